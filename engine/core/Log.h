@@ -1,0 +1,42 @@
+#pragma once
+// Engine log: plain text lines to stderr and, once a file is opened, to a log file.
+// Secrets never reach it: every line passes through MaskSecrets first.
+#include <fmt/format.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
+
+class Log {
+public:
+    // Opens (appends to) a log file beside stderr. An empty path closes it.
+    static bool OpenFile(const std::string& path);
+    static void SetMinLevel(LogLevel level);
+    static void SetStderr(bool on);
+    // A tap sees every masked line (tests use it to prove what reaches the log).
+    using Sink = std::function<void(LogLevel, std::string_view)>;
+    static int AddSink(Sink sink);
+    static void RemoveSink(int id);
+
+    static void Write(LogLevel level, std::string_view text);
+
+    template <class... A>
+    static void Debug(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Debug, fmt::format(f, std::forward<A>(a)...)); }
+    template <class... A>
+    static void Info(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...)); }
+    template <class... A>
+    static void Warning(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...)); }
+    template <class... A>
+    static void Error(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...)); }
+};
+
+// Replaces the value of every "Authorization" header (up to the end of the line) and of every
+// `token` / `refresh` member (JSON "token":"...", or token=... in a query or form) with a mask.
+std::string MaskSecrets(std::string_view text);
+inline constexpr std::string_view kSecretMask = "********";
+
+}  // namespace engine

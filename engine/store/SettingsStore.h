@@ -1,0 +1,82 @@
+#pragma once
+// The key-value settings store: typed int, float and string entries in SQLite (WAL mode).
+// Every write is durable when it returns. Game and platform code reach the process-wide store
+// through Prefs; tests open stores of their own on a temporary path.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+enum class StoredType { Int, Float, String };
+
+class SettingsStore {
+public:
+    // Opens or creates the store file. A file that is corrupt or not a database is moved aside
+    // (renamed with a ".corrupt-<time>" suffix) with a logged warning and a fresh store starts.
+    // Throws StoreError only when no store can be created at all (for example an unwritable folder).
+    static std::unique_ptr<SettingsStore> Open(const std::filesystem::path& file);
+    virtual ~SettingsStore() = default;
+
+    virtual bool HasKey(std::string_view key) const = 0;
+    // The type an entry was written with, or nullopt when absent.
+    virtual std::optional<StoredType> TypeOf(std::string_view key) const = 0;
+
+    // Reading an absent entry, or one written with another type, yields the default.
+    virtual int GetInt(std::string_view key, int defaultValue = 0) const = 0;
+    virtual float GetFloat(std::string_view key, float defaultValue = 0.0f) const = 0;
+    virtual std::string GetString(std::string_view key, std::string_view defaultValue = "") const = 0;
+
+    // Exact reads: nullopt when absent or of another type.
+    virtual std::optional<int> TryGetInt(std::string_view key) const = 0;
+    virtual std::optional<float> TryGetFloat(std::string_view key) const = 0;
+    virtual std::optional<std::string> TryGetString(std::string_view key) const = 0;
+
+    virtual void SetInt(std::string_view key, int value) = 0;
+    virtual void SetFloat(std::string_view key, float value) = 0;
+    virtual void SetString(std::string_view key, std::string_view value) = 0;
+    virtual void DeleteKey(std::string_view key) = 0;
+    virtual void DeleteAll() = 0;
+    // Writes are already durable; Save exists for callers that mark a checkpoint.
+    virtual void Save() = 0;
+
+    virtual const std::filesystem::path& Path() const = 0;
+};
+
+// The protected store for session secrets: values encrypted at rest with a secret box; the key
+// lives in its own file created with mode 0600. Nothing of it goes to the plain store.
+class ProtectedStore {
+public:
+    // dir holds "secrets.db" and "secrets.key". An unreadable key file throws StoreError naming
+    // the path; a corrupt database is moved aside like the settings store.
+    static std::unique_ptr<ProtectedStore> Open(const std::filesystem::path& dir);
+    virtual ~ProtectedStore() = default;
+
+    virtual std::string Get(std::string_view key, std::string_view defaultValue = "") const = 0;
+    virtual bool Has(std::string_view key) const = 0;
+    virtual void Set(std::string_view key, std::string_view value) = 0;
+    virtual void Delete(std::string_view key) = 0;
+};
+
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// $VANTO_DATA_DIR, else $XDG_DATA_HOME/vanto, else ~/.local/share/vanto. Created on first use.
+std::filesystem::path UserDataDir();
+
+// The process-wide stores that game and platform code use. Opened lazily in UserDataDir()
+// ("settings.db", and "secure/" for the protected store) unless a test installs its own.
+class Prefs {
+public:
+    static SettingsStore& Settings();
+    static ProtectedStore& Protected();
+    static void Install(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ProtectedStore> protectedStore);
+    static void Reset();  // closes both; the next use opens the defaults again
+};
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+#include "engine/core/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using engine::MaskSecrets;
+
+TEST(MaskSecrets, HidesAuthorizationAndTokenValues) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"Authorization: Bearer abc.def\r\nX: 1", "Authorization: ********\r\nX: 1"},
+        {"authorization=Basic Zm9vOmJhcg==", "authorization=********"},
+        {R"({"token":"s3cr3t","name":"x"})", R"({"token":"********","name":"x"})"},
+        {R"({"refresh" : "r\"x","id":1})", R"({"refresh" : "********","id":1})"},
+        {"GET /a?token=abc&b=2", "GET /a?token=********&b=2"},
+        {R"({"Authorization":"Bearer q"})", R"({"Authorization":"********"})"},
+        {"tokens=5 refreshed mytoken=1", "tokens=5 refreshed mytoken=1"},
+        {"no secrets here", "no secrets here"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.in), c.out) << c.in;
+}
+
+TEST(Log, SinkSeesOnlyMaskedLines) {
+    std::vector<std::string> lines;
+    const int id = engine::Log::AddSink([&](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    engine::Log::SetStderr(false);
+    engine::Log::Info("reply {}", R"({"token":"abc","refresh":"def"})");
+    engine::Log::SetStderr(true);
+    engine::Log::RemoveSink(id);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find("abc"), std::string::npos);
+    EXPECT_EQ(lines[0].find("def"), std::string::npos);
+}
