@@ -1,0 +1,80 @@
+#pragma once
+// The SQLite file underneath both stores: opened in WAL mode with synchronous=FULL (a commit is on
+// disk when it returns), checked at open, and moved aside with its -wal/-shm when it turns out to
+// be corrupt or not a database. Internal to engine/store.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace engine::storedetail {
+
+// True for the result codes that mean the file's contents cannot be trusted.
+bool IsCorruption(int rc);
+
+// One prepared statement; Use() hands it out and resets it (bindings cleared) when done.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    class Use {
+    public:
+        explicit Use(sqlite3_stmt* s) : s_(s) {}
+        ~Use() {
+            sqlite3_reset(s_);
+            sqlite3_clear_bindings(s_);
+        }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        sqlite3_stmt* get() const { return s_; }
+        void BindText(int index, std::string_view text);
+        void BindBlob(int index, const void* data, size_t size);
+        int Step() { return sqlite3_step(s_); }
+
+    private:
+        sqlite3_stmt* s_;
+    };
+    Use Begin() { return Use(stmt_); }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteFile {
+public:
+    // Opens or creates `path` (its folder too), applies `schema` and checks that `probe` prepares.
+    // A file that is corrupt, not a database or of a foreign layout is moved aside with a warning
+    // naming `what` and the new name, and a fresh file is created. Throws StoreError naming the
+    // path when no file can be opened or created.
+    static std::unique_ptr<SqliteFile> Open(const std::filesystem::path& path, std::string_view what,
+                                            const char* schema, const char* probe);
+    ~SqliteFile();
+    SqliteFile(const SqliteFile&) = delete;
+    SqliteFile& operator=(const SqliteFile&) = delete;
+
+    sqlite3* handle() const { return db_; }
+    const std::filesystem::path& path() const { return path_; }
+    std::string ErrorText(int rc) const;
+
+    // Closes this file, moves it aside and opens a fresh one in its place (used when corruption
+    // shows up after open). Statements prepared on the old handle must be finalized first.
+    static std::unique_ptr<SqliteFile> Replace(std::unique_ptr<SqliteFile> broken, std::string_view reason);
+
+private:
+    SqliteFile(sqlite3* db, std::filesystem::path path, std::string what, const char* schema,
+               const char* probe)
+        : db_(db), path_(std::move(path)), what_(std::move(what)), schema_(schema), probe_(probe) {}
+
+    sqlite3* db_;
+    std::filesystem::path path_;
+    std::string what_;
+    const char* schema_;
+    const char* probe_;
+};
+
+}  // namespace engine::storedetail
