@@ -321,3 +321,30 @@ TEST(SettingsStore, NoStorePossibleThrowsNamingThePath) {
     EXPECT_TRUE(fs::is_directory(dir / "a-folder")) << "a folder in the way is left alone";
     EXPECT_EQ(ReadAll(dir / "plain-file"), "x");
 }
+
+TEST(SettingsStore, CorruptionFoundWhileWritingMovesTheFileAsideAndKeepsTheWrite) {
+    const fs::path file = FreshDir() / "settings.db";
+    auto store = SettingsStore::Open(file);
+    for (int i = 0; i < 200; ++i) store->SetString("k" + std::to_string(i), std::string(100, 'a'));
+    // Another process folds the log into the file; then the file's table pages go bad on disk.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    std::string bytes = ReadAll(file);
+    ASSERT_GT(bytes.size(), 4u * 4096);
+    for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0x5A ^ (i * 7));
+    {
+        std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    LogTap tap;
+    store->SetInt("after", 7);  // must not throw, must not be lost
+    EXPECT_EQ(store->GetInt("after"), 7);
+    EXPECT_EQ(tap.warnings.size(), 1u);
+    EXPECT_EQ(MovedAside(file.parent_path(), "settings.db").size(), 1u);
+    store.reset();
+    EXPECT_EQ(IntegrityCheck(file), "ok");
+    EXPECT_EQ(SettingsStore::Open(file)->GetInt("after"), 7);
+}
