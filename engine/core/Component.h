@@ -1,0 +1,107 @@
+#pragma once
+// Components: behaviour attached to a GameObject, called by the engine in this order:
+// Awake (when the object is first active in a scene), OnEnable, Start (before its first Update,
+// also for components added while running), FixedUpdate (every 0.02 s physics step), Update,
+// LateUpdate, and at the end OnDisable and OnDestroy. A disabled component, or one on an
+// inactive object, gets no calls and its tasks stop. Once Destroy is requested for it (or its
+// object) it gets no further per-frame calls; OnDisable/OnDestroy run when the destroy takes effect.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Task.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class CloneMap;
+
+class Component : public Object {
+public:
+    Component() = default;
+    Component(const Component& o);  // copies the values, none of the engine state
+    ~Component() override;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    const std::string& name() const;
+    const std::string& tag() const;
+    bool CompareTag(std::string_view tag) const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    bool isActiveAndEnabled() const { return live_; }
+
+    // Stepwise tasks owned by this component.
+    TaskHandle StartTask(Task task);
+    void StopTask(TaskHandle handle);
+    void StopAllTasks();
+    // Calls fn after `delay` seconds of scaled time, unless this component is disabled first.
+    TaskHandle Invoke(std::function<void()> fn, float delay);
+
+    template <class T>
+    T* GetComponent() const;
+
+    // A copy of this component with its values, for Instantiate. ComponentT provides it.
+    virtual std::shared_ptr<Component> CloneComponent() const = 0;
+    // After a hierarchy is copied, references that pointed into the original are redirected.
+    virtual void RemapReferences(const CloneMap&) {}
+
+protected:
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class GameObject;
+    friend class Runtime;
+    // Brings the engine state in line with the object and the enabled flag.
+    void Refresh();
+    GameObject* owner_ = nullptr;  // the owning object outlives its components
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool live_ = false;   // OnEnable called and OnDisable not yet
+    bool started_ = false;
+    bool pendingDestroy_ = false;
+    int liveSlot_ = -1;
+    std::vector<TaskHandle> tasks_;
+};
+
+// Base for concrete components: supplies the copy used by Instantiate.
+//   class Spinner : public engine::ComponentT<Spinner> { ... };
+template <class Derived, class Base = Component>
+class ComponentT : public Base {
+public:
+    using Base::Base;
+    std::shared_ptr<Component> CloneComponent() const override {
+        return std::make_shared<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+// Maps objects of an original hierarchy to their copies.
+class CloneMap {
+public:
+    template <class T>
+    Ref<T> Remap(const Ref<T>& ref) const {
+        T* t = ref.get();
+        if (!t) return ref;
+        Object* mapped = Find(static_cast<const Object*>(t));
+        return mapped ? Ref<T>(static_cast<T*>(mapped)) : ref;
+    }
+    Object* Find(const Object* original) const;
+    void Add(const Object* original, Object* copy) { pairs_.emplace_back(original, copy); }
+
+private:
+    std::vector<std::pair<const Object*, Object*>> pairs_;
+};
+
+}  // namespace engine

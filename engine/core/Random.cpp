@@ -1,0 +1,78 @@
+#include "engine/core/Random.h"
+
+#include <cmath>
+
+namespace engine {
+namespace {
+
+Random::State FromSeed(int seed) {
+    // The usual linear-congruential spread of one seed over the four words.
+    Random::State s;
+    s.s0 = static_cast<uint32_t>(seed);
+    s.s1 = s.s0 * 1812433253u + 1u;
+    s.s2 = s.s1 * 1812433253u + 1u;
+    s.s3 = s.s2 * 1812433253u + 1u;
+    return s;
+}
+
+Random::State& S() {
+    static Random::State s = FromSeed(0);
+    return s;
+}
+
+}  // namespace
+
+void Random::InitState(int seed) { S() = FromSeed(seed); }
+
+Random::State Random::state() { return S(); }
+void Random::SetState(State s) { S() = s; }
+
+uint32_t Random::NextUInt() {
+    State& s = S();
+    uint32_t t = s.s0 ^ (s.s0 << 11);
+    s.s0 = s.s1;
+    s.s1 = s.s2;
+    s.s2 = s.s3;
+    s.s3 = s.s3 ^ (s.s3 >> 19) ^ t ^ (t >> 8);
+    return s.s3;
+}
+
+int Random::Range(int a, int b) {
+    if (a == b) return a;
+    if (a < b) {
+        const uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(b) - a);
+        return static_cast<int>(a + static_cast<int64_t>(NextUInt() % span));
+    }
+    const uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(a) - b);
+    return static_cast<int>(a - static_cast<int64_t>(NextUInt() % span));
+}
+
+float Random::value() { return static_cast<float>(NextUInt() & 0x7FFFFFu) / 8388607.0f; }
+
+float Random::Range(float a, float b) {
+    const float t = value();
+    return a * (1.0f - t) + b * t;
+}
+
+Vector3 Random::insideUnitSphere() {
+    for (;;) {
+        const Vector3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
+        if (p.sqrMagnitude() <= 1.0f) return p;
+    }
+}
+
+Vector2 Random::insideUnitCircle() {
+    for (;;) {
+        const Vector2 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
+        if (p.sqrMagnitude() <= 1.0f) return p;
+    }
+}
+
+Vector3 Random::onUnitSphere() {
+    for (;;) {
+        const Vector3 p = insideUnitSphere();
+        if (p.sqrMagnitude() > 1e-6f) return p.normalized();
+    }
+}
+
+}  // namespace engine

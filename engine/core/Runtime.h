@@ -1,0 +1,146 @@
+#pragma once
+// The engine's frame loop: one Runtime is current at a time (the app's, or a test's own).
+//
+// Frame order: pending Starts; fixed steps (FixedUpdate, then each system's fixed step, then
+// tasks waiting for the fixed step) as many as the scaled-time accumulator holds; pending Starts;
+// Update; tasks (next frame, waits, predicates); LateUpdate; systems render; end-of-frame tasks;
+// deferred destroys; a requested scene load.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Task.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+class Component;
+class GameObject;
+class Object;
+struct TaskState;
+
+// Backends (physics, rendering, input, audio, networking) hook into the frame through this.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void BeginFrame() {}                // before Start/FixedUpdate: input, window events
+    virtual void FixedStep(float /*dt*/) {}     // after every FixedUpdate round: physics
+    virtual void Render() {}                    // after LateUpdate
+    virtual void EndFrame() {}                  // after end-of-frame tasks, before destroys
+    virtual void SceneUnloading(Scene&) {}      // before a scene's objects are destroyed
+};
+
+enum class ClockKind { Real, Virtual };
+
+struct RuntimeOptions {
+    ClockKind clock = ClockKind::Virtual;
+    // Virtual clock: seconds per frame; 0 means 1 / target frame rate (60 when unset).
+    double virtualFrameSeconds = 0;
+};
+
+class Runtime {
+public:
+    explicit Runtime(RuntimeOptions options = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime& Current();
+    static Runtime* TryCurrent();
+
+    // One frame.
+    void Step();
+    // Frames on the current clock; with the real clock the loop paces itself to the target rate.
+    void RunFrames(int frames);
+    // Steps until cond() holds (checked after each frame) or maxFrames pass; true if it held.
+    bool RunUntil(const std::function<bool()>& cond, int maxFrames);
+    // Builds a registered scene at once (for start-up and tests); false for an unknown name.
+    bool LoadSceneNow(const std::string& name);
+    // Sleeps until the next frame is due under the target frame rate (real clock only).
+    void PaceFrame();
+
+    void AddSystem(std::shared_ptr<EngineSystem> system);
+    void RemoveSystem(const EngineSystem* system);
+    template <class T>
+    T* GetSystem() const {
+        for (const auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+
+    // Tasks owned by the runtime itself (tools, tests, services without a component).
+    TaskHandle StartTask(Task task) { return StartTaskFor(nullptr, std::move(task)); }
+    void StopTask(TaskHandle h);
+    bool IsTaskRunning(TaskHandle h) const;
+    size_t taskCount() const;
+
+    TimeState& time() { return time_; }
+    Scene& activeScene() { return *active_; }
+    Scene& persistentScene() { return *persistent_; }
+    // The scene that new root objects go to: the one being built, else the active one.
+    Scene& targetScene() { return building_ ? *building_ : *active_; }
+    bool quitRequested() const { return quit_; }
+    void RequestQuit() { quit_ = true; }
+    size_t liveComponentCount() const;
+
+    // Engine internals used by GameObject and Component.
+    TaskHandle StartTaskFor(Component* owner, Task task);
+    void ComponentBecameLive(Component& c);
+    void ComponentLeftLive(Component& c);
+    void QueueDestroy(std::shared_ptr<Object> target, float delay);
+    void DestroyNow(GameObject& obj);
+    void DestroyNow(Component& c);
+    void RequestSceneLoad(const std::string& name) { pendingScene_ = name; }
+    void ResumeTask(TaskState& st);
+    void DontDestroyOnLoad(GameObject& obj);
+
+private:
+    void RunPendingStarts();
+    void RunFixedSteps();
+    void ResumeTasks(WaitKind phase);
+    void ProcessDestroys();
+    void CompactLive();
+    void DoSceneLoad(const std::string& name);
+    void AdvanceClock();
+    template <class F>
+    void ForEachLive(F&& call);
+
+    RuntimeOptions options_;
+    Runtime* previous_;
+    TimeState time_;
+    std::chrono::steady_clock::time_point clockStart_;
+    std::chrono::steady_clock::time_point nextFrameDue_;
+    double lastClock_ = 0;
+    double fixedAccumulator_ = 0;
+
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> persistent_;
+    Scene* building_ = nullptr;
+    std::string pendingScene_;
+
+    std::vector<Component*> live_;
+    bool liveHoles_ = false;
+    std::vector<std::weak_ptr<Object>> pendingStart_;
+
+    void FinishTask(TaskState& st);
+    TaskState* FindTask(uint64_t id) const;
+    std::vector<std::unique_ptr<TaskState>> tasks_;
+    std::vector<std::weak_ptr<Object>> pendingPersistent_;
+    std::unordered_map<uint64_t, TaskState*> taskIndex_;
+    uint64_t nextTaskId_ = 1;
+
+    struct DestroyRequest {
+        std::weak_ptr<Object> target;
+        double at;
+    };
+    std::vector<DestroyRequest> destroys_;
+
+    std::vector<std::shared_ptr<EngineSystem>> systems_;
+    bool quit_ = false;
+};
+
+}  // namespace engine
