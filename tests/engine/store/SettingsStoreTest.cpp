@@ -56,7 +56,8 @@ int InChild(F body) {
 TEST(SettingsStore, TypedValuesRoundTripAndOtherTypesReadAsDefault) {
     auto store = SettingsStore::Open(FreshDir() / "settings.db");
     const std::string bigString(300 * 1024, 'x');
-    const std::string oddBytes("nul\0inside \xff\xfe not utf-8", 25);
+    static constexpr char kOdd[] = "nul\0inside \xff\xfe not utf-8";
+    const std::string oddBytes(kOdd, sizeof kOdd - 1);
     struct IntCase {
         const char* key;
         int value;
