@@ -52,8 +52,10 @@ fs::path UserDataDir() {
     if (fs::is_directory(dir, ec)) return dir;
     if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        throw StoreError(fmt::format("user data folder {} cannot be created: {}", dir.string(), std::strerror(errno)));
-    if (!fs::is_directory(dir, ec)) throw StoreError(fmt::format("user data folder {} is not a folder", dir.string()));
+        throw StoreError(
+            fmt::format("user data folder {} cannot be created: {}", dir.string(), std::strerror(errno)));
+    if (!fs::is_directory(dir, ec))
+        throw StoreError(fmt::format("user data folder {} is not a folder", dir.string()));
     return dir;
 }
 
@@ -78,6 +80,8 @@ void Prefs::Install(std::unique_ptr<SettingsStore> settings, std::unique_ptr<Pro
     s.protectedStore = std::move(protectedStore);
 }
 
-void Prefs::Reset() { Install(nullptr, nullptr); }
+void Prefs::Reset() {
+    Install(nullptr, nullptr);
+}
 
 }  // namespace engine

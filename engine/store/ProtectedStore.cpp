@@ -23,7 +23,8 @@ using storedetail::SqliteFile;
 using storedetail::Statement;
 
 constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS secrets (key TEXT PRIMARY KEY NOT NULL, nonce BLOB NOT NULL, box BLOB NOT NULL)";
+    "CREATE TABLE IF NOT EXISTS secrets (key TEXT PRIMARY KEY NOT NULL, nonce BLOB NOT NULL, box BLOB NOT "
+    "NULL)";
 constexpr const char* kProbe = "SELECT key, nonce, box FROM secrets LIMIT 0";
 constexpr const char* kWhat = "Protected store";
 
@@ -77,10 +78,11 @@ Key ReadKey(int fd, const fs::path& path) {
     }
     if ((st.st_mode & 077) != 0) {
         if (::fchmod(fd, 0600) == 0)
-            Log::Warning("{} key file {} was readable by others; restricted it to its owner", kWhat, path.string());
+            Log::Warning("{} key file {} was readable by others; restricted it to its owner", kWhat,
+                         path.string());
         else
-            Log::Warning("{} key file {} is readable by others and cannot be restricted: {}", kWhat, path.string(),
-                         std::strerror(errno));
+            Log::Warning("{} key file {} is readable by others and cannot be restricted: {}", kWhat,
+                         path.string(), std::strerror(errno));
     }
     return key;
 }
@@ -97,21 +99,25 @@ bool CreateKey(const fs::path& path, Key& key) {
 
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw StoreError(fmt::format("{} key file {} cannot be created: {}", kWhat, path.string(), std::strerror(errno)));
+        throw StoreError(
+            fmt::format("{} key file {} cannot be created: {}", kWhat, path.string(), std::strerror(errno)));
     bool ok = ::fchmod(fd, 0600) == 0;
     size_t done = 0;
     while (ok && done < key.size()) {
         const ssize_t n = ::write(fd, key.data() + done, key.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
     }
     ok = ok && ::fsync(fd) == 0;
     int err = ok ? 0 : errno;
     ::close(fd);
     if (!ok) {
         ::unlink(tmp.c_str());
-        throw StoreError(fmt::format("{} key file {} cannot be written: {}", kWhat, path.string(), std::strerror(err)));
+        throw StoreError(
+            fmt::format("{} key file {} cannot be written: {}", kWhat, path.string(), std::strerror(err)));
     }
 
     bool created = ::link(tmp.c_str(), path.c_str()) == 0;
@@ -123,7 +129,8 @@ bool CreateKey(const fs::path& path, Key& key) {
     }
     ::unlink(tmp.c_str());
     if (!created && err != EEXIST)
-        throw StoreError(fmt::format("{} key file {} cannot be created: {}", kWhat, path.string(), std::strerror(err)));
+        throw StoreError(
+            fmt::format("{} key file {} cannot be created: {}", kWhat, path.string(), std::strerror(err)));
     if (created) SyncFolder(path.parent_path());
     return created;
 }
@@ -156,12 +163,14 @@ void EnsurePrivateFolder(const fs::path& dir) {
     std::error_code ec;
     if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        throw StoreError(fmt::format("{} folder {} cannot be created: {}", kWhat, dir.string(), std::strerror(errno)));
-    if (!fs::is_directory(dir, ec)) throw StoreError(fmt::format("{} folder {} is not a folder", kWhat, dir.string()));
+        throw StoreError(
+            fmt::format("{} folder {} cannot be created: {}", kWhat, dir.string(), std::strerror(errno)));
+    if (!fs::is_directory(dir, ec))
+        throw StoreError(fmt::format("{} folder {} is not a folder", kWhat, dir.string()));
 }
 
 class SodiumProtectedStore final : public ProtectedStore {
-public:
+  public:
     SodiumProtectedStore(std::unique_ptr<SqliteFile> file, const Key& key)
         : path_(file->path()), key_(key), file_(std::move(file)) {
         Prepare();
@@ -197,11 +206,11 @@ public:
         Run(&Statements::deleteAll, "delete", "all entries", [](Statement::Use&) {});
         const int n = sqlite3_changes(file_->handle());
         if (n > 0)
-            Log::Warning("{} {}: the key file was missing; discarded {} entries sealed with the old key", kWhat,
-                         path_.string(), n);
+            Log::Warning("{} {}: the key file was missing; discarded {} entries sealed with the old key",
+                         kWhat, path_.string(), n);
     }
 
-private:
+  private:
     struct Statements {
         explicit Statements(sqlite3* db)
             : get(db, "SELECT nonce, box FROM secrets WHERE key = ?1"),
@@ -232,7 +241,8 @@ private:
         const auto* box = static_cast<const unsigned char*>(sqlite3_column_blob(u.get(), 1));
         const size_t boxSize = static_cast<size_t>(sqlite3_column_bytes(u.get(), 1));
         Wiped plain;
-        bool ok = nonce && box && nonceSize == crypto_secretbox_NONCEBYTES && boxSize >= crypto_secretbox_MACBYTES + 4;
+        bool ok = nonce && box && nonceSize == crypto_secretbox_NONCEBYTES &&
+                  boxSize >= crypto_secretbox_MACBYTES + 4;
         if (ok) {
             plain.bytes.resize(boxSize - crypto_secretbox_MACBYTES);
             ok = crypto_secretbox_open_easy(plain.bytes.data(), box, boxSize, nonce, key_.data()) == 0;
@@ -243,7 +253,8 @@ private:
             ok = n == key.size() && 4 + static_cast<size_t>(n) <= plain.bytes.size() &&
                  std::memcmp(plain.bytes.data() + 4, key.data(), key.size()) == 0;
             if (ok && value)
-                value->assign(reinterpret_cast<const char*>(plain.bytes.data()) + 4 + n, plain.bytes.size() - 4 - n);
+                value->assign(reinterpret_cast<const char*>(plain.bytes.data()) + 4 + n,
+                              plain.bytes.size() - 4 - n);
         }
         if (!ok)
             Log::Warning("{} {}: entry \"{}\" cannot be decrypted with this key; it reads as absent", kWhat,
@@ -271,7 +282,8 @@ private:
                 Prepare();
                 continue;
             }
-            throw StoreError(fmt::format("{} {}: cannot {} \"{}\": {}", kWhat, path_.string(), action, key, error));
+            throw StoreError(
+                fmt::format("{} {}: cannot {} \"{}\": {}", kWhat, path_.string(), action, key, error));
         }
     }
 
@@ -285,7 +297,8 @@ private:
 }  // namespace
 
 std::unique_ptr<ProtectedStore> ProtectedStore::Open(const std::filesystem::path& dir) {
-    if (sodium_init() < 0) throw StoreError(fmt::format("{} {}: libsodium cannot start", kWhat, dir.string()));
+    if (sodium_init() < 0)
+        throw StoreError(fmt::format("{} {}: libsodium cannot start", kWhat, dir.string()));
     EnsurePrivateFolder(dir);
     auto file = SqliteFile::Open(dir / "secrets.db", kWhat, kSchema, kProbe);
     Key key{};

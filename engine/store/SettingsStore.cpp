@@ -26,10 +26,14 @@ constexpr int kStringCode = 2;
 
 std::optional<StoredType> TypeFromCode(int code) {
     switch (code) {
-        case kIntCode: return StoredType::Int;
-        case kFloatCode: return StoredType::Float;
-        case kStringCode: return StoredType::String;
-        default: return std::nullopt;
+        case kIntCode:
+            return StoredType::Int;
+        case kFloatCode:
+            return StoredType::Float;
+        case kStringCode:
+            return StoredType::String;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -42,8 +46,9 @@ struct Entry {
 };
 
 class SqliteSettingsStore final : public SettingsStore {
-public:
-    explicit SqliteSettingsStore(std::unique_ptr<SqliteFile> file) : path_(file->path()), file_(std::move(file)) {
+  public:
+    explicit SqliteSettingsStore(std::unique_ptr<SqliteFile> file)
+        : path_(file->path()), file_(std::move(file)) {
         Prepare();
     }
 
@@ -55,7 +60,9 @@ public:
         return e->type;
     }
 
-    int GetInt(std::string_view key, int defaultValue) const override { return TryGetInt(key).value_or(defaultValue); }
+    int GetInt(std::string_view key, int defaultValue) const override {
+        return TryGetInt(key).value_or(defaultValue);
+    }
     float GetFloat(std::string_view key, float defaultValue) const override {
         return TryGetFloat(key).value_or(defaultValue);
     }
@@ -67,7 +74,8 @@ public:
     std::optional<int> TryGetInt(std::string_view key) const override {
         const auto e = Read(key);
         if (!e || e->type != StoredType::Int || e->valueType != SQLITE_INTEGER) return std::nullopt;
-        if (e->i < std::numeric_limits<int>::min() || e->i > std::numeric_limits<int>::max()) return std::nullopt;
+        if (e->i < std::numeric_limits<int>::min() || e->i > std::numeric_limits<int>::max())
+            return std::nullopt;
         return static_cast<int>(e->i);
     }
 
@@ -75,10 +83,14 @@ public:
         const auto e = Read(key);
         if (!e || e->type != StoredType::Float) return std::nullopt;
         switch (e->valueType) {
-            case SQLITE_FLOAT: return static_cast<float>(e->d);
-            case SQLITE_INTEGER: return static_cast<float>(e->i);
-            case SQLITE_NULL: return std::numeric_limits<float>::quiet_NaN();  // SQLite keeps NaN as NULL
-            default: return std::nullopt;
+            case SQLITE_FLOAT:
+                return static_cast<float>(e->d);
+            case SQLITE_INTEGER:
+                return static_cast<float>(e->i);
+            case SQLITE_NULL:
+                return std::numeric_limits<float>::quiet_NaN();  // SQLite keeps NaN as NULL
+            default:
+                return std::nullopt;
         }
     }
 
@@ -129,12 +141,13 @@ public:
         int rc;
         while ((rc = u.Step()) == SQLITE_ROW) {
         }
-        if (rc != SQLITE_DONE) Log::Warning("{} {}: checkpoint failed: {}", kWhat, path_.string(), file_->ErrorText(rc));
+        if (rc != SQLITE_DONE)
+            Log::Warning("{} {}: checkpoint failed: {}", kWhat, path_.string(), file_->ErrorText(rc));
     }
 
     const std::filesystem::path& Path() const override { return path_; }
 
-private:
+  private:
     struct Statements {
         explicit Statements(sqlite3* db)
             : get(db, "SELECT type, value FROM entries WHERE key = ?1"),
@@ -166,8 +179,12 @@ private:
         e.type = *type;
         e.valueType = sqlite3_column_type(u.get(), 1);
         switch (e.valueType) {
-            case SQLITE_INTEGER: e.i = sqlite3_column_int64(u.get(), 1); break;
-            case SQLITE_FLOAT: e.d = sqlite3_column_double(u.get(), 1); break;
+            case SQLITE_INTEGER:
+                e.i = sqlite3_column_int64(u.get(), 1);
+                break;
+            case SQLITE_FLOAT:
+                e.d = sqlite3_column_double(u.get(), 1);
+                break;
             case SQLITE_BLOB:
             case SQLITE_TEXT: {
                 const void* p = sqlite3_column_blob(u.get(), 1);
@@ -175,7 +192,8 @@ private:
                 if (p && n > 0) e.s.assign(static_cast<const char*>(p), static_cast<size_t>(n));
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         return e;
     }
@@ -202,7 +220,8 @@ private:
                 Prepare();
                 continue;
             }
-            throw StoreError(fmt::format("{} {}: cannot {} \"{}\": {}", kWhat, path_.string(), action, key, error));
+            throw StoreError(
+                fmt::format("{} {}: cannot {} \"{}\": {}", kWhat, path_.string(), action, key, error));
         }
     }
 

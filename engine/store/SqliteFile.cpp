@@ -30,7 +30,9 @@ Statement::Statement(sqlite3* db, const char* sql) {
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
 void Statement::Use::BindText(int index, std::string_view text) {
     sqlite3_bind_text64(s_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -86,7 +88,9 @@ void CloseUntouched(sqlite3* db) {
     sqlite3_close_v2(db);
 }
 
-int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+int Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
 
 // One open: either a usable handle, a verdict of corruption, or StoreError.
 Attempt TryOpen(const fs::path& path, std::string_view what, const char* schema, const char* probe) {
@@ -104,8 +108,8 @@ Attempt TryOpen(const fs::path& path, std::string_view what, const char* schema,
     }
 
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     auto verdict = [&](int code, const char* step) {
         std::string detail = fmt::format("{}: {}", step, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
         CloseUntouched(db);
@@ -142,7 +146,8 @@ Attempt TryOpen(const fs::path& path, std::string_view what, const char* schema,
             return a;
         }
         if (mode != "wal")
-            Log::Warning("{} {}: write-ahead log unavailable, using journal mode \"{}\"", what, path.string(), mode);
+            Log::Warning("{} {}: write-ahead log unavailable, using journal mode \"{}\"", what, path.string(),
+                         mode);
     }
     if ((rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) {
         verdict(rc, "synchronous");
@@ -253,8 +258,8 @@ std::unique_ptr<SqliteFile> SqliteFile::Open(const fs::path& path, std::string_v
     if (a.corrupt) {
         moved = true;
         const fs::path aside = MoveAside(path, what);
-        Log::Warning("{} {} is corrupt or not a database ({}); moved it aside to {} and started a fresh one", what,
-                     path.string(), a.reason, aside.string());
+        Log::Warning("{} {} is corrupt or not a database ({}); moved it aside to {} and started a fresh one",
+                     what, path.string(), a.reason, aside.string());
         a = TryOpen(path, what, schema, probe);
         if (a.corrupt) Fail(what, path, "a fresh file reads as corrupt: " + a.reason);
     }
@@ -269,15 +274,17 @@ std::unique_ptr<SqliteFile> SqliteFile::Replace(std::unique_ptr<SqliteFile> brok
     const char* probe = broken->probe_;
     broken.reset();
     const fs::path aside = MoveAside(path, what);
-    Log::Warning("{} {} turned out corrupt ({}); moved it aside to {} and started a fresh one", what, path.string(),
-                 reason, aside.string());
+    Log::Warning("{} {} turned out corrupt ({}); moved it aside to {} and started a fresh one", what,
+                 path.string(), reason, aside.string());
     Attempt a = TryOpen(path, what, schema, probe);
     if (a.corrupt) Fail(what, path, "a fresh file reads as corrupt: " + a.reason);
     SyncFolder(path.parent_path());
     return std::unique_ptr<SqliteFile>(new SqliteFile(a.db, path, what, schema, probe));
 }
 
-SqliteFile::~SqliteFile() { sqlite3_close_v2(db_); }
+SqliteFile::~SqliteFile() {
+    sqlite3_close_v2(db_);
+}
 
 std::string SqliteFile::ErrorText(int rc) const {
     const char* msg = sqlite3_errmsg(db_);

@@ -16,14 +16,14 @@ bool IsCorruption(int rc);
 
 // One prepared statement; Use() hands it out and resets it (bindings cleared) when done.
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, const char* sql);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     class Use {
-    public:
+      public:
         explicit Use(sqlite3_stmt* s) : s_(s) {}
         ~Use() {
             sqlite3_reset(s_);
@@ -36,17 +36,17 @@ public:
         void BindBlob(int index, const void* data, size_t size);
         int Step() { return sqlite3_step(s_); }
 
-    private:
+      private:
         sqlite3_stmt* s_;
     };
     Use Begin() { return Use(stmt_); }
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
 class SqliteFile {
-public:
+  public:
     // Opens or creates `path` (its folder too), applies `schema` and checks that `probe` prepares.
     // A file that is corrupt, not a database or of a foreign layout is moved aside with a warning
     // naming `what` and the new name, and a fresh file is created. Throws StoreError naming the
@@ -65,7 +65,7 @@ public:
     // shows up after open). Statements prepared on the old handle must be finalized first.
     static std::unique_ptr<SqliteFile> Replace(std::unique_ptr<SqliteFile> broken, std::string_view reason);
 
-private:
+  private:
     SqliteFile(sqlite3* db, std::filesystem::path path, std::string what, const char* schema,
                const char* probe)
         : db_(db), path_(std::move(path)), what_(std::move(what)), schema_(schema), probe_(probe) {}

@@ -15,7 +15,7 @@ namespace {
 
 // Sets the data-folder variables for one test and puts the old ones back afterwards.
 class DataDirEnv : public ::testing::Test {
-protected:
+  protected:
     static constexpr const char* kNames[] = {"VANTO_DATA_DIR", "XDG_DATA_HOME", "HOME"};
     void SetUp() override {
         for (const char* n : kNames) {
@@ -36,7 +36,7 @@ protected:
     }
     fs::path root_;
 
-private:
+  private:
     std::vector<std::optional<std::string>> saved_;
 };
 
@@ -50,7 +50,8 @@ unsigned Mode(const fs::path& p) {
 
 TEST_F(DataDirEnv, UserDataDirFollowsTheEnvironmentAndIsCreatedPrivate) {
     using Opt = std::optional<std::string>;
-    const std::string own = (root_ / "own").string(), xdg = (root_ / "xdg").string(), home = (root_ / "home").string();
+    const std::string own = (root_ / "own").string(), xdg = (root_ / "xdg").string(),
+                      home = (root_ / "home").string();
     struct Case {
         const char* name;
         Opt vantoDir, xdgHome;
@@ -60,7 +61,8 @@ TEST_F(DataDirEnv, UserDataDirFollowsTheEnvironmentAndIsCreatedPrivate) {
         {"own folder wins", own, xdg, own},
         {"empty own folder is unset", "", xdg, root_ / "xdg" / "vanto"},
         {"xdg", std::nullopt, xdg, root_ / "xdg" / "vanto"},
-        {"relative xdg is ignored", std::nullopt, "relative/data", root_ / "home" / ".local" / "share" / "vanto"},
+        {"relative xdg is ignored", std::nullopt, "relative/data",
+         root_ / "home" / ".local" / "share" / "vanto"},
         {"home", std::nullopt, std::nullopt, root_ / "home" / ".local" / "share" / "vanto"},
     };
     for (const auto& c : cases) {
@@ -80,7 +82,8 @@ TEST_F(DataDirEnv, UserDataDirFollowsTheEnvironmentAndIsCreatedPrivate) {
         UserDataDir();
         ADD_FAILURE() << "no error";
     } catch (const engine::StoreError& e) {
-        EXPECT_NE(std::string(e.what()).find((root_ / "blocker" / "data").string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find((root_ / "blocker" / "data").string()), std::string::npos)
+            << e.what();
     }
 }
 

@@ -43,7 +43,8 @@ void FlipBoxBit(const fs::path& db, const char* key, size_t offset) {
     sqlite3_finalize(s);
     ASSERT_LT(offset, box.size());
     box[offset] = static_cast<char>(box[offset] ^ 0x01);
-    ASSERT_EQ(sqlite3_prepare_v2(h, "UPDATE secrets SET box = ?2 WHERE key = ?1", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(h, "UPDATE secrets SET box = ?2 WHERE key = ?1", -1, &s, nullptr),
+              SQLITE_OK);
     sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC);
     sqlite3_bind_blob(s, 2, box.data(), static_cast<int>(box.size()), SQLITE_STATIC);
     EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
@@ -161,8 +162,10 @@ TEST(ProtectedStore, TamperedSwappedOrForeignBoxesReadAsAbsent) {
                     "UPDATE secrets SET key = 'Quorvix_AccessToken' WHERE key = 'Quorvix_RefreshToken';"
                     "UPDATE secrets SET key = 'Quorvix_RefreshToken' WHERE key = 'tmp';");
          }},
-        {"short nonce and box", [](const fs::path& d) { Tamper(d / "secrets.db", "UPDATE secrets SET nonce = X'01', box = X''"); }},
-        {"wrong types", [](const fs::path& d) { Tamper(d / "secrets.db", "UPDATE secrets SET nonce = 7, box = 'text'"); }},
+        {"short nonce and box",
+         [](const fs::path& d) { Tamper(d / "secrets.db", "UPDATE secrets SET nonce = X'01', box = X''"); }},
+        {"wrong types",
+         [](const fs::path& d) { Tamper(d / "secrets.db", "UPDATE secrets SET nonce = 7, box = 'text'"); }},
         {"other key", [](const fs::path& d) { WriteAll(d / "secrets.key", std::string(32, '\x11')); }},
     };
     for (const auto& c : cases) {

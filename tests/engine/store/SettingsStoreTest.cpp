@@ -70,12 +70,17 @@ TEST(SettingsStore, TypedValuesRoundTripAndOtherTypesReadAsDefault) {
         const char* key;
         std::string value;
     };
-    const IntCase ints[] = {{"i.zero", 0}, {"i.neg", -7}, {"i.max", std::numeric_limits<int>::max()},
+    const IntCase ints[] = {{"i.zero", 0},
+                            {"i.neg", -7},
+                            {"i.max", std::numeric_limits<int>::max()},
                             {"i.min", std::numeric_limits<int>::min()}};
-    const FloatCase floats[] = {{"f.half", 0.5f}, {"f.tiny", 1e-38f}, {"f.big", -3.4e38f},
-                                {"f.inf", std::numeric_limits<float>::infinity()}, {"f.third", 1.0f / 3.0f}};
-    const StringCase strings[] = {{"s.empty", ""}, {"s.text", "Quorvix player"}, {"s.bytes", oddBytes},
-                                  {"s.big", bigString}};
+    const FloatCase floats[] = {{"f.half", 0.5f},
+                                {"f.tiny", 1e-38f},
+                                {"f.big", -3.4e38f},
+                                {"f.inf", std::numeric_limits<float>::infinity()},
+                                {"f.third", 1.0f / 3.0f}};
+    const StringCase strings[] = {
+        {"s.empty", ""}, {"s.text", "Quorvix player"}, {"s.bytes", oddBytes}, {"s.big", bigString}};
     for (const auto& c : ints) store->SetInt(c.key, c.value);
     for (const auto& c : floats) store->SetFloat(c.key, c.value);
     for (const auto& c : strings) store->SetString(c.key, c.value);
@@ -195,7 +200,8 @@ TEST(SettingsStore, EveryAcknowledgedWriteSurvivesKillDuringABurst) {
     }
     close(ack[1]);
     int acked = 0, value = 0;
-    while (acked < 150 && read(ack[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) acked = value;
+    while (acked < 150 && read(ack[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+        acked = value;
     kill(pid, SIGKILL);
     // Writes acknowledged before the kill landed are still in the pipe.
     while (read(ack[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) acked = value;
@@ -227,7 +233,8 @@ std::string SoundDatabaseBytes(const fs::path& dir) {
     const fs::path file = dir / "sound.db";
     {
         auto store = SettingsStore::Open(file);
-        for (int i = 0; i < 200; ++i) store->SetString("k" + std::to_string(i), std::string(100, 'a' + i % 26));
+        for (int i = 0; i < 200; ++i)
+            store->SetString("k" + std::to_string(i), std::string(100, 'a' + i % 26));
     }
     return ReadAll(file);
 }
@@ -293,9 +300,10 @@ TEST(SettingsStore, ForeignTableLayoutIsMovedAside) {
     const fs::path file = FreshDir() / "settings.db";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE entries (id INTEGER, body TEXT); INSERT INTO entries VALUES (1, 'x')",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "CREATE TABLE entries (id INTEGER, body TEXT); INSERT INTO entries VALUES (1, 'x')",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     LogTap tap;
     auto store = SettingsStore::Open(file);

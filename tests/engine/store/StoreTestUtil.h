@@ -61,7 +61,7 @@ inline std::vector<fs::path> MovedAside(const fs::path& dir, const std::string& 
 
 // Collects every log line written while it lives (stderr stays quiet meanwhile).
 class LogTap {
-public:
+  public:
     LogTap() {
         id_ = engine::Log::AddSink([this](engine::LogLevel level, std::string_view line) {
             if (level == engine::LogLevel::Warning) warnings.emplace_back(line);
@@ -81,7 +81,7 @@ public:
     std::vector<std::string> warnings;
     std::vector<std::string> all;
 
-private:
+  private:
     int id_;
 };
 
