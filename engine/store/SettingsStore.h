@@ -25,7 +25,8 @@ public:
     // The type an entry was written with, or nullopt when absent.
     virtual std::optional<StoredType> TypeOf(std::string_view key) const = 0;
 
-    // Reading an absent entry, or one written with another type, yields the default.
+    // Reading an absent entry, or one written with another type, yields the default (so does a read
+    // the file cannot answer, with a logged warning).
     virtual int GetInt(std::string_view key, int defaultValue = 0) const = 0;
     virtual float GetFloat(std::string_view key, float defaultValue = 0.0f) const = 0;
     virtual std::string GetString(std::string_view key, std::string_view defaultValue = "") const = 0;
@@ -35,6 +36,10 @@ public:
     virtual std::optional<float> TryGetFloat(std::string_view key) const = 0;
     virtual std::optional<std::string> TryGetString(std::string_view key) const = 0;
 
+    // Each write is its own transaction, on disk when the call returns. A write that cannot be
+    // stored (disk full, file locked by another process) throws StoreError rather than being lost
+    // silently; corruption found while writing moves the file aside and the write goes to a fresh one.
+    // Strings are byte strings: NULs and non-UTF-8 bytes come back unchanged.
     virtual void SetInt(std::string_view key, int value) = 0;
     virtual void SetFloat(std::string_view key, float value) = 0;
     virtual void SetString(std::string_view key, std::string_view value) = 0;
@@ -55,6 +60,8 @@ public:
     static std::unique_ptr<ProtectedStore> Open(const std::filesystem::path& dir);
     virtual ~ProtectedStore() = default;
 
+    // A value whose box does not open (tampered, moved under another key, sealed with another key)
+    // reads as absent, with a warning that names the key but never the value.
     virtual std::string Get(std::string_view key, std::string_view defaultValue = "") const = 0;
     virtual bool Has(std::string_view key) const = 0;
     virtual void Set(std::string_view key, std::string_view value) = 0;
@@ -75,6 +82,8 @@ class Prefs {
 public:
     static SettingsStore& Settings();
     static ProtectedStore& Protected();
+    // A null store in Install means that one opens the default on next use. References handed out
+    // by Settings()/Protected() are invalid after Install or Reset.
     static void Install(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ProtectedStore> protectedStore);
     static void Reset();  // closes both; the next use opens the defaults again
 };
