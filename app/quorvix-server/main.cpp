@@ -1,0 +1,72 @@
+// quorvix-server: the Quorvix game API and own ad server as a stand-alone process.
+#include "engine/core/Log.h"
+#include "server/GameApiServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: quorvix-server [--port N] [--host ADDR] [--db FILE] [--config FILE] [--dev]\n"
+                 "                      [--access-token-seconds N] [--threads N]\n"
+                 "  --port N     TCP port (default 8080; 0 picks a free one and prints it)\n"
+                 "  --host ADDR  address to listen on (default 127.0.0.1)\n"
+                 "  --db FILE    SQLite database (default quorvix.db)\n"
+                 "  --config F   JSON configuration (default: built-in defaults, no tournaments)\n"
+                 "  --dev        dev outbox: one-time codes and mails go to the log and GET /dev/outbox\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    server::ServerOptions options;
+    options.dbPath = "quorvix.db";
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                Usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--port") port = std::atoi(value().c_str());
+        else if (a == "--host") host = value();
+        else if (a == "--db") options.dbPath = value();
+        else if (a == "--config") options.configPath = value();
+        else if (a == "--dev") options.dev = true;
+        else if (a == "--access-token-seconds") options.accessTokenSeconds = std::atoi(value().c_str());
+        else if (a == "--threads") options.threads = std::atoi(value().c_str());
+        else if (a == "--help" || a == "-h") {
+            Usage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "quorvix-server: unknown argument %s\n", a.c_str());
+            Usage();
+            return 2;
+        }
+    }
+    server::GameApiServer srv(options);
+    if (!srv.Start(host, port)) return 1;
+    // The first line on stdout tells scripts and tests where to connect.
+    std::printf("listening %s\n", srv.BaseUrl().c_str());
+    std::fflush(stdout);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!g_stop) pause();
+    engine::Log::Info("quorvix-server stopping");
+    srv.Stop();
+    return 0;
+}

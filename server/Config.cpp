@@ -1,0 +1,180 @@
+#include "server/Config.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace server {
+
+Cents TokensToCents(double tokens) { return static_cast<Cents>(std::llround(tokens * 100.0)); }
+double CentsToTokens(Cents cents) { return static_cast<double>(cents) / 100.0; }
+
+std::int64_t ParseIsoTime(const std::string& text) {
+    int y, mo, d, h = 0, mi = 0, s = 0;
+    char z = 0;
+    const int n = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &z);
+    if (n < 3 || (n == 7 && z != 'Z') || (n > 3 && n < 6)) throw std::runtime_error("bad time: " + text);
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    return static_cast<std::int64_t>(timegm(&tm));
+}
+
+std::string FormatIsoTime(std::int64_t t) {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+namespace {
+
+using nlohmann::json;
+
+template <class T>
+T Get(const json& j, const char* key, T def) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return def;
+    try {
+        return it->get<T>();
+    } catch (const json::exception&) {
+        throw std::runtime_error(std::string("configuration member \"") + key + "\" has the wrong type");
+    }
+}
+
+std::uint32_t ParseColor(const json& j, const char* key, std::uint32_t def) {
+    std::string s = Get<std::string>(j, key, "");
+    if (s.empty()) return def;
+    if (s[0] == '#') s.erase(0, 1);
+    if (s.size() != 6) throw std::runtime_error(std::string("colour \"") + key + "\" must be #RRGGBB");
+    return static_cast<std::uint32_t>(std::stoul(s, nullptr, 16));
+}
+
+std::int64_t ParseStart(const json& t) {
+    auto it = t.find("start");
+    if (it == t.end()) return 0;
+    if (it->is_number_integer()) return it->get<std::int64_t>();
+    if (it->is_string()) return ParseIsoTime(it->get<std::string>());
+    throw std::runtime_error("tournament start must be an ISO time or unix seconds");
+}
+
+}  // namespace
+
+Config Config::FromJson(const json& j) {
+    if (!j.is_object()) throw std::runtime_error("configuration must be a JSON object");
+    Config c;
+    if (j.contains("games")) c.games = Get<std::vector<std::string>>(j, "games", {});
+    c.packageName = Get<std::string>(j, "packageName", c.packageName);
+    c.receiptSecret = Get<std::string>(j, "receiptSecret", "");
+    c.facebookSecret = Get<std::string>(j, "facebookSecret", "");
+    c.postbackSecret = Get<std::string>(j, "postbackSecret", "");
+    c.guestStartingBalance = TokensToCents(Get<double>(j, "guestStartingBalance", 0));
+    c.rewardedVideoTokens = TokensToCents(Get<double>(j, "rewardedVideoTokens", 5));
+    c.maxPostbackTokens = TokensToCents(Get<double>(j, "maxPostbackTokens", 1000));
+    c.smsAvailable = Get<bool>(j, "smsAvailable", true);
+    c.refreshTokenSeconds = Get<int>(j, "refreshTokenSeconds", c.refreshTokenSeconds);
+    c.mailTokenSeconds = Get<int>(j, "mailTokenSeconds", c.mailTokenSeconds);
+    c.practiceLevel = Get<std::string>(j, "practiceLevel", c.practiceLevel);
+    c.termsHtml = Get<std::string>(j, "termsHtml", "");
+    c.privacyHtml = Get<std::string>(j, "privacyHtml", "");
+    c.publicBaseUrl = Get<std::string>(j, "publicBaseUrl", "");
+    c.imageMaxBytes = Get<size_t>(j, "imageMaxBytes", c.imageMaxBytes);
+    c.imageMaxSide = Get<int>(j, "imageMaxSide", c.imageMaxSide);
+    if (auto it = j.find("gameAdSettings"); it != j.end()) {
+        c.p2pGamesPlayed = Get<int>(*it, "p2pGamesPlayed", c.p2pGamesPlayed);
+        c.f2pGamesPlayed = Get<int>(*it, "f2pGamesPlayed", c.f2pGamesPlayed);
+        c.appVersion = Get<std::string>(*it, "appVersion", c.appVersion);
+        c.platform = Get<std::string>(*it, "platform", c.platform);
+    }
+    if (auto it = j.find("otp"); it != j.end()) {
+        c.otp.ttlSeconds = Get<int>(*it, "ttlSeconds", c.otp.ttlSeconds);
+        c.otp.maxAttempts = Get<int>(*it, "maxAttempts", c.otp.maxAttempts);
+        c.otp.resendIntervalSeconds = Get<int>(*it, "resendIntervalSeconds", c.otp.resendIntervalSeconds);
+        c.otp.maxPerHour = Get<int>(*it, "maxPerHour", c.otp.maxPerHour);
+    }
+    if (auto it = j.find("products"); it != j.end()) {
+        if (!it->is_object()) throw std::runtime_error("\"products\" must map product ids to token amounts");
+        for (auto& [id, tokens] : it->items()) {
+            if (!tokens.is_number() || tokens.get<double>() <= 0)
+                throw std::runtime_error("product " + id + " needs a positive token amount");
+            c.products[id] = TokensToCents(tokens.get<double>());
+        }
+    }
+    if (auto it = j.find("ads"); it != j.end()) {
+        c.adsIronsource = Get<bool>(*it, "ironsource", false);
+        for (const json& a : Get<json>(*it, "campaigns", json::array())) {
+            AdCampaign ad;
+            ad.id = Get<std::string>(a, "id", "");
+            ad.kind = Get<std::string>(a, "kind", "banner");
+            ad.format = Get<std::string>(a, "format", "png");
+            ad.title = Get<std::string>(a, "title", "");
+            ad.clickUrl = Get<std::string>(a, "clickUrl", "");
+            ad.color = ParseColor(a, "color", ad.color);
+            ad.accent = ParseColor(a, "accent", ad.accent);
+            if (ad.id.empty() || ad.id.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_") != std::string::npos)
+                throw std::runtime_error("ad campaign ids must be non-empty [a-z0-9-_]");
+            if (ad.kind != "banner" && ad.kind != "fullscreen") throw std::runtime_error("ad kind must be banner or fullscreen");
+            if (ad.format != "png" && ad.format != "gif") throw std::runtime_error("ad format must be png or gif");
+            if (ad.clickUrl.rfind("https://", 0) != 0 && ad.clickUrl.rfind("http://", 0) != 0)
+                throw std::runtime_error("ad clickUrl must be an http(s) address");
+            c.ads.push_back(ad);
+        }
+    }
+    for (const json& t : Get<json>(j, "tournaments", json::array())) {
+        TournamentConfig tc;
+        tc.key = Get<std::string>(t, "key", "");
+        if (tc.key.empty()) throw std::runtime_error("every tournament needs a \"key\"");
+        tc.gameUid = Get<std::string>(t, "gameUid", c.games.empty() ? std::string() : c.games.front());
+        tc.name = Get<std::string>(t, "name", tc.key);
+        tc.message = Get<std::string>(t, "message", "");
+        tc.entryFee = TokensToCents(Get<double>(t, "entryFee", 0));
+        if (tc.entryFee < 0) throw std::runtime_error("entryFee must not be negative");
+        tc.f2p = Get<bool>(t, "f2p", tc.entryFee == 0);
+        tc.cashTournament = Get<bool>(t, "cash_tournament", false);
+        tc.payout = Get<std::string>(t, "payout", "");
+        tc.password = t.contains("password") && !t["password"].is_null()
+                          ? std::optional<std::string>(Get<std::string>(t, "password", ""))
+                          : std::nullopt;
+        tc.rules = Get<std::vector<std::string>>(t, "rules", {});
+        tc.imageUrl = Get<std::string>(t, "imageUrl", "");
+        tc.level = Get<std::string>(t, "level", "1");
+        tc.start = ParseStart(t);
+        tc.duration = Get<std::int64_t>(t, "durationSeconds", 3600);
+        tc.every = Get<std::int64_t>(t, "everySeconds", 0);
+        tc.count = Get<std::int64_t>(t, "count", 0);
+        if (tc.duration <= 0) throw std::runtime_error("durationSeconds must be positive");
+        if (tc.every != 0 && tc.every < tc.duration) throw std::runtime_error("everySeconds must be 0 or >= durationSeconds");
+        if (auto p = t.find("payouts"); p != t.end()) {
+            tc.payoutsName = Get<std::string>(*p, "name", "");
+            for (const json& row : Get<json>(*p, "data", json::array()))
+                tc.payouts.push_back({Get<int>(row, "position", 0), Get<std::string>(row, "amount", "")});
+        }
+        c.tournaments.push_back(tc);
+    }
+    return c;
+}
+
+Config Config::FromText(const std::string& text) {
+    auto j = json::parse(text, nullptr, false);
+    if (j.is_discarded()) throw std::runtime_error("configuration is not valid JSON");
+    return FromJson(j);
+}
+
+Config Config::FromFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read configuration " + path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return FromText(ss.str());
+}
+
+}  // namespace server

@@ -1,0 +1,100 @@
+#pragma once
+// The server's configuration file (JSON). Every member is optional; config/quorvix-server.json
+// documents each one with its default.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+// Token amounts are kept in hundredths of a token so that sums stay exact.
+using Cents = std::int64_t;
+Cents TokensToCents(double tokens);
+double CentsToTokens(Cents cents);
+
+struct PayoutRow {
+    int position = 0;
+    std::string amount;  // prize text; tokens when it reads as a number and the tournament is not cash
+};
+
+struct TournamentConfig {
+    std::string key;  // stable name of the series
+    std::string gameUid;
+    std::string name;
+    std::string message;
+    Cents entryFee = 0;
+    bool f2p = false;
+    bool cashTournament = false;
+    std::string payout;
+    std::string payoutsName;
+    std::vector<PayoutRow> payouts;
+    std::optional<std::string> password;
+    std::vector<std::string> rules;
+    std::string imageUrl;
+    std::string level = "1";
+    // Schedule: occurrence k (k = 0, 1, ...) runs over [start + k * every, start + k * every + duration).
+    std::int64_t start = 0;
+    std::int64_t duration = 3600;
+    std::int64_t every = 0;  // 0: runs once
+    std::int64_t count = 0;  // number of occurrences; 0: unlimited (recurring) or 1 (once)
+};
+
+struct AdCampaign {
+    std::string id;
+    std::string kind;    // "banner" or "fullscreen"
+    std::string format;  // "png" or "gif"
+    std::string title;
+    std::string clickUrl;
+    std::uint32_t color = 0xE0403A;
+    std::uint32_t accent = 0xFFD23F;
+};
+
+struct OtpConfig {
+    int ttlSeconds = 300;
+    int maxAttempts = 5;
+    int resendIntervalSeconds = 30;
+    int maxPerHour = 5;
+};
+
+struct Config {
+    std::vector<std::string> games = {"vanto"};
+    std::vector<TournamentConfig> tournaments;
+    std::map<std::string, Cents> products;  // store product id -> tokens credited
+    std::string packageName = "com.vanto.game";
+    std::string receiptSecret;
+    std::string facebookSecret;
+    std::string postbackSecret;
+    Cents guestStartingBalance = 0;
+    Cents rewardedVideoTokens = 500;
+    Cents maxPostbackTokens = 100000;
+    bool smsAvailable = true;
+    int refreshTokenSeconds = 30 * 24 * 3600;
+    int mailTokenSeconds = 24 * 3600;
+    int p2pGamesPlayed = 3;
+    int f2pGamesPlayed = 2;
+    std::string appVersion = "1.0";
+    std::string platform = "Android";
+    std::string practiceLevel = "1";
+    OtpConfig otp;
+    bool adsIronsource = false;
+    std::vector<AdCampaign> ads;
+    std::string termsHtml;
+    std::string privacyHtml;
+    std::string publicBaseUrl;
+    size_t imageMaxBytes = 1024 * 1024;
+    int imageMaxSide = 2048;
+
+    // Throws std::runtime_error with a readable reason on a malformed file.
+    static Config FromJson(const nlohmann::json& j);
+    static Config FromText(const std::string& text);
+    static Config FromFile(const std::string& path);
+};
+
+std::int64_t ParseIsoTime(const std::string& text);  // "2026-01-01T00:00:00Z"; throws on error
+std::string FormatIsoTime(std::int64_t unixSeconds);
+
+}  // namespace server

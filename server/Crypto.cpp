@@ -1,0 +1,95 @@
+#include "server/Crypto.h"
+
+#include <sodium.h>
+
+#include <vector>
+
+namespace server::crypto {
+
+bool Init() { return sodium_init() >= 0; }
+
+std::string RandomToken() {
+    unsigned char buf[32];
+    randombytes_buf(buf, sizeof buf);
+    char out[sodium_base64_ENCODED_LEN(32, sodium_base64_VARIANT_URLSAFE_NO_PADDING)];
+    sodium_bin2base64(out, sizeof out, buf, sizeof buf, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+    return out;
+}
+
+std::string RandomHex(size_t bytes) {
+    std::vector<unsigned char> buf(bytes);
+    randombytes_buf(buf.data(), bytes);
+    std::string out(bytes * 2 + 1, '\0');
+    sodium_bin2hex(out.data(), out.size(), buf.data(), bytes);
+    out.resize(bytes * 2);
+    return out;
+}
+
+std::string RandomDigits(int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += static_cast<char>('0' + randombytes_uniform(10));
+    return s;
+}
+
+std::string RandomCode(int count) {
+    static const char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string s;
+    for (int i = 0; i < count; ++i) s += kAlphabet[randombytes_uniform(sizeof kAlphabet - 1)];
+    return s;
+}
+
+Digest HashToken(std::string_view token) {
+    Digest d{};
+    crypto_generichash(d.data(), d.size(), reinterpret_cast<const unsigned char*>(token.data()), token.size(), nullptr,
+                       0);
+    return d;
+}
+
+Digest HashShortSecret(std::string_view secret, std::string_view context) {
+    Digest d{};
+    crypto_generichash_state st;
+    crypto_generichash_init(&st, nullptr, 0, d.size());
+    crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(context.data()), context.size());
+    const unsigned char sep = 0;
+    crypto_generichash_update(&st, &sep, 1);
+    crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(secret.data()), secret.size());
+    crypto_generichash_final(&st, d.data(), d.size());
+    return d;
+}
+
+bool DigestEquals(const Digest& a, const Digest& b) { return sodium_memcmp(a.data(), b.data(), a.size()) == 0; }
+
+bool TextEquals(std::string_view a, std::string_view b) { return DigestEquals(HashToken(a), HashToken(b)); }
+
+std::string HashPassword(std::string_view password, PasswordCost cost) {
+    char out[crypto_pwhash_STRBYTES];
+    const unsigned long long ops = cost.ops ? cost.ops : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    const size_t mem = cost.mem ? cost.mem : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    if (crypto_pwhash_str_alg(out, password.data(), password.size(), ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return {};
+    return out;
+}
+
+bool VerifyPassword(const std::string& hash, std::string_view password) {
+    if (hash.empty()) return false;
+    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+std::optional<std::string> Base64Decode(std::string_view text) {
+    std::vector<unsigned char> buf(text.size() / 4 * 3 + 3);
+    size_t len = 0;
+    if (sodium_base642bin(buf.data(), buf.size(), text.data(), text.size(), nullptr, &len, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(buf.data()), len);
+}
+
+std::string Base64Encode(std::string_view data) {
+    std::string out(sodium_base64_ENCODED_LEN(data.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+}  // namespace server::crypto

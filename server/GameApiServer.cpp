@@ -1,0 +1,216 @@
+#include "server/GameApiServer.h"
+
+#include "engine/core/Log.h"
+#include "server/ServerImpl.h"
+
+#include <chrono>
+#include <filesystem>
+
+namespace server {
+
+std::string IsoTime(std::int64_t t) { return FormatIsoTime(t); }
+
+std::optional<std::string> Call::Member(const char* key) const {
+    auto it = body.find(key);
+    if (it == body.end() || it->is_null()) return std::nullopt;
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer()) return std::to_string(it->get<std::int64_t>());
+    BadRequest(std::string("Member \"") + key + "\" must be a string");
+}
+
+std::string Call::RequiredMember(const char* key) const {
+    auto v = Member(key);
+    if (!v) BadRequest(std::string("Missing member \"") + key + "\"");
+    return *v;
+}
+
+namespace {
+
+json Failure(const std::string& message) { return {{"success", "false"}, {"message", message}}; }
+
+void Reply(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+}  // namespace
+
+GameApiServer::Impl::Impl(ServerOptions o) : options(std::move(o)) {}
+
+GameApiServer::Impl::~Impl() { Stop(); }
+
+std::int64_t GameApiServer::Impl::Now() const {
+    if (options.clock) return options.clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+bool GameApiServer::Impl::Start(const std::string& h, int p) {
+    if (running) return false;
+    if (!crypto::Init()) {
+        engine::Log::Error("game API: libsodium failed to initialise");
+        return false;
+    }
+    try {
+        if (!options.configJson.empty())
+            config = Config::FromText(options.configJson);
+        else if (!options.configPath.empty())
+            config = Config::FromFile(options.configPath);
+        else
+            config = Config::FromText("{}");
+        if (options.dbPath.empty()) throw std::runtime_error("no database path given");
+        db = std::make_unique<Database>(options.dbPath, options.synchronousFull);
+        uploadDir = options.uploadDir.empty() ? options.dbPath + "-images" : options.uploadDir;
+        std::filesystem::create_directories(uploadDir);
+    } catch (const std::exception& e) {
+        engine::Log::Error("game API: {}", e.what());
+        return false;
+    }
+
+    const int threads = options.threads > 0 ? options.threads : 64;
+    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    http.set_tcp_nodelay(true);
+    http.set_keep_alive_max_count(100000);
+    http.set_keep_alive_timeout(30);
+    http.set_read_timeout(10);
+    http.set_write_timeout(10);
+    // Picture uploads may be larger than JSON bodies; Serve() applies the JSON limit itself.
+    http.set_payload_max_length(std::max(options.bodyLimit, config.imageMaxBytes + 64 * 1024));
+    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        const char* msg = res.status == 404   ? "Not found"
+                          : res.status == 413 ? "Request body too large"
+                          : res.status == 400 ? "Bad request"
+                                              : "Request failed";
+        Reply(res, res.status, Failure(msg));
+    });
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        Reply(res, 500, Failure("Internal server error"));
+    });
+
+    AddAccountRoutes();
+    AddTournamentRoutes();
+    AddTokenRoutes();
+    AddContentRoutes();
+    BuildAdImages();
+
+    host = h;
+    port = p == 0 ? http.bind_to_any_port(h) : (http.bind_to_port(h, p) ? p : -1);
+    if (port <= 0) {
+        engine::Log::Error("game API: cannot listen on {}:{}", h, p);
+        return false;
+    }
+    const std::string shownHost = (h == "0.0.0.0" || h.empty()) ? "127.0.0.1" : h;
+    publicBase = !config.publicBaseUrl.empty() ? config.publicBaseUrl
+                                               : "http://" + shownHost + ":" + std::to_string(port);
+    while (!publicBase.empty() && publicBase.back() == '/') publicBase.pop_back();
+    running = true;
+    listener = std::thread([this] { http.listen_after_bind(); });
+    settler = std::thread([this] {
+        std::unique_lock lock(settleMutex);
+        while (running) {
+            settleWake.wait_for(lock, std::chrono::seconds(std::max(1, options.settleIntervalSeconds)));
+            if (!running) break;
+            lock.unlock();
+            try {
+                SettleDue(Now());
+            } catch (const std::exception& e) {
+                engine::Log::Error("game API: settling tournaments failed: {}", e.what());
+            }
+            lock.lock();
+        }
+    });
+    // Wait until the listening loop accepts connections.
+    for (int i = 0; i < 500 && !http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    engine::Log::Info("game API listening on {}:{}{}", h, port, options.dev ? " (dev mode)" : "");
+    return true;
+}
+
+void GameApiServer::Impl::Stop() {
+    if (!running.exchange(false)) return;
+    http.stop();
+    if (listener.joinable()) listener.join();
+    {
+        std::lock_guard lock(settleMutex);
+        settleWake.notify_all();
+    }
+    if (settler.joinable()) settler.join();
+}
+
+void GameApiServer::Impl::Get(const std::string& path, unsigned flags, Handler h) {
+    http.Get(path, [this, flags, h = std::move(h)](const httplib::Request& req, httplib::Response& res) {
+        Serve(req, res, flags, h);
+    });
+}
+
+void GameApiServer::Impl::Post(const std::string& path, unsigned flags, Handler h) {
+    http.Post(path, [this, flags, h = std::move(h)](const httplib::Request& req, httplib::Response& res) {
+        Serve(req, res, flags, h);
+    });
+}
+
+void GameApiServer::Impl::Serve(const httplib::Request& req, httplib::Response& res, unsigned flags,
+                                const Handler& h) {
+    Call call{req, 0, 0, 0, json()};
+    call.now = Now();
+    try {
+        if (!(flags & kRawBody) && req.body.size() > options.bodyLimit) throw ApiError{413, "Request body too large"};
+        if (flags & kJsonBody) {
+            call.body = json::parse(req.body, nullptr, false);
+            if (call.body.is_discarded() || !call.body.is_object()) BadRequest("Malformed JSON");
+        }
+        if (flags & kAuth) Authenticate(call);
+        json out = h(call);
+        if (!out.contains("success")) out["success"] = "true";
+        if (!out.contains("message")) out["message"] = "";
+        Reply(res, 200, out);
+    } catch (const ApiError& e) {
+        Reply(res, e.status, Failure(e.message));
+    } catch (const DatabaseError& e) {
+        engine::Log::Error("game API: {} {}: database error: {}", req.method, req.path, e.what());
+        Reply(res, 500, Failure("Internal server error"));
+    } catch (const std::exception& e) {
+        engine::Log::Error("game API: {} {}: {}", req.method, req.path, e.what());
+        Reply(res, 500, Failure("Internal server error"));
+    }
+}
+
+GameApiServer::Impl::Tokens GameApiServer::Impl::CreateSession(Database::Transaction& tx, std::int64_t userId) {
+    Tokens t{crypto::RandomToken(), crypto::RandomToken()};
+    const auto a = crypto::HashToken(t.access), r = crypto::HashToken(t.refresh);
+    const std::int64_t now = Now();
+    tx.Prepare("INSERT INTO sessions(user_id, access_hash, access_expires, refresh_hash, refresh_expires, created_at) "
+               "VALUES(?,?,?,?,?,?)")
+        .Bind(1, userId)
+        .BindBlob(2, a.data(), a.size())
+        .Bind(3, now + options.accessTokenSeconds)
+        .BindBlob(4, r.data(), r.size())
+        .Bind(5, now + config.refreshTokenSeconds)
+        .Bind(6, now)
+        .Run();
+    return t;
+}
+
+void GameApiServer::Impl::Authenticate(Call& call) {
+    const std::string auth = call.req.get_header_value("Authorization");
+    constexpr std::string_view kBearer = "Bearer ";
+    if (auth.size() <= kBearer.size() || auth.compare(0, kBearer.size(), kBearer) != 0) Unauthorized();
+    const auto digest = crypto::HashToken(std::string_view(auth).substr(kBearer.size()));
+    Database::Transaction tx(*db);
+    auto s = tx.Prepare("SELECT id, user_id, access_expires, revoked FROM sessions WHERE access_hash=?");
+    s.BindBlob(1, digest.data(), digest.size());
+    if (!s.Step() || s.Int(3) != 0 || s.Int(2) <= call.now) Unauthorized();
+    call.sessionId = s.Int(0);
+    call.userId = s.Int(1);
+}
+
+GameApiServer::GameApiServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+GameApiServer::~GameApiServer() { impl_->Stop(); }
+bool GameApiServer::Start(const std::string& host, int port) { return impl_->Start(host, port); }
+int GameApiServer::Port() const { return impl_->port; }
+std::string GameApiServer::BaseUrl() const {
+    const std::string h = (impl_->host == "0.0.0.0" || impl_->host.empty()) ? "127.0.0.1" : impl_->host;
+    return "http://" + h + ":" + std::to_string(impl_->port);
+}
+void GameApiServer::Stop() { impl_->Stop(); }
+
+}  // namespace server

@@ -1,0 +1,50 @@
+#pragma once
+// The Quorvix game API and the own ad server in one HTTP server. Start() returns at once: the
+// server runs on its own threads, so the game client can embed it in-process.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace server {
+
+struct ServerOptions {
+    std::string dbPath;        // SQLite file, created when missing
+    std::string configPath;    // JSON configuration file; used when configJson is empty
+    std::string configJson;    // inline configuration (takes precedence over configPath)
+    bool dev = false;          // dev outbox: codes and mails logged and readable at /dev/outbox
+    int accessTokenSeconds = 3600;
+    std::size_t bodyLimit = 64 * 1024;  // request bodies above this get 413 (picture uploads excepted)
+    // Unix seconds; injectable so that tests can move time. Default: the system clock.
+    std::function<std::int64_t()> clock;
+    int threads = 0;            // worker threads (each serves one keep-alive connection); 0: 64
+    std::string uploadDir;      // profile pictures; default: dbPath + "-images"
+    bool synchronousFull = true;  // fsync every commit (survives power loss, not only crashes)
+    // Argon2id cost; 0 picks libsodium's interactive limits. Tests lower them.
+    unsigned long long passwordOpsLimit = 0;
+    std::size_t passwordMemLimit = 0;
+    int settleIntervalSeconds = 5;  // how often finished tournaments are paid out in the background
+};
+
+class GameApiServer {
+public:
+    explicit GameApiServer(ServerOptions options);
+    ~GameApiServer();
+    GameApiServer(const GameApiServer&) = delete;
+    GameApiServer& operator=(const GameApiServer&) = delete;
+
+    // Opens the database, reads the configuration, binds and starts serving. Port 0 picks a free
+    // port. Returns false (and logs why) when any step fails.
+    bool Start(const std::string& host = "127.0.0.1", int port = 0);
+    int Port() const;
+    std::string BaseUrl() const;  // "http://host:port", no trailing slash
+    void Stop();
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace server

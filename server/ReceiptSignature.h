@@ -1,0 +1,58 @@
+#pragma once
+// Signed texts shared by the game API and the desktop stand-ins that issue them:
+//  - purchase receipts of the in-app purchase sandbox,
+//  - Facebook sign-in assertions of the sign-in sandbox,
+//  - offerwall / rewarded-video postbacks of the ad-mediation sandbox.
+// Every signature is HMAC-SHA256 (libsodium crypto_auth_hmacsha256) keyed with a secret that the
+// issuer and the server share through their configuration. Only libsodium and nlohmann json are
+// needed, so the client side can link this without the server.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// A purchase receipt as the purchase sandbox delivers it to the client. The receipt text is a
+// JSON object:
+//   {"v":1,"productId":"...","transactionId":"...","packageName":"...","purchaseTime":<unix s>,
+//    "signature":"<lower-case hex of HMAC-SHA256>"}
+// The signature covers the canonical text
+//   "quorvix-receipt-v1\n" productId "\n" transactionId "\n" packageName "\n" purchaseTime
+// so no member may contain a line break.
+struct Receipt {
+    std::string productId;
+    std::string transactionId;
+    std::string packageName;
+    std::int64_t purchaseTime = 0;
+};
+
+// Returns the receipt text, or "" when a member contains a line break.
+std::string SignReceipt(const Receipt& receipt, std::string_view secret);
+// Parses and checks the receipt text; nothing when it is malformed or the signature is wrong.
+std::optional<Receipt> VerifyReceipt(std::string_view receiptText, std::string_view secret);
+
+// A Facebook sign-in assertion: the sign-in sandbox vouches that the player signed in as
+// facebookUserId. Text form: base64url(payload) "." hex(HMAC-SHA256(payload)), where payload is
+//   "quorvix-fb-v1\n" facebookUserId "\n" issuedAt "\n" expiresAt
+struct FacebookAssertion {
+    std::string facebookUserId;
+    std::int64_t issuedAt = 0;
+    std::int64_t expiresAt = 0;
+};
+
+std::string SignFacebookAssertion(const FacebookAssertion& assertion, std::string_view secret);
+// Checks the signature and that `now` lies in [issuedAt - 60, expiresAt).
+std::optional<FacebookAssertion> VerifyFacebookAssertion(std::string_view text, std::string_view secret,
+                                                         std::int64_t now);
+
+// Offerwall and rewarded-video postbacks come from the mediation service, never from a player's
+// client: the raw request body is signed, and the hex HMAC-SHA256 travels in the header below.
+inline constexpr const char* kPostbackSignatureHeader = "X-Quorvix-Signature";
+std::string SignPostbackBody(std::string_view body, std::string_view secret);
+bool VerifyPostbackBody(std::string_view body, std::string_view signatureHex, std::string_view secret);
+
+// Lower-case hex of HMAC-SHA256(secret, message).
+std::string HmacSha256Hex(std::string_view message, std::string_view secret);
+
+}  // namespace server

@@ -1,0 +1,144 @@
+#pragma once
+// Internals of GameApiServer shared by the route files (Accounts, Tournaments, Tokens, Content).
+#include "server/Config.h"
+#include "server/Crypto.h"
+#include "server/Database.h"
+#include "server/GameApiServer.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace server {
+
+using nlohmann::json;
+
+// Thrown by a handler to end the exchange. Status 200 is a refusal the screens show
+// ({"success":"false","message":...}); other statuses are HTTP errors with the same body.
+struct ApiError {
+    int status;
+    std::string message;
+};
+
+[[noreturn]] inline void Refuse(std::string message) { throw ApiError{200, std::move(message)}; }
+[[noreturn]] inline void BadRequest(std::string message) { throw ApiError{400, std::move(message)}; }
+[[noreturn]] inline void NotFound(std::string message) { throw ApiError{404, std::move(message)}; }
+[[noreturn]] inline void Unauthorized(std::string message = "Unauthorized") { throw ApiError{401, std::move(message)}; }
+
+// One request as a handler sees it.
+struct Call {
+    const httplib::Request& req;
+    std::int64_t now = 0;
+    std::int64_t userId = 0;     // set for authenticated routes
+    std::int64_t sessionId = 0;  // set for authenticated routes
+    json body;                   // parsed JSON body of POST routes (an object)
+
+    std::string Query(const char* key) const { return req.has_param(key) ? req.get_param_value(key) : std::string(); }
+    // A body member that must be a string or null/absent; anything else is malformed input.
+    std::optional<std::string> Member(const char* key) const;
+    std::string RequiredMember(const char* key) const;
+};
+
+struct UserRow {
+    std::int64_t id = 0;
+    std::string code, username;
+    std::optional<std::string> email, passwordHash, phone, facebookId, image, deviceToken, deviceType;
+    bool phoneVerified = false;
+    int status = 7;
+    Cents balance = 0;
+    std::int64_t createdAt = 0, updatedAt = 0;
+};
+
+// Registration status ids as the client knows them.
+enum Status : int { kGuest = 7, kEmailConfirmed = 1, kEmailUnconfirmed = 5, kPhone = 11, kFacebook = 13 };
+
+struct OutboxMessage {
+    std::string channel, to, subject, body;
+    std::int64_t createdAt = 0;
+};
+
+struct Occurrence {
+    const TournamentConfig* config = nullptr;
+    std::int64_t seq = 0, start = 0, end = 0;
+};
+
+class GameApiServer::Impl {
+public:
+    explicit Impl(ServerOptions options);
+    ~Impl();
+
+    bool Start(const std::string& host, int port);
+    void Stop();
+
+    ServerOptions options;
+    Config config;
+    std::unique_ptr<Database> db;
+    httplib::Server http;
+    std::thread listener, settler;
+    std::atomic<bool> running{false};
+    std::mutex settleMutex;
+    std::condition_variable settleWake;
+    std::string host;
+    int port = 0;
+    std::string publicBase;
+    std::string uploadDir;
+    std::mutex outboxMutex;
+    std::deque<OutboxMessage> outbox;
+    std::map<std::string, std::string> adImages;  // file name -> encoded picture
+    std::atomic<unsigned> adRotation{0};
+
+    std::int64_t Now() const;
+    crypto::PasswordCost PasswordCost() const { return {options.passwordOpsLimit, options.passwordMemLimit}; }
+
+    // Routing helpers: wraps a handler with auth, body checks, JSON parsing and error replies.
+    enum Flags : unsigned { kNone = 0, kAuth = 1, kJsonBody = 2, kRawBody = 4 };
+    using Handler = std::function<json(Call&)>;
+    void Get(const std::string& path, unsigned flags, Handler h);
+    void Post(const std::string& path, unsigned flags, Handler h);
+    void Serve(const httplib::Request& req, httplib::Response& res, unsigned flags, const Handler& h);
+
+    // Sessions.
+    struct Tokens {
+        std::string access, refresh;
+    };
+    Tokens CreateSession(Database::Transaction& tx, std::int64_t userId);
+    void Authenticate(Call& call);
+
+    // Accounts.
+    std::optional<UserRow> LoadUser(Database::Transaction& tx, std::int64_t id);
+    std::optional<UserRow> LoadUserBy(Database::Transaction& tx, const char* column, const std::string& value);
+    void Deliver(const std::string& channel, const std::string& to, const std::string& subject, const std::string& body);
+    void SendOtp(Database::Transaction& tx, const std::string& phone, std::optional<std::int64_t> userId,
+                 const std::string& purpose, std::int64_t now);
+    void SendMailLink(Database::Transaction& tx, const UserRow& user, const std::string& purpose, std::int64_t now);
+    void CheckGame(const std::string& uid) const;
+    void Credit(Database::Transaction& tx, std::int64_t userId, Cents amount, const char* reason, const std::string& ref,
+                std::int64_t now);
+
+    // Tournaments.
+    const TournamentConfig* FindTournament(const std::string& key) const;
+    std::optional<Occurrence> CurrentOccurrence(const TournamentConfig& t, std::int64_t now) const;
+    std::int64_t EnsureInstance(Database::Transaction& tx, const Occurrence& o);
+    void SettleDue(std::int64_t now);
+
+    void AddAccountRoutes();
+    void AddTournamentRoutes();
+    void AddTokenRoutes();
+    void AddContentRoutes();
+    void BuildAdImages();
+};
+
+json UserLoginData(const UserRow& u);
+json UserEditProfileData(const UserRow& u);
+json UserRegisterData(const UserRow& u);
+std::string IsoTime(std::int64_t t);
+
+}  // namespace server

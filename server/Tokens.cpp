@@ -1,0 +1,118 @@
+// Tokens: balance, free tokens, verified purchases and mediation postbacks.
+#include "engine/core/Log.h"
+#include "server/ReceiptSignature.h"
+#include "server/ServerImpl.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace server {
+namespace {
+
+Cents BalanceOf(Database::Transaction& tx, std::int64_t userId) {
+    auto s = tx.Prepare("SELECT balance FROM users WHERE id=?");
+    s.Bind(1, userId);
+    return s.Step() ? s.Int(0) : 0;
+}
+
+std::string TokenText(Cents c) {
+    const double v = CentsToTokens(c);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+}
+
+std::optional<double> ParseAmount(const std::string& s) {
+    if (s.empty() || s.size() > 32) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (!end || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+void GameApiServer::Impl::AddTokenRoutes() {
+    Get("/show_credit", kAuth, [this](Call& c) {
+        SettleDue(c.now);
+        Database::Transaction tx(*db);
+        return json{{"data", {{"credits", CentsToTokens(BalanceOf(tx, c.userId))}}}};
+    });
+
+    // How many tokens one rewarded video brings; the credit itself arrives as a postback.
+    Get("/ad_tokens", kAuth, [this](Call&) { return json{{"data", {{"tokens", CentsToTokens(config.rewardedVideoTokens)}}}}; });
+
+    // A purchase is credited only for a receipt signed by the purchase service, for a product of the
+    // server's price list, and only once per transaction id.
+    Post("/buy_tokens", kJsonBody | kAuth, [this](Call& c) {
+        if (config.receiptSecret.empty()) Refuse("Purchases are not available right now.");
+        const std::string transaction = c.RequiredMember("transaction_id");
+        const std::string product = c.RequiredMember("product_id");
+        const std::string receiptB64 = c.RequiredMember("receipt");
+        const std::string tokensText = c.RequiredMember("tokens");
+        const auto package = c.Member("package_name");
+        const auto receiptText = crypto::Base64Decode(receiptB64);
+        if (!receiptText) Refuse("Invalid receipt");
+        const auto receipt = VerifyReceipt(*receiptText, config.receiptSecret);
+        if (!receipt || receipt->transactionId != transaction || receipt->productId != product ||
+            receipt->packageName != config.packageName || (package && *package != receipt->packageName))
+            Refuse("Invalid receipt");
+        const auto it = config.products.find(product);
+        if (it == config.products.end()) Refuse("Unknown product");
+        const auto tokens = ParseAmount(tokensText);
+        if (!tokens || TokensToCents(*tokens) != it->second) Refuse("The token amount does not match the product.");
+        Database::Transaction tx(*db);
+        {
+            auto s = tx.Prepare("SELECT 1 FROM purchases WHERE transaction_id=?");
+            s.Bind(1, transaction);
+            if (s.Step()) Refuse("This transaction has already been processed.");
+        }
+        tx.Prepare("INSERT INTO purchases(transaction_id, user_id, product_id, tokens, created_at) VALUES(?,?,?,?,?)")
+            .Bind(1, transaction)
+            .Bind(2, c.userId)
+            .Bind(3, product)
+            .Bind(4, it->second)
+            .Bind(5, c.now)
+            .Run();
+        Credit(tx, c.userId, it->second, "purchase", transaction, c.now);
+        const Cents balance = BalanceOf(tx, c.userId);
+        tx.Commit();
+        return json{{"message", "Tokens added"}, {"data", TokenText(balance)}};
+    });
+
+    // Offerwall and rewarded-video credits, sent by the mediation service with the shared secret.
+    // A player's own client cannot produce the signature, whatever it sends.
+    Post("/ispostback", kJsonBody, [this](Call& c) {
+        if (config.postbackSecret.empty() ||
+            !VerifyPostbackBody(c.req.body, c.req.get_header_value(kPostbackSignatureHeader), config.postbackSecret))
+            Unauthorized("Postback not authorised");
+        const std::string eventId = c.RequiredMember("eventId");
+        std::string who = c.RequiredMember("appuserid");
+        if (who.rfind("O_", 0) == 0 || who.rfind("R_", 0) == 0) who.erase(0, 2);
+        std::int64_t userId = 0;
+        auto [p, ec] = std::from_chars(who.data(), who.data() + who.size(), userId);
+        if (ec != std::errc() || p != who.data() + who.size() || userId <= 0) BadRequest("Invalid appuserid");
+        const auto rewards = ParseAmount(c.RequiredMember("rewards"));
+        if (!rewards || *rewards <= 0 || TokensToCents(*rewards) > config.maxPostbackTokens) BadRequest("Invalid rewards");
+        const Cents amount = TokensToCents(*rewards);
+        Database::Transaction tx(*db);
+        if (!LoadUser(tx, userId)) NotFound("Unknown user");
+        {
+            auto s = tx.Prepare("SELECT 1 FROM postbacks WHERE event_id=?");
+            s.Bind(1, eventId);
+            if (s.Step()) Refuse("This event has already been credited.");
+        }
+        tx.Prepare("INSERT INTO postbacks(event_id, user_id, amount, created_at) VALUES(?,?,?,?)")
+            .Bind(1, eventId)
+            .Bind(2, userId)
+            .Bind(3, amount)
+            .Bind(4, c.now)
+            .Run();
+        Credit(tx, userId, amount, "postback", eventId, c.now);
+        const Cents balance = BalanceOf(tx, userId);
+        tx.Commit();
+        return json{{"message", "Tokens added"}, {"data", TokenText(balance)}};
+    });
+}
+
+}  // namespace server

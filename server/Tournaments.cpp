@@ -1,0 +1,520 @@
+// Tournaments: schedules, entry, score saving, standings, payouts and history.
+#include "engine/core/Log.h"
+#include "server/ServerImpl.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace server {
+namespace {
+
+constexpr double kMaxScore = 1e15;
+
+bool ParseInt(const std::string& s, std::int64_t& out) {
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+// The score arrives as the general text of a 32-bit float ("1234", "1.234568E+07", "1E+07").
+std::optional<std::int64_t> ParseScore(const std::string& text) {
+    if (text.empty() || text.size() > 32) return std::nullopt;
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t b = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > b;
+    };
+    if (!digits()) return std::nullopt;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits()) return std::nullopt;
+    }
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digits()) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(v) || v < 0 || v > kMaxScore || v != std::floor(v)) return std::nullopt;
+    return static_cast<std::int64_t>(v);
+}
+
+// Unit of the last digit kept when a score is written with 7 significant digits.
+double SevenDigitUnit(double x) { return x >= 1e7 ? std::pow(10.0, std::floor(std::log10(x)) - 6) : 0.0; }
+
+// The post-match video offer saves the first score times a whole multiplier from 2 to 4; large
+// scores lose their last digits on the way, so the comparison allows for that rounding.
+bool IsMultipliedScore(std::int64_t first, std::int64_t second) {
+    if (first <= 0) return false;
+    for (int m = 2; m <= 4; ++m) {
+        const double expected = static_cast<double>(first) * m;
+        const double tolerance = m * SevenDigitUnit(static_cast<double>(first)) + SevenDigitUnit(static_cast<double>(second));
+        if (std::fabs(static_cast<double>(second) - expected) <= tolerance) return true;
+    }
+    return false;
+}
+
+struct Paging {
+    std::int64_t page = 1, size = 20;
+};
+
+Paging ReadPaging(const Call& c, std::int64_t defaultSize) {
+    Paging p;
+    p.size = defaultSize;
+    const std::string page = c.Query("pagenumber"), size = c.Query("pageSize");
+    if (!page.empty() && (!ParseInt(page, p.page) || p.page < 1)) BadRequest("Invalid page number");
+    if (!size.empty() && (!ParseInt(size, p.size) || p.size < 1)) BadRequest("Invalid page size");
+    p.size = std::min<std::int64_t>(p.size, 100);
+    p.page = std::min<std::int64_t>(p.page, 1'000'000);
+    return p;
+}
+
+std::int64_t TotalPages(std::int64_t total, std::int64_t size) { return (total + size - 1) / size; }
+
+std::string PayoutFor(const TournamentConfig* t, std::int64_t position) {
+    if (!t) return "";
+    for (const auto& row : t->payouts)
+        if (row.position == position) return row.amount;
+    return "";
+}
+
+json Payouts(const TournamentConfig& t) {
+    json rows = json::array();
+    for (const auto& r : t.payouts) rows.push_back({{"position", r.position}, {"amount", r.amount}});
+    return {{"name", t.payoutsName}, {"data", rows}};
+}
+
+}  // namespace
+
+const TournamentConfig* GameApiServer::Impl::FindTournament(const std::string& key) const {
+    for (const auto& t : config.tournaments)
+        if (t.key == key) return &t;
+    return nullptr;
+}
+
+std::optional<Occurrence> GameApiServer::Impl::CurrentOccurrence(const TournamentConfig& t, std::int64_t now) const {
+    const std::int64_t count = t.every == 0 ? 1 : t.count;
+    std::int64_t seq = 0;
+    if (now >= t.start && t.every > 0) {
+        seq = (now - t.start) / t.every;
+        if (now >= t.start + seq * t.every + t.duration) ++seq;  // between two runs: show the next
+    } else if (now >= t.start + t.duration) {
+        return std::nullopt;  // a one-off tournament that is over
+    }
+    if (count > 0 && seq >= count) return std::nullopt;
+    const std::int64_t start = t.start + seq * t.every;
+    return Occurrence{&t, seq, start, start + t.duration};
+}
+
+std::int64_t GameApiServer::Impl::EnsureInstance(Database::Transaction& tx, const Occurrence& o) {
+    tx.Prepare("INSERT OR IGNORE INTO tournament_instances(config_key, seq, game_uid, starts_at, ends_at) VALUES(?,?,?,?,?)")
+        .Bind(1, o.config->key)
+        .Bind(2, o.seq)
+        .Bind(3, o.config->gameUid)
+        .Bind(4, o.start)
+        .Bind(5, o.end)
+        .Run();
+    auto s = tx.Prepare("SELECT id FROM tournament_instances WHERE config_key=? AND seq=?");
+    s.Bind(1, o.config->key).Bind(2, o.seq);
+    s.Step();
+    return s.Int(0);
+}
+
+// Pays out every tournament that has ended and is not settled yet. The settled flag is switched in
+// the same transaction as the credits, so each payout happens exactly once.
+void GameApiServer::Impl::SettleDue(std::int64_t now) {
+    for (;;) {
+        Database::Transaction tx(*db);
+        std::int64_t id = 0;
+        std::string key;
+        {
+            auto s = tx.Prepare("SELECT id, config_key FROM tournament_instances WHERE settled=0 AND ends_at<=? LIMIT 1");
+            s.Bind(1, now);
+            if (!s.Step()) return;
+            id = s.Int(0);
+            key = s.Text(1);
+        }
+        tx.Prepare("UPDATE tournament_instances SET settled=1 WHERE id=? AND settled=0").Bind(1, id).Run();
+        const TournamentConfig* t = FindTournament(key);
+        struct Row {
+            std::int64_t user, score;
+        };
+        std::vector<Row> rows;
+        {
+            auto s = tx.Prepare("SELECT user_id, score FROM best_scores WHERE instance_id=? "
+                                "ORDER BY score DESC, achieved_at ASC, user_id ASC");
+            s.Bind(1, id);
+            while (s.Step()) rows.push_back({s.Int(0), s.Int(1)});
+        }
+        int credited = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const std::int64_t position = static_cast<std::int64_t>(i) + 1;
+            const std::string payout = PayoutFor(t, position);
+            tx.Prepare("INSERT INTO results(instance_id, user_id, position, score, payout) VALUES(?,?,?,?,?)")
+                .Bind(1, id)
+                .Bind(2, rows[i].user)
+                .Bind(3, position)
+                .Bind(4, rows[i].score)
+                .Bind(5, payout)
+                .Run();
+            if (t && !t->cashTournament && !payout.empty()) {
+                char* end = nullptr;
+                const double amount = std::strtod(payout.c_str(), &end);
+                if (end && *end == '\0' && std::isfinite(amount) && amount > 0) {
+                    Credit(tx, rows[i].user, TokensToCents(amount), "payout", std::to_string(id), now);
+                    ++credited;
+                }
+            }
+        }
+        tx.Commit();
+        engine::Log::Info("tournament {} ({}) settled: {} players, {} payouts", id, key, rows.size(), credited);
+    }
+}
+
+void GameApiServer::Impl::AddTournamentRoutes() {
+    Get("/view_all_tournaments", kAuth, [this](Call& c) {
+        const std::string game = c.Query("appGameUid");
+        CheckGame(game);
+        SettleDue(c.now);
+        json list = json::array();
+        Database::Transaction tx(*db);
+        for (const auto& t : config.tournaments) {
+            if (t.gameUid != game) continue;
+            const auto o = CurrentOccurrence(t, c.now);
+            if (!o) continue;
+            const std::int64_t id = EnsureInstance(tx, *o);
+            const bool open = c.now >= o->start && c.now < o->end;
+            list.push_back({{"id", id},
+                            {"name", t.name},
+                            {"message", t.message},
+                            {"cash_tournament", t.cashTournament},
+                            {"entryFee", CentsToTokens(t.entryFee)},
+                            {"start", IsoTime(o->start)},
+                            {"end", IsoTime(o->end)},
+                            {"secondsLeft", open ? o->end - c.now : 0},
+                            {"secondsToStart", open ? 0 : o->start - c.now},
+                            {"f2p", t.f2p},
+                            {"imageUrl", t.imageUrl},
+                            {"payout", t.payout},
+                            {"payouts", Payouts(t)},
+                            {"askPassword", t.password.has_value()}});
+        }
+        tx.Commit();
+        return json{{"data", list}};
+    });
+
+    // The password grants entry to this occurrence of the tournament; /enter_tournament checks it.
+    Post("/checkpassword", kJsonBody | kAuth, [this](Call& c) {
+        std::int64_t id = 0;
+        if (!ParseInt(c.RequiredMember("tournamentId"), id)) BadRequest("Invalid tournament id");
+        const std::string password = c.Member("password").value_or("");
+        Database::Transaction tx(*db);
+        auto s = tx.Prepare("SELECT config_key FROM tournament_instances WHERE id=?");
+        s.Bind(1, id);
+        if (!s.Step()) NotFound("Tournament not found");
+        const TournamentConfig* t = FindTournament(s.Text(0));
+        if (!t) NotFound("Tournament not found");
+        if (t->password && !crypto::TextEquals(*t->password, password)) Refuse("Wrong password");
+        tx.Prepare("INSERT OR IGNORE INTO password_grants(user_id, instance_id) VALUES(?,?)").Bind(1, c.userId).Bind(2, id).Run();
+        tx.Commit();
+        return json{{"message", "Password correct"}};
+    });
+
+    Get("/rules", kAuth, [this](Call& c) {
+        std::int64_t id = 0;
+        if (!ParseInt(c.Query("tournamentId"), id)) BadRequest("Invalid tournament id");
+        Database::Transaction tx(*db);
+        auto s = tx.Prepare("SELECT config_key FROM tournament_instances WHERE id=?");
+        s.Bind(1, id);
+        if (!s.Step()) NotFound("Tournament not found");
+        const TournamentConfig* t = FindTournament(s.Text(0));
+        if (!t) NotFound("Tournament not found");
+        json rules = json::array();
+        for (size_t i = 0; i < t->rules.size(); ++i)
+            rules.push_back({{"sequence", std::to_string(i + 1)}, {"description", t->rules[i]}});
+        return json{{"data", rules}};
+    });
+
+    auto joinReply = [this](const std::string& token, const std::string& level) {
+        return json{{"message", "Good luck!"},
+                    {"data", {{"token", token}, {"metaData", {{"level", level}}}, {"level", level}}},
+                    {"gameAdSettings",
+                     {{"p2pGamesPlayed", config.p2pGamesPlayed},
+                      {"f2pGamesPlayed", config.f2pGamesPlayed},
+                      {"appVersion", config.appVersion},
+                      {"platform", config.platform}}}};
+    };
+
+    // Entering charges the fee and issues the match token in one transaction.
+    Get("/enter_tournament", kAuth, [this, joinReply](Call& c) {
+        std::int64_t id = 0;
+        if (!ParseInt(c.Query("tournamentId"), id)) BadRequest("Invalid tournament id");
+        Database::Transaction tx(*db);
+        auto s = tx.Prepare("SELECT config_key, starts_at, ends_at, game_uid FROM tournament_instances WHERE id=?");
+        s.Bind(1, id);
+        if (!s.Step()) NotFound("Tournament not found");
+        const TournamentConfig* t = FindTournament(s.Text(0));
+        const std::int64_t start = s.Int(1), end = s.Int(2);
+        const std::string game = s.Text(3);
+        if (!t) NotFound("Tournament not found");
+        if (c.now < start || c.now >= end) Refuse("This tournament is not open.");
+        if (t->password) {
+            auto g = tx.Prepare("SELECT 1 FROM password_grants WHERE user_id=? AND instance_id=?");
+            g.Bind(1, c.userId).Bind(2, id);
+            if (!g.Step()) Refuse("This tournament needs a password.");
+        }
+        if (t->entryFee > 0) {
+            tx.Prepare("UPDATE users SET balance=balance-?, updated_at=? WHERE id=? AND balance>=?")
+                .Bind(1, t->entryFee)
+                .Bind(2, c.now)
+                .Bind(3, c.userId)
+                .Bind(4, t->entryFee)
+                .Run();
+            if (tx.Changes() != 1) Refuse("Not enough credits");
+            tx.Prepare("INSERT INTO ledger(user_id, amount, reason, ref, created_at) VALUES(?,?,?,?,?)")
+                .Bind(1, c.userId)
+                .Bind(2, -t->entryFee)
+                .Bind(3, "entry")
+                .Bind(4, std::to_string(id))
+                .Bind(5, c.now)
+                .Run();
+        }
+        const std::string token = crypto::RandomToken();
+        const auto digest = crypto::HashToken(token);
+        tx.Prepare("INSERT INTO matches(token_hash, user_id, instance_id, game_uid, practice, fee, created_at) "
+                   "VALUES(?,?,?,?,?,?,?)")
+            .BindBlob(1, digest.data(), digest.size())
+            .Bind(2, c.userId)
+            .Bind(3, id)
+            .Bind(4, game)
+            .Bind(5, t->entryFee == 0 ? 1 : 0)
+            .Bind(6, t->entryFee)
+            .Bind(7, c.now)
+            .Run();
+        tx.Commit();
+        return joinReply(token, t->level);
+    });
+
+    Get("/enter_practice", kAuth, [this, joinReply](Call& c) {
+        const std::string game = c.Query("appGameUid");
+        CheckGame(game);
+        const std::string token = crypto::RandomToken();
+        const auto digest = crypto::HashToken(token);
+        Database::Transaction tx(*db);
+        tx.Prepare("INSERT INTO matches(token_hash, user_id, instance_id, game_uid, practice, fee, created_at) "
+                   "VALUES(?,?,NULL,?,1,0,?)")
+            .BindBlob(1, digest.data(), digest.size())
+            .Bind(2, c.userId)
+            .Bind(3, game)
+            .Bind(4, c.now)
+            .Run();
+        tx.Commit();
+        return joinReply(token, config.practiceLevel);
+    });
+
+    // One score per match token; one further save is accepted when it is the first score times a
+    // whole multiplier from 2 to 4 (the post-match video offer).
+    Post("/save_game_scores", kJsonBody | kAuth, [this](Call& c) {
+        const std::string token = c.RequiredMember("token");
+        const auto score = ParseScore(c.RequiredMember("score"));
+        if (!score) BadRequest("Invalid score");
+        const auto digest = crypto::HashToken(token);
+        Database::Transaction tx(*db);
+        auto s = tx.Prepare("SELECT m.id, m.user_id, m.instance_id, m.saves, m.first_score, i.starts_at, i.ends_at "
+                            "FROM matches m LEFT JOIN tournament_instances i ON i.id=m.instance_id WHERE m.token_hash=?");
+        s.BindBlob(1, digest.data(), digest.size());
+        if (!s.Step() || s.Int(1) != c.userId) Refuse("Invalid match token");
+        const std::int64_t matchId = s.Int(0);
+        const bool tournament = !s.IsNull(2);
+        const std::int64_t instance = tournament ? s.Int(2) : 0;
+        const std::int64_t saves = s.Int(3);
+        const std::int64_t first = s.IsNull(4) ? 0 : s.Int(4);
+        if (tournament && (c.now < s.Int(5) || c.now >= s.Int(6))) Refuse("This tournament is closed.");
+        if (saves == 0) {
+            tx.Prepare("UPDATE matches SET saves=1, first_score=?, score=?, scored_at=? WHERE id=?")
+                .Bind(1, *score)
+                .Bind(2, *score)
+                .Bind(3, c.now)
+                .Bind(4, matchId)
+                .Run();
+        } else if (saves == 1 && IsMultipliedScore(first, *score)) {
+            tx.Prepare("UPDATE matches SET saves=2, score=?, scored_at=? WHERE id=?").Bind(1, *score).Bind(2, c.now).Bind(3, matchId).Run();
+        } else {
+            Refuse("The score of this match has already been saved.");
+        }
+        tx.Prepare("INSERT INTO scores(match_id, score, created_at) VALUES(?,?,?)").Bind(1, matchId).Bind(2, *score).Bind(3, c.now).Run();
+        if (tournament) {
+            tx.Prepare("INSERT INTO best_scores(instance_id, user_id, score, achieved_at) VALUES(?,?,?,?) "
+                       "ON CONFLICT(instance_id, user_id) DO UPDATE SET score=excluded.score, achieved_at=excluded.achieved_at "
+                       "WHERE excluded.score > best_scores.score")
+                .Bind(1, instance)
+                .Bind(2, c.userId)
+                .Bind(3, *score)
+                .Bind(4, c.now)
+                .Run();
+        }
+        tx.Commit();
+        return json{{"message", "Score saved"}};
+    });
+
+    Get("/leaderboard", kAuth, [this](Call& c) {
+        std::int64_t id = 0;
+        if (!ParseInt(c.Query("tournamentid"), id)) BadRequest("Invalid tournament id");
+        const Paging p = ReadPaging(c, 20);
+        Database::Transaction tx(*db);
+        auto inst = tx.Prepare("SELECT config_key FROM tournament_instances WHERE id=?");
+        inst.Bind(1, id);
+        if (!inst.Step()) NotFound("Tournament not found");
+        const TournamentConfig* t = FindTournament(inst.Text(0));
+        const int isCash = t && t->cashTournament ? 0 : 1;
+        auto row = [&](std::int64_t position, std::optional<std::int64_t> score, const std::string& name,
+                       const std::string& code, const std::optional<std::string>& image, std::int64_t at) {
+            return json{{"score", score ? json(*score) : json(nullptr)},
+                        {"username", name},
+                        {"position", position},
+                        {"code", code},
+                        {"image", image ? json(*image) : json("")},
+                        {"flag", ""},
+                        {"created_at", at ? json(IsoTime(at)) : json(nullptr)},
+                        {"isCash", isCash},
+                        {"payoutAmount", PayoutFor(t, position)}};
+        };
+        json players = json::array();
+        {
+            auto s = tx.Prepare("SELECT b.score, b.achieved_at, u.username, u.code, u.image FROM best_scores b "
+                                "JOIN users u ON u.id=b.user_id WHERE b.instance_id=? "
+                                "ORDER BY b.score DESC, b.achieved_at ASC, b.user_id ASC LIMIT ? OFFSET ?");
+            s.Bind(1, id).Bind(2, p.size).Bind(3, (p.page - 1) * p.size);
+            std::int64_t pos = (p.page - 1) * p.size;
+            while (s.Step()) players.push_back(row(++pos, s.Int(0), s.Text(2), s.Text(3), s.OptText(4), s.Int(1)));
+        }
+        std::int64_t total = 0;
+        {
+            auto s = tx.Prepare("SELECT COUNT(*) FROM best_scores WHERE instance_id=?");
+            s.Bind(1, id);
+            s.Step();
+            total = s.Int(0);
+        }
+        const UserRow me = *LoadUser(tx, c.userId);
+        json meRow = row(0, std::nullopt, me.username, me.code, me.image, 0);
+        {
+            auto s = tx.Prepare("SELECT score, achieved_at FROM best_scores WHERE instance_id=? AND user_id=?");
+            s.Bind(1, id).Bind(2, c.userId);
+            if (s.Step()) {
+                const std::int64_t score = s.Int(0), at = s.Int(1);
+                auto r = tx.Prepare("SELECT COUNT(*) FROM best_scores WHERE instance_id=? AND (score>? OR (score=? AND "
+                                    "(achieved_at<? OR (achieved_at=? AND user_id<?))))");
+                r.Bind(1, id).Bind(2, score).Bind(3, score).Bind(4, at).Bind(5, at).Bind(6, c.userId);
+                r.Step();
+                meRow = row(r.Int(0) + 1, score, me.username, me.code, me.image, at);
+            }
+        }
+        return json{{"total_pages", TotalPages(total, p.size)}, {"data", {{"players", players}, {"me", meRow}}}};
+    });
+
+    // Standings of the last finished tournament the player took part in.
+    Get("/last_leaderboard", kAuth, [this](Call& c) {
+        SettleDue(c.now);
+        const Paging p = ReadPaging(c, 10);
+        Database::Transaction tx(*db);
+        std::int64_t id = 0;
+        std::string key;
+        {
+            auto s = tx.Prepare("SELECT r.instance_id, i.config_key FROM results r JOIN tournament_instances i ON "
+                                "i.id=r.instance_id WHERE r.user_id=? ORDER BY i.ends_at DESC, i.id DESC LIMIT 1");
+            s.Bind(1, c.userId);
+            if (!s.Step()) Refuse("You have not finished a tournament yet.");
+            id = s.Int(0);
+            key = s.Text(1);
+        }
+        const TournamentConfig* t = FindTournament(key);
+        const int isCash = t && t->cashTournament ? 0 : 1;
+        auto row = [&](const Statement& s) {
+            return json{{"position", s.Int(0)},
+                        {"score", s.Int(1)},
+                        {"payoutAmount", s.Text(2)},
+                        {"username", s.Text(3)},
+                        {"code", s.Text(4)},
+                        {"image", s.OptText(5).value_or("")},
+                        {"flag", ""},
+                        {"created_at", nullptr},
+                        {"isCash", isCash}};
+        };
+        json players = json::array();
+        {
+            auto s = tx.Prepare("SELECT r.position, r.score, r.payout, u.username, u.code, u.image FROM results r JOIN "
+                                "users u ON u.id=r.user_id WHERE r.instance_id=? ORDER BY r.position LIMIT ? OFFSET ?");
+            s.Bind(1, id).Bind(2, p.size).Bind(3, (p.page - 1) * p.size);
+            while (s.Step()) players.push_back(row(s));
+        }
+        json me;
+        std::int64_t total = 0;
+        {
+            auto s = tx.Prepare("SELECT r.position, r.score, r.payout, u.username, u.code, u.image FROM results r JOIN "
+                                "users u ON u.id=r.user_id WHERE r.instance_id=? AND r.user_id=?");
+            s.Bind(1, id).Bind(2, c.userId);
+            if (s.Step()) me = row(s);
+            auto n = tx.Prepare("SELECT COUNT(*) FROM results WHERE instance_id=?");
+            n.Bind(1, id);
+            n.Step();
+            total = n.Int(0);
+        }
+        return json{{"total_pages", TotalPages(total, p.size)},
+                    {"data", {{"players", players}, {"me", me}, {"tournament_id", id}, {"name", t ? t->name : key}}}};
+    });
+
+    // History and score tables: tournament (paid) and practice (free) variants.
+    auto scoreboard = [this](bool practice, bool own) {
+        return [this, practice, own](Call& c) {
+            CheckGame(c.Query("appGameUid"));
+            const Paging p = ReadPaging(c, 50);
+            const std::string code = c.Query("code");
+            Database::Transaction tx(*db);
+            std::int64_t userId = c.userId;
+            if (own && !code.empty()) {
+                auto u = LoadUserBy(tx, "code", code);
+                if (!u) NotFound("Player not found");
+                userId = u->id;
+            }
+            json list = json::array();
+            std::int64_t total = 0;
+            if (own) {
+                auto s = tx.Prepare("SELECT m.score, m.scored_at, i.config_key FROM matches m LEFT JOIN tournament_instances i "
+                                    "ON i.id=m.instance_id WHERE m.user_id=? AND m.game_uid=? AND m.practice=? AND "
+                                    "m.saves>0 ORDER BY m.scored_at DESC, m.id DESC LIMIT ? OFFSET ?");
+                s.Bind(1, userId).Bind(2, c.Query("appGameUid")).Bind(3, practice ? 1 : 0).Bind(4, p.size).Bind(5, (p.page - 1) * p.size);
+                while (s.Step()) {
+                    const TournamentConfig* t = s.IsNull(2) ? nullptr : FindTournament(s.Text(2));
+                    list.push_back({{"score", s.Int(0)},
+                                    {"created_at", IsoTime(s.Int(1))},
+                                    {"name", t ? t->name : (s.IsNull(2) ? std::string("Practice") : s.Text(2))}});
+                }
+                auto n = tx.Prepare("SELECT COUNT(*) FROM matches WHERE user_id=? AND game_uid=? AND practice=? AND saves>0");
+                n.Bind(1, userId).Bind(2, c.Query("appGameUid")).Bind(3, practice ? 1 : 0);
+                n.Step();
+                total = n.Int(0);
+            } else {
+                // Best score of each player over all matches of this kind.
+                auto s = tx.Prepare("SELECT MAX(m.score), MIN(m.scored_at), u.username FROM matches m JOIN users u ON "
+                                    "u.id=m.user_id WHERE m.game_uid=? AND m.practice=? AND m.saves>0 GROUP BY m.user_id "
+                                    "ORDER BY 1 DESC, 2 ASC LIMIT ? OFFSET ?");
+                s.Bind(1, c.Query("appGameUid")).Bind(2, practice ? 1 : 0).Bind(3, p.size).Bind(4, (p.page - 1) * p.size);
+                while (s.Step())
+                    list.push_back({{"score", s.Int(0)}, {"created_at", IsoTime(s.Int(1))}, {"name", s.Text(2)}});
+                auto n = tx.Prepare("SELECT COUNT(DISTINCT user_id) FROM matches WHERE game_uid=? AND practice=? AND saves>0");
+                n.Bind(1, c.Query("appGameUid")).Bind(2, practice ? 1 : 0);
+                n.Step();
+                total = n.Int(0);
+            }
+            return json{{"total_pages", TotalPages(total, p.size)}, {"data", list}};
+        };
+    };
+    Get("/my_history", kAuth, scoreboard(false, true));
+    Get("/tournament_score_leaderboard", kAuth, scoreboard(false, false));
+    Get("/practice_my_leaderboard", kAuth, scoreboard(true, true));
+    Get("/practice_score_leaderboard", kAuth, scoreboard(true, false));
+}
+
+}  // namespace server
