@@ -27,6 +27,8 @@ struct TaskState {
 };
 
 namespace {
+// Waits are given in float seconds, the clock counts in double: allow for the float's rounding.
+constexpr double kWaitTolerance = 1e-6;
 Runtime* g_current = nullptr;
 thread_local TaskState* g_runningTask = nullptr;
 
@@ -50,7 +52,7 @@ void detail::SuspendCurrentTask(std::coroutine_handle<> h, WaitKind kind, double
     st->resumeAt = h;
     st->kind = kind;
     st->pred = std::move(pred);
-    st->frame = rt.time().frameCount;
+    st->frame = rt.currentFrameForWaits();
     if (kind == WaitKind::Seconds) st->until = rt.time().time + seconds;
     if (kind == WaitKind::Realtime) st->until = rt.time().unscaledTime + seconds;
 }
@@ -138,6 +140,7 @@ void Runtime::ForEachLive(F&& call) {
 }
 
 void Runtime::Step() {
+    inFrame_ = true;
     AdvanceClock();
     for (auto& s : systems_) s->BeginFrame();
     RunPendingStarts();
@@ -156,6 +159,7 @@ void Runtime::Step() {
         DoSceneLoad(name);
     }
     ++time_.frameCount;
+    inFrame_ = false;
 }
 
 void Runtime::RunPendingStarts() {
@@ -345,8 +349,8 @@ void Runtime::ResumeTasks(WaitKind phase) {
             case WaitKind::NextFrame:
                 switch (st.kind) {
                     case WaitKind::NextFrame: due = laterFrame; break;
-                    case WaitKind::Seconds: due = laterFrame && time_.time >= st.until - 1e-9; break;
-                    case WaitKind::Realtime: due = laterFrame && time_.unscaledTime >= st.until - 1e-9; break;
+                    case WaitKind::Seconds: due = laterFrame && time_.time >= st.until - kWaitTolerance; break;
+                    case WaitKind::Realtime: due = laterFrame && time_.unscaledTime >= st.until - kWaitTolerance; break;
                     case WaitKind::Until:
                         if (laterFrame) {
                             try {

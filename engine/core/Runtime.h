@@ -79,6 +79,8 @@ public:
     size_t taskCount() const;
 
     TimeState& time() { return time_; }
+    // The frame a wait started in: between frames that is the frame just finished.
+    int currentFrameForWaits() const { return inFrame_ ? time_.frameCount : time_.frameCount - 1; }
     Scene& activeScene() { return *active_; }
     Scene& persistentScene() { return *persistent_; }
     // The scene that new root objects go to: the one being built, else the active one.
@@ -141,6 +143,7 @@ private:
 
     std::vector<std::shared_ptr<EngineSystem>> systems_;
     bool quit_ = false;
+    bool inFrame_ = false;
 };
 
 }  // namespace engine
