@@ -19,6 +19,7 @@ namespace engine {
 class GameObject;
 class Transform;
 class CloneMap;
+class Collider;  // engine/physics
 
 class Component : public Object {
 public:
@@ -50,6 +51,12 @@ public:
     virtual std::shared_ptr<Component> CloneComponent() const = 0;
     // After a hierarchy is copied, references that pointed into the original are redirected.
     virtual void RemapReferences(const CloneMap&) {}
+
+    // Trigger contacts, delivered by the physics system after each fixed step to the components
+    // of both objects (only while the component is active and enabled).
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerStay(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
 
 protected:
     virtual void Awake() {}
