@@ -1,0 +1,38 @@
+#pragma once
+// Form validators and small conversions shared by the platform screens and the web protocol.
+// (Picture conversions live with the engine's image code.)
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class QuorvixUtils {
+public:
+    static bool IsUsernameValid(std::string_view username);
+    static bool IsPasswordValid(std::string_view password);        // 8 characters or more
+    static bool IsPhoneNumberValid(std::string_view phoneNumber);  // 10 characters or more
+    static bool IsPhoneNumberPrefixValid(std::string_view phoneNumber);
+    // The whole text matches the e-mail pattern, ignoring letter case.
+    static bool IsEmailValid(std::string_view email);
+    static constexpr std::string_view ValidEmailPattern =
+        R"re(^(?!\.)("([^"\r\\]|\\["\r\\])*"|([-a-z0-9!#$%&'*+/=?^_`{|}~]|(?<!\.)\.)*)(?<!\.)@[a-z0-9][\w\.-]*[a-z0-9]\.[a-z][a-z\.]*[a-z]$)re";
+
+    // "January" .. "December"; std::out_of_range for any other number.
+    static std::string GetNameOfMonth(int month);
+    // Local time as "yyyy-MM-dd HH:mm:ss".
+    static std::string GetCurrentDateTime();
+
+    // A float in the general format with up to 7 significant digits: 1234, 0.5, 1.234568E+07,
+    // 1E+07, 1E-05. Independent of the locale.
+    static std::string FormatGeneral(float value);
+
+    // One byte per character: ASCII stays, every other character (a UTF-8 sequence, or an invalid
+    // byte) becomes '?', a character outside the basic plane "??" (one per UTF-16 unit).
+    static std::string ToAsciiBytes(std::string_view utf8);
+    static std::string Base64Encode(std::string_view bytes);
+    // nullopt for text that is not valid Base64.
+    static std::optional<std::string> Base64Decode(std::string_view text);
+};
+
+}  // namespace platform

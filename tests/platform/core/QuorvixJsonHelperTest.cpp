@@ -1,0 +1,112 @@
+#include "platform/core/QuorvixJsonHelper.h"
+
+#include <gtest/gtest.h>
+
+using platform::QuorvixJsonHelper;
+
+namespace {
+
+struct Inner {
+    int n = 0;
+    template <class V>
+    void Fields(V& v) {
+        v("n", n);
+    }
+};
+
+struct Sample {
+    std::string text = "keep";
+    int count = 5;
+    std::int64_t big = 0;
+    float ratio = 0;
+    bool flag = false;
+    std::optional<int> maybe = 0;
+    std::optional<Inner> inner;
+    std::vector<Inner> items;
+    std::optional<std::map<std::string, std::string>> meta;
+    nlohmann::json anything;
+    template <class V>
+    void Fields(V& v) {
+        v("text", text);
+        v("count", count);
+        v("big", big);
+        v("ratio", ratio);
+        v("flag", flag);
+        v("maybe", maybe);
+        v("inner", inner);
+        v("items", items);
+        v("meta", meta);
+        v("anything", anything);
+    }
+};
+
+}  // namespace
+
+TEST(QuorvixJsonHelper, DecodesByNameIgnoringUnknownAndKeepingDefaults) {
+    const auto s = QuorvixJsonHelper::FromJson<Sample>(
+        R"({"unknown":{"deep":[1,2]},"count":7,"big":9007199254740993,"ratio":2,"flag":true,
+            "inner":{"n":3,"x":1},"items":[{"n":1},null,{"n":2}],"meta":{"level":"4"},"anything":[true]})");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->text, "keep");
+    EXPECT_EQ(s->count, 7);
+    EXPECT_EQ(s->big, 9007199254740993LL);
+    EXPECT_EQ(s->ratio, 2.0f);
+    EXPECT_TRUE(s->flag);
+    EXPECT_EQ(s->maybe, 0);
+    ASSERT_TRUE(s->inner);
+    EXPECT_EQ(s->inner->n, 3);
+    ASSERT_EQ(s->items.size(), 3u);
+    EXPECT_EQ(s->items[1].n, 0);
+    EXPECT_EQ(s->meta->at("level"), "4");
+    EXPECT_EQ(s->anything, nlohmann::json::parse("[true]"));
+}
+
+TEST(QuorvixJsonHelper, NullClearsOptionalsAndLeavesPlainFieldsAtDefault) {
+    const auto s = QuorvixJsonHelper::FromJson<Sample>(R"({"text":null,"count":null,"maybe":null,"inner":null})");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->text, "keep");
+    EXPECT_EQ(s->count, 5);
+    EXPECT_FALSE(s->maybe.has_value());
+    EXPECT_FALSE(s->inner.has_value());
+}
+
+TEST(QuorvixJsonHelper, BadTextsAndWrongTypesFailWithoutThrowing) {
+    const char* bad[] = {
+        "",          "   ",        "null",          "[1]",         "\"text\"",       "{\"count\":1",
+        "{\"count\":\"7\"}",       "{\"count\":1.5}", "{\"count\":4294967296}", "{\"text\":5}",
+        "{\"flag\":1}", "{\"inner\":[]}", "{\"items\":{}}", "{\"items\":[5]}", "{\"meta\":{\"a\":1}}",
+        "{\"ratio\":\"1\"}", "not json at all", "{\"count\":1}trailing",
+    };
+    for (const char* text : bad) {
+        std::string error;
+        EXPECT_FALSE(QuorvixJsonHelper::FromJson<Sample>(text, &error).has_value()) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+    std::string error;
+    QuorvixJsonHelper::FromJson<Sample>(R"({"inner":{"n":"x"}})", &error);
+    EXPECT_NE(error.find("inner.n"), std::string::npos) << error;
+}
+
+TEST(QuorvixJsonHelper, DeeplyNestedInputIsRejectedWithoutCrashing) {
+    const std::string deep = "{\"anything\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    std::string error;
+    EXPECT_FALSE(QuorvixJsonHelper::FromJson<Sample>(deep, &error).has_value());
+    EXPECT_EQ(error, "nested too deeply");
+    // Brackets inside texts are not nesting.
+    const std::string brackets = R"({"text":")" + std::string(1000, '[') + R"(\"{{"})";
+    ASSERT_TRUE(QuorvixJsonHelper::FromJson<Sample>(brackets).has_value());
+    EXPECT_EQ(QuorvixJsonHelper::FromJson<Sample>(brackets)->text, std::string(1000, '[') + "\"{{");
+    const std::string nested = "{\"anything\":" + std::string(100, '[') + std::string(100, ']') + "}";
+    EXPECT_TRUE(QuorvixJsonHelper::FromJson<Sample>(nested).has_value());
+    const std::string truncated = "{\"anything\":" + std::string(100000, '[');
+    EXPECT_FALSE(QuorvixJsonHelper::FromJson<Sample>(truncated).has_value());
+}
+
+TEST(QuorvixJsonHelper, WritesEveryFieldInOrderAsAscii) {
+    Sample s;
+    s.text = "Jos\xC3\xA9";
+    s.maybe.reset();
+    EXPECT_EQ(QuorvixJsonHelper::ToJson(s),
+              R"({"text":"Jos\u00e9","count":5,"big":0,"ratio":0.0,"flag":false,"maybe":null,"inner":null,)"
+              R"("items":[],"meta":null,"anything":null})");
+}
