@@ -21,6 +21,18 @@ std::string Authenticate(std::string_view username, std::string_view password) {
     return "Basic " + EmailCredentials(username, password);
 }
 
+std::optional<int> StatusCodeOf(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] < '0' || text[i] > '9')) ++i;
+    if (i == text.size()) return std::nullopt;
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 99999) return std::nullopt;  // no status is that long
+    }
+    return static_cast<int>(value);
+}
+
 namespace wire {
 
 using engine::net::HttpHeaders;

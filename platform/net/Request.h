@@ -31,6 +31,11 @@ std::string Authenticate(std::string_view username, std::string_view password);
 // Base64 of the ASCII bytes of email ":" password, the value of the "Quorvix" header.
 std::string EmailCredentials(std::string_view email, std::string_view password);
 
+// The status code of a failed exchange: the first run of decimal digits in its error text (the
+// HTTP client writes the status first, "401 Unauthorized"); nullopt when the text has none, as
+// for network failures.
+std::optional<int> StatusCodeOf(std::string_view errorText);
+
 namespace wire {
 
 // The common headers; values are read when the exchange is built.

@@ -1,5 +1,7 @@
 #include "engine/net/HttpClient.h"
 
+#include "engine/core/Log.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -331,4 +333,29 @@ TEST(HttpClient, RequestsThatCannotStartFailThroughTheCallback) {
     const HttpResponse noCa = Fetch(strict, Get("https://127.0.0.1:1/"));
     EXPECT_FALSE(noCa.Ok());
     EXPECT_FALSE(HasDigit(noCa.error));
+}
+
+TEST(HttpClient, NoHeaderValueReachesTheLog) {
+    LoopbackServer server;
+    std::vector<std::string> lines;
+    const int sink = engine::Log::AddSink([&](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    engine::Log::SetStderr(false);
+    engine::Log::SetMinLevel(engine::LogLevel::Debug);
+    {
+        HttpClient client;
+        for (const std::string& url : {server.Url("/unauthorized"), server.Url("/empty"),
+                                       "http://127.0.0.1:" + std::to_string(FreePort()) + "/x"}) {
+            HttpRequest r = Get(url);
+            r.headers = {{"Authorization", "Bearer s3cr3tAccess"}, {"Quorvix", "c2VjcmV0Q3JlZA=="}};
+            Fetch(client, r);
+        }
+    }
+    engine::Log::SetMinLevel(engine::LogLevel::Info);
+    engine::Log::SetStderr(true);
+    engine::Log::RemoveSink(sink);
+    EXPECT_FALSE(lines.empty());  // the exchanges were logged...
+    for (const auto& l : lines) {  // ...without their header values
+        EXPECT_EQ(l.find("s3cr3tAccess"), std::string::npos) << l;
+        EXPECT_EQ(l.find("c2VjcmV0Q3JlZA"), std::string::npos) << l;
+    }
 }

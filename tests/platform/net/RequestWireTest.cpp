@@ -265,3 +265,12 @@ TEST_F(RequestWire, ProfilePictureUploadIsOneMultipartPartWithAFreshBoundary) {
     for (size_t at = r.body.find("--" + b); at != std::string::npos; at = r.body.find("--" + b, at + 1)) ++opens;
     EXPECT_EQ(opens, 2u);
 }
+
+TEST(StatusCodeOf, FirstRunOfDigitsInTheErrorText) {
+    EXPECT_EQ(platform::StatusCodeOf("401 Unauthorized"), 401);
+    EXPECT_EQ(platform::StatusCodeOf("404 Not Found"), 404);
+    EXPECT_EQ(platform::StatusCodeOf("599"), 599);
+    EXPECT_EQ(platform::StatusCodeOf("Couldn't connect to server"), std::nullopt);
+    EXPECT_EQ(platform::StatusCodeOf(""), std::nullopt);
+    EXPECT_EQ(platform::StatusCodeOf("x 12345678901234567890"), std::nullopt);
+}
