@@ -70,7 +70,7 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     http.set_tcp_nodelay(true);
     http.set_keep_alive_max_count(100000);
-    http.set_keep_alive_timeout(30);
+    http.set_keep_alive_timeout(5);  // also bounds how long Stop() waits for an idle client
     http.set_read_timeout(10);
     http.set_write_timeout(10);
     // Picture uploads may be larger than JSON bodies; Serve() applies the JSON limit itself.
