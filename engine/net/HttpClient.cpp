@@ -145,10 +145,10 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback onDone) {
     for (const auto& [name, value] : request.headers)
         if (!ValidHeader(name, value)) return fail("Invalid request header");
     if (request.url.empty()) return fail("No request address");
-    const bool https = request.url.size() >= 8 && std::equal(request.url.begin(), request.url.begin() + 8,
-                                                             "https://", [](char a, char b) {
-                                                                 return std::tolower(static_cast<unsigned char>(a)) == b;
-                                                             });
+    const bool https =
+        request.url.size() >= 8 &&
+        std::equal(request.url.begin(), request.url.begin() + 8, "https://",
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
     if (https && !caError_.empty()) return fail(caError_);
 
     auto t = std::make_unique<Transfer>();
@@ -186,7 +186,9 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback onDone) {
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
 
     switch (rq.method) {
-        case HttpMethod::Get: curl_easy_setopt(e, CURLOPT_HTTPGET, 1L); break;
+        case HttpMethod::Get:
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            break;
         case HttpMethod::Delete:
             curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "DELETE");
             if (rq.body.empty() && !rq.chunked) break;
@@ -206,7 +208,9 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback onDone) {
     }
 
     // Exactly the caller's headers: libcurl's defaults are switched off unless the caller set them.
-    auto add = [&](const std::string& line) { t->headerList = curl_slist_append(t->headerList, line.c_str()); };
+    auto add = [&](const std::string& line) {
+        t->headerList = curl_slist_append(t->headerList, line.c_str());
+    };
     for (const auto& [name, value] : rq.headers) add(value.empty() ? name + ";" : name + ": " + value);
     if (!rq.Header("Accept")) add("Accept:");
     if (!rq.Header("Content-Type")) add("Content-Type:");
@@ -214,7 +218,8 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback onDone) {
     if (rq.chunked && !rq.Header("Transfer-Encoding")) add("Transfer-Encoding: chunked");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
 
-    if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) return fail("Cannot start the request");
+    if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK)
+        return fail("Cannot start the request");
     Log::Debug("http: {} {}", MethodName(rq.method), rq.url);
     active_.emplace(id, std::move(t));
     return id;
@@ -250,7 +255,8 @@ void HttpClient::Finish(Transfer& t, int code) {
         r.error = std::to_string(status);
         if (!reason.empty()) r.error += " " + reason;
     }
-    Log::Debug("http: {} {} -> {} ({} bytes)", MethodName(t.request.method), t.request.url, status, r.body.size());
+    Log::Debug("http: {} {} -> {} ({} bytes)", MethodName(t.request.method), t.request.url, status,
+               r.body.size());
 }
 
 void HttpClient::Collect() {
@@ -300,11 +306,15 @@ bool HttpClient::RunUntilIdle(std::chrono::milliseconds timeout) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;
         const auto wait = std::min<std::chrono::milliseconds>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now), std::chrono::milliseconds(50));
-        if (ready_.empty()) curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, static_cast<int>(wait.count()), nullptr);
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
+            std::chrono::milliseconds(50));
+        if (ready_.empty())
+            curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
 }
 
-std::size_t HttpClient::InFlight() const { return active_.size() + ready_.size(); }
+std::size_t HttpClient::InFlight() const {
+    return active_.size() + ready_.size();
+}
 
 }  // namespace engine::net

@@ -28,7 +28,7 @@ struct HttpClientSettings {
 };
 
 class HttpClient {
-public:
+  public:
     using RequestId = std::uint64_t;
     using Callback = std::function<void(const HttpResponse&)>;
 
@@ -53,7 +53,7 @@ public:
     std::size_t InFlight() const;
     const HttpClientSettings& Settings() const { return settings_; }
 
-private:
+  private:
     struct Transfer;
     struct Done {
         RequestId id;

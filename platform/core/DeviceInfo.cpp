@@ -17,7 +17,9 @@ std::string Read(F&& f) {
 }  // namespace
 
 std::string DeviceInfo::NotificationID() {
-    return Read([](const DeviceSource& s) { return s.PushPermissionPrompted() ? s.PushSubscriptionId() : std::string(); });
+    return Read([](const DeviceSource& s) {
+        return s.PushPermissionPrompted() ? s.PushSubscriptionId() : std::string();
+    });
 }
 std::string DeviceInfo::AdvertisingID() {
     return Read([](const DeviceSource& s) { return s.AdvertisingId(); });
@@ -32,7 +34,11 @@ std::string DeviceInfo::GPSLocation() {
     return Read([](const DeviceSource& s) { return s.GPSLocation(); });
 }
 
-void DeviceInfo::SetSource(std::shared_ptr<const DeviceSource> source) { Current() = std::move(source); }
-std::shared_ptr<const DeviceSource> DeviceInfo::Source() { return Current(); }
+void DeviceInfo::SetSource(std::shared_ptr<const DeviceSource> source) {
+    Current() = std::move(source);
+}
+std::shared_ptr<const DeviceSource> DeviceInfo::Source() {
+    return Current();
+}
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 namespace platform {
 
 class DeviceInfo {
-public:
+  public:
     static std::string_view Platform() { return "Android"; }
     // The push subscription id, but only once the push SDK has prompted for permission.
     static std::string NotificationID();

@@ -7,7 +7,7 @@
 namespace platform {
 
 class DeviceSource {
-public:
+  public:
     virtual ~DeviceSource() = default;
     // The push SDK's subscription user id ("" when it has none).
     virtual std::string PushSubscriptionId() const = 0;
@@ -25,7 +25,7 @@ public:
 
 // A source holding plain values; owners update the fields as the values become known.
 class StaticDeviceSource : public DeviceSource {
-public:
+  public:
     std::string pushSubscriptionId;
     bool pushPermissionPrompted = false;
     std::string advertisingId;

@@ -23,7 +23,7 @@
 namespace platform {
 
 class JsonDecodeError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -35,7 +35,9 @@ struct FieldProbe {
 };
 
 template <class T>
-concept Record = requires(T& t, FieldProbe& p) { t.Fields(p); };
+concept Record = requires(T& t, FieldProbe& p) {
+    t.Fields(p);
+};
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -46,7 +48,7 @@ template <class T>
 void Read(const nlohmann::json& v, T& out, const std::string& path);
 
 class Reader {
-public:
+  public:
     Reader(const nlohmann::json& object, std::string prefix) : object_(object), prefix_(std::move(prefix)) {}
 
     template <class F>
@@ -60,7 +62,7 @@ public:
         Read(*it, field, prefix_ + name);
     }
 
-private:
+  private:
     const nlohmann::json& object_;
     std::string prefix_;
 };
@@ -78,7 +80,8 @@ I ReadInteger(const nlohmann::json& v, const std::string& path) {
     }
     if (v.is_number_integer()) {
         const auto s = v.get<std::int64_t>();
-        if (s < std::numeric_limits<I>::min() || s > std::numeric_limits<I>::max()) Fail(path, "an integer in range");
+        if (s < std::numeric_limits<I>::min() || s > std::numeric_limits<I>::max())
+            Fail(path, "an integer in range");
         return static_cast<I>(s);
     }
     if (v.is_number_float()) {
@@ -150,8 +153,10 @@ inline bool NestedTooDeeply(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -167,7 +172,7 @@ template <class T>
 nlohmann::ordered_json Write(const T& value);
 
 class Writer {
-public:
+  public:
     template <class F>
     void operator()(const char* name, const F& field) {
         object[name] = Write(field);
@@ -207,7 +212,7 @@ inline std::string DumpAscii(const nlohmann::ordered_json& j) {
 }
 
 class QuorvixJsonHelper {
-public:
+  public:
     // nullopt for a text that decodes to nothing (empty or "null") and for a decoding failure
     // (not JSON, truncated, not an object, a member of the wrong type); error then says which.
     template <class T>

@@ -7,7 +7,7 @@
 namespace platform {
 
 class QuorvixPrefs {
-public:
+  public:
     static int UserId();
     static void SetUserId(int value);
     static std::string AccessToken();

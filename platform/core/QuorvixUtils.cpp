@@ -22,8 +22,8 @@ const pcre2_code* EmailRegex() {
         int error = 0;
         PCRE2_SIZE offset = 0;
         pcre2_code* c = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(QuorvixUtils::ValidEmailPattern.data()),
-                                      QuorvixUtils::ValidEmailPattern.size(), PCRE2_CASELESS | PCRE2_UTF, &error,
-                                      &offset, nullptr);
+                                      QuorvixUtils::ValidEmailPattern.size(), PCRE2_CASELESS | PCRE2_UTF,
+                                      &error, &offset, nullptr);
         if (!c) throw std::logic_error("e-mail pattern does not compile");
         return std::unique_ptr<pcre2_code, CodeDeleter>(c);
     }();
@@ -32,25 +32,34 @@ const pcre2_code* EmailRegex() {
 
 }  // namespace
 
-bool QuorvixUtils::IsUsernameValid(std::string_view username) { return !username.empty(); }
-bool QuorvixUtils::IsPasswordValid(std::string_view password) { return password.size() > 7; }
-bool QuorvixUtils::IsPhoneNumberValid(std::string_view phoneNumber) { return phoneNumber.size() > 9; }
-bool QuorvixUtils::IsPhoneNumberPrefixValid(std::string_view phoneNumber) { return !phoneNumber.empty(); }
+bool QuorvixUtils::IsUsernameValid(std::string_view username) {
+    return !username.empty();
+}
+bool QuorvixUtils::IsPasswordValid(std::string_view password) {
+    return password.size() > 7;
+}
+bool QuorvixUtils::IsPhoneNumberValid(std::string_view phoneNumber) {
+    return phoneNumber.size() > 9;
+}
+bool QuorvixUtils::IsPhoneNumberPrefixValid(std::string_view phoneNumber) {
+    return !phoneNumber.empty();
+}
 
 bool QuorvixUtils::IsEmailValid(std::string_view email) {
     const pcre2_code* re = EmailRegex();
     pcre2_match_data* md = pcre2_match_data_create_from_pattern(re, nullptr);
     if (!md) return false;
     // A negative result is no match or an error such as invalid UTF-8: either way not valid.
-    const int rc = pcre2_match(re, reinterpret_cast<PCRE2_SPTR>(email.data()), email.size(), 0, 0, md, nullptr);
+    const int rc =
+        pcre2_match(re, reinterpret_cast<PCRE2_SPTR>(email.data()), email.size(), 0, 0, md, nullptr);
     pcre2_match_data_free(md);
     return rc >= 0;
 }
 
 std::string QuorvixUtils::GetNameOfMonth(int month) {
-    static constexpr std::array<const char*, 12> kNames = {"January", "February", "March",     "April",
-                                                           "May",     "June",     "July",      "August",
-                                                           "September", "October", "November", "December"};
+    static constexpr std::array<const char*, 12> kNames = {"January",   "February", "March",    "April",
+                                                           "May",       "June",     "July",     "August",
+                                                           "September", "October",  "November", "December"};
     if (month < 1 || month > 12) throw std::out_of_range("month must be 1 to 12");
     return kNames[static_cast<size_t>(month - 1)];
 }
@@ -93,7 +102,8 @@ std::string QuorvixUtils::ToAsciiBytes(std::string_view s) {
         }
         size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
         bool valid = len > 0 && i + len <= s.size();
-        for (size_t k = 1; valid && k < len; ++k) valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        for (size_t k = 1; valid && k < len; ++k)
+            valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
         if (!valid) {
             out += '?';
             ++i;
@@ -112,7 +122,8 @@ std::string QuorvixUtils::Base64Encode(std::string_view bytes) {
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
         const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
         out += kAlphabet[(v >> 18) & 63];
         out += kAlphabet[(v >> 12) & 63];
         out += kAlphabet[(v >> 6) & 63];

@@ -8,7 +8,7 @@
 namespace platform {
 
 class QuorvixUtils {
-public:
+  public:
     static bool IsUsernameValid(std::string_view username);
     static bool IsPasswordValid(std::string_view password);        // 8 characters or more
     static bool IsPhoneNumberValid(std::string_view phoneNumber);  // 10 characters or more

@@ -7,8 +7,12 @@
 namespace platform::endpoints {
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-std::string Android() { return std::string(DeviceInfo::Platform()); }
+std::string S(std::string_view v) {
+    return std::string(v);
+}
+std::string Android() {
+    return std::string(DeviceInfo::Platform());
+}
 
 template <class Reply, class Record>
 ApiCall<Reply> Call(std::shared_ptr<Record> record, std::string path, bool silent = false) {
@@ -44,7 +48,8 @@ ApiCall<RegisterResponse> RegisterPhone(std::string_view username, std::string_v
     return Call<RegisterResponse>(r, "/register_phone");
 }
 
-ApiCall<RegisterResponse> RegisterFB(std::string_view facebookId, std::string_view username, std::string_view email) {
+ApiCall<RegisterResponse> RegisterFB(std::string_view facebookId, std::string_view username,
+                                     std::string_view email) {
     auto r = std::make_shared<RegisterRequestFB>();
     r->device_token = DeviceInfo::DeviceToken();
     r->device_type = Android();
@@ -101,7 +106,8 @@ ApiCall<Response> ResetPassword(std::string_view email) {
     return Call<Response>(r, "/forgot_password");
 }
 
-ApiCall<UpdatePasswordResponse> UpdatePassword(std::string_view oldPassword, std::string_view updatedPassword) {
+ApiCall<UpdatePasswordResponse> UpdatePassword(std::string_view oldPassword,
+                                               std::string_view updatedPassword) {
     auto r = std::make_shared<UpdatePasswordRequest>();
     r->old_password = S(oldPassword);
     r->updated_password = S(updatedPassword);
@@ -182,8 +188,8 @@ ApiCall<SaveScoreResponse> SaveScore(std::string_view token, float score) {
 }
 
 ApiCall<ViewLeaderboardResponse> ViewLeaderboard(std::string_view appGameId, int tournamentId,
-                                                 std::string_view leaderboardpage, std::string_view leaderboardsize,
-                                                 GameType) {
+                                                 std::string_view leaderboardpage,
+                                                 std::string_view leaderboardsize, GameType) {
     auto r = std::make_shared<ViewLeaderboardRequest>();
     r->app_game_uid = S(appGameId);
     r->tournament_id = std::to_string(tournamentId);
@@ -192,15 +198,16 @@ ApiCall<ViewLeaderboardResponse> ViewLeaderboard(std::string_view appGameId, int
     return Call<ViewLeaderboardResponse>(r, "/leaderboard", true);
 }
 
-ApiCall<ViewScoreboardResponse> ViewScoreboard(std::string_view appGameId, bool currentUserScores, GameType gameType,
-                                               std::string_view userCode) {
+ApiCall<ViewScoreboardResponse> ViewScoreboard(std::string_view appGameId, bool currentUserScores,
+                                               GameType gameType, std::string_view userCode) {
     auto r = std::make_shared<ViewScoreboardRequest>();
     r->app_game_uid = S(appGameId);
     r->game_type_id = static_cast<int>(gameType);
     r->code = S(userCode);
     const bool practice = gameType == GameType::FREE;
-    std::string path = practice ? (currentUserScores ? "/practice_my_leaderboard" : "/practice_score_leaderboard")
-                                : (currentUserScores ? "/my_history" : "/tournament_score_leaderboard");
+    std::string path = practice
+                           ? (currentUserScores ? "/practice_my_leaderboard" : "/practice_score_leaderboard")
+                           : (currentUserScores ? "/my_history" : "/tournament_score_leaderboard");
     return Call<ViewScoreboardResponse>(r, std::move(path), true);
 }
 
@@ -219,7 +226,8 @@ ApiCall<CheckCreditsResponse> GetCredits(std::string_view userId) {
 }
 
 ApiCall<GetFreeTokensCountResponse> GetFreeTokensCount() {
-    return Call<GetFreeTokensCountResponse>(std::make_shared<GetFreeTokensCountRequest>(), "/ad_tokens", true);
+    return Call<GetFreeTokensCountResponse>(std::make_shared<GetFreeTokensCountRequest>(), "/ad_tokens",
+                                            true);
 }
 
 ApiCall<BuyTokensResponse> BuyTokens(std::string_view appGameId, int numberOfTokens,
@@ -243,7 +251,8 @@ ApiCall<OfferwallTokensResponse> OfferwallAddTokens(std::string_view appUserId, 
 }
 
 ApiCall<TermsOrPrivacyPolicyResponse> GetTermsOfUse() {
-    return Call<TermsOrPrivacyPolicyResponse>(std::make_shared<TermsOrPrivacyPolicyRequest>(), "/TermsAndConditions");
+    return Call<TermsOrPrivacyPolicyResponse>(std::make_shared<TermsOrPrivacyPolicyRequest>(),
+                                              "/TermsAndConditions");
 }
 
 ApiCall<TermsOrPrivacyPolicyResponse> GetPrivacyInfo() {

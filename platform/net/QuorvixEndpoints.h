@@ -29,7 +29,8 @@ ApiCall<RegisterFirstTimeResponse> RegisterNewUser(std::string_view uid);
 ApiCall<RegisterResponse> RegisterEmail(std::string_view email, std::string_view password);
 ApiCall<RegisterResponse> RegisterPhone(std::string_view username, std::string_view phoneNumber);
 // After the Facebook sign-in has given the player's id, name and e-mail.
-ApiCall<RegisterResponse> RegisterFB(std::string_view facebookId, std::string_view username, std::string_view email);
+ApiCall<RegisterResponse> RegisterFB(std::string_view facebookId, std::string_view username,
+                                     std::string_view email);
 ApiCall<LoginResponse> LoginEmail(std::string_view uid, std::string_view email, std::string_view password);
 ApiCall<LoginResponse> LoginPhone(std::string_view uid, std::string_view phoneNumber);
 ApiCall<LoginResponse> VerifyOtp(std::string_view uid, std::string_view otp, std::string_view phoneNumber);
@@ -37,7 +38,8 @@ ApiCall<LoginResponse> LoginFB(std::string_view uid, std::string_view facebookId
 // The Facebook e-mail goes along only when no e-mail is stored.
 ApiCall<EditProfileResponse> LinkFB(std::string_view facebookId, std::string_view facebookEmail);
 ApiCall<Response> ResetPassword(std::string_view email);
-ApiCall<UpdatePasswordResponse> UpdatePassword(std::string_view oldPassword, std::string_view updatedPassword);
+ApiCall<UpdatePasswordResponse> UpdatePassword(std::string_view oldPassword,
+                                               std::string_view updatedPassword);
 ApiCall<Response> ResendEmailVerification();
 // Silent for the player's own profile (empty code).
 ApiCall<ViewProfileResponse> ViewProfile(std::string_view uid, std::string_view code);
@@ -56,10 +58,10 @@ ApiCall<GetPasswordCheckResponse> GetCheckPassword(int tournamentId, std::string
 ApiCall<TournamentRulesResponse> GetTournamentRules(int tournamentId);
 ApiCall<SaveScoreResponse> SaveScore(std::string_view token, float score);
 ApiCall<ViewLeaderboardResponse> ViewLeaderboard(std::string_view appGameId, int tournamentId,
-                                                 std::string_view leaderboardpage, std::string_view leaderboardsize,
-                                                 GameType gameType);
-ApiCall<ViewScoreboardResponse> ViewScoreboard(std::string_view appGameId, bool currentUserScores, GameType gameType,
-                                               std::string_view userCode);
+                                                 std::string_view leaderboardpage,
+                                                 std::string_view leaderboardsize, GameType gameType);
+ApiCall<ViewScoreboardResponse> ViewScoreboard(std::string_view appGameId, bool currentUserScores,
+                                               GameType gameType, std::string_view userCode);
 ApiCall<LastTournamentResultResponse> ViewLastTournamentResult(std::string_view leaderboardpage,
                                                                std::string_view leaderboardsize);
 

@@ -8,7 +8,9 @@
 
 namespace platform {
 
-std::string GetBearerToken() { return "Bearer " + QuorvixPrefs::AccessToken(); }
+std::string GetBearerToken() {
+    return "Bearer " + QuorvixPrefs::AccessToken();
+}
 
 std::string EmailCredentials(std::string_view email, std::string_view password) {
     std::string text(email);
@@ -42,17 +44,33 @@ HttpHeaders Headers(std::initializer_list<Header> names) {
     out.reserve(names.size());
     for (Header h : names) {
         switch (h) {
-            case Header::Authorization: out.emplace_back("Authorization", GetBearerToken()); break;
-            case Header::ContentType: out.emplace_back("Content-Type", "application/json"); break;
-            case Header::Accept: out.emplace_back("Accept", "application/json"); break;
+            case Header::Authorization:
+                out.emplace_back("Authorization", GetBearerToken());
+                break;
+            case Header::ContentType:
+                out.emplace_back("Content-Type", "application/json");
+                break;
+            case Header::Accept:
+                out.emplace_back("Accept", "application/json");
+                break;
             case Header::SDKVersion:
                 out.emplace_back("QuorvixSDKVersion", std::string(QuorvixConstants::QuorvixSDKVersion));
                 break;
-            case Header::Platform: out.emplace_back("Platform", std::string(DeviceInfo::Platform())); break;
-            case Header::NotificationsId: out.emplace_back("NotificationsId", DeviceInfo::NotificationID()); break;
-            case Header::AdvertisingId: out.emplace_back("AdvertisingId", DeviceInfo::AdvertisingID()); break;
-            case Header::VendorId: out.emplace_back("VendorId", DeviceInfo::DeviceToken()); break;
-            case Header::GPSLocation: out.emplace_back("GPSLocation", DeviceInfo::GPSLocation()); break;
+            case Header::Platform:
+                out.emplace_back("Platform", std::string(DeviceInfo::Platform()));
+                break;
+            case Header::NotificationsId:
+                out.emplace_back("NotificationsId", DeviceInfo::NotificationID());
+                break;
+            case Header::AdvertisingId:
+                out.emplace_back("AdvertisingId", DeviceInfo::AdvertisingID());
+                break;
+            case Header::VendorId:
+                out.emplace_back("VendorId", DeviceInfo::DeviceToken());
+                break;
+            case Header::GPSLocation:
+                out.emplace_back("GPSLocation", DeviceInfo::GPSLocation());
+                break;
         }
     }
     return out;
@@ -67,8 +85,8 @@ HttpHeaders StandardHeadersWithoutAuth() {
                     Header::AdvertisingId, Header::VendorId});
 }
 HttpHeaders StandardHeadersWithAccept() {
-    return Headers({Header::Authorization, Header::ContentType, Header::Accept, Header::SDKVersion, Header::Platform,
-                    Header::NotificationsId, Header::AdvertisingId, Header::VendorId});
+    return Headers({Header::Authorization, Header::ContentType, Header::Accept, Header::SDKVersion,
+                    Header::Platform, Header::NotificationsId, Header::AdvertisingId, Header::VendorId});
 }
 HttpHeaders StandardHeadersWithAcceptWithoutAuth() {
     return Headers({Header::ContentType, Header::Accept, Header::SDKVersion, Header::Platform,
@@ -86,10 +104,10 @@ std::string QueryPart(std::string_view key, std::string_view value) {
     std::string out(key);
     for (char ch : value) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~' || c == '+' || c == ',' || c == ':' || c == '@' ||
-                           c == '!' || c == '*' || c == '(' || c == ')' || c == '\'' || c == '$' || c == ';' ||
-                           c == '/' || c == '?';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~' || c == '+' || c == ',' || c == ':' ||
+                           c == '@' || c == '!' || c == '*' || c == '(' || c == ')' || c == '\'' ||
+                           c == '$' || c == ';' || c == '/' || c == '?';
         if (plain) {
             out += ch;
         } else {

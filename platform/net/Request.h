@@ -15,7 +15,7 @@ namespace platform {
 using OptionalText = std::optional<std::string>;
 
 class Request {
-public:
+  public:
     virtual ~Request() = default;
     // The one place that builds the exchange: the final URL (url plus the record's query), the
     // method (POST with a body, GET without), the headers in order and the body bytes.

@@ -32,8 +32,9 @@ HttpRequest RegisterFirstTimeUserRequest::GetWWW(const std::string& url) const {
 HttpRequest RegisterRequestEmail::GetWWW(const std::string& url) const {
     engine::net::HttpHeaders headers{{"Quorvix", EmailCredentials(Text(email), Text(password))}};
     for (auto& h : wire::StandardHeaders()) headers.push_back(std::move(h));
-    return wire::Post(url, std::move(headers),
-                      wire::Body({{"device_token", device_token}, {"device_type", device_type}, {"email", email}}));
+    return wire::Post(
+        url, std::move(headers),
+        wire::Body({{"device_token", device_token}, {"device_type", device_type}, {"email", email}}));
 }
 
 HttpRequest RegisterRequestPhone::GetWWW(const std::string& url) const {
@@ -92,7 +93,9 @@ HttpRequest ResendVerificationEmailRequest::GetWWW(const std::string& url) const
     return wire::Post(url, wire::StandardHeadersWithAccept(), "{}");
 }
 
-HttpRequest TermsOrPrivacyPolicyRequest::GetWWW(const std::string& url) const { return wire::Get(url, {}); }
+HttpRequest TermsOrPrivacyPolicyRequest::GetWWW(const std::string& url) const {
+    return wire::Get(url, {});
+}
 
 HttpRequest GetFreeTokensCountRequest::GetWWW(const std::string& url) const {
     return wire::Get(url, wire::StandardHeaders());
@@ -112,14 +115,16 @@ HttpRequest EditProfileRequest::GetWWW(const std::string& url) const {
     AddIfNotEmpty(body, "phoneNumber", phone_number);
     AddIfNotEmpty(body, "email", email_address);
     AddIfNotEmpty(body, "facebook_login_id", facebook_login_id);
-    return wire::Post(url,
-                      wire::Headers({Header::SDKVersion, Header::Authorization, Header::ContentType, Header::Platform,
-                                     Header::NotificationsId, Header::AdvertisingId, Header::VendorId}),
-                      wire::Body(body));
+    return wire::Post(
+        url,
+        wire::Headers({Header::SDKVersion, Header::Authorization, Header::ContentType, Header::Platform,
+                       Header::NotificationsId, Header::AdvertisingId, Header::VendorId}),
+        wire::Body(body));
 }
 
 HttpRequest RefreshAccessTokenRequest::GetWWW(const std::string& url) const {
-    return wire::Post(url + QueryPart("?appGameUid=", Text(appGameUid)), wire::StandardHeadersWithAcceptWithoutAuth(),
+    return wire::Post(url + QueryPart("?appGameUid=", Text(appGameUid)),
+                      wire::StandardHeadersWithAcceptWithoutAuth(),
                       wire::Body({{"token", access_token}, {"refresh", refresh_token}}));
 }
 
@@ -140,7 +145,8 @@ HttpRequest JoinMatchRequest::GetWWW(const std::string& url) const {
 }
 
 HttpRequest GetPasswordCheckRequest::GetWWW(const std::string& url) const {
-    return wire::Post(url, wire::StandardHeaders(), wire::Body({{"tournamentId", tournamentID}, {"password", password}}));
+    return wire::Post(url, wire::StandardHeaders(),
+                      wire::Body({{"tournamentId", tournamentID}, {"password", password}}));
 }
 
 HttpRequest TournamentRulesRequest::GetWWW(const std::string& url) const {
@@ -155,7 +161,8 @@ HttpRequest SaveScoreRequest::GetWWW(const std::string& url) const {
 HttpRequest ViewLeaderboardRequest::GetWWW(const std::string& url) const {
     std::string full = url + QueryPart("?tournamentid=", Text(tournament_id));
     if (!Text(leaderboardpage).empty() || !Text(leaderboardsize).empty())
-        full += QueryPart("&pagenumber=", Text(leaderboardpage)) + QueryPart("&pageSize=", Text(leaderboardsize));
+        full +=
+            QueryPart("&pagenumber=", Text(leaderboardpage)) + QueryPart("&pageSize=", Text(leaderboardsize));
     return wire::Get(std::move(full), wire::StandardHeaders());
 }
 
@@ -168,7 +175,8 @@ HttpRequest ViewScoreboardRequest::GetWWW(const std::string& url) const {
 HttpRequest LastTournamentResultRequest::GetWWW(const std::string& url) const {
     std::string full = url;
     if (!Text(leaderboardpage).empty() && !Text(leaderboardsize).empty())
-        full += QueryPart("?pagenumber=", Text(leaderboardpage)) + QueryPart("&pageSize=", Text(leaderboardsize));
+        full +=
+            QueryPart("?pagenumber=", Text(leaderboardpage)) + QueryPart("&pageSize=", Text(leaderboardsize));
     return wire::Get(std::move(full), wire::StandardHeaders());
 }
 
@@ -190,10 +198,11 @@ HttpRequest BuyTokensRequest::GetWWW(const std::string& url) const {
 }
 
 HttpRequest OfferwallTokenRequest::GetWWW(const std::string& url) const {
-    return wire::Post(url,
-                      wire::Headers({Header::Authorization, Header::ContentType, Header::Accept, Header::Platform,
-                                     Header::NotificationsId, Header::AdvertisingId, Header::VendorId}),
-                      wire::Body({{"rewards", token}, {"appuserid", userID}}));
+    return wire::Post(
+        url,
+        wire::Headers({Header::Authorization, Header::ContentType, Header::Accept, Header::Platform,
+                       Header::NotificationsId, Header::AdvertisingId, Header::VendorId}),
+        wire::Body({{"rewards", token}, {"appuserid", userID}}));
 }
 
 HttpRequest ProfilePicUploadRequest::GetWWW(const std::string& url) const {
@@ -204,10 +213,10 @@ HttpRequest ProfilePicUploadRequest::GetWWW(const std::string& url) const {
     body += "Content-Type: image/png\r\n\r\n";
     body += png;
     body += "\r\n--" + boundary + "--";
-    HttpRequest r = wire::Post(url,
-                               {{"Authorization", GetBearerToken()},
-                                {"Content-Type", "multipart/form-data; boundary=" + boundary}},
-                               std::move(body));
+    HttpRequest r = wire::Post(
+        url,
+        {{"Authorization", GetBearerToken()}, {"Content-Type", "multipart/form-data; boundary=" + boundary}},
+        std::move(body));
     r.chunked = true;
     return r;
 }

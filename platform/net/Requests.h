@@ -14,14 +14,14 @@ enum class RankingType { LEADERBOARD = 0, HISTORY = 1 };
 // Gives a record its ToJson from its Fields.
 template <class Self, class Base = Request>
 class RequestRecord : public Base {
-public:
+  public:
     std::string ToJson() const override { return QuorvixJsonHelper::ToJson(static_cast<const Self&>(*this)); }
 };
 
 class RegisterRequest : public RequestRecord<RegisterRequest> {
-public:
-    OptionalText device_token, email, password, device_type, username, facebook_login_id, registerType, phone_number,
-        image, appGameUid;
+  public:
+    OptionalText device_token, email, password, device_type, username, facebook_login_id, registerType,
+        phone_number, image, appGameUid;
 
     template <class V>
     void Fields(V& v) {
@@ -40,26 +40,27 @@ public:
 
 // Guest registration: "?appGameUid=", device token and type, no Authorization.
 class RegisterFirstTimeUserRequest : public RegisterRequest {
-public:
+  public:
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
 // The password goes only into the "Quorvix" header, never into the body.
 class RegisterRequestEmail : public RegisterRequest {
-public:
+  public:
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
 class RegisterRequestPhone : public RegisterRequest {
-public:
+  public:
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
 class RegisterRequestFB : public RegisterRequest {
-public:
+  public:
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
 
 class LoginRequest : public RequestRecord<LoginRequest> {
-public:
-    OptionalText device_token, email, password, username, facebook_login_id, phone_number, registerType, appGameUid;
+  public:
+    OptionalText device_token, email, password, username, facebook_login_id, phone_number, registerType,
+        appGameUid;
 
     template <class V>
     void Fields(V& v) {
@@ -76,20 +77,20 @@ public:
 
 // Basic credentials in "Authorization", an empty object as body.
 class LoginRequestEmail : public LoginRequest {
-public:
+  public:
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
 class LoginRequestPhone : public LoginRequest {
-public:
+  public:
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
 class LoginRequestFB : public LoginRequest {
-public:
+  public:
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
 
 class OtpRequest : public RequestRecord<OtpRequest> {
-public:
+  public:
     OptionalText otp, phone_number, app_game_uid;
     template <class V>
     void Fields(V& v) {
@@ -101,7 +102,7 @@ public:
 };
 
 class ResetPasswordRequest : public RequestRecord<ResetPasswordRequest> {
-public:
+  public:
     int device_type = 0;
     OptionalText email;
     template <class V>
@@ -113,7 +114,7 @@ public:
 };
 
 class UpdatePasswordRequest : public RequestRecord<UpdatePasswordRequest> {
-public:
+  public:
     OptionalText old_password, updated_password;
     template <class V>
     void Fields(V& v) {
@@ -124,7 +125,7 @@ public:
 };
 
 class ResendVerificationEmailRequest : public RequestRecord<ResendVerificationEmailRequest> {
-public:
+  public:
     template <class V>
     void Fields(V&) {}
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
@@ -132,21 +133,21 @@ public:
 
 // The terms or the privacy text: a plain GET without any header.
 class TermsOrPrivacyPolicyRequest : public RequestRecord<TermsOrPrivacyPolicyRequest> {
-public:
+  public:
     template <class V>
     void Fields(V&) {}
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
 
 class GetFreeTokensCountRequest : public RequestRecord<GetFreeTokensCountRequest> {
-public:
+  public:
     template <class V>
     void Fields(V&) {}
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
 
 class ViewProfileRequest : public RequestRecord<ViewProfileRequest> {
-public:
+  public:
     OptionalText code, appGameUID;
     template <class V>
     void Fields(V& v) {
@@ -158,7 +159,7 @@ public:
 
 // Only the non-empty fields reach the body.
 class EditProfileRequest : public RequestRecord<EditProfileRequest> {
-public:
+  public:
     OptionalText email_address, phone_number, username, facebook_login_id;
     template <class V>
     void Fields(V& v) {
@@ -171,7 +172,7 @@ public:
 };
 
 class RefreshAccessTokenRequest : public RequestRecord<RefreshAccessTokenRequest> {
-public:
+  public:
     OptionalText access_token, refresh_token, appGameUid;
     template <class V>
     void Fields(V& v) {
@@ -183,7 +184,7 @@ public:
 };
 
 class LogoutRequest : public RequestRecord<LogoutRequest> {
-public:
+  public:
     OptionalText appGameUid;
     template <class V>
     void Fields(V& v) {
@@ -193,7 +194,7 @@ public:
 };
 
 class GetLevelsRequest : public RequestRecord<GetLevelsRequest> {
-public:
+  public:
     int game_type_id = 0;
     OptionalText app_game_uid;
     template <class V>
@@ -206,7 +207,7 @@ public:
 
 // "?tournamentId=" when a tournament is set, else the practice form "?appGameUid=".
 class JoinMatchRequest : public RequestRecord<JoinMatchRequest> {
-public:
+  public:
     int tournament_id = 0;
     OptionalText app_game_id;
     template <class V>
@@ -218,7 +219,7 @@ public:
 };
 
 class GetPasswordCheckRequest : public RequestRecord<GetPasswordCheckRequest> {
-public:
+  public:
     OptionalText tournamentID, password;
     template <class V>
     void Fields(V& v) {
@@ -229,7 +230,7 @@ public:
 };
 
 class TournamentRulesRequest : public RequestRecord<TournamentRulesRequest> {
-public:
+  public:
     int tournament_id = 0;
     template <class V>
     void Fields(V& v) {
@@ -240,7 +241,7 @@ public:
 
 // The score travels as the general text of the float (1234, 1.234568E+07).
 class SaveScoreRequest : public RequestRecord<SaveScoreRequest> {
-public:
+  public:
     OptionalText token;
     float score = 0.0f;
     template <class V>
@@ -252,7 +253,7 @@ public:
 };
 
 class ViewLeaderboardRequest : public RequestRecord<ViewLeaderboardRequest> {
-public:
+  public:
     OptionalText app_game_uid, tournament_id, leaderboardsize, leaderboardpage;
     template <class V>
     void Fields(V& v) {
@@ -266,7 +267,7 @@ public:
 
 // The path (practice or tournament, own scores or all) is the caller's; the record adds the query.
 class ViewScoreboardRequest : public RequestRecord<ViewScoreboardRequest> {
-public:
+  public:
     OptionalText app_game_uid;
     int game_type_id = 0;
     OptionalText user_id, code;
@@ -281,7 +282,7 @@ public:
 };
 
 class LastTournamentResultRequest : public RequestRecord<LastTournamentResultRequest> {
-public:
+  public:
     OptionalText leaderboardsize, leaderboardpage;
     template <class V>
     void Fields(V& v) {
@@ -292,7 +293,7 @@ public:
 };
 
 class CheckCreditsRequest : public RequestRecord<CheckCreditsRequest> {
-public:
+  public:
     OptionalText userId;
     template <class V>
     void Fields(V& v) {
@@ -303,7 +304,7 @@ public:
 
 // receipt holds the store's receipt text; the wire carries the Base64 of its ASCII bytes.
 class BuyTokensRequest : public RequestRecord<BuyTokensRequest> {
-public:
+  public:
     OptionalText app_game_uid, tokens, receipt, transaction_number, productId, deviceType;
     template <class V>
     void Fields(V& v) {
@@ -319,7 +320,7 @@ public:
 
 // token: the number of tokens rewarded; userID: the offerwall's user id.
 class OfferwallTokenRequest : public RequestRecord<OfferwallTokenRequest> {
-public:
+  public:
     OptionalText token, userID;
     template <class V>
     void Fields(V& v) {
@@ -332,7 +333,7 @@ public:
 // The profile picture as multipart/form-data: one part "file" ("profile-pic.png", image/png),
 // chunked, with only the bearer Authorization besides the content type.
 class ProfilePicUploadRequest : public RequestRecord<ProfilePicUploadRequest> {
-public:
+  public:
     std::string png;       // the encoded picture
     std::string boundary;  // 40 characters; NewBoundary() gives a fresh one
     template <class V>

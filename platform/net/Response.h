@@ -8,7 +8,7 @@
 namespace platform {
 
 class Response {
-public:
+  public:
     virtual ~Response() = default;
     // "true" when the operation succeeded; anything else (or nothing) is a refusal.
     std::string success;
@@ -27,7 +27,7 @@ public:
 // Gives a reply record its ToJson from its Fields.
 template <class Self>
 class ResponseRecord : public Response {
-public:
+  public:
     std::string ToJson() const override { return QuorvixJsonHelper::ToJson(static_cast<const Self&>(*this)); }
 };
 

@@ -36,7 +36,7 @@ struct RegisterFirstTimeResponseData {
 };
 
 class RegisterFirstTimeResponse : public ResponseRecord<RegisterFirstTimeResponse> {
-public:
+  public:
     std::optional<RegisterFirstTimeResponseData> data;
     template <class V>
     void Fields(V& v) {
@@ -65,7 +65,7 @@ struct RegisterResponseData {
 };
 
 class RegisterResponse : public ResponseRecord<RegisterResponse> {
-public:
+  public:
     std::optional<RegisterResponseData> data;
     template <class V>
     void Fields(V& v) {
@@ -77,7 +77,8 @@ public:
 struct LoginResponseData {
     int id = 0;
     std::string username, token, refresh, email, password, phone_number, device_type, device_token;
-    nlohmann::json gender, date_of_birth, facebook_login_id, secret_token, role_id;  // any JSON value; not read
+    nlohmann::json gender, date_of_birth, facebook_login_id, secret_token,
+        role_id;  // any JSON value; not read
     int client_balance = 0;
     std::string image;
     bool phone_verified = false;
@@ -109,7 +110,7 @@ struct LoginResponseData {
 };
 
 class LoginResponse : public ResponseRecord<LoginResponse> {
-public:
+  public:
     std::optional<LoginResponseData> data;
     template <class V>
     void Fields(V& v) {
@@ -151,7 +152,7 @@ struct EditProfileData {
 };
 
 class EditProfileResponse : public ResponseRecord<EditProfileResponse> {
-public:
+  public:
     std::optional<EditProfileData> data;
     template <class V>
     void Fields(V& v) {
@@ -202,7 +203,7 @@ struct ViewProfileData {
 };
 
 class ViewProfileResponse : public ResponseRecord<ViewProfileResponse> {
-public:
+  public:
     std::optional<ViewProfileData> data;
     template <class V>
     void Fields(V& v) {
@@ -221,7 +222,7 @@ struct RefreshAccessTokenResponseData {
 };
 
 class RefreshAccessTokenResponse : public ResponseRecord<RefreshAccessTokenResponse> {
-public:
+  public:
     std::optional<RefreshAccessTokenResponseData> data;
     template <class V>
     void Fields(V& v) {
@@ -285,7 +286,7 @@ struct LevelsResponseData {
 };
 
 class LevelsResponse : public ResponseRecord<LevelsResponse> {
-public:
+  public:
     std::vector<LevelsResponseData> data;
     template <class V>
     void Fields(V& v) {
@@ -320,7 +321,7 @@ struct GameAdSettings {
 };
 
 class JoinMatchResponse : public ResponseRecord<JoinMatchResponse> {
-public:
+  public:
     std::optional<JoinMatchData> data;
     std::optional<GameAdSettings> gameAdSettings;
     template <class V>
@@ -341,7 +342,7 @@ struct TournamentRulesResponseData {
 };
 
 class TournamentRulesResponse : public ResponseRecord<TournamentRulesResponse> {
-public:
+  public:
     std::vector<TournamentRulesResponseData> data;
     template <class V>
     void Fields(V& v) {
@@ -359,7 +360,7 @@ struct TermsOrPrivacyPolicyResponseData {
 };
 
 class TermsOrPrivacyPolicyResponse : public ResponseRecord<TermsOrPrivacyPolicyResponse> {
-public:
+  public:
     std::optional<TermsOrPrivacyPolicyResponseData> data;
     template <class V>
     void Fields(V& v) {
@@ -403,7 +404,7 @@ struct LeaderboardResponseData {
 };
 
 class ViewLeaderboardResponse : public ResponseRecord<ViewLeaderboardResponse> {
-public:
+  public:
     int total_pages = 0;
     std::optional<LeaderboardResponseData> data;
     template <class V>
@@ -415,7 +416,7 @@ public:
 };
 
 class LastTournamentResultResponse : public ResponseRecord<LastTournamentResultResponse> {
-public:
+  public:
     int total_pages = 0;
     std::optional<LeaderboardResponseData> data;
     template <class V>
@@ -438,7 +439,7 @@ struct ScoreboardResponseData {
 };
 
 class ViewScoreboardResponse : public ResponseRecord<ViewScoreboardResponse> {
-public:
+  public:
     int total_pages = 0;
     std::vector<ScoreboardResponseData> data;
     template <class V>
@@ -460,7 +461,7 @@ struct CheckCreditsData {
 };
 
 class CheckCreditsResponse : public ResponseRecord<CheckCreditsResponse> {
-public:
+  public:
     std::optional<CheckCreditsData> data;
     template <class V>
     void Fields(V& v) {
@@ -478,7 +479,7 @@ struct FreeTokens {
 };
 
 class GetFreeTokensCountResponse : public ResponseRecord<GetFreeTokensCountResponse> {
-public:
+  public:
     std::optional<FreeTokens> data;
     template <class V>
     void Fields(V& v) {
@@ -488,7 +489,7 @@ public:
 };
 
 class BuyTokensResponse : public ResponseRecord<BuyTokensResponse> {
-public:
+  public:
     std::string data;
     template <class V>
     void Fields(V& v) {
@@ -498,7 +499,7 @@ public:
 };
 
 class OfferwallTokensResponse : public ResponseRecord<OfferwallTokensResponse> {
-public:
+  public:
     std::string data;
     template <class V>
     void Fields(V& v) {

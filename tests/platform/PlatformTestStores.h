@@ -19,15 +19,16 @@ inline std::filesystem::path FreshDir(const std::string& area) {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    const auto dir = std::filesystem::path(root && *root ? root : std::filesystem::temp_directory_path().string()) /
-                     area / name;
+    const auto dir =
+        std::filesystem::path(root && *root ? root : std::filesystem::temp_directory_path().string()) / area /
+        name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
 }
 
 class StoresFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = FreshDir("platform");
         engine::Prefs::Install(engine::SettingsStore::Open(dir_ / "settings.db"),

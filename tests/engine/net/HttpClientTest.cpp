@@ -25,12 +25,13 @@ using engine::net::HttpResponse;
 namespace {
 
 bool HasDigit(const std::string& s) {
-    return std::any_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 // A cpp-httplib server on a free loopback port, scripted per path.
 class LoopbackServer {
-public:
+  public:
     LoopbackServer() {
         server_.set_tcp_nodelay(true);
         server_.Get(R"(/delay/(\d+))", [](const httplib::Request& rq, httplib::Response& rs) {
@@ -76,9 +77,11 @@ public:
         server_.stop();
         thread_.join();
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
-private:
+  private:
     httplib::Server server_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
@@ -87,7 +90,7 @@ private:
 
 // A bare socket that records the exact bytes of one request and answers 200 with an empty body.
 class CaptureServer {
-public:
+  public:
     CaptureServer() {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -123,11 +126,13 @@ public:
         close(fd_);
         thread_.join();
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     // Valid once the client has seen the reply.
     const std::string& Captured() const { return captured_; }
 
-private:
+  private:
     int fd_ = -1;
     int port_ = 0;
     std::thread thread_;
@@ -261,7 +266,8 @@ TEST(HttpClient, SendsExactlyTheGivenHeadersInOrderAndTheBodyBytes) {
     HttpRequest r;
     r.method = HttpMethod::Post;
     r.url = capture.Url("/save?x=1");
-    r.headers = {{"Zeta", "1"}, {"Content-Type", "application/json"}, {"NotificationsId", ""}, {"Alpha", "a b"}};
+    r.headers = {
+        {"Zeta", "1"}, {"Content-Type", "application/json"}, {"NotificationsId", ""}, {"Alpha", "a b"}};
     r.body = R"({"score":"1E+07"})";
     EXPECT_TRUE(Fetch(client, r).Ok());
     const std::string& w = capture.Captured();
@@ -307,7 +313,8 @@ TEST(HttpClient, CancelledRequestsNeverCallBack) {
     LoopbackServer server;
     HttpClient client;
     int cancelledCalls = 0, otherCalls = 0;
-    const auto id = client.Send(Get(server.Url("/delay/100")), [&](const HttpResponse&) { ++cancelledCalls; });
+    const auto id =
+        client.Send(Get(server.Url("/delay/100")), [&](const HttpResponse&) { ++cancelledCalls; });
     client.Send(Get(server.Url("/delay/150")), [&](const HttpResponse&) { ++otherCalls; });
     client.Poll();
     EXPECT_TRUE(client.Cancel(id));
@@ -338,7 +345,8 @@ TEST(HttpClient, RequestsThatCannotStartFailThroughTheCallback) {
 TEST(HttpClient, NoHeaderValueReachesTheLog) {
     LoopbackServer server;
     std::vector<std::string> lines;
-    const int sink = engine::Log::AddSink([&](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    const int sink =
+        engine::Log::AddSink([&](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
     engine::Log::SetStderr(false);
     engine::Log::SetMinLevel(engine::LogLevel::Debug);
     {
@@ -353,7 +361,7 @@ TEST(HttpClient, NoHeaderValueReachesTheLog) {
     engine::Log::SetMinLevel(engine::LogLevel::Info);
     engine::Log::SetStderr(true);
     engine::Log::RemoveSink(sink);
-    EXPECT_FALSE(lines.empty());  // the exchanges were logged...
+    EXPECT_FALSE(lines.empty());   // the exchanges were logged...
     for (const auto& l : lines) {  // ...without their header values
         EXPECT_EQ(l.find("s3cr3tAccess"), std::string::npos) << l;
         EXPECT_EQ(l.find("c2VjcmV0Q3JlZA"), std::string::npos) << l;

@@ -37,7 +37,8 @@ HttpResponse Fetch(HttpClient& client, const std::string& url) {
 TEST(HttpClientTls, VerifiesThePeerAndTrustsTheExtraCaFile) {
     httplib::SSLServer server((kTls + "/server.pem").c_str(), (kTls + "/server.key").c_str());
     ASSERT_TRUE(server.is_valid());
-    server.Get("/hello", [](const httplib::Request&, httplib::Response& rs) { rs.set_content("hi", "text/plain"); });
+    server.Get("/hello",
+               [](const httplib::Request&, httplib::Response& rs) { rs.set_content("hi", "text/plain"); });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread t([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(1ms);
@@ -47,9 +48,9 @@ TEST(HttpClientTls, VerifiesThePeerAndTrustsTheExtraCaFile) {
         const HttpResponse refused = Fetch(client, url);
         EXPECT_FALSE(refused.Ok());
         EXPECT_EQ(refused.statusCode, 0);
-        EXPECT_TRUE(std::none_of(refused.error.begin(), refused.error.end(),
-                                 [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-            << refused.error;
+        EXPECT_TRUE(std::none_of(refused.error.begin(), refused.error.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        })) << refused.error;
     }
     {
         HttpClientSettings settings;

@@ -62,7 +62,8 @@ TEST(QuorvixJsonHelper, DecodesByNameIgnoringUnknownAndKeepingDefaults) {
 }
 
 TEST(QuorvixJsonHelper, NullClearsOptionalsAndLeavesPlainFieldsAtDefault) {
-    const auto s = QuorvixJsonHelper::FromJson<Sample>(R"({"text":null,"count":null,"maybe":null,"inner":null})");
+    const auto s =
+        QuorvixJsonHelper::FromJson<Sample>(R"({"text":null,"count":null,"maybe":null,"inner":null})");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->text, "keep");
     EXPECT_EQ(s->count, 5);
@@ -72,10 +73,24 @@ TEST(QuorvixJsonHelper, NullClearsOptionalsAndLeavesPlainFieldsAtDefault) {
 
 TEST(QuorvixJsonHelper, BadTextsAndWrongTypesFailWithoutThrowing) {
     const char* bad[] = {
-        "",          "   ",        "null",          "[1]",         "\"text\"",       "{\"count\":1",
-        "{\"count\":\"7\"}",       "{\"count\":1.5}", "{\"count\":4294967296}", "{\"text\":5}",
-        "{\"flag\":1}", "{\"inner\":[]}", "{\"items\":{}}", "{\"items\":[5]}", "{\"meta\":{\"a\":1}}",
-        "{\"ratio\":\"1\"}", "not json at all", "{\"count\":1}trailing",
+        "",
+        "   ",
+        "null",
+        "[1]",
+        "\"text\"",
+        "{\"count\":1",
+        "{\"count\":\"7\"}",
+        "{\"count\":1.5}",
+        "{\"count\":4294967296}",
+        "{\"text\":5}",
+        "{\"flag\":1}",
+        "{\"inner\":[]}",
+        "{\"items\":{}}",
+        "{\"items\":[5]}",
+        "{\"meta\":{\"a\":1}}",
+        "{\"ratio\":\"1\"}",
+        "not json at all",
+        "{\"count\":1}trailing",
     };
     for (const char* text : bad) {
         std::string error;

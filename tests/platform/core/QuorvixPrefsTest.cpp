@@ -51,7 +51,9 @@ void ExpectAllAtDefaultsExceptKept(int userId, bool sms, bool phoneVerified) {
 
 }  // namespace
 
-TEST_F(QuorvixPrefsTest, FreshInstallReadsDefaults) { ExpectAllAtDefaultsExceptKept(0, false, false); }
+TEST_F(QuorvixPrefsTest, FreshInstallReadsDefaults) {
+    ExpectAllAtDefaultsExceptKept(0, false, false);
+}
 
 TEST_F(QuorvixPrefsTest, ValuesRoundTripUnderTheirKeysAndSurviveReopening) {
     FillEverything();
@@ -120,7 +122,7 @@ TEST_F(QuorvixPrefsTest, ClearPrefsKeepsExactlyUserIdSmsAndPhoneVerified) {
 }
 
 TEST_F(QuorvixPrefsTest, RegisteredMeansStatus1_5_11Or13) {
-    std::map<int, bool> expected{{0, false}, {1, true}, {2, false}, {5, true}, {7, false},
+    std::map<int, bool> expected{{0, false}, {1, true},   {2, false}, {5, true},  {7, false},
                                  {11, true}, {12, false}, {13, true}, {-1, false}};
     for (const auto& [status, registered] : expected) {
         QuorvixPrefs::SetUserStatus(status);
@@ -133,7 +135,7 @@ namespace {
 std::vector<std::string>* g_deleted = nullptr;
 
 class RecordingSettings : public engine::SettingsStore {
-public:
+  public:
     bool HasKey(std::string_view) const override { return false; }
     std::optional<engine::StoredType> TypeOf(std::string_view) const override { return std::nullopt; }
     int GetInt(std::string_view, int d) const override { return d; }
@@ -150,12 +152,12 @@ public:
     void Save() override {}
     const std::filesystem::path& Path() const override { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 class RecordingSecrets : public engine::ProtectedStore {
-public:
+  public:
     std::string Get(std::string_view, std::string_view d) const override { return std::string(d); }
     bool Has(std::string_view) const override { return false; }
     void Set(std::string_view, std::string_view) override {}
@@ -170,11 +172,12 @@ TEST(QuorvixPrefsClear, RemovesTheElevenEntriesInOrder) {
     QuorvixPrefs::ClearPrefs();
     engine::Prefs::Reset();
     g_deleted = nullptr;
-    EXPECT_EQ(deleted, (std::vector<std::string>{"protected:Quorvix_AccessToken", "protected:Quorvix_RefreshToken",
-                                                 "Quorvix_Username", "Quorvix_PhoneNumber", "Quorvix_ProfilePicUrl",
-                                                 "Quorvix_ProfilePic", "Quorvix_Email", "Quorvix_UserStatus",
-                                                 "Quorvix_CurrentTokenBalance", "Quorvix_FacebookID",
-                                                 "Quorvix_HasShownSignUpScreen"}));
+    EXPECT_EQ(deleted,
+              (std::vector<std::string>{"protected:Quorvix_AccessToken", "protected:Quorvix_RefreshToken",
+                                        "Quorvix_Username", "Quorvix_PhoneNumber", "Quorvix_ProfilePicUrl",
+                                        "Quorvix_ProfilePic", "Quorvix_Email", "Quorvix_UserStatus",
+                                        "Quorvix_CurrentTokenBalance", "Quorvix_FacebookID",
+                                        "Quorvix_HasShownSignUpScreen"}));
 }
 
 TEST_F(QuorvixPrefsTest, NotificationIdIsEmptyUntilThePushPromptWasShown) {

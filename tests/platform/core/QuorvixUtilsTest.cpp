@@ -62,10 +62,20 @@ TEST(QuorvixUtils, GeneralFloatText) {
         const char* text;
     };
     const Case cases[] = {
-        {0.0f, "0"},          {1234.0f, "1234"},          {9999999.0f, "9999999"},   {10000000.0f, "1E+07"},
-        {12345678.0f, "1.234568E+07"}, {16777217.0f, "1.677722E+07"}, {0.5f, "0.5"}, {51.5f, "51.5"},
-        {-0.12f, "-0.12"},    {0.0001f, "0.0001"},        {0.00001f, "1E-05"},       {1.5e20f, "1.5E+20"},
-        {2147483647.0f, "2.147484E+09"}, {-42.0f, "-42"},
+        {0.0f, "0"},
+        {1234.0f, "1234"},
+        {9999999.0f, "9999999"},
+        {10000000.0f, "1E+07"},
+        {12345678.0f, "1.234568E+07"},
+        {16777217.0f, "1.677722E+07"},
+        {0.5f, "0.5"},
+        {51.5f, "51.5"},
+        {-0.12f, "-0.12"},
+        {0.0001f, "0.0001"},
+        {0.00001f, "1E-05"},
+        {1.5e20f, "1.5E+20"},
+        {2147483647.0f, "2.147484E+09"},
+        {-42.0f, "-42"},
     };
     for (const auto& c : cases) EXPECT_EQ(QuorvixUtils::FormatGeneral(c.value), c.text) << c.text;
 }
@@ -73,9 +83,11 @@ TEST(QuorvixUtils, GeneralFloatText) {
 TEST(QuorvixUtils, AsciiBytesAndBase64) {
     EXPECT_EQ(QuorvixUtils::ToAsciiBytes("plain:text"), "plain:text");
     EXPECT_EQ(QuorvixUtils::ToAsciiBytes("J\xC3\xA9r\xC3\xB4me"), "J?r?me");
-    EXPECT_EQ(QuorvixUtils::ToAsciiBytes("\xE2\x82\xAC"), "?");           // one BMP character
-    EXPECT_EQ(QuorvixUtils::ToAsciiBytes("\xF0\x9F\x98\x80"), "??");      // two UTF-16 units
-    EXPECT_EQ(QuorvixUtils::ToAsciiBytes("a\xFF" "b\xC3"), "a?b?");        // invalid bytes
+    EXPECT_EQ(QuorvixUtils::ToAsciiBytes("\xE2\x82\xAC"), "?");       // one BMP character
+    EXPECT_EQ(QuorvixUtils::ToAsciiBytes("\xF0\x9F\x98\x80"), "??");  // two UTF-16 units
+    EXPECT_EQ(QuorvixUtils::ToAsciiBytes("a\xFF"
+                                         "b\xC3"),
+              "a?b?");  // invalid bytes
 
     EXPECT_EQ(QuorvixUtils::Base64Encode("user@x.io:pa55word"), "dXNlckB4LmlvOnBhNTV3b3Jk");
     EXPECT_EQ(QuorvixUtils::Base64Encode(""), "");

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kBase = "https://api.test";
 
 class RequestWire : public platformtest::StoresFixture {
-protected:
+  protected:
     void SetUp() override {
         StoresFixture::SetUp();
         device_->deviceIdentifier = "dev-1";
@@ -35,16 +35,26 @@ protected:
 HttpHeaders H(std::initializer_list<const char*> names) {
     HttpHeaders out;
     for (std::string_view n : names) {
-        if (n == "Authorization") out.emplace_back("Authorization", "Bearer acc");
-        else if (n == "Content-Type") out.emplace_back("Content-Type", "application/json");
-        else if (n == "Accept") out.emplace_back("Accept", "application/json");
-        else if (n == "QuorvixSDKVersion") out.emplace_back("QuorvixSDKVersion", "1.0.1");
-        else if (n == "Platform") out.emplace_back("Platform", "Android");
-        else if (n == "NotificationsId") out.emplace_back("NotificationsId", "push-1");
-        else if (n == "AdvertisingId") out.emplace_back("AdvertisingId", "ad-1");
-        else if (n == "VendorId") out.emplace_back("VendorId", "dev-1");
-        else if (n == "GPSLocation") out.emplace_back("GPSLocation", "51.5,-0.12");
-        else ADD_FAILURE() << "unknown header " << n;
+        if (n == "Authorization")
+            out.emplace_back("Authorization", "Bearer acc");
+        else if (n == "Content-Type")
+            out.emplace_back("Content-Type", "application/json");
+        else if (n == "Accept")
+            out.emplace_back("Accept", "application/json");
+        else if (n == "QuorvixSDKVersion")
+            out.emplace_back("QuorvixSDKVersion", "1.0.1");
+        else if (n == "Platform")
+            out.emplace_back("Platform", "Android");
+        else if (n == "NotificationsId")
+            out.emplace_back("NotificationsId", "push-1");
+        else if (n == "AdvertisingId")
+            out.emplace_back("AdvertisingId", "ad-1");
+        else if (n == "VendorId")
+            out.emplace_back("VendorId", "dev-1");
+        else if (n == "GPSLocation")
+            out.emplace_back("GPSLocation", "51.5,-0.12");
+        else
+            ADD_FAILURE() << "unknown header " << n;
     }
     return out;
 }
@@ -55,11 +65,12 @@ HttpHeaders Plus(HttpHeaders a, const HttpHeaders& b) {
 }
 
 const auto S = [] {
-    return H({"Authorization", "Content-Type", "QuorvixSDKVersion", "Platform", "NotificationsId", "AdvertisingId",
-              "VendorId"});
+    return H({"Authorization", "Content-Type", "QuorvixSDKVersion", "Platform", "NotificationsId",
+              "AdvertisingId", "VendorId"});
 };
 const auto SNoAuth = [] {
-    return H({"Content-Type", "QuorvixSDKVersion", "Platform", "NotificationsId", "AdvertisingId", "VendorId"});
+    return H(
+        {"Content-Type", "QuorvixSDKVersion", "Platform", "NotificationsId", "AdvertisingId", "VendorId"});
 };
 const auto SAccept = [] {
     return H({"Authorization", "Content-Type", "Accept", "QuorvixSDKVersion", "Platform", "NotificationsId",
@@ -98,34 +109,40 @@ constexpr auto POST = HttpMethod::Post;
 
 TEST_F(RequestWire, AccountAndSessionOperations) {
     ExpectWire("RegisterNewUser", endpoints::RegisterNewUser("G1"),
-               {POST, "/register_newuser?appGameUid=G1", SNoAuth(), R"({"device_token":"dev-1","device_type":"Android"})"});
+               {POST, "/register_newuser?appGameUid=G1", SNoAuth(),
+                R"({"device_token":"dev-1","device_type":"Android"})"});
     ExpectWire("RegisterEmail", endpoints::RegisterEmail("a@b.cd", "pa55word"),
                {POST, "/register_usernamepassword", Plus({{"Quorvix", "YUBiLmNkOnBhNTV3b3Jk"}}, S()),
                 R"({"device_token":"dev-1","device_type":"Android","email":"a@b.cd"})"});
-    ExpectWire("RegisterPhone", endpoints::RegisterPhone("Ann", "0123456789"),
-               {POST, "/register_phone", S(),
-                R"({"device_token":"dev-1","device_type":"Android","phone_number":"0123456789","registerType":"phone","username":"Ann"})"});
-    ExpectWire("RegisterFB", endpoints::RegisterFB("fb9", "Ann", "a@b.cd"),
-               {POST, "/register_facebook", S(),
-                R"({"device_token":"dev-1","device_type":"Android","facebook_login_id":"fb9","username":"Ann","image":null,"email":"a@b.cd"})"});
+    ExpectWire(
+        "RegisterPhone", endpoints::RegisterPhone("Ann", "0123456789"),
+        {POST, "/register_phone", S(),
+         R"({"device_token":"dev-1","device_type":"Android","phone_number":"0123456789","registerType":"phone","username":"Ann"})"});
+    ExpectWire(
+        "RegisterFB", endpoints::RegisterFB("fb9", "Ann", "a@b.cd"),
+        {POST, "/register_facebook", S(),
+         R"({"device_token":"dev-1","device_type":"Android","facebook_login_id":"fb9","username":"Ann","image":null,"email":"a@b.cd"})"});
     ExpectWire("LoginEmail", endpoints::LoginEmail("G1", "a@b.cd", "pa55word"),
                {POST, "/login?appGameUid=G1",
                 Plus({{"Authorization", "Basic YUBiLmNkOnBhNTV3b3Jk"}}, SNoAuth()), "{}"});
-    ExpectWire("LoginPhone", endpoints::LoginPhone("G1", "0123456789"),
-               {POST, "/login_phone?appGameUid=G1", SNoAuth(),
-                R"({"device_token":"dev-1","device_type":"Android","phone_number":"0123456789","username":null})"});
-    ExpectWire("VerifyOtp", endpoints::VerifyOtp("G1", "1234", "0123456789"),
-               {POST, "/verifyphone?appGameUid=G1", SNoAuth(), R"({"otp":"1234","phone_number":"0123456789"})"});
+    ExpectWire(
+        "LoginPhone", endpoints::LoginPhone("G1", "0123456789"),
+        {POST, "/login_phone?appGameUid=G1", SNoAuth(),
+         R"({"device_token":"dev-1","device_type":"Android","phone_number":"0123456789","username":null})"});
+    ExpectWire(
+        "VerifyOtp", endpoints::VerifyOtp("G1", "1234", "0123456789"),
+        {POST, "/verifyphone?appGameUid=G1", SNoAuth(), R"({"otp":"1234","phone_number":"0123456789"})"});
     ExpectWire("LoginFB", endpoints::LoginFB("G1", "fb9"),
                {POST, "/login_fb?appGameUid=G1", SNoAuth(), R"({"facebook_login_id":"fb9"})"});
-    const auto editHeaders = H({"QuorvixSDKVersion", "Authorization", "Content-Type", "Platform", "NotificationsId",
-                                "AdvertisingId", "VendorId"});
+    const auto editHeaders = H({"QuorvixSDKVersion", "Authorization", "Content-Type", "Platform",
+                                "NotificationsId", "AdvertisingId", "VendorId"});
     ExpectWire("LinkFB, no e-mail stored", endpoints::LinkFB("fb9", "f@b.cd"),
                {POST, "/edit_profile", editHeaders, R"({"email":"f@b.cd","facebook_login_id":"fb9"})"});
     ExpectWire("ResetPassword", endpoints::ResetPassword("a@b.cd"),
                {POST, "/forgot_password", SAcceptNoAuth(), R"({"email":"a@b.cd"})"});
-    ExpectWire("UpdatePassword", endpoints::UpdatePassword("old12345", "new12345"),
-               {POST, "/change_password", SAccept(), R"({"oldPassword":"old12345","newPassword":"new12345"})"});
+    ExpectWire(
+        "UpdatePassword", endpoints::UpdatePassword("old12345", "new12345"),
+        {POST, "/change_password", SAccept(), R"({"oldPassword":"old12345","newPassword":"new12345"})"});
     ExpectWire("ResendEmailVerification", endpoints::ResendEmailVerification(),
                {POST, "/resend_confirmation_email", SAccept(), "{}"});
     const auto profileHeaders =
@@ -137,8 +154,10 @@ TEST_F(RequestWire, AccountAndSessionOperations) {
     ExpectWire("EditProfile name only", endpoints::EditProfile("Ann", "", ""),
                {POST, "/edit_profile", editHeaders, R"({"username":"Ann"})"});
     ExpectWire("EditProfile all", endpoints::EditProfile("Ann", "0123456789", "a@b.cd"),
-               {POST, "/edit_profile", editHeaders, R"({"username":"Ann","phoneNumber":"0123456789","email":"a@b.cd"})"});
-    ExpectWire("EditProfile nothing", endpoints::EditProfile("", "", ""), {POST, "/edit_profile", editHeaders, "{}"});
+               {POST, "/edit_profile", editHeaders,
+                R"({"username":"Ann","phoneNumber":"0123456789","email":"a@b.cd"})"});
+    ExpectWire("EditProfile nothing", endpoints::EditProfile("", "", ""),
+               {POST, "/edit_profile", editHeaders, "{}"});
     ExpectWire("RefreshAccessToken", endpoints::RefreshAccessToken("G1"),
                {POST, "/refresh?appGameUid=G1", SAcceptNoAuth(), R"({"token":"acc","refresh":"ref"})"});
     ExpectWire("Logout", endpoints::Logout("G1"), {POST, "/logout?appGameUid=G1", S(), "{}"});
@@ -146,12 +165,16 @@ TEST_F(RequestWire, AccountAndSessionOperations) {
 
 TEST_F(RequestWire, TournamentScoreAndLeaderboardOperations) {
     const auto gps = Plus(S(), H({"GPSLocation"}));
-    ExpectWire("GetLevels", endpoints::GetLevels("G1", GameType::PAYED), {GET, "/view_all_tournaments?appGameUid=G1", S(), ""});
-    ExpectWire("JoinTournament", endpoints::JoinTournament(17), {GET, "/enter_tournament?tournamentId=17", gps, ""});
-    ExpectWire("PracticeTournament", endpoints::PracticeTournament("G1"), {GET, "/enter_practice?appGameUid=G1", gps, ""});
+    ExpectWire("GetLevels", endpoints::GetLevels("G1", GameType::PAYED),
+               {GET, "/view_all_tournaments?appGameUid=G1", S(), ""});
+    ExpectWire("JoinTournament", endpoints::JoinTournament(17),
+               {GET, "/enter_tournament?tournamentId=17", gps, ""});
+    ExpectWire("PracticeTournament", endpoints::PracticeTournament("G1"),
+               {GET, "/enter_practice?appGameUid=G1", gps, ""});
     ExpectWire("GetCheckPassword", endpoints::GetCheckPassword(17, "pw"),
                {POST, "/checkpassword", S(), R"({"tournamentId":"17","password":"pw"})", true});
-    ExpectWire("GetTournamentRules", endpoints::GetTournamentRules(17), {GET, "/rules?tournamentId=17", S(), ""});
+    ExpectWire("GetTournamentRules", endpoints::GetTournamentRules(17),
+               {GET, "/rules?tournamentId=17", S(), ""});
     ExpectWire("SaveScore", endpoints::SaveScore("mt", 1234.0f),
                {POST, "/save_game_scores", SAccept(), R"({"token":"mt","score":"1234"})"});
     ExpectWire("SaveScore large", endpoints::SaveScore("mt", 12345678.0f),
@@ -181,12 +204,14 @@ TEST_F(RequestWire, TournamentScoreAndLeaderboardOperations) {
 TEST_F(RequestWire, TokenAndContentOperations) {
     ExpectWire("GetCredits", endpoints::GetCredits("42"), {GET, "/show_credit", S(), ""});
     ExpectWire("GetFreeTokensCount", endpoints::GetFreeTokensCount(), {GET, "/ad_tokens", S(), "", true});
-    ExpectWire("BuyTokens", endpoints::BuyTokens("G1", 50, "T-1", "tokens_50", "rcpt"),
-               {POST, "/buy_tokens", S(),
-                R"({"app_game_uid":"G1","tokens":"50","transaction_id":"T-1","product_id":"tokens_50","receipt":"cmNwdA==","package_name":"com.vanto.game","device_type":"Android"})"});
+    ExpectWire(
+        "BuyTokens", endpoints::BuyTokens("G1", 50, "T-1", "tokens_50", "rcpt"),
+        {POST, "/buy_tokens", S(),
+         R"({"app_game_uid":"G1","tokens":"50","transaction_id":"T-1","product_id":"tokens_50","receipt":"cmNwdA==","package_name":"com.vanto.game","device_type":"Android"})"});
     ExpectWire("OfferwallAddTokens", endpoints::OfferwallAddTokens("U9", 5),
                {POST, "/ispostback",
-                H({"Authorization", "Content-Type", "Accept", "Platform", "NotificationsId", "AdvertisingId", "VendorId"}),
+                H({"Authorization", "Content-Type", "Accept", "Platform", "NotificationsId", "AdvertisingId",
+                   "VendorId"}),
                 R"({"rewards":"5","appuserid":"U9"})"});
     ExpectWire("GetTermsOfUse", endpoints::GetTermsOfUse(), {GET, "/TermsAndConditions", {}, ""});
     ExpectWire("GetPrivacyInfo", endpoints::GetPrivacyInfo(), {GET, "/Privacy", {}, ""});
@@ -214,11 +239,13 @@ TEST_F(RequestWire, BodiesAreAsciiAndQueryValuesCannotChangeTheAddress) {
     const auto edit = endpoints::EditProfile("Jos\xC3\xA9 \xF0\x9F\x98\x80", "", "");
     const std::string body = edit.request->GetWWW(kBase + edit.path).body;
     EXPECT_EQ(body, R"({"username":"Jos\u00e9 \ud83d\ude00"})");
-    EXPECT_TRUE(std::all_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    EXPECT_TRUE(
+        std::all_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
     EXPECT_EQ(nlohmann::json::parse(body)["username"], "Jos\xC3\xA9 \xF0\x9F\x98\x80");
 
     const auto profile = endpoints::ViewProfile("G1", "A&b c#");
-    EXPECT_EQ(profile.request->GetWWW(kBase + profile.path).url, std::string(kBase) + "/view_profile?appGameUid=G1&code=A%26b%20c%23");
+    EXPECT_EQ(profile.request->GetWWW(kBase + profile.path).url,
+              std::string(kBase) + "/view_profile?appGameUid=G1&code=A%26b%20c%23");
 
     // Receipt characters outside ASCII become '?' before Base64.
     const auto buy = endpoints::BuyTokens("G1", 1, "T", "p", "r\xC3\xA9");
@@ -228,7 +255,8 @@ TEST_F(RequestWire, BodiesAreAsciiAndQueryValuesCannotChangeTheAddress) {
 TEST_F(RequestWire, CredentialsAreBase64OfTheAsciiText) {
     EXPECT_EQ(platform::Authenticate("a@b.cd", "pa55word"), "Basic YUBiLmNkOnBhNTV3b3Jk");
     EXPECT_EQ(platform::EmailCredentials("a@b.cd", "pa55word"), "YUBiLmNkOnBhNTV3b3Jk");
-    EXPECT_EQ(platform::EmailCredentials("a@b.cd", "p\xC3\xA4ss"), platform::EmailCredentials("a@b.cd", "p?ss"));
+    EXPECT_EQ(platform::EmailCredentials("a@b.cd", "p\xC3\xA4ss"),
+              platform::EmailCredentials("a@b.cd", "p?ss"));
     // The password never reaches the body or the URL.
     const auto reg = endpoints::RegisterEmail("a@b.cd", "pa55word");
     const HttpRequest r = reg.request->GetWWW(kBase + reg.path);
@@ -238,9 +266,10 @@ TEST_F(RequestWire, CredentialsAreBase64OfTheAsciiText) {
 
 TEST_F(RequestWire, RecordsSerialiseEveryFieldWithNullForUnset) {
     const auto fb = endpoints::RegisterFB("fb9", "Ann", "a@b.cd");
-    EXPECT_EQ(fb.request->ToJson(),
-              R"({"device_token":"dev-1","email":"a@b.cd","password":null,"device_type":"Android","username":"Ann",)"
-              R"("facebook_login_id":"fb9","registerType":"fb","phone_number":null,"image":null,"appGameUid":null})");
+    EXPECT_EQ(
+        fb.request->ToJson(),
+        R"({"device_token":"dev-1","email":"a@b.cd","password":null,"device_type":"Android","username":"Ann",)"
+        R"("facebook_login_id":"fb9","registerType":"fb","phone_number":null,"image":null,"appGameUid":null})");
     EXPECT_EQ(endpoints::SaveScore("mt", 1234.0f).request->ToJson(), R"({"token":"mt","score":1234.0})");
 }
 
@@ -250,19 +279,23 @@ TEST_F(RequestWire, ProfilePictureUploadIsOneMultipartPartWithAFreshBoundary) {
     const HttpRequest r = call.request->GetWWW(kBase + call.path);
     const std::string& b = call.request->boundary;
     ASSERT_EQ(b.size(), 40u);
-    EXPECT_TRUE(std::all_of(b.begin(), b.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }));
+    EXPECT_TRUE(
+        std::all_of(b.begin(), b.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }));
     EXPECT_NE(endpoints::UploadProfilePic(png).request->boundary, b);
     EXPECT_EQ(r.method, POST);
     EXPECT_EQ(r.url, std::string(kBase) + "/image_upload");
     EXPECT_TRUE(r.chunked);
     EXPECT_EQ(r.headers, (HttpHeaders{{"Authorization", "Bearer acc"},
                                       {"Content-Type", "multipart/form-data; boundary=" + b}}));
-    EXPECT_EQ(r.body, "--" + b + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"profile-pic.png\"\r\n" +
-                          "Content-Type: image/png\r\n\r\n" + png + "\r\n--" + b + "--");
+    EXPECT_EQ(r.body,
+              "--" + b +
+                  "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"profile-pic.png\"\r\n" +
+                  "Content-Type: image/png\r\n\r\n" + png + "\r\n--" + b + "--");
 
     // Exactly one part: the boundary opens once and closes once.
     size_t opens = 0;
-    for (size_t at = r.body.find("--" + b); at != std::string::npos; at = r.body.find("--" + b, at + 1)) ++opens;
+    for (size_t at = r.body.find("--" + b); at != std::string::npos; at = r.body.find("--" + b, at + 1))
+        ++opens;
     EXPECT_EQ(opens, 2u);
 }
 

@@ -81,7 +81,8 @@ TEST(ResponseDecode, AccountRecords) {
     EXPECT_EQ(login->data->gender, 1);  // "any" members are kept as they came
     EXPECT_TRUE(login->data->date_of_birth.is_null());
 
-    const auto reg = Decode<RegisterResponse>(R"({"success":"true","data":{"id":3,"email":"a@b.cd","status_id":5}})");
+    const auto reg =
+        Decode<RegisterResponse>(R"({"success":"true","data":{"id":3,"email":"a@b.cd","status_id":5}})");
     ASSERT_TRUE(reg && reg->data);
     EXPECT_EQ(reg->data->status_id, 5);
 
@@ -90,13 +91,15 @@ TEST(ResponseDecode, AccountRecords) {
     ASSERT_TRUE(edit && edit->data);
     EXPECT_EQ(edit->data->username, "Bo");
 
-    const auto refresh = Decode<RefreshAccessTokenResponse>(R"({"success":"true","data":{"token":"n1","refresh":"n2"}})");
+    const auto refresh =
+        Decode<RefreshAccessTokenResponse>(R"({"success":"true","data":{"token":"n1","refresh":"n2"}})");
     ASSERT_TRUE(refresh && refresh->data);
     EXPECT_EQ(refresh->data->refresh, "n2");
 }
 
 TEST(ResponseDecode, ProfileCountersStartAtZeroAndNullClearsThem) {
-    const auto absent = Decode<ViewProfileResponse>(R"({"success":"true","data":{"username":"Ann","clientBalance":12.5}})");
+    const auto absent =
+        Decode<ViewProfileResponse>(R"({"success":"true","data":{"username":"Ann","clientBalance":12.5}})");
     ASSERT_TRUE(absent && absent->data);
     const ViewProfileData& p = *absent->data;
     EXPECT_EQ(p.clientBalance, 12.5f);
@@ -153,7 +156,8 @@ TEST(ResponseDecode, TournamentAndMatchRecords) {
     EXPECT_EQ(join->gameAdSettings->p2pGamesPlayed, 3);
     EXPECT_EQ(join->gameAdSettings->f2pGamesPlayed, 2);
 
-    const auto plainLevel = Decode<JoinMatchResponse>(R"({"success":"true","data":{"token":"mt","level":"5"}})");
+    const auto plainLevel =
+        Decode<JoinMatchResponse>(R"({"success":"true","data":{"token":"mt","level":"5"}})");
     ASSERT_TRUE(plainLevel && plainLevel->data);
     EXPECT_FALSE(plainLevel->data->metaData.has_value());
     EXPECT_EQ(plainLevel->data->level, "5");
@@ -165,7 +169,8 @@ TEST(ResponseDecode, TournamentAndMatchRecords) {
     ASSERT_EQ(rules->data.size(), 2u);
     EXPECT_EQ(rules->data[1].description, "Win");
 
-    const auto terms = Decode<TermsOrPrivacyPolicyResponse>(R"({"success":"true","data":{"description":"<b>Terms</b>"}})");
+    const auto terms =
+        Decode<TermsOrPrivacyPolicyResponse>(R"({"success":"true","data":{"description":"<b>Terms</b>"}})");
     ASSERT_TRUE(terms && terms->data);
     EXPECT_EQ(terms->data->description, "<b>Terms</b>");
 }
@@ -183,7 +188,8 @@ TEST(ResponseDecode, LeaderboardRecords) {
     ASSERT_TRUE(board->data->me);
     EXPECT_EQ(board->data->me->position, 40);
 
-    const auto last = Decode<LastTournamentResultResponse>(R"({"success":"true","total_pages":1,"data":{"players":[]}})");
+    const auto last =
+        Decode<LastTournamentResultResponse>(R"({"success":"true","total_pages":1,"data":{"players":[]}})");
     ASSERT_TRUE(last && last->data);
     EXPECT_FALSE(last->data->me.has_value());
 
