@@ -73,6 +73,7 @@ class Reader {
 
 template <class I>
 I ReadInteger(const nlohmann::json& v, const std::string& path) {
+    static_assert(std::is_signed_v<I>, "integer fields are signed");
     if (v.is_number_unsigned()) {
         const auto u = v.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) Fail(path, "an integer in range");
@@ -87,9 +88,9 @@ I ReadInteger(const nlohmann::json& v, const std::string& path) {
     if (v.is_number_float()) {
         // 5.0 is an integer written the long way; 5.5 is not.
         const double d = v.get<double>();
-        if (std::trunc(d) != d || d < static_cast<double>(std::numeric_limits<I>::min()) ||
-            d > static_cast<double>(std::numeric_limits<I>::max()))
-            Fail(path, "an integer");
+        // The signed range is [-2^(n-1), 2^(n-1)); both bounds are exact as doubles.
+        const double lowest = static_cast<double>(std::numeric_limits<I>::min());
+        if (std::trunc(d) != d || d < lowest || d >= -lowest) Fail(path, "an integer");
         return static_cast<I>(d);
     }
     Fail(path, "an integer");
@@ -107,7 +108,10 @@ void Read(const nlohmann::json& v, T& out, const std::string& path) {
         out = ReadInteger<T>(v, path);
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!v.is_number()) Fail(path, "a number");
-        out = static_cast<T>(v.get<double>());
+        const double d = v.get<double>();
+        if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max())))
+            Fail(path, "a number in range");
+        out = static_cast<T>(d);
     } else if constexpr (std::is_same_v<T, nlohmann::json>) {
         out = v;
     } else if constexpr (IsOptional<T>::value) {

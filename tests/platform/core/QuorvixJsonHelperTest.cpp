@@ -89,6 +89,9 @@ TEST(QuorvixJsonHelper, BadTextsAndWrongTypesFailWithoutThrowing) {
         "{\"items\":[5]}",
         "{\"meta\":{\"a\":1}}",
         "{\"ratio\":\"1\"}",
+        "{\"ratio\":1e300}",
+        "{\"big\":9223372036854775808}",
+        "{\"big\":9.3e18}",
         "not json at all",
         "{\"count\":1}trailing",
     };
