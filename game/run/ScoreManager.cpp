@@ -1,0 +1,70 @@
+#include "game/run/ScoreManager.h"
+
+#include "engine/store/SettingsStore.h"
+#include "game/run/StoredValue.h"
+
+namespace game {
+
+namespace {
+// Created with one empty handler, so raising them never finds them empty.
+template <class E>
+E& WithEmptyHandler(E& e) {
+    e.Add([](auto...) {});
+    return e;
+}
+}  // namespace
+
+engine::Event<int>& ScoreManager::ScoreUpdated() {
+    static engine::Event<int> e;
+    static bool init = (WithEmptyHandler(e), true);
+    (void)init;
+    return e;
+}
+
+engine::Event<int>& ScoreManager::HighscoreUpdated() {
+    static engine::Event<int> e;
+    static bool init = (WithEmptyHandler(e), true);
+    (void)init;
+    return e;
+}
+
+void ScoreManager::Awake() {
+    if (instance_ && instance_ != this) {
+        engine::DestroyImmediate(gameObject());
+        return;
+    }
+    instance_ = this;
+    if (!transform().parent()) engine::DontDestroyOnLoad(gameObject());
+    Reset();
+}
+
+void ScoreManager::OnDestroy() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+void ScoreManager::Reset() {
+    score_ = 0;
+    // A negative best score was never written by the game.
+    highScore_ = ReadStoredInt(HIGHSCORE, [](int v) { return v >= 0; }).value_or(0);
+    hasNewHighScore_ = false;
+}
+
+void ScoreManager::AddScore(int amount) {
+    score_ += amount;
+    ScoreUpdated().Raise(score_);
+    if (score_ > highScore_) {
+        UpdateHighScore(score_);
+        hasNewHighScore_ = true;
+    } else {
+        hasNewHighScore_ = false;
+    }
+}
+
+void ScoreManager::UpdateHighScore(int n) {
+    if (highScore_ >= n) return;
+    highScore_ = n;
+    engine::Prefs::Settings().SetInt(HIGHSCORE, n);
+    HighscoreUpdated().Raise(highScore_);
+}
+
+}  // namespace game
