@@ -26,7 +26,10 @@ public:
     // This renderer's own copy of its material, made on first use (changing it changes only this
     // renderer; it no longer batches with the others).
     Material& material();
-    void SetMaterial(std::shared_ptr<Material> m) { sharedMaterial = std::move(m); }
+    void SetMaterial(std::shared_ptr<Material> m) {
+        sharedMaterial = std::move(m);
+        ownsMaterial_ = false;
+    }
 
     // Every enabled renderer (the render pass walks this).
     static const std::vector<MeshRenderer*>& All();
@@ -37,6 +40,7 @@ protected:
 
 private:
     int slot_ = -1;
+    bool ownsMaterial_ = false;
 };
 
 // An object with a MeshRenderer drawing the shared mesh of `type` (unit size: scale the transform).

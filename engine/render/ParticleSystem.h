@@ -40,6 +40,8 @@ struct Particle {
     float size = 1;
     float rotation = 0;  // degrees about the view axis
     Color color = Color::white();
+    float startSize = 1;
+    Color startColor = Color::white();
 };
 
 class ParticleSystem : public ComponentT<ParticleSystem> {

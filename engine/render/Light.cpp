@@ -1,0 +1,22 @@
+#include "engine/render/Light.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace engine {
+namespace {
+std::vector<Light*>& Lights() {
+    static std::vector<Light*> l;
+    return l;
+}
+}  // namespace
+
+void Light::OnEnable() { Lights().push_back(this); }
+void Light::OnDisable() { std::erase(Lights(), this); }
+Light* Light::main() {
+    for (Light* l : Lights())
+        if (l->type == LightType::Directional) return l;
+    return nullptr;
+}
+
+}  // namespace engine

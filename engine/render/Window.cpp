@@ -1,0 +1,161 @@
+#include "engine/render/Window.h"
+
+#include <GLES3/gl3.h>
+#include <SDL.h>
+
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "engine/core/Screen.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputFeed.h"
+#include "engine/input/SdlInput.h"
+
+namespace engine {
+namespace {
+
+void StartText() { SDL_StartTextInput(); }
+void StopText() { SDL_StopTextInput(); }
+
+const char* NoDisplayHint() {
+    return "run it inside a desktop session, under `xvfb-run -a`, with SDL_VIDEODRIVER=offscreen (no X server "
+           "needed), or use --headless to play without a window";
+}
+
+const char* NoGlHint() {
+    return "install Mesa's GLES/EGL drivers (libgles2, libegl-mesa0), try LIBGL_ALWAYS_SOFTWARE=1 or "
+           "SDL_VIDEODRIVER=offscreen, or use --headless";
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& error) {
+    std::unique_ptr<Window> w(new Window());
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_SetHint(SDL_HINT_VIDEO_EXTERNAL_CONTEXT, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = {WindowFailure::NoDisplay, std::string("no display available (SDL: ") + SDL_GetError() + ")",
+                     NoDisplayHint()};
+            return nullptr;
+        }
+        w->ownsVideo_ = true;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options.width, options.height, flags);
+    if (!w->window_) {
+        const std::string why = SDL_GetError();
+        // SDL reports a missing GL/EGL library from window creation.
+        const bool gl = why.find("GL") != std::string::npos || why.find("EGL") != std::string::npos;
+        error = {gl ? WindowFailure::NoGl : WindowFailure::NoDisplay,
+                 (gl ? std::string("no usable OpenGL ES 3.0 driver (SDL: ") : std::string("cannot open a window (SDL: ")) +
+                     why + ")",
+                 gl ? NoGlHint() : NoDisplayHint()};
+        return nullptr;
+    }
+    w->context_ = SDL_GL_CreateContext(w->window_);
+    if (!w->context_) {
+        error = {WindowFailure::NoGl, std::string("no usable OpenGL ES 3.0 driver (SDL: ") + SDL_GetError() + ")",
+                 NoGlHint()};
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(w->window_, w->context_);
+    GLint major = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    if (major < 3) {
+        const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        error = {WindowFailure::NoGl, std::string("the GL driver offers only ") + (v ? v : "an unknown version") +
+                                          ", OpenGL ES 3.0 is needed",
+                 NoGlHint()};
+        return nullptr;
+    }
+    SDL_GL_SetSwapInterval(options.vsync && !options.hidden ? 1 : 0);
+    SDL_StopTextInput();  // fields ask for it when they take focus
+    input_detail::SetTextInputHooks(&StartText, &StopText);
+    w->UpdateScreen();
+    Log::Info("render: {} ({}x{} pixels, video driver {})", w->glVersion(), w->drawableWidth(), w->drawableHeight(),
+              SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
+    return w;
+}
+
+Window::~Window() {
+    input_detail::SetTextInputHooks(nullptr, nullptr);
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::Swap() { SDL_GL_SwapWindow(window_); }
+
+int Window::drawableWidth() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return w;
+}
+
+int Window::drawableHeight() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return h;
+}
+
+std::string Window::glVersion() const {
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return std::string(v ? v : "?") + " on " + (r ? r : "?");
+}
+
+void Window::UpdateScreen() {
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    float ddpi = 0;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) ddpi = 160.0f;
+    if (dw > 0 && dh > 0) Screen::Set(dw, dh, ddpi);
+}
+
+bool Window::PumpEvents() {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    PointerScale scale;
+    scale.x = ww > 0 ? static_cast<float>(dw) / ww : 1.0f;
+    scale.y = wh > 0 ? static_cast<float>(dh) / wh : 1.0f;
+    scale.drawableWidth = dw;
+    scale.drawableHeight = dh;
+    bool keepRunning = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            keepRunning = false;
+        } else if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                                 e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)) {
+            UpdateScreen();
+            SDL_GetWindowSize(window_, &ww, &wh);
+            SDL_GL_GetDrawableSize(window_, &dw, &dh);
+            scale = {ww > 0 ? static_cast<float>(dw) / ww : 1.0f, wh > 0 ? static_cast<float>(dh) / wh : 1.0f, dw, dh};
+        } else {
+            FeedSdlEvent(e, scale);
+        }
+    }
+    return keepRunning;
+}
+
+void WindowSystem::BeginFrame() {
+    Input::BeginFrame();
+    if (!window_->PumpEvents())
+        if (Runtime* rt = Runtime::TryCurrent()) rt->RequestQuit();
+}
+
+}  // namespace engine
