@@ -136,12 +136,13 @@ HttpClient::~HttpClient() {
 
 HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback onDone) {
     const RequestId id = nextId_++;
-    auto fail = [&](std::string error) {
+    auto failWith = [&](Callback& callback, std::string error) {
         HttpResponse r;
         r.error = std::move(error);
-        ready_.push_back(Done{id, std::move(onDone), std::move(r)});
+        ready_.push_back(Done{id, std::move(callback), std::move(r)});
         return id;
     };
+    auto fail = [&](std::string error) { return failWith(onDone, std::move(error)); };
     for (const auto& [name, value] : request.headers)
         if (!ValidHeader(name, value)) return fail("Invalid request header");
     if (request.url.empty()) return fail("No request address");
@@ -157,7 +158,7 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback onDone) {
     t->request = std::move(request);
     t->maxBody = settings_.maxBodyBytes;
     t->easy = curl_easy_init();
-    if (!t->easy) return fail("Cannot start the request");
+    if (!t->easy) return failWith(t->callback, "Cannot start the request");
     CURL* e = t->easy;
     const HttpRequest& rq = t->request;
 
@@ -219,7 +220,7 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback onDone) {
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
 
     if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK)
-        return fail("Cannot start the request");
+        return failWith(t->callback, "Cannot start the request");
     Log::Debug("http: {} {}", MethodName(rq.method), rq.url);
     active_.emplace(id, std::move(t));
     return id;

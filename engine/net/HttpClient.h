@@ -2,7 +2,8 @@
 // HTTP client on libcurl's multi interface. Nothing runs in the background: the owner calls
 // Poll() once per frame, transfers advance inside it and completion callbacks run inside it, on
 // the caller's thread. Requests run concurrently and complete in any order. Not thread-safe:
-// one thread owns a client.
+// one thread owns a client. A callback may Send and Cancel, but must not destroy the client nor
+// call RunUntilIdle (Poll from inside a callback does nothing).
 #include "engine/net/HttpRequest.h"
 
 #include <chrono>

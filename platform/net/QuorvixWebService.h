@@ -23,7 +23,7 @@
 namespace platform {
 
 // Polls the engine's HTTP client once per frame, before the frame's Updates and tasks.
-class HttpSystem : public engine::EngineSystem {
+class HttpSystem : public engine::EngineSystem, public std::enable_shared_from_this<HttpSystem> {
 public:
     explicit HttpSystem(engine::net::HttpClientSettings settings = {}) : client_(std::move(settings)) {}
     void BeginFrame() override { client_.Poll(); }

@@ -1,5 +1,7 @@
 #include "platform/net/Request.h"
 
+#include "engine/core/Log.h"
+
 #include "platform/core/DeviceInfo.h"
 #include "platform/core/QuorvixConstants.h"
 #include "platform/core/QuorvixJsonHelper.h"
@@ -117,6 +119,41 @@ std::string QueryPart(std::string_view key, std::string_view value) {
         }
     }
     return out;
+}
+
+namespace {
+
+bool IsSecretMember(const std::string& key) {
+    static const char* const kSecrets[] = {
+        "token",       "refresh",      "access_token",     "refresh_token", "password", "oldPassword",
+        "newPassword", "old_password", "updated_password", "otp",           "receipt",  "secret_token"};
+    for (const char* s : kSecrets)
+        if (key == s) return true;
+    return false;
+}
+
+void MaskMembers(nlohmann::ordered_json& j) {
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (IsSecretMember(it.key()) && !it->is_null())
+                *it = engine::kSecretMask;
+            else
+                MaskMembers(*it);
+        }
+    } else if (j.is_array()) {
+        for (auto& item : j) MaskMembers(item);
+    }
+}
+
+}  // namespace
+
+std::string LogSafeBody(std::string_view body) {
+    if (body.empty()) return "";
+    if (json_detail::NestedTooDeeply(body)) return std::string(engine::kSecretMask);
+    auto j = nlohmann::ordered_json::parse(body, nullptr, false);
+    if (j.is_discarded()) return std::string(engine::kSecretMask);
+    MaskMembers(j);
+    return DumpAscii(j);
 }
 
 engine::net::HttpRequest Get(std::string url, HttpHeaders headers) {

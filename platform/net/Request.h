@@ -69,6 +69,11 @@ std::string Body(const BodyMembers& members);
 // percent-encoded.
 std::string QueryPart(std::string_view key, std::string_view value);
 
+// A body as it may appear in the log: the values of secret members (token, refresh, password,
+// oldPassword, newPassword, otp, receipt and the like) replaced by the log's mask, at any depth.
+// Text that is not JSON is replaced as a whole. Header values are never logged at all.
+std::string LogSafeBody(std::string_view body);
+
 engine::net::HttpRequest Get(std::string url, engine::net::HttpHeaders headers);
 engine::net::HttpRequest Post(std::string url, engine::net::HttpHeaders headers, std::string body);
 

@@ -307,3 +307,16 @@ TEST(StatusCodeOf, FirstRunOfDigitsInTheErrorText) {
     EXPECT_EQ(platform::StatusCodeOf(""), std::nullopt);
     EXPECT_EQ(platform::StatusCodeOf("x 12345678901234567890"), std::nullopt);
 }
+
+TEST_F(RequestWire, LogSafeBodiesHideSecretsAtAnyDepth) {
+    const auto pw = endpoints::UpdatePassword("old-secret-1", "new-secret-2");
+    const std::string safe = platform::wire::LogSafeBody(pw.request->GetWWW(kBase + pw.path).body);
+    EXPECT_EQ(safe, R"({"oldPassword":"********","newPassword":"********"})");
+    EXPECT_EQ(
+        platform::wire::LogSafeBody(R"({"success":"true","data":{"token":"t1","refresh":"r1","userId":7}})"),
+        R"({"success":"true","data":{"token":"********","refresh":"********","userId":7}})");
+    EXPECT_EQ(platform::wire::LogSafeBody(R"({"data":[{"password":"p"}],"image":null})"),
+              R"({"data":[{"password":"********"}],"image":null})");
+    EXPECT_EQ(platform::wire::LogSafeBody("token=abc&password=x"), "********");
+    EXPECT_EQ(platform::wire::LogSafeBody(""), "");
+}
