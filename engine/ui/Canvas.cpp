@@ -1,0 +1,205 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine::ui {
+namespace {
+
+struct Affine {
+    float sx = 1, sy = 1, tx = 0, ty = 0;
+    Vector2 Apply(Vector2 p) const { return {p.x * sx + tx, p.y * sy + ty}; }
+    Rect Apply(const Rect& r) const {
+        const Vector2 a = Apply(Vector2{r.x, r.y}), b = Apply(Vector2{r.xMax(), r.yMax()});
+        return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+    }
+};
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+template <class T>
+T* EnabledComponent(const GameObject& go) {
+    for (auto* c : go.GetComponents<T>())
+        if (c->enabled()) return c;
+    return nullptr;
+}
+
+void LayoutNode(GameObject& go, const Rect& parent, const Affine& parentAff) {
+    auto* rt = go.GetComponent<RectTransform>();
+    Rect r = rt ? rt->Compute(parent) : parent;
+    Affine aff = parentAff;
+    if (rt) {
+        if (auto* fit = EnabledComponent<ContentSizeFitter>(go)) {
+            using Fit = ContentSizeFitter::FitMode;
+            if (fit->horizontalFit != Fit::Unconstrained) {
+                const LayoutSizes s = GetObjectLayoutSizes(go, 0, -1);
+                const float v = fit->horizontalFit == Fit::MinSize ? s.min : s.preferred;
+                rt->sizeDelta.x = v - (rt->anchorMax.x - rt->anchorMin.x) * parent.width;
+                r = rt->Compute(parent);
+            }
+            if (fit->verticalFit != Fit::Unconstrained) {
+                const LayoutSizes s = GetObjectLayoutSizes(go, 1, r.width);
+                const float v = fit->verticalFit == Fit::MinSize ? s.min : s.preferred;
+                rt->sizeDelta.y = v - (rt->anchorMax.y - rt->anchorMin.y) * parent.height;
+                r = rt->Compute(parent);
+            }
+        }
+        const Vector3 ls = go.transform().localScale();
+        if (ls.x != 1 || ls.y != 1) {
+            const Vector2 p{r.x + rt->pivot.x * r.width, r.y + rt->pivot.y * r.height};
+            // parent ∘ (translate p · scale · translate −p)
+            Affine local{ls.x, ls.y, p.x - ls.x * p.x, p.y - ls.y * p.y};
+            aff = {parentAff.sx * local.sx, parentAff.sy * local.sy, parentAff.sx * local.tx + parentAff.tx,
+                   parentAff.sy * local.ty + parentAff.ty};
+        }
+        rt->SetComputed(r, aff.Apply(r));
+        for (const auto& c : go.components())
+            if (auto* g = dynamic_cast<LayoutGroup*>(c.get()); g && g->enabled()) {
+                g->Arrange(r);
+                break;
+            }
+    }
+    Transform& t = go.transform();
+    for (int i = 0; i < t.childCount(); ++i) {
+        GameObject& c = t.GetChild(i).gameObject();
+        if (c.activeSelf()) LayoutNode(c, r, aff);
+    }
+}
+
+void DrawNode(GameObject& go, UiDrawContext ctx) {
+    for (auto* g : go.GetComponents<CanvasGroup>())
+        if (g->enabled()) ctx.alpha *= g->alpha;
+    if (ctx.alpha <= 0.001f) return;
+    auto* rt = go.GetComponent<RectTransform>();
+    if (rt) {
+        for (const auto& c : go.components())
+            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) g->Populate(ctx, *rt);
+        if (EnabledComponent<RectMask2D>(go)) {
+            const Rect px = ctx.ToPixels(rt->worldRect());
+            ctx.clip = ctx.clip.width > 0 ? Intersect(ctx.clip, px) : px;
+            if (ctx.clip.width <= 0 || ctx.clip.height <= 0) return;
+        }
+    }
+    Transform& t = go.transform();
+    for (int i = 0; i < t.childCount(); ++i) {
+        GameObject& c = t.GetChild(i).gameObject();
+        if (c.activeSelf()) DrawNode(c, ctx);
+    }
+}
+
+Graphic* RaycastNode(GameObject& go, Vector2 p) {
+    if (!go.activeSelf()) return nullptr;
+    for (auto* g : go.GetComponents<CanvasGroup>())
+        if (g->enabled() && !g->blocksRaycasts) return nullptr;
+    auto* rt = go.GetComponent<RectTransform>();
+    if (rt && EnabledComponent<RectMask2D>(go) && !rt->worldRect().Contains(p)) return nullptr;
+    Transform& t = go.transform();
+    for (int i = t.childCount() - 1; i >= 0; --i)
+        if (Graphic* hit = RaycastNode(t.GetChild(i).gameObject(), p)) return hit;
+    if (!rt) return nullptr;
+    const auto& comps = go.components();
+    for (auto it = comps.rbegin(); it != comps.rend(); ++it)
+        if (auto* g = dynamic_cast<Graphic*>(it->get()); g && g->enabled() && g->raycastTarget && g->Hit(p, *rt))
+            return g;
+    return nullptr;
+}
+
+uint64_t g_enableCounter = 0;
+
+}  // namespace
+
+Canvas::Canvas(const Canvas& o)
+    : ComponentT<Canvas>(o),
+      render::OverlayProvider(),
+      sortOrder(o.sortOrder),
+      uiScaleMode(o.uiScaleMode),
+      scaleFactor(o.scaleFactor),
+      referenceResolution(o.referenceResolution),
+      matchWidthOrHeight(o.matchWidthOrHeight) {}
+
+Canvas::~Canvas() {
+    // A canvas destroyed while enabled (its scene torn down) must not stay registered.
+    auto& l = Enabled();
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    render::OverlayRegistry::Remove(this);
+}
+
+std::vector<Canvas*>& Canvas::Enabled() {
+    static std::vector<Canvas*> l;
+    return l;
+}
+
+void Canvas::OnEnable() {
+    enableOrder_ = ++g_enableCounter;
+    Enabled().push_back(this);
+    render::OverlayRegistry::Add(this);
+    UpdateLayout();
+}
+
+void Canvas::OnDisable() {
+    auto& l = Enabled();
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    render::OverlayRegistry::Remove(this);
+}
+
+float Canvas::ScaleFor(int w, int h) const {
+    if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1;
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || w <= 0 || h <= 0) return 1;
+    const float lw = std::log2(w / referenceResolution.x), lh = std::log2(h / referenceResolution.y);
+    return std::exp2(lw + (lh - lw) * Mathf::Clamp01(matchWidthOrHeight));
+}
+
+void Canvas::UpdateLayout() { UpdateLayout(Screen::width(), Screen::height()); }
+
+void Canvas::UpdateAllLayouts() {
+    for (Canvas* c : Enabled()) c->UpdateLayout();
+}
+
+void Canvas::UpdateLayout(int w, int h) {
+    scale_ = ScaleFor(w, h);
+    size_ = {w / scale_, h / scale_};
+    screenHeight_ = h;
+    GameObject& go = gameObject();
+    if (auto* rt = go.GetComponent<RectTransform>()) {
+        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+        rt->anchoredPosition = {0, 0};
+        rt->sizeDelta = size_;
+    }
+    LayoutNode(go, Rect{0, 0, size_.x, size_.y}, Affine{});
+}
+
+void Canvas::BuildOverlay(render::DrawList2D& out, int w, int h) {
+    UpdateLayout(w, h);
+    UiDrawContext ctx;
+    ctx.list = &out;
+    ctx.scale = scale_;
+    ctx.screenHeight = static_cast<float>(h);
+    DrawNode(gameObject(), ctx);
+}
+
+Graphic* Canvas::Raycast(Vector2 pixelPosition) const {
+    return RaycastNode(gameObject(), PixelToCanvas(pixelPosition));
+}
+
+std::vector<Canvas*> Canvas::SortedForRaycast() {
+    std::vector<Canvas*> v = Enabled();
+    std::sort(v.begin(), v.end(), [](const Canvas* a, const Canvas* b) {
+        if (a->sortOrder != b->sortOrder) return a->sortOrder > b->sortOrder;
+        return a->enableOrder_ > b->enableOrder_;
+    });
+    return v;
+}
+
+Canvas* CanvasOf(const GameObject& go) { return go.GetComponentInParent<Canvas>(); }
+
+}  // namespace engine::ui

@@ -1,0 +1,76 @@
+#pragma once
+// A screen-space canvas: the root of a UI hierarchy. It lays out its subtree (rects, groups,
+// fitters), draws it in hierarchy order (parents under children, earlier siblings under later
+// ones) as a 2D overlay, and answers hit tests. Several canvases stack by sortOrder (higher on
+// top; equal orders in the order they were enabled).
+//
+// Scaling: ConstantPixelSize uses scaleFactor pixels per canvas unit. ScaleWithScreenSize fits
+// the referenceResolution to the screen, matching its width (0), its height (1) or a mix, so the
+// same layout serves portrait and landscape windows.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/render/Overlay2D.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace engine::ui {
+
+class Graphic;
+class RectTransform;
+
+class Canvas : public ComponentT<Canvas>, public render::OverlayProvider {
+public:
+    enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+
+    int sortOrder = 0;
+    ScaleMode uiScaleMode = ScaleMode::ScaleWithScreenSize;
+    float scaleFactor = 1;
+    Vector2 referenceResolution{540, 960};
+    float matchWidthOrHeight = 0.5f;
+
+    Canvas() = default;
+    Canvas(const Canvas& o);
+    ~Canvas() override;
+
+    // Pixels per canvas unit for a screen size, and the canvas size in units.
+    float ScaleFor(int screenWidth, int screenHeight) const;
+    float scale() const { return scale_; }
+    Vector2 size() const { return size_; }
+
+    // Lays out the subtree for the screen (the current Screen size by default).
+    void UpdateLayout(int screenWidth, int screenHeight);
+    void UpdateLayout();
+    // Every enabled canvas.
+    static void UpdateAllLayouts();
+
+    int overlaySortOrder() const override { return sortOrder; }
+    void BuildOverlay(render::DrawList2D& out, int screenWidth, int screenHeight) override;
+
+    // The innermost raycast-target graphic under a pointer (pixels, origin bottom-left), or null.
+    Graphic* Raycast(Vector2 pixelPosition) const;
+    Vector2 PixelToCanvas(Vector2 pixelPosition) const { return pixelPosition / scale_; }
+
+    // Enabled canvases, topmost first.
+    static std::vector<Canvas*> SortedForRaycast();
+    static const std::vector<Canvas*>& All() { return Enabled(); }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    static std::vector<Canvas*>& Enabled();
+    float scale_ = 1;
+    Vector2 size_;
+    int screenHeight_ = 0;
+    uint64_t enableOrder_ = 0;
+};
+
+// The canvas an object is drawn by (the nearest Canvas above or on it), or null.
+Canvas* CanvasOf(const GameObject& go);
+
+}  // namespace engine::ui

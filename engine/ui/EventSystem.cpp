@@ -1,0 +1,158 @@
+#include "engine/ui/EventSystem.h"
+
+#include <algorithm>
+
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine::ui {
+namespace {
+std::vector<EventSystem*>& Systems() {
+    static std::vector<EventSystem*> l;
+    return l;
+}
+}  // namespace
+
+EventSystem* EventSystem::current() { return Systems().empty() ? nullptr : Systems().back(); }
+
+EventSystem& EventSystem::Ensure() {
+    if (EventSystem* es = current()) return *es;
+    GameObject& go = GameObject::Create("EventSystem");
+    DontDestroyOnLoad(go);
+    return go.AddComponent<EventSystem>();
+}
+
+void EventSystem::OnEnable() { Systems().push_back(this); }
+
+void EventSystem::OnDisable() {
+    auto& l = Systems();
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    UpdateHover(nullptr);
+    held_ = false;
+}
+
+void EventSystem::Update() {
+    if (readInput) PollInput();
+}
+
+Graphic* EventSystem::Raycast(Vector2 p) const {
+    Canvas::UpdateAllLayouts();
+    for (Canvas* c : Canvas::SortedForRaycast())
+        if (Graphic* g = c->Raycast(p)) return g;
+    return nullptr;
+}
+
+void EventSystem::UpdateHover(GameObject* over) {
+    std::vector<Ref<GameObject>> chain;
+    for (GameObject* go = over; go; go = go->transform().parent() ? &go->transform().parent()->gameObject() : nullptr)
+        chain.emplace_back(go);
+    const auto contains = [](const std::vector<Ref<GameObject>>& v, GameObject* g) {
+        return std::any_of(v.begin(), v.end(), [&](const Ref<GameObject>& r) { return r.get() == g; });
+    };
+    const auto old = hoverChain_;
+    hoverChain_ = chain;
+    data_.pointerEnter = over;
+    for (const auto& r : old)
+        if (GameObject* g = r.get(); g && !contains(chain, g))
+            Execute<IPointerExitHandler>(g, [&](IPointerExitHandler& h) { h.OnPointerExit(data_); });
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (GameObject* g = it->get(); g && !contains(old, g))
+            Execute<IPointerEnterHandler>(g, [&](IPointerEnterHandler& h) { h.OnPointerEnter(data_); });
+}
+
+void EventSystem::PointerMove(Vector2 p) {
+    data_.delta = p - data_.position;
+    data_.position = p;
+    Graphic* hit = Raycast(p);
+    UpdateHover(hit ? &hit->gameObject() : nullptr);
+    if (!held_) return;
+    GameObject* drag = data_.pointerDrag.get();
+    if (drag && !data_.dragging && (p - data_.pressPosition).magnitude() >= dragThreshold) {
+        data_.dragging = true;
+        Execute<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(data_); });
+        // A press that turned into a drag is no longer a click.
+        if (GameObject* press = data_.pointerPress.get(); press && press != drag)
+            Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(data_); });
+        if (data_.pointerPress.get() != drag) data_.pointerPress = nullptr;
+        data_.eligibleForClick = false;
+    }
+    if (data_.dragging)
+        if (GameObject* d = data_.pointerDrag.get()) Execute<IDragHandler>(d, [&](IDragHandler& h) { h.OnDrag(data_); });
+}
+
+void EventSystem::PointerDown(Vector2 p) {
+    if (held_) PointerUp(data_.position);
+    data_.position = p;
+    data_.delta = {};
+    data_.pressPosition = p;
+    data_.used = false;
+    data_.dragging = false;
+    data_.eligibleForClick = true;
+    held_ = true;
+    Graphic* hit = Raycast(p);
+    GameObject* over = hit ? &hit->gameObject() : nullptr;
+    UpdateHover(over);
+    data_.rawPointerPress = over;
+
+    GameObject* newSel = GetEventHandler<ISelectHandler>(over);
+    if (newSel != selected_.get()) SetSelectedGameObject(newSel);
+
+    GameObject* press = ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(data_); });
+    if (!press) press = GetEventHandler<IPointerClickHandler>(over);
+    data_.pointerPress = press;
+    data_.pointerDrag = GetEventHandler<IDragHandler>(over);
+}
+
+void EventSystem::PointerUp(Vector2 p) {
+    if (!held_) return;
+    if (!(p == data_.position)) PointerMove(p);
+    held_ = false;
+    Graphic* hit = Raycast(p);
+    GameObject* over = hit ? &hit->gameObject() : nullptr;
+    GameObject* press = data_.pointerPress.get();
+    if (press) Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(data_); });
+    GameObject* clickHandler = GetEventHandler<IPointerClickHandler>(over);
+    if (press && press == clickHandler && data_.eligibleForClick) {
+        ++data_.clickCount;
+        Execute<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(data_); });
+    }
+    if (data_.dragging)
+        if (GameObject* d = data_.pointerDrag.get())
+            Execute<IEndDragHandler>(d, [&](IEndDragHandler& h) { h.OnEndDrag(data_); });
+    data_.dragging = false;
+    data_.pointerPress = nullptr;
+    data_.pointerDrag = nullptr;
+    data_.rawPointerPress = nullptr;
+    data_.eligibleForClick = false;
+}
+
+void EventSystem::Scroll(Vector2 p, Vector2 delta) {
+    Graphic* hit = Raycast(p);
+    data_.position = p;
+    data_.scrollDelta = delta;
+    ExecuteHierarchy<IScrollHandler>(hit ? &hit->gameObject() : nullptr, [&](IScrollHandler& h) { h.OnScroll(data_); });
+    data_.scrollDelta = {};
+}
+
+void EventSystem::SetSelectedGameObject(GameObject* go) {
+    GameObject* old = selected_.get();
+    if (old == go) return;
+    selected_ = go;
+    if (old) Execute<IDeselectHandler>(old, [](IDeselectHandler& h) { h.OnDeselect(); });
+    if (go) Execute<ISelectHandler>(go, [](ISelectHandler& h) { h.OnSelect(); });
+}
+
+void EventSystem::KeyDown(Key key, bool shift, bool ctrl) {
+    Execute<ITextInputHandler>(selected_.get(), [&](ITextInputHandler& h) { h.OnKeyDown(key, shift, ctrl); });
+}
+
+void EventSystem::TextInput(const std::string& utf8) {
+    if (utf8.empty()) return;
+    Execute<ITextInputHandler>(selected_.get(), [&](ITextInputHandler& h) { h.OnTextInput(utf8); });
+}
+
+void EventSystem::Composition(const std::string& utf8, int cursor) {
+    Execute<ITextInputHandler>(selected_.get(), [&](ITextInputHandler& h) { h.OnComposition(utf8, cursor); });
+}
+
+}  // namespace engine::ui
