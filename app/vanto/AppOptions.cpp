@@ -1,0 +1,90 @@
+#include "app/vanto/AppOptions.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace app {
+namespace {
+
+bool ParseInt(std::string_view s, long long lo, long long hi, long long& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end && out >= lo && out <= hi;
+}
+
+}  // namespace
+
+const char* Usage() {
+    return "usage: vanto [--scene NAME] [--frames N] [--seed N]\n"
+           "       vanto --headless [--scene NAME] [--frames N] [--seed N]\n"
+           "       vanto --screenshot FILE [--scene NAME] [--frames N] [--seed N] [--size WxH]\n";
+}
+
+bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string& error) {
+    bool headless = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        const auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                error = std::string(a) + " needs " + what;
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        long long n = 0;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            headless = true;
+        } else if (a == "--scene") {
+            const char* v = value("a scene name");
+            if (!v) return false;
+            o.scene = v;
+        } else if (a == "--frames") {
+            const char* v = value("a number of frames");
+            if (!v) return false;
+            if (!ParseInt(v, 1, 100000000, n)) {
+                error = std::string("--frames: not a frame count: ") + v;
+                return false;
+            }
+            o.frames = static_cast<int>(n);
+        } else if (a == "--seed") {
+            const char* v = value("a number");
+            if (!v) return false;
+            if (!ParseInt(v, -2147483648LL, 2147483647LL, n)) {
+                error = std::string("--seed: not a 32-bit integer: ") + v;
+                return false;
+            }
+            o.seed = static_cast<int>(n);
+        } else if (a == "--screenshot") {
+            const char* v = value("a file name");
+            if (!v) return false;
+            o.screenshotPath = v;
+        } else if (a == "--size") {
+            const char* v = value("a size such as 540x960");
+            if (!v) return false;
+            const std::string_view s = v;
+            const size_t x = s.find('x');
+            long long w = 0, h = 0;
+            if (x == std::string_view::npos || !ParseInt(s.substr(0, x), 16, 8192, w) ||
+                !ParseInt(s.substr(x + 1), 16, 8192, h)) {
+                error = std::string("--size: expected WIDTHxHEIGHT between 16 and 8192, got ") + v;
+                return false;
+            }
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
+        } else {
+            error = "unknown option: " + std::string(a);
+            return false;
+        }
+    }
+    if (headless && !o.screenshotPath.empty()) {
+        error = "--headless draws no pixels, so it cannot take a --screenshot";
+        return false;
+    }
+    o.mode = !o.screenshotPath.empty() ? RunMode::Screenshot : headless ? RunMode::Headless : RunMode::Window;
+    return true;
+}
+
+}  // namespace app

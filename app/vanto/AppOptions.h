@@ -1,0 +1,24 @@
+#pragma once
+// Command line of the `vanto` program.
+#include <optional>
+#include <string>
+
+namespace app {
+
+enum class RunMode { Window, Headless, Screenshot };
+
+struct AppOptions {
+    RunMode mode = RunMode::Window;
+    std::string scene;  // empty: the content's default scene
+    int frames = -1;    // -1: until quit (window), 600 (headless), 90 (screenshot)
+    std::optional<int> seed;
+    std::string screenshotPath;
+    int width = 540, height = 960;
+    bool help = false;
+};
+
+// Parses argv; returns false with `error` set for an unknown option or a bad value.
+bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::string& error);
+const char* Usage();
+
+}  // namespace app

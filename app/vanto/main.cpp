@@ -1,0 +1,197 @@
+// The game program. `vanto` opens the window and plays on the real clock; `--headless` runs the
+// same scenes on the virtual clock with the null renderer and prints a summary; `--screenshot`
+// renders frames offscreen with real GL and writes the last one as PNG.
+//
+// Exit codes: 0 done, 1 failure while running, 2 bad command line, 3 no display or no GL driver.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/vanto/AppOptions.h"
+#include "content/Scenes.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/input/InputSystem.h"
+#include "engine/render/Image.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Window.h"
+#include "engine/store/SettingsStore.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNoDisplay = 3;
+
+std::string SceneList() {
+    std::string out;
+    for (const auto& n : SceneManager::RegisteredNames()) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+void PrintSummary(const char* renderer, const std::string& scene, int seed, const RenderStats& s) {
+    std::printf("vanto: scene %s, %d frames (%.2f s of game time), seed %d, %s renderer: "
+                "%d draw calls, %lld triangles, %d instances in the last frame\n",
+                scene.c_str(), Time::frameCount(), Time::timeAsDouble(), seed, renderer, s.drawCalls, s.triangles,
+                s.instances);
+}
+
+int NoWindow(const WindowError& e) {
+    std::fprintf(stderr, "vanto: %s.\nvanto: try: %s.\n", e.message.c_str(), e.hint.c_str());
+    return kExitNoDisplay;
+}
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+int RunHeadless(const app::AppOptions& o, const std::string& scene, int seed) {
+    Runtime rt;  // virtual clock
+    rt.AddSystem(std::make_shared<InputSystem>());
+    auto rs = std::make_shared<RenderSystem>(CreateNullBackend());
+    rt.AddSystem(rs);
+    if (!rt.LoadSceneNow(scene)) return kExitFailure;
+    rt.RunFrames(o.frames > 0 ? o.frames : 600);
+    PrintSummary("null", scene, seed, rs->stats());
+    return 0;
+}
+
+int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed) {
+    // Offscreen rendering needs no X server: SDL's offscreen driver renders through EGL.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const bool driverChosen = driver && *driver;
+    if (!driverChosen && !HasDisplay()) SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    WindowOptions wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.hidden = true;
+    wo.resizable = false;
+    WindowError err;
+    auto window = Window::Open(wo, err);
+    if (!window && !driverChosen && err.kind == WindowFailure::NoDisplay) {
+        SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        window = Window::Open(wo, err);
+    }
+    if (!window) return NoWindow(err);
+    std::string glError;
+    auto backend = CreateGlBackend(&glError);
+    if (!backend) {
+        std::fprintf(stderr, "vanto: the GL driver cannot run the renderer: %s\n", glError.c_str());
+        return kExitNoDisplay;
+    }
+    int result = 0;
+    {
+        Runtime rt;  // virtual clock: the same frames every time
+        rt.AddSystem(std::make_shared<WindowSystem>(*window));
+        auto rs = std::make_shared<RenderSystem>(std::move(backend));
+        rt.AddSystem(rs);
+        if (!rt.LoadSceneNow(scene)) return kExitFailure;
+        const int frames = o.frames > 0 ? o.frames : 90;
+        rt.RunFrames(frames - 1);
+        bool saved = false;
+        std::string saveError;
+        rs->CaptureScreen([&](const render::Texture& shot) {
+            saved = render::SavePNG(shot, o.screenshotPath, &saveError);
+        });
+        rt.Step();
+        if (!saved) {
+            std::fprintf(stderr, "vanto: screenshot not written: %s\n",
+                         saveError.empty() ? "the frame could not be read back" : saveError.c_str());
+            result = kExitFailure;
+        } else {
+            std::printf("vanto: wrote %s (%dx%d) of scene %s after %d frames\n", o.screenshotPath.c_str(),
+                        Screen::width(), Screen::height(), scene.c_str(), frames);
+            PrintSummary("gles3", scene, seed, rs->stats());
+        }
+    }
+    return result;
+}
+
+int RunWindow(const app::AppOptions& o, const std::string& scene) {
+    WindowOptions wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    WindowError err;
+    auto window = Window::Open(wo, err);
+    if (!window) return NoWindow(err);
+    std::string glError;
+    auto backend = CreateGlBackend(&glError);
+    if (!backend) {
+        std::fprintf(stderr, "vanto: the GL driver cannot run the renderer: %s\n", glError.c_str());
+        return kExitNoDisplay;
+    }
+    {
+        Runtime rt(RuntimeOptions{ClockKind::Real});
+        rt.AddSystem(std::make_shared<WindowSystem>(*window));
+        auto rs = std::make_shared<RenderSystem>(std::move(backend));
+        Window* w = window.get();
+        rs->SetPresent([w] { w->Swap(); });
+        rt.AddSystem(rs);
+        if (!rt.LoadSceneNow(scene)) return kExitFailure;
+        for (int i = 0; (o.frames < 0 || i < o.frames) && !rt.quitRequested() && !Application::IsQuitting(); ++i) {
+            rt.Step();
+            rt.PaceFrame();
+        }
+    }
+    return 0;
+}
+
+int Run(const app::AppOptions& o) {
+    content::RegisterScenes();
+    const std::string scene = o.scene.empty() ? content::kDefaultScene : o.scene;
+    if (!SceneManager::IsRegistered(scene)) {
+        std::fprintf(stderr, "vanto: unknown scene \"%s\" (known: %s)\n", scene.c_str(), SceneList().c_str());
+        return kExitUsage;
+    }
+    // Headless runs and screenshots repeat exactly; a played game starts from the clock.
+    const int seed = o.seed ? *o.seed
+                     : o.mode == app::RunMode::Window
+                         ? static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff)
+                         : 1;
+    Random::InitState(seed);
+    switch (o.mode) {
+        case app::RunMode::Headless: return RunHeadless(o, scene, seed);
+        case app::RunMode::Screenshot: return RunScreenshot(o, scene, seed);
+        case app::RunMode::Window: return RunWindow(o, scene);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::AppOptions options;
+    std::string error;
+    if (!app::ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "vanto: %s\n%s", error.c_str(), app::Usage());
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(app::Usage(), stdout);
+        return 0;
+    }
+    int rc = 0;
+    try {
+        rc = Run(options);
+    } catch (const engine::StoreError& e) {
+        std::fprintf(stderr, "vanto: %s\n", e.what());
+        rc = kExitFailure;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vanto: stopped by an unexpected error: %s\n", e.what());
+        rc = kExitFailure;
+    }
+    SDL_Quit();
+    return rc;
+}
