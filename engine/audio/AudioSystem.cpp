@@ -66,11 +66,18 @@ AudioSystem::AudioSystem(AudioSystemOptions options) : options_(options) {
     if (!device_) {
         // Playing still "works": voices last their clip's length on the clock.
         channelCount_ = 0;
-        Log::Warning("Audio: no sound device ({}); the game runs silent", silentReason_);
+        if (options_.openDevice)
+            Log::Warning("Audio: no sound device ({}); the game runs silent", silentReason_);
+        else
+            Log::Info("Audio: silent ({})", silentReason_);
     }
 }
 
 void AudioSystem::OpenDevice() {
+    if (!options_.openDevice) {
+        silentReason_ = "sound switched off for this run";
+        return;
+    }
     {
         std::lock_guard lock(g_mutex);
         if (g_finish.active) {

@@ -29,6 +29,9 @@ struct AudioSystemOptions {
     int chunkSize = 1024;       // device buffer in sample frames (latency)
     int initialChannels = 32;   // mixer channels, music included
     int maxChannels = 256;
+    // False: run silent without trying a device (headless runs, where sounds must follow the
+    // virtual clock so that a run is reproducible).
+    bool openDevice = true;
 };
 
 using VoiceId = uint64_t;

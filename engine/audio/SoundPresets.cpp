@@ -274,10 +274,12 @@ AudioClipPtr MusicLoop() {
             bass.lowpassHz = 500.0f;
             add(t0 + eighth * kBeat / 2, bass);
         }
+        // Up and down the chord; in the second half of the bar the top note jumps to the octave.
         static constexpr std::array<int, 4> kArp{0, 1, 2, 1};
         for (int sixteenth = 0; sixteenth < 16; ++sixteenth) {
-            const int step = kArp[sixteenth % 4] + (sixteenth / 8 == 1 && sixteenth % 4 == 2 ? 3 : 0);
-            const int note = step >= 3 ? chord.tones[0] + 12 : chord.tones[step];
+            const int step = kArp[sixteenth % 4];
+            const bool octave = sixteenth >= 8 && step == 2;
+            const int note = octave ? chord.tones[0] + 12 : chord.tones[step];
             Tone arp = Make(Wave::Square, NoteFrequency(note), 0.12f, 0.1f, {0.002f, 0.08f, 0.2f, 0.03f});
             arp.duty = 0.25f;
             arp.lowpassHz = 2500.0f;

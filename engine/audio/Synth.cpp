@@ -84,13 +84,15 @@ Samples Render(const Tone& tone, int rate) {
     const float f1 = tone.endFrequency > 0.0f ? tone.endFrequency : f0;
     const float lp0 = tone.lowpassHz, lp1 = tone.lowpassEndHz > 0.0f ? tone.lowpassEndHz : tone.lowpassHz;
     const float hpA = tone.highpassHz > 0.0f ? OnePoleCoefficient(tone.highpassHz, rate) : 0.0f;
+    float lpA = lp0 > 0.0f ? OnePoleCoefficient(lp0, rate) : 0.0f;
     const float duty = std::clamp(tone.duty, 0.01f, 0.99f);
+    const bool sweep = f0 > 0.0f && f1 > 0.0f && f0 != f1;
     XorShift noise(tone.seed);
     float phase = 0.0f, held = noise.Next(), lp = 0.0f, hp = 0.0f;
     for (size_t i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / fr;
         const float progress = static_cast<float>(i) / static_cast<float>(n);
-        float f = (f0 > 0.0f && f1 > 0.0f && f0 != f1) ? f0 * std::pow(f1 / f0, progress) : f0;
+        float f = sweep ? f0 * std::pow(f1 / f0, progress) : f0;
         if (tone.vibratoHz > 0.0f && tone.vibratoSemitones != 0.0f)
             f *= std::exp2(tone.vibratoSemitones / 12.0f * std::sin(kTwoPi * tone.vibratoHz * t));
         const float dt = std::min(f / fr, 0.5f);
@@ -103,6 +105,7 @@ Samples Render(const Tone& tone, int rate) {
                 float shifted = phase - duty;
                 if (shifted < 0.0f) shifted += 1.0f;
                 v -= PolyBlep(shifted, dt);
+                v -= 2.0f * duty - 1.0f;  // a narrow pulse is not centred on zero: take its offset out
                 break;
             }
             case Wave::Saw: v = 2.0f * phase - 1.0f - PolyBlep(phase, dt); break;
@@ -119,8 +122,9 @@ Samples Render(const Tone& tone, int rate) {
         phase += dt;
         if (phase >= 1.0f) phase -= std::floor(phase);
         if (lp0 > 0.0f) {
-            const float cutoff = (lp1 > 0.0f && lp1 != lp0) ? lp0 * std::pow(lp1 / lp0, progress) : lp0;
-            lp += OnePoleCoefficient(cutoff, rate) * (v - lp);
+            // A swept cut-off is recomputed every 32 samples: smooth to the ear, cheap to render.
+            if (i % 32 == 0 && lp1 != lp0) lpA = OnePoleCoefficient(lp0 * std::pow(lp1 / lp0, progress), rate);
+            lp += lpA * (v - lp);
             v = lp;
         }
         if (hpA > 0.0f) {

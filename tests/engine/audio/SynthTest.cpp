@@ -38,6 +38,16 @@ TEST(Synth, ToneHasItsLengthLevelAndPitch) {
         // Two zero crossings per cycle.
         EXPECT_NEAR(ZeroCrossings(s, 0, s.size()), 2 * c.frequency * 0.5f, 4) << static_cast<int>(c.wave);
     }
+    // A narrow pulse carries no offset (it would eat headroom and thump when a sound starts).
+    Tone pulse;
+    pulse.wave = Wave::Square;
+    pulse.frequency = 100;
+    pulse.duty = 0.25f;
+    pulse.duration = 1.0f;
+    pulse.envelope = {0.0f, 0.0f, 1.0f, 0.0f};
+    double sum = 0;
+    for (float v : Render(pulse)) sum += v;
+    EXPECT_NEAR(sum / kAudioSampleRate, 0.0, 0.01);
 }
 
 TEST(Synth, EnvelopeFollowsAttackDecaySustainRelease) {
