@@ -1,0 +1,53 @@
+#include "platform/ads/AdsManager.h"
+
+#include "engine/core/Log.h"
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+AdsManager* g_ads = nullptr;
+}
+
+AdsManager* AdsManager::Instance() { return g_ads; }
+
+void AdsManager::Awake() {
+    if (g_ads && g_ads != this) {
+        engine::Destroy(gameObject());
+        return;
+    }
+    g_ads = this;
+    if (!transform().parent()) engine::DontDestroyOnLoad(gameObject());
+}
+
+void AdsManager::OnDestroy() {
+    if (g_ads == this) g_ads = nullptr;
+}
+
+void AdsManager::DisplayBanner(bool show) {
+    bannerRequested = show;
+    engine::Log::Info("AdsManager: banner {}", show ? "requested" : "hidden");
+}
+
+void AdsManager::ShowInterstitial() {
+    ++interstitialRequests;
+    engine::Log::Warning("Showing Interstitial");
+}
+
+void AdsManager::ShowOfferwall() { engine::Log::Info("AdsManager: offerwall requested"); }
+
+void AdsManager::SendAttributionEvent(std::string_view name, std::string_view value) {
+    engine::Log::Info("Attribution event \"{}\" value \"{}\"", name, value);
+}
+
+bool AdsManager::CountOpportunity(int& counter, std::optional<int> setting) {
+    ++counter;
+    if (!setting || *setting == 0) return false;
+    const long long n = std::llabs(static_cast<long long>(*setting));
+    if (counter % n != 0) return false;
+    ShowInterstitial();
+    counter = 0;
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+#include "platform/core/EmbeddedServer.h"
+
+#include "engine/core/Log.h"
+#include "engine/store/SettingsStore.h"
+#include "server/GameApiServer.h"
+
+#include <filesystem>
+
+namespace platform {
+
+EmbeddedServer::~EmbeddedServer() { Stop(); }
+
+std::string EmbeddedServer::DefaultConfigJson() {
+    return R"({
+  "games": ["vanto"],
+  "guestStartingBalance": 20,
+  "tournaments": [
+    {"key": "hourly-free", "name": "Hourly Free Run", "entryFee": 0, "f2p": true,
+     "start": "2026-01-01T00:00:00Z", "durationSeconds": 3000, "everySeconds": 3600,
+     "payout": "60", "payouts": {"name": "Top 3", "data": [{"position": 1, "amount": "30"},
+       {"position": 2, "amount": "20"}, {"position": 3, "amount": "10"}]},
+     "rules": ["One run per entry.", "Your best score counts."], "level": "1"},
+    {"key": "always-free", "name": "Practice Chase", "entryFee": 0, "f2p": true,
+     "start": "2026-01-01T00:00:00Z", "durationSeconds": 86400, "everySeconds": 86400,
+     "payout": "10", "payouts": {"name": "Top 1", "data": [{"position": 1, "amount": "10"}]},
+     "rules": ["Practice for free."], "level": "1"},
+    {"key": "daily-chase", "name": "Daily Chase", "entryFee": 10,
+     "start": "2026-01-01T00:00:00Z", "durationSeconds": 86400, "everySeconds": 86400,
+     "payout": "500", "payouts": {"name": "Top 3", "data": [{"position": 1, "amount": "250"},
+       {"position": 2, "amount": "150"}, {"position": 3, "amount": "100"}]},
+     "rules": ["Entry costs 10 tokens.", "Your best score counts."], "level": "2"}
+  ]
+})";
+}
+
+std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOptions& options, std::string* error) {
+    const std::filesystem::path dir =
+        options.dataDir.empty() ? engine::UserDataDir() / "embedded-server" : std::filesystem::path(options.dataDir);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    server::ServerOptions so;
+    so.dbPath = (dir / "quorvix.db").string();
+    so.configPath = options.configPath;
+    so.configJson = options.configJson.empty() && options.configPath.empty() ? DefaultConfigJson() : options.configJson;
+    so.accessTokenSeconds = options.accessTokenSeconds;
+    so.clock = options.clock;
+    so.threads = 8;
+    auto out = std::unique_ptr<EmbeddedServer>(new EmbeddedServer());
+    out->server_ = std::make_unique<server::GameApiServer>(so);
+    if (!out->server_->Start("127.0.0.1", 0)) {
+        if (error) *error = "the embedded game server could not start (see the log)";
+        return nullptr;
+    }
+    engine::Log::Info("Embedded game server at {}", out->server_->BaseUrl());
+    return out;
+}
+
+std::string EmbeddedServer::BaseUrl() const { return server_ ? server_->BaseUrl() : std::string(); }
+
+void EmbeddedServer::Stop() {
+    if (server_) server_->Stop();
+    server_.reset();
+}
+
+bool UseEmbeddedServerIfNeeded(PlatformConfig& config, std::unique_ptr<EmbeddedServer>& server,
+                               const EmbeddedServerOptions& options, std::string* error) {
+    if (!config.NeedsEmbeddedServer()) return true;
+    server = EmbeddedServer::Start(options, error);
+    if (!server) return false;
+    config.customDeployment = server->BaseUrl();
+    return true;
+}
+
+}  // namespace platform

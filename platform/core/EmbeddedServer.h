@@ -1,0 +1,49 @@
+#pragma once
+// The game API server run inside the client when no server is configured: it listens on a free
+// loopback port and serves as the Custom deployment.
+#include "platform/core/PlatformConfig.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace server {
+class GameApiServer;
+}
+
+namespace platform {
+
+struct EmbeddedServerOptions {
+    // Database and pictures live here; default: <user data folder>/embedded-server.
+    std::string dataDir;
+    // The server's JSON configuration; "" uses DefaultConfigJson() (a free and a paid tournament,
+    // no purchase, sign-in or postback secrets, so those features are refused).
+    std::string configPath;
+    std::string configJson;
+    int accessTokenSeconds = 3600;
+    // Unix seconds; for tests that move time. Default: the system clock.
+    std::function<std::int64_t()> clock;
+};
+
+class EmbeddedServer {
+public:
+    ~EmbeddedServer();
+    // Null (and `error` set) when the server cannot start.
+    static std::unique_ptr<EmbeddedServer> Start(const EmbeddedServerOptions& options, std::string* error = nullptr);
+    std::string BaseUrl() const;
+    void Stop();
+
+    static std::string DefaultConfigJson();
+
+private:
+    EmbeddedServer() = default;
+    std::unique_ptr<server::GameApiServer> server_;
+};
+
+// When the configuration names no server, starts the embedded one and makes it the Custom
+// deployment. False (and `error`) when it was needed and could not start.
+bool UseEmbeddedServerIfNeeded(PlatformConfig& config, std::unique_ptr<EmbeddedServer>& server,
+                               const EmbeddedServerOptions& options = {}, std::string* error = nullptr);
+
+}  // namespace platform

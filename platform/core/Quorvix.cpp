@@ -1,0 +1,219 @@
+#include "platform/core/Quorvix.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "platform/core/DeviceInfo.h"
+#include "platform/core/PlatformServices.h"
+#include "platform/core/QuorvixPrefs.h"
+#include "platform/net/QuorvixWebService.h"
+#include "platform/ui/shell/QuorvixUI.h"
+
+namespace platform {
+namespace {
+
+Quorvix* g_facade = nullptr;
+
+// The request headers read the advertising id and the location from the facade; everything
+// else from the device source that was installed before it.
+class FacadeDeviceSource : public DeviceSource {
+public:
+    explicit FacadeDeviceSource(std::shared_ptr<const DeviceSource> inner) : inner_(std::move(inner)) {}
+    std::string PushSubscriptionId() const override { return inner_ ? inner_->PushSubscriptionId() : ""; }
+    bool PushPermissionPrompted() const override { return inner_ && inner_->PushPermissionPrompted(); }
+    std::string AdvertisingId() const override {
+        auto* f = Quorvix::Instance();
+        return f ? f->AdvertisingID : (inner_ ? inner_->AdvertisingId() : "");
+    }
+    std::string DeviceIdentifier() const override { return inner_ ? inner_->DeviceIdentifier() : ""; }
+    std::string PackageIdentifier() const override { return inner_ ? inner_->PackageIdentifier() : ""; }
+    std::string GPSLocation() const override {
+        auto* f = Quorvix::Instance();
+        return f ? f->GPSLocation : (inner_ ? inner_->GPSLocation() : "");
+    }
+    const std::shared_ptr<const DeviceSource>& inner() const { return inner_; }
+
+private:
+    std::shared_ptr<const DeviceSource> inner_;
+};
+
+std::shared_ptr<FacadeDeviceSource> g_source;
+
+}  // namespace
+
+Quorvix* Quorvix::Instance() { return g_facade; }
+
+void Quorvix::Awake() {
+    if (!g_facade) {
+        g_facade = this;
+        if (!transform().parent()) engine::DontDestroyOnLoad(gameObject());
+        auto current = DeviceInfo::Source();
+        if (!g_source || current != g_source) {
+            g_source = std::make_shared<FacadeDeviceSource>(current);
+            DeviceInfo::SetSource(g_source);
+        }
+    }
+    auto& services = PlatformServices::Current();
+    auto* m = QuorvixManager::Instance();
+    if (services.initIntercom) services.initIntercom(m ? m->AndroidIntercomAppId : "", m ? m->AndroidIntercomAppKey : "");
+    if (services.requestAdvertisingId) {
+        engine::Ref<Quorvix> self(this);
+        services.requestAdvertisingId([self](const std::string& id, const std::string& error) {
+            if (!error.empty()) {
+                engine::Log::Info("Advertising id not available: {}", error);
+                return;
+            }
+            if (auto* f = self.get()) f->AdvertisingID = id;
+        });
+    }
+    if (services.initPush) services.initPush(m ? m->PushNotificationKey : "");
+}
+
+void Quorvix::Start() {
+    if (auto& init = PlatformServices::Current().initLocation) init(false);
+}
+
+void Quorvix::OnDestroy() {
+    if (g_facade != this) return;
+    g_facade = nullptr;
+    if (g_source && DeviceInfo::Source() == g_source) DeviceInfo::SetSource(g_source->inner());
+    g_source.reset();
+}
+
+void Quorvix::ShowQuorvix(std::weak_ptr<IJoinGameCallback> callback) {
+    if (QuorvixPrefs::AccessToken().empty())
+        ShowLandingScreen(std::move(callback));
+    else
+        ShowTournamentLobby(std::move(callback));
+}
+
+void Quorvix::ShowLandingScreen(std::weak_ptr<IJoinGameCallback> callback) {
+    joinGameCallback = std::move(callback);
+    if (auto* ui = QuorvixUI::Instance()) {
+        ui->EnableUI(true);
+        ui->ShowOnboardingStartWindow();
+    }
+}
+
+void Quorvix::ShowTournamentLobby(std::weak_ptr<IJoinGameCallback> callback) {
+    joinGameCallback = std::move(callback);
+    if (auto* ui = QuorvixUI::Instance()) {
+        ui->EnableUI(true);
+        ui->ShowTournamentLobby();
+    }
+}
+
+void Quorvix::ReportUserLoggedIn(const std::string& userId) {
+    if (auto* m = QuorvixManager::Instance()) m->OnUserLoggedIn(userId);
+}
+
+void Quorvix::ReportUserRegistered(const std::string& userId) {
+    if (auto* m = QuorvixManager::Instance()) m->OnUserLoggedIn(userId);
+}
+
+void Quorvix::ReportStartGame(const std::string& tournamentToken, int /*tournamentID*/, GameType gameType,
+                              const MetaData& metaData, bool _PlayAgain) {
+    auto cb = joinGameCallback.lock();
+    if (!cb) return;
+    currentTournamentToken = tournamentToken;
+    cb->StartGame(gameType, metaData, _PlayAgain);
+}
+
+void Quorvix::SaveScore(int score, const std::string& metaString, GameType gameType,
+                        std::function<void()> onScoreSaved, OnText onFailed) {
+    if (auto* ui = QuorvixUI::Instance()) ui->EnableUI(true);
+    if (currentTournamentToken.empty()) return;
+    auto* ws = QuorvixWebService::Instance();
+    if (!ws) {
+        engine::Log::Error("Quorvix: no web service; the score {} is not saved", score);
+        if (onFailed) onFailed("No connection to the game server.");
+        return;
+    }
+    engine::Ref<Quorvix> self(this);
+    ws->SaveScore(
+        currentTournamentToken, static_cast<float>(score),
+        [self, score, metaString, gameType, onScoreSaved, onFailed](const SaveScoreResponse& reply) {
+            if (!reply.IsSuccess()) {
+                if (onFailed) onFailed(reply.message);
+                return;
+            }
+            if (onScoreSaved) onScoreSaved();
+            auto* f = self.get();
+            if (auto* ui = QuorvixUI::Instance(); ui && f)
+                ui->ShowLeaderboardWithScore(gameType, RankingType::LEADERBOARD, score, metaString,
+                                             f->currentTournamentToken);
+        },
+        [onFailed](const std::string& error) {
+            if (onFailed) onFailed(error);
+        });
+}
+
+void Quorvix::SaveTokens(const std::string& transactionNumber, const std::string& receipt,
+                         const std::string& productId, int numberOfTokens, std::function<void()> onSuccess,
+                         OnText onFailure) {
+    auto* ws = QuorvixWebService::Instance();
+    if (!ws) {
+        engine::Log::Error("Quorvix: no web service; the purchase {} is not saved", transactionNumber);
+        if (onFailure) onFailure("No connection to the game server.");
+        return;
+    }
+    ws->BuyTokens(
+        GameUID(), numberOfTokens, transactionNumber, productId, receipt,
+        [numberOfTokens, onSuccess, onFailure](const BuyTokensResponse& reply) {
+            if (!reply.IsSuccess()) {
+                if (onFailure) onFailure(reply.message);
+                return;
+            }
+            QuorvixPrefs::SetCurrentTokenBalance(QuorvixPrefs::CurrentTokenBalance() +
+                                                 static_cast<float>(numberOfTokens));
+            if (auto* ui = QuorvixUI::Instance()) ui->ShowStoreWindow();
+            if (onSuccess) onSuccess();
+        },
+        [onFailure](const std::string& error) {
+            if (onFailure) onFailure(error);
+        });
+}
+
+std::optional<LevelsResponseData> Quorvix::GetCurrentTournamentData() const {
+    if (!m_AllTournaments) return std::nullopt;
+    for (const auto& t : *m_AllTournaments)
+        if (t.id == CurrentTournamentId) return t;
+    return std::nullopt;
+}
+
+int Quorvix::GetCurrentTournamentIndex() const {
+    if (!m_AllTournaments) return -1;
+    for (size_t i = 0; i < m_AllTournaments->size(); ++i)
+        if ((*m_AllTournaments)[i].id == CurrentTournamentId) return static_cast<int>(i);
+    return -1;
+}
+
+std::string Quorvix::ServerBaseUrl() const {
+    auto* m = QuorvixManager::Instance();
+    return m ? m->ServerBaseUrl() : std::string();
+}
+
+void Quorvix::InitNotificationAndIntercom(const std::string& userId) {
+    auto& s = PlatformServices::Current();
+    if (s.pushHasPrompted && !s.pushHasPrompted() && s.pushPromptForPermission) s.pushPromptForPermission();
+    if (s.pushSetExternalUserId) s.pushSetExternalUserId(userId);
+    if (s.registerIntercomUser) s.registerIntercomUser(userId, GameUID(), s.productName);
+}
+
+std::string Quorvix::GameUID() const {
+    auto* m = QuorvixManager::Instance();
+    return m ? m->gameUID : std::string();
+}
+
+std::vector<IAPItem> Quorvix::IAPs() const {
+    auto* m = QuorvixManager::Instance();
+    return m ? m->IAP : std::vector<IAPItem>{};
+}
+
+std::string Quorvix::WithdrawURL() const {
+    auto* m = QuorvixManager::Instance();
+    return m ? m->withdrawURL : std::string();
+}
+
+bool Quorvix::IsUserLoggedIn() const { return !QuorvixPrefs::AccessToken().empty(); }
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+#pragma once
+// The platform facade: decides whether the landing screen or the tournament lobby opens, holds
+// the state of the current match (tournament id, match token, ad settings), saves scores and
+// token purchases on the server and hands the started match to the join-game callback.
+#include "engine/core/Component.h"
+#include "platform/core/QuorvixManager.h"
+#include "platform/net/Responses.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Quorvix : public engine::ComponentT<Quorvix> {
+public:
+    using OnText = std::function<void(const std::string&)>;
+
+    static Quorvix* Instance();
+
+    std::string currentTournamentToken;
+    std::weak_ptr<IJoinGameCallback> joinGameCallback;
+    std::optional<std::vector<LevelsResponseData>> m_AllTournaments;
+    int CurrentTournamentId = 0;
+    std::optional<GameAdSettings> m_GameAdSettings;
+    std::string AdvertisingID;
+    std::string GPSLocation;
+
+    void ShowQuorvix(std::weak_ptr<IJoinGameCallback> callback);
+    void ShowLandingScreen(std::weak_ptr<IJoinGameCallback> callback);
+    void ShowTournamentLobby(std::weak_ptr<IJoinGameCallback> callback);
+    void ReportUserLoggedIn(const std::string& userId);
+    void ReportUserRegistered(const std::string& userId);
+    void ReportStartGame(const std::string& tournamentToken, int tournamentID, GameType gameType,
+                         const MetaData& metaData, bool _PlayAgain);
+    void SaveScore(int score, const std::string& metaString, GameType gameType, std::function<void()> onScoreSaved,
+                   OnText onFailed);
+    void SaveTokens(const std::string& transactionNumber, const std::string& receipt, const std::string& productId,
+                    int numberOfTokens, std::function<void()> onSuccess, OnText onFailure);
+    void CleanTokenWhenFinishedTournament() { currentTournamentToken.clear(); }
+    std::optional<LevelsResponseData> GetCurrentTournamentData() const;
+    int GetCurrentTournamentIndex() const;
+    std::string ServerBaseUrl() const;
+    void InitNotificationAndIntercom(const std::string& userId);
+
+    std::string GameUID() const;
+    std::vector<IAPItem> IAPs() const;
+    std::string WithdrawURL() const;
+    bool IsUserLoggedIn() const;
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+};
+
+}  // namespace platform

@@ -1,0 +1,155 @@
+#include "platform/core/QuorvixManager.h"
+
+#include "engine/core/Log.h"
+#include "platform/ads/AdsManager.h"
+#include "platform/core/Quorvix.h"
+#include "platform/net/QuorvixWebService.h"
+#include "platform/ui/shell/QuorvixUI.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+QuorvixManager* g_manager = nullptr;
+
+// The web service asks these anew for every request.
+void Wire(QuorvixWebService* ws) {
+    if (!ws) return;
+    if (!ws->baseUrlProvider)
+        ws->baseUrlProvider = [] {
+            auto* m = QuorvixManager::Instance();
+            return m ? m->ServerBaseUrl() : std::string();
+        };
+    if (!ws->gameUidProvider)
+        ws->gameUidProvider = [] {
+            auto* m = QuorvixManager::Instance();
+            return m ? m->gameUID : std::string();
+        };
+    if (!ws->uiProvider) ws->uiProvider = []() -> WebServiceUI* { return QuorvixUI::Instance(); };
+}
+
+std::optional<int> ParseDecimalInt(const std::string& s) {
+    int value = 0;
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, value);
+    if (ec != std::errc() || p != end || s.empty()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+QuorvixManager* QuorvixManager::Instance() { return g_manager; }
+
+void QuorvixManager::ApplyConfig(const PlatformConfig& c) {
+    m_GameName = c.gameName;
+    m_IsLandscape = c.landscape;
+    gameUID = c.gameUID;
+    withdrawURL = c.withdrawURL;
+    deployment = c.deployment;
+    customDeployment = c.customDeployment;
+    developmentOrigin = c.developmentOrigin;
+    stagingOrigin = c.stagingOrigin;
+    productionOrigin = c.productionOrigin;
+    AndroidIntercomAppId = c.androidIntercomAppId;
+    AndroidIntercomAppKey = c.androidIntercomAppKey;
+    IOSIntercomAppId = c.iosIntercomAppId;
+    IOSIntercomAppKey = c.iosIntercomAppKey;
+    IAP = c.iap;
+    mediationIdIOS = c.mediationIdIOS;
+    mediationIdAndroid = c.mediationIdAndroid;
+    AttributionID = c.attributionID;
+    PushNotificationKey = c.pushNotificationKey;
+}
+
+void QuorvixManager::Awake() {
+    gameObject().name = "QuorvixManager";
+    Wire(GetComponent<QuorvixWebService>());
+    Wire(QuorvixWebService::Instance());
+    if (g_manager) return;
+    g_manager = this;
+    if (!transform().parent()) engine::DontDestroyOnLoad(gameObject());
+    const auto& canvasTemplate = m_IsLandscape ? m_Landscape : m_Portrait;
+    if (!canvasTemplate) {
+        engine::Log::Warning("QuorvixManager: no {} canvas template; the platform UI is not created",
+                             m_IsLandscape ? "landscape" : "portrait");
+        return;
+    }
+    engine::GameObject& canvas = engine::Instantiate(*canvasTemplate);
+    canvas.name = m_IsLandscape ? "Quorvix_Landscape" : "Quorvix_Portrait";
+    engine::DontDestroyOnLoad(canvas);
+}
+
+void QuorvixManager::OnDestroy() {
+    if (g_manager == this) g_manager = nullptr;
+}
+
+std::shared_ptr<IJoinGameCallback> QuorvixManager::Self() {
+    return std::dynamic_pointer_cast<IJoinGameCallback>(shared_from_this());
+}
+
+void QuorvixManager::ShowQuorvix() {
+    if (auto* f = Quorvix::Instance()) f->ShowQuorvix(Self());
+}
+
+void QuorvixManager::ShowLandingScreen() {
+    if (auto* f = Quorvix::Instance()) f->ShowLandingScreen(Self());
+}
+
+void QuorvixManager::StartGame(GameType gameType, const MetaData& metaData, bool _PlayAgain) {
+    m_GameType = gameType;
+    auto it = metaData.find("level");
+    if (it == metaData.end()) return;
+    auto level = ParseDecimalInt(it->second);
+    if (!level) {
+        engine::Log::Warning("QuorvixManager: start data level \"{}\" is not a number; no run starts", it->second);
+        return;
+    }
+    m_LevelID = *level;
+    OnTournamentStart.Raise(_PlayAgain);
+}
+
+void QuorvixManager::GameOver(int _Score, const std::string& _MetaString) {
+    auto* ads = AdsManager::Instance();
+    auto* facade = Quorvix::Instance();
+    const auto& settings = facade ? facade->m_GameAdSettings : std::optional<GameAdSettings>{};
+    if (m_GameType == GameType::FREE) {
+        if (ads) ads->CountOpportunity(ads->m_FreeTournamentEndGameCount, settings ? std::optional<int>(settings->f2pGamesPlayed) : std::nullopt);
+        m_IsPayedTournament = false;
+    } else if (m_GameType == GameType::PAYED) {
+        if (ads) ads->CountOpportunity(ads->m_PayedTournamentEndGameCount, settings ? std::optional<int>(settings->p2pGamesPlayed) : std::nullopt);
+        m_IsPayedTournament = true;
+    }
+    if (facade) facade->SaveScore(_Score, _MetaString, m_GameType, nullptr, nullptr);
+    m_GameType = GameType::OFFLINE;
+}
+
+int QuorvixManager::GetSeed() const {
+    auto* f = Quorvix::Instance();
+    return f ? f->CurrentTournamentId : 0;
+}
+
+bool QuorvixManager::IsQuorvixUIOn() const {
+    auto* ui = QuorvixUI::Instance();
+    return ui && ui->isUIenabled();
+}
+
+void QuorvixManager::OnUserLoggedIn(const std::string& userId) {
+    if (auto* f = Quorvix::Instance()) {
+        f->ShowTournamentLobby(Self());
+        f->InitNotificationAndIntercom(userId);
+    }
+}
+
+std::string QuorvixManager::ServerBaseUrl() const {
+    switch (deployment) {
+        case Deployment::Development: return developmentOrigin;
+        case Deployment::Staging: return stagingOrigin;
+        case Deployment::Production: return productionOrigin;
+        case Deployment::Custom: return customDeployment;
+    }
+    throw std::out_of_range("deployment " + std::to_string(static_cast<int>(deployment)) + " is not 0 to 3");
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+// The platform's entry for the host game: it carries the configuration, creates the platform
+// canvas, implements the join-game callback and re-publishes platform happenings to the game as
+// three events (banner shown or gone, audio mute, tournament start).
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/GameObject.h"
+#include "platform/core/GameType.h"
+#include "platform/core/PlatformConfig.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// Account status ids as the server reports them.
+enum class RegistationStatus { UNREGISTERED = 7, EMAILCONFIRMED = 1, PHONEREGISTERED = 11, FBREGISTERED = 13 };
+
+using MetaData = std::map<std::string, std::string>;
+
+class IJoinGameCallback {
+public:
+    virtual ~IJoinGameCallback() = default;
+    virtual void StartGame(GameType gameType, const MetaData& metaData, bool _PlayAgain) = 0;
+};
+
+class QuorvixManager : public engine::ComponentT<QuorvixManager>, public IJoinGameCallback {
+public:
+    static QuorvixManager* Instance();
+
+    // ---- configuration (from PlatformConfig; never written by the platform code) ----
+    std::string m_GameName = "Vanto";
+    bool m_IsLandscape = false;
+    std::shared_ptr<engine::Template> m_Portrait, m_Landscape;
+    std::string gameUID = "vanto";
+    std::string withdrawURL;
+    Deployment deployment = Deployment::Custom;
+    std::string customDeployment;
+    std::string developmentOrigin, stagingOrigin, productionOrigin;
+    std::string AndroidIntercomAppId, AndroidIntercomAppKey, IOSIntercomAppId, IOSIntercomAppKey;
+    std::vector<IAPItem> IAP;
+    std::string mediationIdIOS, mediationIdAndroid, AttributionID, PushNotificationKey;
+
+    void ApplyConfig(const PlatformConfig& config);
+
+    // ---- run-time state ----
+    int m_LevelID = 0;
+    bool m_IsPayedTournament = false;
+    GameType m_GameType = GameType::OFFLINE;
+
+    static inline engine::Event<bool> OnUpdateUIToFitBanner;  // _MoveUp
+    static inline engine::Event<bool> OnMuteAudio;            // _On
+    static inline engine::Event<bool> OnTournamentStart;      // _PlayAgain
+
+    void ShowQuorvix();
+    void ShowLandingScreen();
+    void StartGame(GameType gameType, const MetaData& metaData, bool _PlayAgain) override;
+    void GameOver(int _Score, const std::string& _MetaString);
+    int GetSeed() const;
+    bool IsQuorvixUIOn() const;
+    void MuteAudio(bool _On) { OnMuteAudio.Raise(_On); }
+    void UpdateUIToFitBanner(bool _MoveUp) { OnUpdateUIToFitBanner.Raise(_MoveUp); }
+    void OnUserLoggedIn(const std::string& userId);
+
+    // The base URL of the game API for the configured deployment; std::out_of_range for a
+    // deployment outside 0-3.
+    std::string ServerBaseUrl() const;
+
+    void RemapReferences(const engine::CloneMap&) override {}
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    std::shared_ptr<IJoinGameCallback> Self();
+};
+
+}  // namespace platform

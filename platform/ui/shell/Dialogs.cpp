@@ -1,0 +1,108 @@
+#include "platform/ui/shell/Dialogs.h"
+
+#include "engine/core/GameObject.h"
+
+namespace platform {
+
+void ShellButton::Click() {
+    if (!interactable || !gameObject().activeInHierarchy()) return;
+    const auto snapshot = listeners_;  // a listener may replace the listeners
+    for (const auto& l : snapshot) l();
+}
+
+// ---- popup ----
+
+void PopupHandler::ShowPopup(const std::string& heading, const std::string& msg) {
+    if (auto* t = headingTxt.get()) t->text = heading;
+    if (auto* t = messageTxt.get()) t->text = msg;
+    gameObject().SetActive(true);
+}
+
+void PopupHandler::Awake() {
+    if (auto* b = okBtn.get()) {
+        engine::Ref<PopupHandler> self(this);
+        b->RemoveAllListeners();
+        b->AddListener([self] {
+            if (auto* p = self.get()) p->OkBtn_OnClick();
+        });
+    }
+}
+
+void PopupHandler::HidePopup() { gameObject().SetActive(false); }
+
+bool PopupHandler::IsShown() const { return gameObject().activeSelf(); }
+
+void PopupHandler::RemapReferences(const engine::CloneMap& map) {
+    headingTxt = map.Remap(headingTxt);
+    messageTxt = map.Remap(messageTxt);
+    okBtn = map.Remap(okBtn);
+}
+
+// ---- alert dialog ----
+
+void AlertDialogHandler::ShowAlertDialog(std::shared_ptr<engine::render::Texture> iconTex, const std::string& heading,
+                                         const std::string& msg, const std::string& positiveText,
+                                         const std::string& negativeText, Action positiveBtnAction,
+                                         Action negativeBtnAction) {
+    Action closeAction = negativeBtnAction;
+    Fill(std::move(iconTex), heading, msg, positiveText, negativeText, std::move(positiveBtnAction),
+         std::move(negativeBtnAction), std::move(closeAction));
+}
+
+void AlertDialogHandler::ShowAlertDialog(std::shared_ptr<engine::render::Texture> iconTex, const std::string& heading,
+                                         const std::string& msg, const std::string& positiveText,
+                                         const std::string& negativeText, Action positiveBtnAction,
+                                         Action negativeBtnAction, Action closeBtnAction) {
+    Fill(std::move(iconTex), heading, msg, positiveText, negativeText, std::move(positiveBtnAction),
+         std::move(negativeBtnAction), std::move(closeBtnAction));
+}
+
+void AlertDialogHandler::Fill(std::shared_ptr<engine::render::Texture> iconTex, const std::string& heading,
+                              const std::string& msg, const std::string& positiveText,
+                              const std::string& negativeText, Action positiveBtnAction, Action negativeBtnAction,
+                              Action closeBtnAction) {
+    if (auto* i = icon.get()) i->texture = std::move(iconTex);
+    if (auto* t = headingTxt.get()) t->text = heading;
+    if (auto* t = messageTxt.get()) t->text = msg;
+    if (auto* t = positiveBtnTxt.get()) t->text = positiveText;
+    if (auto* t = negativeBtnTxt.get()) t->text = negativeText;
+    if (auto* b = positiveBtn.get()) {
+        b->RemoveAllListeners();
+        b->AddListener(std::move(positiveBtnAction));
+        b->gameObject().SetActive(true);
+    }
+    if (auto* b = negativeBtn.get()) {
+        b->gameObject().SetActive(false);
+        b->RemoveAllListeners();
+        b->AddListener(std::move(negativeBtnAction));
+    }
+    if (auto* b = closeBtn.get()) {
+        b->gameObject().SetActive(true);
+        b->RemoveAllListeners();
+        b->AddListener(std::move(closeBtnAction));
+    }
+    gameObject().SetActive(true);
+}
+
+void AlertDialogHandler::HideAlertDialog() { gameObject().SetActive(false); }
+
+bool AlertDialogHandler::IsShown() const { return gameObject().activeSelf(); }
+
+void AlertDialogHandler::RemapReferences(const engine::CloneMap& map) {
+    icon = map.Remap(icon);
+    headingTxt = map.Remap(headingTxt);
+    messageTxt = map.Remap(messageTxt);
+    positiveBtn = map.Remap(positiveBtn);
+    negativeBtn = map.Remap(negativeBtn);
+    closeBtn = map.Remap(closeBtn);
+    positiveBtnTxt = map.Remap(positiveBtnTxt);
+    negativeBtnTxt = map.Remap(negativeBtnTxt);
+}
+
+// ---- loading bar ----
+
+void LoadingBar::ShowLoadingBar() { gameObject().SetActive(true); }
+void LoadingBar::HideLoadingBar() { gameObject().SetActive(false); }
+bool LoadingBar::IsShown() const { return gameObject().activeSelf(); }
+
+}  // namespace platform

@@ -1,0 +1,295 @@
+#include "platform/ui/shell/QuorvixUI.h"
+
+#include "engine/core/Log.h"
+#include "platform/ads/AdsManager.h"
+#include "platform/core/QuorvixConstants.h"
+#include "platform/core/QuorvixPrefs.h"
+
+namespace platform {
+namespace {
+QuorvixUI* g_ui = nullptr;
+}
+
+QuorvixUI* QuorvixUI::Instance() { return g_ui; }
+
+void QuorvixUI::Awake() {
+    if (!g_ui) g_ui = this;
+    // The UI input dispatcher comes with the UI toolkit's event system; a template given here is
+    // created under the window manager when none exists yet.
+    if (eventSystemTemplate && !transform().Find("EventSystem")) {
+        auto& es = engine::Instantiate(*eventSystemTemplate, &transform());
+        es.name = "EventSystem";
+    }
+}
+
+void QuorvixUI::OnDestroy() {
+    if (g_ui == this) g_ui = nullptr;
+}
+
+void QuorvixUI::Update() {
+    // Platform windows showing: the banner's click-through area must not catch taps.
+    if (auto* parent = uiParent.get(); parent && parent->activeInHierarchy())
+        if (auto* ads = AdsManager::Instance())
+            if (auto* btn = ads->redirectionButtonBanner.get(); btn && btn->activeSelf()) btn->SetActive(false);
+}
+
+void QuorvixUI::SetEnabledState(bool enable) {
+    if (auto* parent = uiParent.get()) parent->SetActive(enable);
+    UIenabled = enable;
+}
+
+void QuorvixUI::EnableUI(bool enable) {
+    SetEnabledState(enable);
+    if (!enable) {
+        if (auto* c = onboardingTutorialUI.get()) c->HideAllWindows();
+        if (auto* c = landingScreenUI.get()) c->HideAllWindows();
+        if (auto* c = tournamentLobbyScreenUI.get()) c->HideAllWindows();
+    }
+    if (auto* ads = AdsManager::Instance()) ads->DisplayBanner(!UIenabled);
+}
+
+void QuorvixUI::HideLandingWindows() {
+    if (auto* c = landingScreenUI.get()) c->HideAllWindows();
+}
+
+void QuorvixUI::HideLandingWindow() {
+    HideLandingWindows();
+    auto* lobby = tournamentLobbyScreenUI.get();
+    SetEnabledState(lobby && lobby->IsLeaderboardWindowActive());
+    if (!UIenabled)
+        if (auto* ads = AdsManager::Instance()) ads->DisplayBanner(true);
+}
+
+// ---- onboarding ----
+
+void QuorvixUI::ShowOnboardingStartWindow() {
+    if (auto* c = tournamentLobbyScreenUI.get()) c->HideAllWindows();
+    if (auto* c = onboardingTutorialUI.get()) c->ShowStartWindow();
+}
+void QuorvixUI::ShowOnboardingHowWindow() {
+    if (auto* c = onboardingTutorialUI.get()) c->ShowHowQuorvixWindow();
+}
+void QuorvixUI::ShowOnboardingPrizesWindow() {
+    if (auto* c = onboardingTutorialUI.get()) c->ShowPrizesQuorvixWindow();
+}
+void QuorvixUI::ShowOnboardingDetailsWindow() {
+    if (auto* c = onboardingTutorialUI.get()) c->ShowDetailsQuorvixWindow();
+}
+void QuorvixUI::ShowOnboardingBoosterWindow() {
+    if (auto* c = onboardingTutorialUI.get()) c->ShowBoosterQuorvixWindow();
+}
+void QuorvixUI::ShowOnboardingLeaderboardWindow() {
+    if (auto* c = onboardingTutorialUI.get()) c->ShowLeaderboardQuorvixWindow();
+}
+void QuorvixUI::ShowOnboardingFreeTokensWindow() {
+    if (auto* c = onboardingTutorialUI.get()) c->ShowTokensQuorvixWindow();
+}
+void QuorvixUI::ShowRegisterNowQuorvixWindow() {
+    if (auto* c = onboardingTutorialUI.get()) c->ShowRegisterNowQuorvixWindow();
+}
+
+// ---- landing ----
+
+void QuorvixUI::ShowLandingWindow(bool IsLogin, bool IsLinking) {
+    if (auto* c = landingScreenUI.get()) c->ShowLandingWindow(IsLogin, IsLinking);
+}
+
+void QuorvixUI::ShowLoginWindow(bool isEmail) {
+    if (auto* c = onboardingTutorialUI.get()) c->HideAllWindows();
+    if (auto* c = tournamentLobbyScreenUI.get()) c->HideAllWindows();
+    if (auto* c = landingScreenUI.get()) {
+        c->HideAllWindows();
+        if (isEmail)
+            c->ShowLoginWindowEmail();
+        else
+            c->ShowLoginWindowPhone();
+    }
+}
+
+void QuorvixUI::ShowRegistrationWindow(bool isEmail, bool IsLinking) {
+    if (auto* c = landingScreenUI.get()) {
+        if (isEmail)
+            c->ShowRegistrationWindowEmail(IsLinking);
+        else
+            c->ShowRegistrationWindowPhone(IsLinking);
+    }
+}
+
+void QuorvixUI::ShowRegistrationSuccessWindow(bool isEmail) {
+    if (auto* c = landingScreenUI.get()) c->ShowRegistrationSuccessWindow(isEmail);
+}
+
+void QuorvixUI::ShowVerifyPhoneWindow(const std::string& phoneNumberToVerify, bool isRegistering,
+                                      Action backBtnAction) {
+    if (auto* c = landingScreenUI.get()) c->ShowVerifyPhoneWindow(phoneNumberToVerify, isRegistering, std::move(backBtnAction));
+}
+
+void QuorvixUI::ShowVerifyPhoneWindowFromEdit(const std::string& phoneNumberToVerify, Action backBtnAction) {
+    if (auto* c = landingScreenUI.get()) c->ShowVerifyPhoneWindowEdit(phoneNumberToVerify, std::move(backBtnAction));
+}
+
+void QuorvixUI::BackFromVerifyOTP() {
+    if (auto* c = landingScreenUI.get()) c->BackFromVerifyOTP();
+}
+
+// ---- lobby ----
+
+void QuorvixUI::ShowTournamentLobby() {
+    if (auto* c = onboardingTutorialUI.get()) c->HideAllWindows();
+    HideLandingWindows();
+    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowTournamentLobby();
+}
+
+void QuorvixUI::ShowMyAccountWindow() {
+    HideLandingWindows();
+    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowMyAccountWindow();
+}
+
+void QuorvixUI::ShowEditProfileWindow() {
+    HideLandingWindows();
+    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowEditProfileWindow();
+}
+
+void QuorvixUI::ShowUpdateProfileWindow() {
+    if (!QuorvixPrefs::IsRegisteredQuorvixUser()) {
+        ShowRegisterNowQuorvixWindow();
+        return;
+    }
+    HideLandingWindows();
+    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowUpdatePasswordWindow();
+}
+
+void QuorvixUI::ShowLeaderboard(GameType gameType, RankingType rankingType) {
+    if (!QuorvixPrefs::IsRegisteredQuorvixUser()) {
+        ShowRegisterNowQuorvixWindow();
+        return;
+    }
+    HideLandingWindows();
+    backToLeaderboardGameType = gameType;
+    backToLeaderboardRankingType = rankingType;
+    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowLeaderboardWindow(gameType, rankingType, 0, std::nullopt, std::nullopt);
+}
+
+void QuorvixUI::ShowLeaderboardWithScore(GameType gameType, RankingType rankingType, int score,
+                                         const std::string& level, const std::string& matchId) {
+    HideLandingWindows();
+    backToLeaderboardGameType = gameType;
+    backToLeaderboardRankingType = rankingType;
+    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowLeaderboardWindow(gameType, rankingType, score, level, matchId);
+}
+
+void QuorvixUI::BackFromUserProfile() {
+    HideLandingWindows();
+    if (auto* c = tournamentLobbyScreenUI.get())
+        c->ShowLeaderboardWindow(backToLeaderboardGameType, backToLeaderboardRankingType, 0, std::nullopt, std::nullopt);
+}
+
+void QuorvixUI::ShowSingleTournamentRankingAndHistoryWindow(GameType gameType, RankingType rankingType,
+                                                            const LevelsResponseData& tournament) {
+    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowSingleTournamentRankingAndHistoryWindow(gameType, rankingType, tournament);
+}
+
+void QuorvixUI::ShowRulesWindow(const LevelsResponseData& levelInfo) {
+    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowRulesWindow(levelInfo);
+}
+
+void QuorvixUI::ShowTermsOfUseOrPrivacyWindow(const std::string& informationType, bool isSignup) {
+    if (isSignup) {
+        if (auto* c = landingScreenUI.get()) c->ShowTermsOfUseOrPrivacyWindow(informationType);
+    } else if (auto* c = tournamentLobbyScreenUI.get()) {
+        c->ShowTermsOfUseOrPrivacyWindow(informationType);
+    }
+}
+
+void QuorvixUI::BackFromTermsOfUseOrRulesWindow() {
+    if (auto* c = tournamentLobbyScreenUI.get()) c->HideTermsOfUseOrRulesWindow();
+    if (auto* c = landingScreenUI.get()) c->HideTermsOfUseOrPrivacyWindow();
+}
+
+// ---- tokens ----
+
+void QuorvixUI::ShowStoreWindow() {
+    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowStoreWindow(QuorvixPrefs::CurrentTokenBalance(), false);
+}
+
+void QuorvixUI::BackFromStoreWindow() {
+    if (auto* c = tournamentLobbyScreenUI.get()) c->HideStoreWindow();
+}
+
+void QuorvixUI::ShowBuyCoinsSuccessScreen(int tokenQuanity) {
+    lastPurchasedTokens = tokenQuanity;
+    if (auto* w = tokenPurchaseSuccessWindow.get()) w->SetActive(true);
+}
+
+void QuorvixUI::HideBuyCoinsSuccessScreen() {
+    if (auto* w = tokenPurchaseSuccessWindow.get()) w->SetActive(false);
+}
+
+void QuorvixUI::ShowCreditsWarning() {
+    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowCreditsWarning(QuorvixPrefs::CurrentTokenBalance());
+}
+
+void QuorvixUI::ShowUnregisteredUserWarning() {
+    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowUnregisteredUserWarning();
+}
+
+void QuorvixUI::UpdateAllTokenTexts() {
+    if (auto* c = tournamentLobbyScreenUI.get()) c->UpdateTokenUI();
+}
+
+// ---- dialogs ----
+
+void QuorvixUI::ShowPopup(const std::string& heading, const std::string& msg) {
+    if (auto* p = popupHandler.get()) p->ShowPopup(heading, msg);
+}
+
+void QuorvixUI::ShowAlertDialog(std::shared_ptr<engine::render::Texture> icon, const std::string& heading,
+                                const std::string& msg, const std::string& positiveBtnTxt,
+                                const std::string& negativeBtnTxt, Action positiveBtnAction,
+                                Action negativeBtnAction) {
+    if (auto* a = alertDialogHandler.get())
+        a->ShowAlertDialog(std::move(icon), heading, msg, positiveBtnTxt, negativeBtnTxt, std::move(positiveBtnAction),
+                           std::move(negativeBtnAction));
+}
+
+void QuorvixUI::ShowAlertDialog(std::shared_ptr<engine::render::Texture> icon, const std::string& heading,
+                                const std::string& msg, const std::string& positiveBtnTxt,
+                                const std::string& negativeBtnTxt, Action positiveBtnAction, Action negativeBtnAction,
+                                Action closeBtnAction) {
+    if (auto* a = alertDialogHandler.get())
+        a->ShowAlertDialog(std::move(icon), heading, msg, positiveBtnTxt, negativeBtnTxt, std::move(positiveBtnAction),
+                           std::move(negativeBtnAction), std::move(closeBtnAction));
+}
+
+void QuorvixUI::HideAlertDialog() {
+    if (auto* a = alertDialogHandler.get()) a->HideAlertDialog();
+}
+
+void QuorvixUI::ShowLoadingBar() {
+    if (auto* b = loadingBar.get()) b->ShowLoadingBar();
+}
+
+void QuorvixUI::HideLoadingBar() {
+    if (auto* b = loadingBar.get()) b->HideLoadingBar();
+}
+
+void QuorvixUI::OpenIntercom() {
+    if (openSupportChat)
+        openSupportChat();
+    else
+        engine::Log::Info("Support chat is not available on this platform");
+}
+
+void QuorvixUI::RemapReferences(const engine::CloneMap& map) {
+    uiParent = map.Remap(uiParent);
+    onboardingTutorialUI = map.Remap(onboardingTutorialUI);
+    landingScreenUI = map.Remap(landingScreenUI);
+    tournamentLobbyScreenUI = map.Remap(tournamentLobbyScreenUI);
+    alertDialogHandler = map.Remap(alertDialogHandler);
+    popupHandler = map.Remap(popupHandler);
+    loadingBar = map.Remap(loadingBar);
+    tokenPurchaseSuccessWindow = map.Remap(tokenPurchaseSuccessWindow);
+    freeTokensUI = map.Remap(freeTokensUI);
+}
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+#pragma once
+// The window manager of the platform canvas: every platform screen opens and closes windows
+// through it; it switches the whole platform UI on and off (and with it the banner, shown only
+// while the game has the screen), and owns the popup, the alert dialog and the loading bar.
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "platform/core/GameType.h"
+#include "platform/net/QuorvixWebService.h"
+#include "platform/net/Requests.h"
+#include "platform/net/Responses.h"
+#include "platform/ui/shell/Dialogs.h"
+#include "platform/ui/shell/ScreenContainers.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI {
+public:
+    using Action = std::function<void()>;
+
+    static QuorvixUI* Instance();
+
+    std::shared_ptr<engine::render::Texture> gameTexture;
+    engine::Ref<engine::GameObject> uiParent;
+    std::shared_ptr<engine::Template> eventSystemTemplate;
+    engine::Ref<OnboardingTutorialScreenUI> onboardingTutorialUI;
+    engine::Ref<LandingScreenUI> landingScreenUI;
+    engine::Ref<TournamentLobbyScreenUI> tournamentLobbyScreenUI;
+    engine::Ref<AlertDialogHandler> alertDialogHandler;
+    engine::Ref<PopupHandler> popupHandler;
+    engine::Ref<LoadingBar> loadingBar;
+    engine::Ref<engine::GameObject> tokenPurchaseSuccessWindow;
+    engine::Ref<engine::GameObject> freeTokensUI;
+    engine::Color primaryColor, tealColor;
+
+    bool UIenabled = false;
+    GameType backToLeaderboardGameType = GameType::OFFLINE;
+    RankingType backToLeaderboardRankingType = RankingType::LEADERBOARD;
+    int lastPurchasedTokens = 0;
+
+    // The support chat; set by the device services (logged when unset).
+    static inline std::function<void()> openSupportChat;
+
+    const std::shared_ptr<engine::render::Texture>& GameTexture() const { return gameTexture; }
+    bool isUIenabled() const { return UIenabled; }
+
+    // ---- platform UI on and off ----
+    void EnableUI(bool enable);
+    void BackToGame() { EnableUI(false); }
+    void HideLandingWindow();
+
+    // ---- onboarding ----
+    void ShowOnboardingStartWindow();
+    void ShowOnboardingHowWindow();
+    void ShowOnboardingPrizesWindow();
+    void ShowOnboardingDetailsWindow();
+    void ShowOnboardingBoosterWindow();
+    void ShowOnboardingLeaderboardWindow();
+    void ShowOnboardingFreeTokensWindow();
+    void ShowRegisterNowQuorvixWindow();
+
+    // ---- landing, login, registration, verification ----
+    void ShowLandingWindow(bool IsLogin, bool IsLinking) override;
+    void ShowLoginWindow(bool isEmail);
+    void ShowRegistrationWindow(bool isEmail, bool IsLinking);
+    void ShowRegistrationSuccessWindow(bool isEmail);
+    void ShowVerifyPhoneWindow(const std::string& phoneNumberToVerify, bool isRegistering, Action backBtnAction);
+    void ShowVerifyPhoneWindowFromEdit(const std::string& phoneNumberToVerify, Action backBtnAction);
+    void BackFromVerifyOTP();
+
+    // ---- lobby, account, leaderboards ----
+    void ShowTournamentLobby();
+    void ShowMyAccountWindow();
+    void ShowEditProfileWindow();
+    void ShowUpdateProfileWindow();
+    void ShowLeaderboard(GameType gameType, RankingType rankingType);
+    void ShowLeaderboardWithScore(GameType gameType, RankingType rankingType, int score, const std::string& level,
+                                  const std::string& matchId);
+    void BackFromUserProfile();
+    void ShowSingleTournamentRankingAndHistoryWindow(GameType gameType, RankingType rankingType,
+                                                     const LevelsResponseData& tournament);
+    void ShowRulesWindow(const LevelsResponseData& levelInfo);
+    void ShowTermsOfUseOrPrivacyWindow(const std::string& informationType, bool isSignup);
+    void BackFromTermsOfUseOrRulesWindow();
+
+    // ---- tokens and store ----
+    void ShowStoreWindow();
+    void BackFromStoreWindow();
+    void ShowBuyCoinsSuccessScreen(int tokenQuanity);
+    void HideBuyCoinsSuccessScreen();
+    void ShowCreditsWarning();
+    void ShowUnregisteredUserWarning();
+    void UpdateAllTokenTexts();
+
+    // ---- dialogs, loading bar, help, support chat ----
+    void ShowPopup(const std::string& heading, const std::string& msg) override;
+    void ShowAlertDialog(std::shared_ptr<engine::render::Texture> icon, const std::string& heading,
+                         const std::string& msg, const std::string& positiveBtnTxt, const std::string& negativeBtnTxt,
+                         Action positiveBtnAction, Action negativeBtnAction);
+    void ShowAlertDialog(std::shared_ptr<engine::render::Texture> icon, const std::string& heading,
+                         const std::string& msg, const std::string& positiveBtnTxt, const std::string& negativeBtnTxt,
+                         Action positiveBtnAction, Action negativeBtnAction, Action closeBtnAction);
+    void HideAlertDialog();
+    void ShowLoadingBar() override;
+    void HideLoadingBar() override;
+    void ShowHelp() {}
+    void HideHelp() {}
+    void OpenIntercom();
+
+    void RemapReferences(const engine::CloneMap& map) override;
+
+protected:
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void HideLandingWindows();
+    void SetEnabledState(bool enable);
+};
+
+}  // namespace platform

@@ -1,0 +1,134 @@
+#pragma once
+// The three screen containers of the platform canvas. A container holds a fixed list of window
+// objects (the lobby and landing containers put their background first): ShowWindow activates
+// one window (and the background) and deactivates every other; HideAllWindows deactivates them
+// all. Overlay windows (store, rules, terms) open above the current window and close on their
+// own; HideAllWindows closes them too.
+//
+// The windows' own screens come with the account, tournament and store screens; here each window
+// is its named object, and the containers remember what they were asked to show so the screens
+// can read it when they arrive.
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/render/Texture.h"
+#include "platform/core/GameType.h"
+#include "platform/net/Requests.h"
+#include "platform/net/Responses.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class ScreenContainer : public engine::Component {
+public:
+    engine::Ref<engine::GameObject> background;
+    std::vector<engine::Ref<engine::GameObject>> windows;  // exclusive: one shown at a time
+    std::vector<engine::Ref<engine::GameObject>> overlays;
+
+    virtual void ShowWindow(engine::GameObject* window);
+    void HideAllWindows();
+
+    // The window or overlay object of that name, or null.
+    engine::GameObject* Window(std::string_view name) const;
+    bool IsWindowActive(std::string_view name) const;
+    // Names of the active windows and overlays, in list order.
+    std::vector<std::string> ActiveWindows() const;
+
+    void ShowWindow(std::string_view name) { ShowWindow(Window(name)); }
+    void ShowOverlay(std::string_view name);
+    void HideOverlay(std::string_view name);
+
+    void RemapReferences(const engine::CloneMap& map) override;
+};
+
+class OnboardingTutorialScreenUI : public engine::ComponentT<OnboardingTutorialScreenUI, ScreenContainer> {
+public:
+    static constexpr const char* kWindows[] = {"StartWindow",       "HowQuorvixWindow",        "PrizesQuorvixWindow",
+                                               "DetailsQuorvixWindow", "BoosterQuorvixWindow", "LeaderboardQuorvixWindow",
+                                               "TokensQuorvixWindow",  "RegisterNowQuorvixWindow"};
+    void ShowStartWindow() { ShowWindow("StartWindow"); }
+    void ShowHowQuorvixWindow() { ShowWindow("HowQuorvixWindow"); }
+    void ShowPrizesQuorvixWindow() { ShowWindow("PrizesQuorvixWindow"); }
+    void ShowDetailsQuorvixWindow() { ShowWindow("DetailsQuorvixWindow"); }
+    void ShowBoosterQuorvixWindow() { ShowWindow("BoosterQuorvixWindow"); }
+    void ShowLeaderboardQuorvixWindow() { ShowWindow("LeaderboardQuorvixWindow"); }
+    void ShowTokensQuorvixWindow() { ShowWindow("TokensQuorvixWindow"); }
+    void ShowRegisterNowQuorvixWindow() { ShowWindow("RegisterNowQuorvixWindow"); }
+};
+
+class LandingScreenUI : public engine::ComponentT<LandingScreenUI, ScreenContainer> {
+public:
+    static constexpr const char* kWindows[] = {"LandingWindow",          "LoginWindowEmail",        "LoginWindowPhone",
+                                               "RegistrationWindowEmail", "RegistrationWindowPhone",
+                                               "RegistrationSuccessWindow", "VerifyPhoneWindow"};
+    static constexpr const char* kOverlays[] = {"TermsOfUseOrPrivacyWindow"};
+
+    // What the windows were last opened with.
+    bool isLogin = false, isLinking = false, isEmail = false, isRegistering = false;
+    std::string phoneNumberToVerify, informationType;
+    std::function<void()> backBtnAction;
+
+    void ShowLandingWindow(bool IsLogin, bool IsLinking);
+    void ShowLoginWindowEmail() { ShowWindow("LoginWindowEmail"); }
+    void ShowLoginWindowPhone() { ShowWindow("LoginWindowPhone"); }
+    void ShowRegistrationWindowEmail(bool IsLinking);
+    void ShowRegistrationWindowPhone(bool IsLinking);
+    void ShowRegistrationSuccessWindow(bool IsEmail);
+    void ShowVerifyPhoneWindow(const std::string& phoneNumber, bool IsRegistering, std::function<void()> backAction);
+    void ShowVerifyPhoneWindowEdit(const std::string& phoneNumber, std::function<void()> backAction);
+    // Leaves the code window through the action it was opened with.
+    void BackFromVerifyOTP();
+    void ShowTermsOfUseOrPrivacyWindow(const std::string& type);
+    void HideTermsOfUseOrPrivacyWindow() { HideOverlay("TermsOfUseOrPrivacyWindow"); }
+};
+
+class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenUI, ScreenContainer> {
+public:
+    static constexpr const char* kWindows[] = {"TournamentLobbyWindow", "MyAccountWindow",   "EditProfileWindow",
+                                               "UpdatePasswordWindow",  "LeaderboardWindow",
+                                               "SingleTournamentRankingAndHistoryWindow"};
+    static constexpr const char* kOverlays[] = {"RulesWindow", "TermsOfUseOrPrivacyWindow", "StoreWindow"};
+
+    struct LeaderboardRequest {
+        GameType gameType = GameType::OFFLINE;
+        RankingType rankingType = RankingType::LEADERBOARD;
+        int score = 0;
+        std::optional<std::string> level, matchId;
+    };
+    std::optional<LeaderboardRequest> leaderboard;
+    std::optional<LevelsResponseData> rulesTournament, rankingTournament;
+    std::string informationType;
+    float storeBalance = 0;
+    int tokenUiUpdates = 0;
+    std::shared_ptr<engine::render::Texture> coinsWarningIcon;
+
+    void ShowWindow(engine::GameObject* window) override;
+    using ScreenContainer::ShowWindow;
+
+    void ShowTournamentLobby() { ShowWindow("TournamentLobbyWindow"); }
+    void ShowMyAccountWindow() { ShowWindow("MyAccountWindow"); }
+    void ShowEditProfileWindow() { ShowWindow("EditProfileWindow"); }
+    void ShowUpdatePasswordWindow() { ShowWindow("UpdatePasswordWindow"); }
+    void ShowLeaderboardWindow(GameType gameType, RankingType rankingType, int score,
+                               std::optional<std::string> level, std::optional<std::string> matchId);
+    bool IsLeaderboardWindowActive() const { return IsWindowActive("LeaderboardWindow"); }
+    void ShowSingleTournamentRankingAndHistoryWindow(GameType gameType, RankingType rankingType,
+                                                     const LevelsResponseData& tournament);
+    void ShowRulesWindow(const LevelsResponseData& levelInfo);
+    void ShowTermsOfUseOrPrivacyWindow(const std::string& type);
+    void HideTermsOfUseOrRulesWindow();
+    void ShowStoreWindow(float balance, bool fromFreeTokens);
+    void HideStoreWindow() { HideOverlay("StoreWindow"); }
+    // The two entry dialogs of the lobby (not enough tokens, unregistered player).
+    void ShowCreditsWarning(float currentCredits);
+    void ShowUnregisteredUserWarning();
+    void UpdateTokenUI() { ++tokenUiUpdates; }
+    void HideHelp() {}
+};
+
+}  // namespace platform
