@@ -11,7 +11,7 @@ namespace engine {
 inline constexpr int kAudioSampleRate = 44100;
 
 class AudioClip {
-public:
+  public:
     // Samples outside [-1, 1] are clamped; a rate below 1 is refused (std::invalid_argument).
     AudioClip(std::string name, std::vector<float> samples, int frequency = kAudioSampleRate);
     static std::shared_ptr<const AudioClip> Create(std::string name, std::vector<float> samples,
@@ -27,7 +27,7 @@ public:
     // Unique per clip object, for the mixer's converted-chunk cache.
     uint64_t id() const { return id_; }
 
-private:
+  private:
     std::string name_;
     std::vector<float> samples_;
     int frequency_;

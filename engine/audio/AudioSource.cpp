@@ -82,7 +82,9 @@ void AudioSource::UnPause() {
     if (AudioSystem* s = AudioSystem::Current()) s->SetOwnerPaused(id_, false);
 }
 
-bool AudioSource::isPlaying() const { return playingCount() > 0; }
+bool AudioSource::isPlaying() const {
+    return playingCount() > 0;
+}
 
 int AudioSource::playingCount() const {
     AudioSystem* s = AudioSystem::Current();
@@ -93,8 +95,12 @@ void AudioSource::OnEnable() {
     if (playOnAwake && clip) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
-void AudioSource::OnDestroy() { Stop(); }
+void AudioSource::OnDestroy() {
+    Stop();
+}
 
 }  // namespace engine

@@ -15,7 +15,7 @@
 namespace engine {
 
 class AudioSource : public ComponentT<AudioSource> {
-public:
+  public:
     AudioSource();
     AudioSource(const AudioSource& o);  // the settings, not what plays
 
@@ -42,12 +42,12 @@ public:
 
     uint64_t audioId() const { return id_; }
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
+  private:
     AudioSystem* System() const;
     float Gain() const { return mute_ ? 0.0f : volume_; }
 

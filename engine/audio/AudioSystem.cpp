@@ -34,7 +34,9 @@ void OnChannelFinished(int channel) {
 
 std::atomic<uint64_t> g_nextOwner{1};
 
-int ToMixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+int ToMixVolume(float v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
 
 const auto g_processStart = std::chrono::steady_clock::now();
 
@@ -48,7 +50,9 @@ struct AudioSystem::Chunk {
     }
 };
 
-uint64_t AudioSystem::NewOwnerId() { return g_nextOwner++; }
+uint64_t AudioSystem::NewOwnerId() {
+    return g_nextOwner++;
+}
 
 std::shared_ptr<AudioSystem> AudioSystem::Create(AudioSystemOptions options) {
     return std::shared_ptr<AudioSystem>(new AudioSystem(options));
@@ -203,7 +207,8 @@ int AudioSystem::FreeChannel() {
 
 std::shared_ptr<AudioSystem::Chunk> AudioSystem::ChunkFor(const AudioClipPtr& clip, float pitch) {
     const std::pair<uint64_t, int> key{clip->id(), static_cast<int>(std::lround(pitch * 1000.0f))};
-    if (auto it = chunks_.find(key); it != chunks_.end() && !it->second.clip.expired()) return it->second.chunk;
+    if (auto it = chunks_.find(key); it != chunks_.end() && !it->second.clip.expired())
+        return it->second.chunk;
 
     // Resample (clip rate and pitch to the device rate, linear interpolation) into S16 stereo.
     const auto& in = clip->samples();
@@ -349,8 +354,8 @@ bool AudioSystem::IsPlaying(VoiceId voice) {
 
 int AudioSystem::PlayingCount(uint64_t owner) {
     Collect();
-    return static_cast<int>(
-        std::count_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.owner == owner && v.pausedAt < 0; }));
+    return static_cast<int>(std::count_if(
+        voices_.begin(), voices_.end(), [&](const Voice& v) { return v.owner == owner && v.pausedAt < 0; }));
 }
 
 int AudioSystem::PlayingCount() {
@@ -388,7 +393,9 @@ void AudioSystem::ResumeMusic() {
     musicPaused_ = false;
 }
 
-bool AudioSystem::isMusicPlaying() { return musicVoice_ && IsPlaying(musicVoice_); }
+bool AudioSystem::isMusicPlaying() {
+    return musicVoice_ && IsPlaying(musicVoice_);
+}
 
 void AudioSystem::SetMusicVolume(float volume) {
     musicVolume_ = std::clamp(volume, 0.0f, 1.0f);

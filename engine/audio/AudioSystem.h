@@ -26,8 +26,8 @@ namespace engine {
 
 struct AudioSystemOptions {
     int frequency = kAudioSampleRate;
-    int chunkSize = 1024;       // device buffer in sample frames (latency)
-    int initialChannels = 32;   // mixer channels, music included
+    int chunkSize = 1024;      // device buffer in sample frames (latency)
+    int initialChannels = 32;  // mixer channels, music included
     int maxChannels = 256;
     // False: run silent without trying a device (headless runs, where sounds must follow the
     // virtual clock so that a run is reproducible).
@@ -37,15 +37,15 @@ struct AudioSystemOptions {
 using VoiceId = uint64_t;
 
 struct VoiceParams {
-    uint64_t owner = 0;   // who started it (an AudioSource's id); 0 = nobody in particular
-    float gain = 1.0f;    // the owner's volume, 0 while the owner is muted
-    float scale = 1.0f;   // this voice's own factor (PlayOneShot's volume scale)
-    float pitch = 1.0f;   // playback speed; also scales the length (0.05 to 8)
+    uint64_t owner = 0;  // who started it (an AudioSource's id); 0 = nobody in particular
+    float gain = 1.0f;   // the owner's volume, 0 while the owner is muted
+    float scale = 1.0f;  // this voice's own factor (PlayOneShot's volume scale)
+    float pitch = 1.0f;  // playback speed; also scales the length (0.05 to 8)
     bool loop = false;
 };
 
 class AudioSystem : public EngineSystem {
-public:
+  public:
     // Opens the default sound device, or runs silent when none can be opened (never throws).
     static std::shared_ptr<AudioSystem> Create(AudioSystemOptions options = {});
     // The system of the current runtime, or nullptr.
@@ -101,7 +101,7 @@ public:
 
     struct Chunk;
 
-private:
+  private:
     explicit AudioSystem(AudioSystemOptions options);
     struct Voice {
         VoiceId id = 0;

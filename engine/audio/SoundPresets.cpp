@@ -139,7 +139,8 @@ AudioClipPtr ScoreChime() {
     const std::array<const char*, 4> notes{"C6", "E6", "G6", "C7"};
     for (size_t i = 0; i < notes.size(); ++i) {
         const float f = NoteFrequency(notes[i]);
-        MixInto(s, Render(Make(Wave::Triangle, f, 0.4f, 0.4f, {0.002f, 0.35f, 0.0f, 0.05f, true})), 0.06f * i);
+        MixInto(s, Render(Make(Wave::Triangle, f, 0.4f, 0.4f, {0.002f, 0.35f, 0.0f, 0.05f, true})),
+                0.06f * i);
         MixInto(s, Render(Make(Wave::Sine, 2.0f * f, 0.25f, 0.12f, kPluck)), 0.06f * i);
     }
     return Finish("ScoreChime", std::move(s), 0.8f);
@@ -184,7 +185,8 @@ AudioClipPtr GameOverSting() {
     for (size_t i = 0; i < fall.size(); ++i) {
         const bool last = i + 1 == fall.size();
         const float length = last ? 0.9f : 0.3f;
-        Tone lead = Make(Wave::Saw, NoteFrequency(fall[i]), length, 0.4f, {0.01f, 0.1f, 0.8f, last ? 0.3f : 0.06f});
+        Tone lead =
+            Make(Wave::Saw, NoteFrequency(fall[i]), length, 0.4f, {0.01f, 0.1f, 0.8f, last ? 0.3f : 0.06f});
         lead.lowpassHz = 1800.0f;
         lead.lowpassEndHz = last ? 500.0f : 1200.0f;
         if (last) {
@@ -294,14 +296,15 @@ AudioClipPtr MusicLoop() {
         float beats;
     };
     static constexpr Phrase kMelody[] = {
-        {4, 0, "E5", 1},   {4, 1, "A5", 1},   {4, 2, "C6", 0.5f}, {4, 2.5f, "B5", 0.5f}, {4, 3, "A5", 1},
-        {5, 0, "C6", 1.5f}, {5, 1.5f, "A5", 0.5f}, {5, 2, "F5", 1}, {5, 3, "A5", 1},
-        {6, 0, "G5", 1},   {6, 1, "E5", 0.5f}, {6, 1.5f, "G5", 0.5f}, {6, 2, "C6", 1}, {6, 3, "E6", 1},
-        {7, 0, "D6", 1},   {7, 1, "B5", 1},   {7, 2, "G#5", 1},   {7, 3, "B5", 1},
+        {4, 0, "E5", 1},    {4, 1, "A5", 1},       {4, 2, "C6", 0.5f}, {4, 2.5f, "B5", 0.5f}, {4, 3, "A5", 1},
+        {5, 0, "C6", 1.5f}, {5, 1.5f, "A5", 0.5f}, {5, 2, "F5", 1},    {5, 3, "A5", 1},       {6, 0, "G5", 1},
+        {6, 1, "E5", 0.5f}, {6, 1.5f, "G5", 0.5f}, {6, 2, "C6", 1},    {6, 3, "E6", 1},       {7, 0, "D6", 1},
+        {7, 1, "B5", 1},    {7, 2, "G#5", 1},      {7, 3, "B5", 1},
     };
     for (const Phrase& p : kMelody) {
         const float at = p.bar * kBar + p.beat * kBeat;
-        Tone lead = Make(Wave::Triangle, NoteFrequency(p.note), p.beats * kBeat, 0.22f, {0.01f, 0.1f, 0.7f, 0.08f});
+        Tone lead =
+            Make(Wave::Triangle, NoteFrequency(p.note), p.beats * kBeat, 0.22f, {0.01f, 0.1f, 0.7f, 0.08f});
         lead.vibratoHz = 5.0f;
         lead.vibratoSemitones = 0.15f;
         add(at, lead);
@@ -319,10 +322,18 @@ AudioClipPtr MusicLoop() {
 
 std::span<const Preset> AllPresets() {
     static constexpr Preset kAll[] = {
-        {"EngineLoop", &EngineLoop},       {"EngineRev", &EngineRev},       {"Whoosh", &Whoosh},
-        {"Crash", &Crash},                 {"Explosion", &Explosion},       {"CoinChime", &CoinChime},
-        {"ScoreChime", &ScoreChime},       {"ButtonClick", &ButtonClick},   {"Tick", &Tick},
-        {"UnlockJingle", &UnlockJingle},   {"GameOverSting", &GameOverSting}, {"RewardFanfare", &RewardFanfare},
+        {"EngineLoop", &EngineLoop},
+        {"EngineRev", &EngineRev},
+        {"Whoosh", &Whoosh},
+        {"Crash", &Crash},
+        {"Explosion", &Explosion},
+        {"CoinChime", &CoinChime},
+        {"ScoreChime", &ScoreChime},
+        {"ButtonClick", &ButtonClick},
+        {"Tick", &Tick},
+        {"UnlockJingle", &UnlockJingle},
+        {"GameOverSting", &GameOverSting},
+        {"RewardFanfare", &RewardFanfare},
         {"MusicLoop", &MusicLoop},
     };
     return kAll;

@@ -62,7 +62,8 @@ float Envelope::At(float t, float duration) const {
         if (x < a) return x / a;
         if (x < a + d) {
             const float p = (x - a) / d;
-            const float shape = exponential ? (std::exp(-5.0f * p) - std::exp(-5.0f)) / (1.0f - std::exp(-5.0f)) : 1.0f - p;
+            const float shape =
+                exponential ? (std::exp(-5.0f * p) - std::exp(-5.0f)) / (1.0f - std::exp(-5.0f)) : 1.0f - p;
             return s + (1.0f - s) * shape;
         }
         return s;
@@ -71,7 +72,8 @@ float Envelope::At(float t, float duration) const {
     if (t < releaseStart) return beforeRelease(t);
     const float from = beforeRelease(releaseStart);
     const float p = (t - releaseStart) / r;
-    const float shape = exponential ? (std::exp(-5.0f * p) - std::exp(-5.0f)) / (1.0f - std::exp(-5.0f)) : 1.0f - p;
+    const float shape =
+        exponential ? (std::exp(-5.0f * p) - std::exp(-5.0f)) / (1.0f - std::exp(-5.0f)) : 1.0f - p;
     return from * shape;
 }
 
@@ -98,7 +100,9 @@ Samples Render(const Tone& tone, int rate) {
         const float dt = std::min(f / fr, 0.5f);
         float v = 0.0f;
         switch (tone.wave) {
-            case Wave::Sine: v = std::sin(kTwoPi * phase); break;
+            case Wave::Sine:
+                v = std::sin(kTwoPi * phase);
+                break;
             case Wave::Square: {
                 v = phase < duty ? 1.0f : -1.0f;
                 v += PolyBlep(phase, dt);
@@ -108,8 +112,12 @@ Samples Render(const Tone& tone, int rate) {
                 v -= 2.0f * duty - 1.0f;  // a narrow pulse is not centred on zero: take its offset out
                 break;
             }
-            case Wave::Saw: v = 2.0f * phase - 1.0f - PolyBlep(phase, dt); break;
-            case Wave::Triangle: v = 1.0f - 4.0f * std::abs(phase - 0.5f); break;
+            case Wave::Saw:
+                v = 2.0f * phase - 1.0f - PolyBlep(phase, dt);
+                break;
+            case Wave::Triangle:
+                v = 1.0f - 4.0f * std::abs(phase - 0.5f);
+                break;
             case Wave::Noise:
                 if (f <= 0.0f) {
                     v = noise.Next();
@@ -123,7 +131,8 @@ Samples Render(const Tone& tone, int rate) {
         if (phase >= 1.0f) phase -= std::floor(phase);
         if (lp0 > 0.0f) {
             // A swept cut-off is recomputed every 32 samples: smooth to the ear, cheap to render.
-            if (i % 32 == 0 && lp1 != lp0) lpA = OnePoleCoefficient(lp0 * std::pow(lp1 / lp0, progress), rate);
+            if (i % 32 == 0 && lp1 != lp0)
+                lpA = OnePoleCoefficient(lp0 * std::pow(lp1 / lp0, progress), rate);
             lp += lpA * (v - lp);
             v = lp;
         }
@@ -152,14 +161,17 @@ Samples Render(const Sequence& sequence, int rate) {
     Samples out;
     if (sequence.loopLength > 0.0f) {
         out.assign(SampleCount(sequence.loopLength, rate), 0.0f);
-        for (const Note& note : sequence.notes) MixIntoLoop(out, Render(note.tone, rate), note.start, 1.0f, rate);
+        for (const Note& note : sequence.notes)
+            MixIntoLoop(out, Render(note.tone, rate), note.start, 1.0f, rate);
     } else {
         for (const Note& note : sequence.notes) MixInto(out, Render(note.tone, rate), note.start, 1.0f, rate);
     }
     return out;
 }
 
-float NoteFrequency(int midiNote) { return 440.0f * std::exp2(static_cast<float>(midiNote - 69) / 12.0f); }
+float NoteFrequency(int midiNote) {
+    return 440.0f * std::exp2(static_cast<float>(midiNote - 69) / 12.0f);
+}
 
 int NoteNumber(std::string_view name) {
     if (name.empty()) return -1;

@@ -32,25 +32,26 @@ struct Envelope {
 
 struct Tone {
     Wave wave = Wave::Sine;
-    float frequency = 440.0f;    // Hz at the start (for noise: sample-and-hold rate, 0 = white)
-    float endFrequency = 0.0f;   // Hz at the end: a pitch sweep (exponential); 0 keeps `frequency`
-    float duration = 0.2f;       // seconds, release included
-    float volume = 0.5f;         // peak level
+    float frequency = 440.0f;   // Hz at the start (for noise: sample-and-hold rate, 0 = white)
+    float endFrequency = 0.0f;  // Hz at the end: a pitch sweep (exponential); 0 keeps `frequency`
+    float duration = 0.2f;      // seconds, release included
+    float volume = 0.5f;        // peak level
     Envelope envelope;
-    float duty = 0.5f;           // pulse width of the square wave
+    float duty = 0.5f;  // pulse width of the square wave
     float vibratoHz = 0.0f;
     float vibratoSemitones = 0.0f;
-    float lowpassHz = 0.0f;      // one-pole low-pass at the start; 0 = off
-    float lowpassEndHz = 0.0f;   // low-pass cut-off at the end (filter sweep); 0 keeps `lowpassHz`
-    float highpassHz = 0.0f;     // one-pole high-pass; 0 = off
-    uint32_t seed = 1;           // noise generator seed
+    float lowpassHz = 0.0f;     // one-pole low-pass at the start; 0 = off
+    float lowpassEndHz = 0.0f;  // low-pass cut-off at the end (filter sweep); 0 keeps `lowpassHz`
+    float highpassHz = 0.0f;    // one-pole high-pass; 0 = off
+    uint32_t seed = 1;          // noise generator seed
 };
 
 // Renders one tone (exactly duration × rate samples, rounded).
 Samples Render(const Tone& tone, int rate = kAudioSampleRate);
 
 // Adds `src` × gain into `dst` starting at `atSeconds`; `dst` grows to fit.
-void MixInto(Samples& dst, const Samples& src, float atSeconds, float gain = 1.0f, int rate = kAudioSampleRate);
+void MixInto(Samples& dst, const Samples& src, float atSeconds, float gain = 1.0f,
+             int rate = kAudioSampleRate);
 // Like MixInto, but whatever runs past the end of `dst` wraps round to its start (for loops).
 void MixIntoLoop(Samples& dst, const Samples& src, float atSeconds, float gain = 1.0f,
                  int rate = kAudioSampleRate);

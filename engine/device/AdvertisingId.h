@@ -7,9 +7,10 @@
 namespace engine {
 
 class AdvertisingIdProvider {
-public:
+  public:
     // advertisingId ("" on failure), whether ad tracking is allowed, and an error text ("" when none).
-    using Answer = std::function<void(const std::string& advertisingId, bool trackingEnabled, const std::string& error)>;
+    using Answer =
+        std::function<void(const std::string& advertisingId, bool trackingEnabled, const std::string& error)>;
     virtual ~AdvertisingIdProvider() = default;
     // False when the platform cannot answer at all (the answer is then never called).
     virtual bool Request(Answer answer) = 0;
@@ -22,7 +23,7 @@ public:
 // A per-installation random identifier in the form 8-4-4-4-12 hex digits, kept in the file
 // "advertising-id" of engine::UserDataDir(), answered on the next frame.
 class DesktopAdvertisingIdProvider : public AdvertisingIdProvider {
-public:
+  public:
     bool Request(Answer answer) override;
 };
 

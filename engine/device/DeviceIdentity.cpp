@@ -31,7 +31,9 @@ bool IsHexId(std::string_view s) {
     return true;
 }
 
-std::string NewDeviceId() { return detail::RandomHex(16); }
+std::string NewDeviceId() {
+    return detail::RandomHex(16);
+}
 
 std::string Trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
@@ -119,7 +121,9 @@ std::string LoadOrCreateIdFile(const fs::path& dir, const std::string& name, boo
 
 }  // namespace detail
 
-std::string_view DeviceIdentity::Version() { return VANTO_VERSION; }
+std::string_view DeviceIdentity::Version() {
+    return VANTO_VERSION;
+}
 
 std::string DeviceIdentity::LoadOrCreate(const fs::path& dataDir) {
     return detail::LoadOrCreateIdFile(dataDir, "device-id", &IsHexId, &NewDeviceId);

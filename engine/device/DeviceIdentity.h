@@ -8,7 +8,7 @@
 namespace engine {
 
 class DeviceIdentity {
-public:
+  public:
     static constexpr std::string_view kProductName = "Vanto";
     static constexpr std::string_view kPackageIdentifier = "com.vanto.game";
     static std::string_view Version();  // the build's version, for example "0.1.0"

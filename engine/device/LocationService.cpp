@@ -85,13 +85,19 @@ void LocationService::Install(std::shared_ptr<LocationService> service) {
 DesktopLocationService::DesktopLocationService(DesktopLocationOptions options, SettingsStore* store)
     : options_(options), store_(store), self_(std::make_shared<DesktopLocationService*>(this)) {}
 
-DesktopLocationService::~DesktopLocationService() { *self_ = nullptr; }
+DesktopLocationService::~DesktopLocationService() {
+    *self_ = nullptr;
+}
 
-SettingsStore& DesktopLocationService::Store() const { return store_ ? *store_ : Prefs::Settings(); }
+SettingsStore& DesktopLocationService::Store() const {
+    return store_ ? *store_ : Prefs::Settings();
+}
 
 LocationPermission DesktopLocationService::permission() const {
     const int v = Store().GetInt(kPermissionKey, 0);
-    return v == 1 ? LocationPermission::Granted : v == 2 ? LocationPermission::Denied : LocationPermission::NotAsked;
+    return v == 1   ? LocationPermission::Granted
+           : v == 2 ? LocationPermission::Denied
+                    : LocationPermission::NotAsked;
 }
 
 void DesktopLocationService::SetPermission(LocationPermission p) {
@@ -102,7 +108,9 @@ void DesktopLocationService::SetPermission(LocationPermission p) {
     }
 }
 
-bool DesktopLocationService::HasPermission() const { return permission() == LocationPermission::Granted; }
+bool DesktopLocationService::HasPermission() const {
+    return permission() == LocationPermission::Granted;
+}
 
 void DesktopLocationService::RequestPermission(std::function<void(bool granted)> answer) {
     if (answer) pendingAnswers_.push_back(std::move(answer));
@@ -136,12 +144,15 @@ void DesktopLocationService::Start() {
     startedAt_ = Now();
 }
 
-void DesktopLocationService::Stop() { started_ = false; }
+void DesktopLocationService::Stop() {
+    started_ = false;
+}
 
 LocationServiceStatus DesktopLocationService::status() const {
     if (!started_) return LocationServiceStatus::Stopped;
     if (!HasPermission()) return LocationServiceStatus::Failed;
-    if (options_.fixSeconds < 0 || Now() - startedAt_ < options_.fixSeconds) return LocationServiceStatus::Initializing;
+    if (options_.fixSeconds < 0 || Now() - startedAt_ < options_.fixSeconds)
+        return LocationServiceStatus::Initializing;
     if (!options_.fix) return LocationServiceStatus::Failed;
     last_ = options_.fix;
     return LocationServiceStatus::Running;

@@ -21,7 +21,7 @@ struct LocationFix {
 };
 
 class LocationService {
-public:
+  public:
     static constexpr std::string_view kFineLocationPermission = "android.permission.ACCESS_FINE_LOCATION";
 
     virtual ~LocationService() = default;
@@ -44,10 +44,10 @@ public:
 // How the desktop stand-in behaves: where it "is", how the prompt is answered and how long
 // things take (seconds of unscaled engine time).
 struct DesktopLocationOptions {
-    std::optional<LocationFix> fix;      // none: the service fails after initialising
-    std::optional<bool> promptAnswer;    // none: the prompt is answered "deny"
-    float promptSeconds = 0.5f;          // until the prompt is answered
-    float fixSeconds = 1.5f;             // initialising before the fix; negative: never gets one
+    std::optional<LocationFix> fix;    // none: the service fails after initialising
+    std::optional<bool> promptAnswer;  // none: the prompt is answered "deny"
+    float promptSeconds = 0.5f;        // until the prompt is answered
+    float fixSeconds = 1.5f;           // initialising before the fix; negative: never gets one
 
     // VANTO_LOCATION="<latitude>,<longitude>" and VANTO_LOCATION_PROMPT=grant|deny.
     static DesktopLocationOptions FromEnvironment();
@@ -56,10 +56,11 @@ struct DesktopLocationOptions {
 // Keeps the permission in the settings store ("Device_LocationPermission": 0 not asked,
 // 1 granted, 2 denied), so an answer holds across runs as on a phone.
 class DesktopLocationService : public LocationService {
-public:
+  public:
     // `store` null: engine::Prefs::Settings().
-    explicit DesktopLocationService(DesktopLocationOptions options = DesktopLocationOptions::FromEnvironment(),
-                                    SettingsStore* store = nullptr);
+    explicit DesktopLocationService(
+        DesktopLocationOptions options = DesktopLocationOptions::FromEnvironment(),
+        SettingsStore* store = nullptr);
     ~DesktopLocationService() override;
     DesktopLocationService(const DesktopLocationService&) = delete;
     DesktopLocationService& operator=(const DesktopLocationService&) = delete;
@@ -78,7 +79,7 @@ public:
 
     static constexpr std::string_view kPermissionKey = "Device_LocationPermission";
 
-private:
+  private:
     SettingsStore& Store() const;
     void Answer();
 

@@ -32,7 +32,8 @@ void NativePluginBridge::Install(std::shared_ptr<NativePluginBridge> bridge) {
 
 void DesktopNativePluginBridge::CallStatic(std::string_view className, std::string_view methodName,
                                            const std::vector<NativeArg>&) {
-    throw NativeCallError(fmt::format("no Android bridge on this platform (class {}, method {})", className, methodName));
+    throw NativeCallError(
+        fmt::format("no Android bridge on this platform (class {}, method {})", className, methodName));
 }
 
 void NativeStaticCall(std::string_view methodName, const std::vector<NativeArg>& params,

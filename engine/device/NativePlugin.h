@@ -15,12 +15,12 @@ namespace engine {
 using NativeArg = std::variant<std::string, int, float>;
 
 class NativeCallError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class NativePluginBridge {
-public:
+  public:
     virtual ~NativePluginBridge() = default;
     // Calls the static method `methodName` of `className` with `args` in order. Throws
     // NativeCallError when the class or the method is missing or the plug-in raised an error.
@@ -34,7 +34,7 @@ public:
 
 // No Android bridge here: every call throws NativeCallError.
 class DesktopNativePluginBridge : public NativePluginBridge {
-public:
+  public:
     void CallStatic(std::string_view className, std::string_view methodName,
                     const std::vector<NativeArg>& args) override;
 };

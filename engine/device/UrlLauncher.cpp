@@ -59,7 +59,8 @@ std::string CheckUrl(std::string_view url) {
     if (scheme == "http" || scheme == "https") {
         if (rest.substr(0, 2) != "//") return "a web address must start with " + scheme + "://";
         const std::string_view host = rest.substr(2);
-        if (host.empty() || host[0] == '/' || host[0] == '?' || host[0] == '#') return "the web address has no host";
+        if (host.empty() || host[0] == '/' || host[0] == '?' || host[0] == '#')
+            return "the web address has no host";
         return "";
     }
     if (scheme == "mailto") return rest.empty() ? "the mail link has no recipient" : "";
@@ -87,7 +88,9 @@ bool OpenURL(std::string_view url) {
     return UrlLauncher::Current().Open(std::string(url));
 }
 
-DesktopUrlLauncher::~DesktopUrlLauncher() { Reap(false); }
+DesktopUrlLauncher::~DesktopUrlLauncher() {
+    Reap(false);
+}
 
 bool DesktopUrlLauncher::Open(const std::string& url) {
     Reap(false);

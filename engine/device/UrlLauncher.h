@@ -4,10 +4,10 @@
 // Only http, https and mailto addresses are handed over; anything else is refused with a logged
 // error. On the desktop the address goes to xdg-open as one argument of a directly started
 // process: no shell ever sees it, so quotes, spaces, ';' or '$(...)' in it are just characters.
+#include <sys/types.h>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace engine {
@@ -16,7 +16,7 @@ namespace engine {
 std::string CheckUrl(std::string_view url);
 
 class UrlLauncher {
-public:
+  public:
     virtual ~UrlLauncher() = default;
     // Hands a checked address to the system; false (logged) when it cannot be handed over.
     virtual bool Open(const std::string& url) = 0;
@@ -32,14 +32,14 @@ bool OpenURL(std::string_view url);
 // Starts `program` (looked up on PATH; "xdg-open" by default) with the address as its only
 // argument and does not wait for it; finished children are reaped on later calls.
 class DesktopUrlLauncher : public UrlLauncher {
-public:
+  public:
     explicit DesktopUrlLauncher(std::string program = "xdg-open") : program_(std::move(program)) {}
     ~DesktopUrlLauncher() override;
     bool Open(const std::string& url) override;
     // Waits up to `seconds` for every started child; true when all have finished.
     bool WaitForChildren(double seconds);
 
-private:
+  private:
     void Reap(bool block);
     std::string program_;
     std::vector<pid_t> children_;
@@ -47,7 +47,7 @@ private:
 
 // Keeps every address it is given (for tests of code that opens links).
 class RecordingUrlLauncher : public UrlLauncher {
-public:
+  public:
     bool Open(const std::string& url) override {
         opened.push_back(url);
         return result;

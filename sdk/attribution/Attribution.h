@@ -10,7 +10,7 @@
 namespace sdk {
 
 class Attribution {
-public:
+  public:
     virtual ~Attribution() = default;
     virtual void Connect(std::string_view key) = 0;
     virtual void SendEvent(std::string_view name, std::optional<std::string> value = std::nullopt) = 0;
@@ -22,18 +22,18 @@ public:
 
 // Desktop stand-in: logs the connection (never the key itself) and every event.
 class DesktopAttribution : public Attribution {
-public:
+  public:
     void Connect(std::string_view key) override;
     void SendEvent(std::string_view name, std::optional<std::string> value = std::nullopt) override;
     bool connected() const { return connected_; }
 
-private:
+  private:
     bool connected_ = false;
 };
 
 // A recording stand-in for tests.
 class ScriptedAttribution : public Attribution {
-public:
+  public:
     struct Event {
         std::string name;
         std::optional<std::string> value;

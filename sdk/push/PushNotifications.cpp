@@ -54,7 +54,9 @@ bool DesktopPushNotifications::AcceptFromEnvironment() {
 DesktopPushNotifications::DesktopPushNotifications(engine::SettingsStore* store, bool acceptPrompt)
     : store_(store), acceptPrompt_(acceptPrompt), self_(std::make_shared<DesktopPushNotifications*>(this)) {}
 
-DesktopPushNotifications::~DesktopPushNotifications() { *self_ = nullptr; }
+DesktopPushNotifications::~DesktopPushNotifications() {
+    *self_ = nullptr;
+}
 
 engine::SettingsStore& DesktopPushNotifications::Store() const {
     return store_ ? *store_ : engine::Prefs::Settings();
@@ -76,7 +78,9 @@ void DesktopPushNotifications::Initialize(std::string_view appId) {
     Log::Info("Push: subscription user id {}", SubscriptionUserId());
 }
 
-bool DesktopPushNotifications::HasPrompted() const { return Store().GetInt(kPromptedKey, 0) == 1; }
+bool DesktopPushNotifications::HasPrompted() const {
+    return Store().GetInt(kPromptedKey, 0) == 1;
+}
 
 void DesktopPushNotifications::PromptForPermission(std::function<void(bool accepted)> answer) {
     Log::Info("Push: permission prompt shown");

@@ -15,7 +15,7 @@ class SettingsStore;
 namespace sdk {
 
 class PushNotifications {
-public:
+  public:
     virtual ~PushNotifications() = default;
     virtual void Initialize(std::string_view appId) = 0;
     // Whether the user has ever been asked for notification permission on this installation.
@@ -35,9 +35,10 @@ public:
 // VANTO_PUSH_PROMPT=deny) and keeps the prompted flag and a random subscription id in the
 // settings store, as the phone SDK keeps them across runs.
 class DesktopPushNotifications : public PushNotifications {
-public:
+  public:
     // `store` null: engine::Prefs::Settings().
-    explicit DesktopPushNotifications(engine::SettingsStore* store = nullptr, bool acceptPrompt = AcceptFromEnvironment());
+    explicit DesktopPushNotifications(engine::SettingsStore* store = nullptr,
+                                      bool acceptPrompt = AcceptFromEnvironment());
     ~DesktopPushNotifications() override;
     DesktopPushNotifications(const DesktopPushNotifications&) = delete;
     DesktopPushNotifications& operator=(const DesktopPushNotifications&) = delete;
@@ -55,7 +56,7 @@ public:
     static constexpr std::string_view kAcceptedKey = "Push_Accepted";
     static constexpr std::string_view kSubscriptionKey = "Push_SubscriptionId";
 
-private:
+  private:
     engine::SettingsStore& Store() const;
     engine::SettingsStore* store_;
     bool acceptPrompt_;
@@ -66,7 +67,7 @@ private:
 
 // A scripted stand-in for tests: every call is recorded, the prompt is answered on demand.
 class ScriptedPushNotifications : public PushNotifications {
-public:
+  public:
     void Initialize(std::string_view appId) override { appIds.emplace_back(appId); }
     bool HasPrompted() const override { return prompted; }
     void PromptForPermission(std::function<void(bool accepted)> answer = {}) override {

@@ -39,7 +39,7 @@ AudioClipPtr Beep(float seconds, float frequency = 660) {
 }
 
 class AudioTest : public testing::TestWithParam<Mode> {
-protected:
+  protected:
     void SetUp() override {
         audio = OpenSystem(GetParam());
         ASSERT_EQ(audio->hasDevice(), GetParam() == Mode::Dummy) << audio->silentReason();

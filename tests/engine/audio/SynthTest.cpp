@@ -24,7 +24,8 @@ TEST(Synth, ToneHasItsLengthLevelAndPitch) {
         Wave wave;
         float frequency;
     };
-    for (Case c : {Case{Wave::Sine, 440}, Case{Wave::Square, 220}, Case{Wave::Saw, 330}, Case{Wave::Triangle, 550}}) {
+    for (Case c :
+         {Case{Wave::Sine, 440}, Case{Wave::Square, 220}, Case{Wave::Saw, 330}, Case{Wave::Triangle, 550}}) {
         Tone t;
         t.wave = c.wave;
         t.frequency = c.frequency;
@@ -55,8 +56,9 @@ TEST(Synth, EnvelopeFollowsAttackDecaySustainRelease) {
     struct Point {
         float t, level;
     };
-    for (Point p : {Point{0.0f, 0.0f}, Point{0.05f, 0.5f}, Point{0.1f, 1.0f}, Point{0.15f, 0.75f}, Point{0.2f, 0.5f},
-                    Point{0.5f, 0.5f}, Point{0.8f, 0.5f}, Point{0.9f, 0.25f}, Point{0.999f, 0.0025f}, Point{1.0f, 0.0f}})
+    for (Point p : {Point{0.0f, 0.0f}, Point{0.05f, 0.5f}, Point{0.1f, 1.0f}, Point{0.15f, 0.75f},
+                    Point{0.2f, 0.5f}, Point{0.5f, 0.5f}, Point{0.8f, 0.5f}, Point{0.9f, 0.25f},
+                    Point{0.999f, 0.0025f}, Point{1.0f, 0.0f}})
         EXPECT_NEAR(e.At(p.t, 1.0f), p.level, 0.01f) << "t=" << p.t;
     // Segments longer than the tone shrink in proportion and still end at silence.
     EXPECT_NEAR(e.At(0.025f, 0.2f), 0.5f, 0.01f);
@@ -125,8 +127,9 @@ TEST(Synth, NoteNames) {
         const char* name;
         int number;
     };
-    for (Case c : {Case{"A4", 69}, Case{"C4", 60}, Case{"C#5", 73}, Case{"Eb3", 51}, Case{"a4", 69}, Case{"C-1", 0},
-                   Case{"H2", -1}, Case{"", -1}, Case{"C", -1}, Case{"C#", -1}, Case{"A4x", -1}, Case{"G99", -1}})
+    for (Case c :
+         {Case{"A4", 69}, Case{"C4", 60}, Case{"C#5", 73}, Case{"Eb3", 51}, Case{"a4", 69}, Case{"C-1", 0},
+          Case{"H2", -1}, Case{"", -1}, Case{"C", -1}, Case{"C#", -1}, Case{"A4x", -1}, Case{"G99", -1}})
         EXPECT_EQ(NoteNumber(c.name), c.number) << c.name;
     EXPECT_FLOAT_EQ(NoteFrequency("A5"), 880.0f);
     EXPECT_EQ(NoteFrequency("nope"), 0.0f);

@@ -65,14 +65,22 @@ TEST(OpenUrl, AcceptsOnlyWebAndMailAddresses) {
         bool ok;
     };
     const std::vector<Case> cases = {
-        {"https://quorvix.example/withdraw", true}, {"http://localhost:8080/", true},
-        {"mailto:support@example.com", true},       {"MailTo:x@y.z", true},
-        {"", false},                                {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},             {"ftp://example.com", false},
-        {"https:example.com", false},               {"https:///path", false},
-        {"mailto:", false},                         {"example.com", false},
-        {"-h", false},                              {" https://example.com", false},
-        {"https://example.com/\nInjected line", false}, {std::string("https://a.b/\0x", 14), false},
+        {"https://quorvix.example/withdraw", true},
+        {"http://localhost:8080/", true},
+        {"mailto:support@example.com", true},
+        {"MailTo:x@y.z", true},
+        {"", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com", false},
+        {"https:example.com", false},
+        {"https:///path", false},
+        {"mailto:", false},
+        {"example.com", false},
+        {"-h", false},
+        {" https://example.com", false},
+        {"https://example.com/\nInjected line", false},
+        {std::string("https://a.b/\0x", 14), false},
     };
     auto fake = std::make_shared<RecordingUrlLauncher>();
     UrlLauncher::Install(fake);
@@ -88,7 +96,8 @@ TEST(OpenUrl, AcceptsOnlyWebAndMailAddresses) {
     for (const auto& line : tap.lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;  // escaped
 
     for (const auto& url : kAwkwardUrls) EXPECT_TRUE(OpenURL(url)) << url;
-    EXPECT_EQ(std::vector<std::string>(fake->opened.end() - kAwkwardUrls.size(), fake->opened.end()), kAwkwardUrls);
+    EXPECT_EQ(std::vector<std::string>(fake->opened.end() - kAwkwardUrls.size(), fake->opened.end()),
+              kAwkwardUrls);
     UrlLauncher::Install(nullptr);
 }
 
@@ -99,8 +108,8 @@ TEST(OpenUrl, DesktopLauncherPassesTheAddressAsOneArgumentWithoutAShell) {
     const fs::path script = dir / "xdg-open";
     {
         std::ofstream s(script);
-        s << "#!/bin/sh\nprintf '%s\\n' \"$#\" >> '" << record.string() << "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
-          << record.string() << "'; done\n";
+        s << "#!/bin/sh\nprintf '%s\\n' \"$#\" >> '" << record.string()
+          << "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << record.string() << "'; done\n";
     }
     fs::permissions(script, fs::perms::owner_all);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -150,9 +159,7 @@ TEST(DeviceIdentity, StablePerDataFolderAndRepairedWhenDamaged) {
     for (const auto& s : seen) EXPECT_EQ(s, seen[0]);
 
     // Garbage in the file is moved aside, not trusted and not lost.
-    {
-        std::ofstream(a / "device-id", std::ios::trunc) << "not an id; $(evil)";
-    }
+    { std::ofstream(a / "device-id", std::ios::trunc) << "not an id; $(evil)"; }
     LogTap tap;
     const std::string repaired = DeviceIdentity::LoadOrCreate(a);
     EXPECT_EQ(repaired.size(), 32u);
@@ -182,12 +189,13 @@ TEST(DeviceIdentity, UnwritableFolderStillGivesAnIdentifier) {
 }
 
 class LocationTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         store = SettingsStore::Open(FreshDir(testing::UnitTest::GetInstance()->current_test_info()->name()) /
                                     "settings.db");
     }
-    DesktopLocationService Make(std::optional<bool> answer, std::optional<LocationFix> fix, float fixSeconds = 1.5f) {
+    DesktopLocationService Make(std::optional<bool> answer, std::optional<LocationFix> fix,
+                                float fixSeconds = 1.5f) {
         DesktopLocationOptions o;
         o.promptAnswer = answer;
         o.fix = fix;
@@ -277,7 +285,8 @@ TEST(LocationFixText, ParsesConfiguration) {
     };
     for (Case c : {Case{"51.5,-0.12", true, 51.5, -0.12}, Case{" -33.86 , 151.2 ", true, -33.86, 151.2},
                    Case{"+1,2", true, 1, 2}, Case{"91,0", false, 0, 0}, Case{"0,181", false, 0, 0},
-                   Case{"nan,1", false, 0, 0}, Case{"1;2", false, 0, 0}, Case{"1,2x", false, 0, 0}, Case{"", false, 0, 0}}) {
+                   Case{"nan,1", false, 0, 0}, Case{"1;2", false, 0, 0}, Case{"1,2x", false, 0, 0},
+                   Case{"", false, 0, 0}}) {
         auto fix = ParseLocationFix(c.text);
         ASSERT_EQ(fix.has_value(), c.ok) << c.text;
         if (fix) {
@@ -292,11 +301,13 @@ TEST(NativePlugin, DesktopCallsFailAndAreOnlyLogged) {
     NativePluginBridge::Install(nullptr);
     const std::string cls = "nativeplugin.tzk.com.nativeplagin.NativeWrapper";
     EXPECT_NO_THROW(NativeStaticCall("InitIntercom", {std::string("app"), std::string("key")}, "", cls));
-    EXPECT_NO_THROW(NativeStaticCall("LogTournamentToIntercom", {12, 3.5f, std::string("g"), std::string("Vanto")}, "", cls));
+    EXPECT_NO_THROW(NativeStaticCall("LogTournamentToIntercom",
+                                     {12, 3.5f, std::string("g"), std::string("Vanto")}, "", cls));
     ASSERT_EQ(tap.lines.size(), 2u);
     EXPECT_TRUE(tap.lines[0].find(".InitIntercom Exception:") != std::string::npos) << tap.lines[0];
     EXPECT_TRUE(tap.lines[0].find("no Android bridge") != std::string::npos) << tap.lines[0];
-    EXPECT_TRUE(tap.lines[1].find(".LogTournamentToIntercom Exception:") != std::string::npos) << tap.lines[1];
+    EXPECT_TRUE(tap.lines[1].find(".LogTournamentToIntercom Exception:") != std::string::npos)
+        << tap.lines[1];
     EXPECT_THROW(NativePluginBridge::Current().CallStatic(cls, "ShowIntercom", {}), NativeCallError);
 
     // A bridge that works receives the default class, the method and the arguments in order;
@@ -307,18 +318,21 @@ TEST(NativePlugin, DesktopCallsFailAndAreOnlyLogged) {
             if (m == "Boom") throw 42;
             std::string line = std::string(c) + "." + std::string(m);
             for (const auto& a : args)
-                line += std::visit([](const auto& v) {
-                    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>)
-                        return " s:" + v;
-                    else
-                        return " n:" + std::to_string(v);
-                }, a);
+                line += std::visit(
+                    [](const auto& v) {
+                        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>)
+                            return " s:" + v;
+                        else
+                            return " n:" + std::to_string(v);
+                    },
+                    a);
             calls.push_back(line);
         }
     };
     auto rec = std::make_shared<Recording>();
     NativePluginBridge::Install(rec);
-    NativeStaticCall("RegisterIntercomUserWithId", {std::string("7"), std::string("uid"), std::string("Vanto")}, "", cls);
+    NativeStaticCall("RegisterIntercomUserWithId",
+                     {std::string("7"), std::string("uid"), std::string("Vanto")}, "", cls);
     NativeStaticCall("Boom", {}, "other.Class", cls);
     ASSERT_EQ(rec->calls.size(), 1u);
     EXPECT_EQ(rec->calls[0], cls + ".RegisterIntercomUserWithId s:7 s:uid s:Vanto");
@@ -332,11 +346,12 @@ TEST(AdvertisingId, AnsweredLaterAndStablePerInstallation) {
     Runtime rt;
     std::vector<std::string> ids;
     auto ask = [&] {
-        EXPECT_TRUE(AdvertisingIdProvider::Current().Request([&](const std::string& id, bool tracking, const std::string& error) {
-            EXPECT_TRUE(tracking);
-            EXPECT_EQ(error, "");
-            ids.push_back(id);
-        }));
+        EXPECT_TRUE(AdvertisingIdProvider::Current().Request(
+            [&](const std::string& id, bool tracking, const std::string& error) {
+                EXPECT_TRUE(tracking);
+                EXPECT_EQ(error, "");
+                ids.push_back(id);
+            }));
     };
     ask();
     EXPECT_TRUE(ids.empty());

@@ -35,7 +35,8 @@ TEST(DesktopAttribution, ScriptedFakeRecordsThroughTheSameInterface) {
     sdk::Attribution::Current().SendEvent("play tournament", "7");
     sdk::Attribution::Current().SendEvent("open app");
     EXPECT_EQ(fake->keys, std::vector<std::string>{"k"});
-    EXPECT_EQ(fake->events, (std::vector<sdk::ScriptedAttribution::Event>{{"play tournament", "7"}, {"open app", std::nullopt}}));
+    EXPECT_EQ(fake->events, (std::vector<sdk::ScriptedAttribution::Event>{{"play tournament", "7"},
+                                                                          {"open app", std::nullopt}}));
     sdk::Attribution::Install(nullptr);
     EXPECT_NE(dynamic_cast<sdk::DesktopAttribution*>(&sdk::Attribution::Current()), nullptr);
 }
