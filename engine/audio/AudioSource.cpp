@@ -20,6 +20,11 @@ AudioSource::AudioSource(const AudioSource& o)
       id_(AudioSystem::NewOwnerId()) {}
 
 AudioSystem* AudioSource::System() const {
+    if (!isActiveAndEnabled()) {
+        // Nothing would stop it: a disabled source gets no OnDisable.
+        Log::Warning("AudioSource on '{}' is disabled and cannot play", name());
+        return nullptr;
+    }
     AudioSystem* system = AudioSystem::Current();
     static std::atomic<bool> warned{false};
     if (!system && !warned.exchange(true))

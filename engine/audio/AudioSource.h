@@ -29,7 +29,8 @@ class AudioSource : public ComponentT<AudioSource> {
     bool mute() const { return mute_; }
     void SetMute(bool mute);  // muted sounds keep playing (and counting) at volume 0
 
-    // Both return the voice they started (0 when nothing could play).
+    // Both return the voice they started (0 when nothing could play, for example while the
+    // source is disabled or its object inactive).
     VoiceId Play();
     VoiceId PlayOneShot(const AudioClipPtr& oneShot, float volumeScale = 1.0f);
     void Stop();

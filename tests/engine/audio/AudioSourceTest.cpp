@@ -154,6 +154,8 @@ TEST_P(AudioTest, PauseHoldsTheSoundAndDisableOrDestroyStopsIt) {
     source->Play();
     source->SetEnabled(false);
     EXPECT_FALSE(source->isPlaying());
+    EXPECT_EQ(source->Play(), 0u);  // a disabled source does not start what nothing would stop
+    EXPECT_EQ(source->PlayOneShot(source->clip), 0u);
     source->SetEnabled(true);
     EXPECT_FALSE(source->isPlaying());  // playOnAwake is off
     source->playOnAwake = true;
