@@ -100,9 +100,9 @@ TEST_F(RunLifecycle, RestartReloadsAfterTheDelayAndStartsAtOnceMainScreenDoesNot
     gm().RestartGame(0.2f);
     Frames(5);  // 5/30 s: not yet
     EXPECT_EQ(GameManager::Instance(), old);
-    Frames(2);  // 7/30 s > 0.2: reloaded at the end of this frame
-    ASSERT_NE(GameManager::Instance(), old);
-    EXPECT_GE(engine::Time::timeAsDouble() - t0, 0.2 - 1e-6);
+    ASSERT_TRUE(rt.RunUntil([&] { return GameManager::Instance() != old; }, 10));
+    EXPECT_NEAR(engine::Time::timeAsDouble() - t0, 0.2,
+                1e-6);  // reloaded at the end of the frame that reached 0.2 s
     EXPECT_EQ(gm().State(), GameState::Prepare);
     Frames(1);  // the new scene's first frame ends in Playing
     EXPECT_EQ(gm().State(), GameState::Playing);
@@ -132,8 +132,10 @@ TEST_F(RunLifecycle, ChosenCarReplacesThePlayersCar) {
 TEST_F(RunLifecycle, OpenRequestIsConsumedByTheFirstSceneStartOnly) {
     int opened = 0;
     bool request = true;
-    PlatformLink::SetHooks({.takeOpenRequest = [&] { return std::exchange(request, false); },
-                            .openPlatform = [&] { ++opened; }});
+    PlatformLink::Hooks hooks;
+    hooks.takeOpenRequest = [&] { return std::exchange(request, false); };
+    hooks.openPlatform = [&] { ++opened; };
+    PlatformLink::SetHooks(hooks);
     ASSERT_TRUE(rt.LoadSceneNow("RunTest"));
     Frames(1);
     EXPECT_EQ(opened, 1);
@@ -144,7 +146,9 @@ TEST_F(RunLifecycle, OpenRequestIsConsumedByTheFirstSceneStartOnly) {
 
 TEST_F(RunLifecycle, PlatformMatchEndsDirectlyAndTournamentStartSeedsAndRestarts) {
     bool match = false;
-    PlatformLink::SetHooks({.inPlatformMatch = [&] { return match; }});
+    PlatformLink::Hooks hooks;
+    hooks.inPlatformMatch = [&] { return match; };
+    PlatformLink::SetHooks(hooks);
     ASSERT_TRUE(rt.LoadSceneNow("RunTest"));
     Frames(1);
     gm().StartGame();
