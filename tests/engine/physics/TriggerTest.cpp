@@ -1,0 +1,265 @@
+// Trigger contacts: which pairs report, when enter/stay/exit arrive, and safety of call-backs
+// that switch colliders off or destroy objects.
+#include <map>
+
+#include "tests/engine/physics/PhysicsTestUtil.h"
+
+using namespace physics_test;
+
+namespace {
+
+struct ShapeCase {
+    const char* name;
+    std::function<void(GameObject&)> addTarget;  // the static trigger at x = 3.05
+    int enterStep, exitStep;                     // first step with / without overlap
+};
+
+class TriggerShapes : public PhysicsFixture, public ::testing::WithParamInterface<ShapeCase> {};
+
+}  // namespace
+
+// A unit box body moves along +x at 0.1 per step from x = 0 through a static trigger at x = 3.05.
+TEST_P(TriggerShapes, EnterAndExitArriveAtTheStepsOverlapBeginsAndEnds) {
+    const ShapeCase& c = GetParam();
+    GameObject& mover = Mover<BoxCollider>("car", {0, 0, 0}, {5, 0, 0}, false);
+    GameObject& target = Make("zone", {3.05f, 0, 0});
+    c.addTarget(target);
+    target.AddComponent<TriggerLog>(&log);
+
+    std::map<std::string, int> firstStep;
+    for (int step = 1; step <= 70; ++step) {
+        const size_t before = log.size();
+        Steps(1);
+        for (size_t i = before; i < log.size(); ++i) firstStep.try_emplace(log[i], step);
+    }
+    EXPECT_EQ(firstStep["car.Enter:zone"], c.enterStep);
+    EXPECT_EQ(firstStep["zone.Enter:car"], c.enterStep);
+    EXPECT_EQ(firstStep["car.Exit:zone"], c.exitStep);
+    EXPECT_EQ(firstStep["zone.Exit:car"], c.exitStep);
+    EXPECT_EQ(Changes(), (std::vector<std::string>{"car.Enter:zone", "zone.Enter:car", "car.Exit:zone",
+                                                   "zone.Exit:car"}));
+    const auto stays = std::count(log.begin(), log.end(), "car.Stay:zone");
+    EXPECT_EQ(stays, c.exitStep - c.enterStep - 1);
+    EXPECT_NEAR(mover.transform().position().x, 7.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TriggerShapes,
+    ::testing::Values(
+        // Unit box against unit box: overlap while 2.05 < x < 4.05.
+        ShapeCase{"BoxBox", [](GameObject& g) { g.AddComponent<BoxCollider>().SetIsTrigger(true); }, 21, 41},
+        // Sphere of radius 0.5: the same span along the axis.
+        ShapeCase{"BoxSphere", [](GameObject& g) { g.AddComponent<SphereCollider>().SetIsTrigger(true); }, 21, 41},
+        // Capsule 3 long along x: 1.05 < x < 5.05.
+        ShapeCase{"BoxCapsule",
+                  [](GameObject& g) {
+                      auto& cap = g.AddComponent<CapsuleCollider>();
+                      cap.SetDirection(0);
+                      cap.SetHeight(3);
+                      cap.SetIsTrigger(true);
+                  },
+                  11, 51},
+        // Box sized 1 but scaled 4 along x by its transform: 0.55 < x < 5.55.
+        ShapeCase{"ScaledBox",
+                  [](GameObject& g) {
+                      g.transform().SetLocalScale({4, 1, 1});
+                      g.AddComponent<BoxCollider>().SetIsTrigger(true);
+                  },
+                  6, 56},
+        // Centre offset by +1 in local units (scaled by 2, so at x = 5.05): 3.55 < x < 6.55.
+        ShapeCase{"OffsetCentre",
+                  [](GameObject& g) {
+                      g.transform().SetLocalScale({2, 1, 1});
+                      auto& b = g.AddComponent<BoxCollider>();
+                      b.SetCenter({1, 0, 0});
+                      b.SetSize({1, 1, 1});
+                      b.SetIsTrigger(true);
+                  },
+                  36, 66}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Which pairs report: at least one trigger, at least one body (kinematic counts), not the same
+// body, layers not ignored.
+TEST_F(PhysicsFixture, OnlyPairsWithATriggerAndABodyReport) {
+    struct Case {
+        const char* name;
+        bool aTrigger, aBody, aKinematic, bTrigger, bBody;
+        bool ignoreLayers;
+        bool reports;
+    };
+    const Case cases[] = {
+        {"static triggers", true, false, false, true, false, false, false},
+        {"static trigger, static solid", true, false, false, false, false, false, false},
+        {"kinematic solid, static trigger", false, true, true, true, false, false, true},
+        {"dynamic trigger, static solid", true, true, false, false, false, false, true},
+        {"solid body, static solid", false, true, true, false, false, false, false},
+        {"two kinematic triggers", true, true, true, true, true, false, true},
+        {"trigger pair on ignored layers", true, true, true, true, false, true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const float z = 10.0f * n++;  // each case far from the others
+        Physics::IgnoreLayerCollision(8, 9, c.ignoreLayers);
+        GameObject& a = Make("a", {0, 0, z});
+        a.SetLayer(8);
+        if (c.aBody) {
+            auto& rb = a.AddComponent<Rigidbody>();
+            rb.SetIsKinematic(c.aKinematic);
+            rb.SetUseGravity(false);
+        }
+        a.AddComponent<BoxCollider>().SetIsTrigger(c.aTrigger);
+        a.AddComponent<TriggerLog>(&log);
+        GameObject& b = Make("b", {0.5f, 0, z});
+        b.SetLayer(9);
+        if (c.bBody) {
+            auto& rb = b.AddComponent<Rigidbody>();
+            rb.SetIsKinematic(true);
+        }
+        b.AddComponent<BoxCollider>().SetIsTrigger(c.bTrigger);
+        b.AddComponent<TriggerLog>(&log);
+        Steps(2);
+        if (c.reports)
+            EXPECT_EQ(log, (std::vector<std::string>{"a.Enter:b", "b.Enter:a", "a.Stay:b", "b.Stay:a"}));
+        else
+            EXPECT_TRUE(log.empty()) << log.front();
+        DestroyImmediate(a);
+        DestroyImmediate(b);
+        Steps(1);
+    }
+}
+
+TEST_F(PhysicsFixture, CollidersOfOneBodyDoNotReportEachOtherButChildrenReportToTheBody) {
+    GameObject& car = Mover<BoxCollider>("car", {0, 0, 0}, {0, 0, 0}, true);
+    GameObject& bumper = car.AddChild("bumper");
+    bumper.transform().SetLocalPosition({0, 0, 0.7f});
+    bumper.AddComponent<SphereCollider>().SetIsTrigger(true);
+    bumper.AddComponent<TriggerLog>(&log);
+    Static<BoxCollider>("wall", {0, 0, 1.5f}, false);
+    Steps(1);
+    // Only the bumper reaches the wall; the car's body object hears about its child's contact.
+    EXPECT_EQ(log, (std::vector<std::string>{"bumper.Enter:wall", "car.Enter:wall", "wall.Enter:bumper"}));
+    EXPECT_EQ(bumper.GetComponent<Collider>()->attachedRigidbody(), car.GetComponent<Rigidbody>());
+}
+
+TEST_F(PhysicsFixture, PairsAreDeliveredInInstanceIdOrderWhateverTheirPlace) {
+    // Three zones created in this order, placed so that the body meets them in reverse.
+    Static<BoxCollider>("z1", {2, 0, 0});
+    Static<BoxCollider>("z2", {1, 0, 0});
+    Static<BoxCollider>("z3", {0, 0, 0});
+    GameObject& body = Mover<SphereCollider>("b", {1, 0, 0}, {0, 0, 0}, false);
+    body.GetComponent<SphereCollider>()->SetRadius(1.2f);
+    Steps(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"z1.Enter:b", "b.Enter:z1", "z2.Enter:b", "b.Enter:z2", "z3.Enter:b",
+                                             "b.Enter:z3"}));
+}
+
+// A collider that goes away while touching gives its partner an exit at the next step, once.
+TEST_F(PhysicsFixture, ExitIsDeliveredWhenAColliderGoesAway) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject&)> remove;
+        bool zoneHearsExit;  // the zone's own components are still live
+    };
+    const Case cases[] = {
+        {"collider switched off", [](GameObject& g) { g.GetComponent<Collider>()->SetEnabled(false); }, true},
+        {"object deactivated", [](GameObject& g) { g.SetActive(false); }, false},
+        {"object destroyed", [](GameObject& g) { Destroy(g); }, false},
+        {"object destroyed at once", [](GameObject& g) { DestroyImmediate(g); }, false},
+        {"collider destroyed", [](GameObject& g) { Destroy(*g.GetComponent<Collider>()); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& car = Mover<BoxCollider>("car", {0, 0, 0}, {0, 0, 0}, false);
+        GameObject& zone = Static<BoxCollider>("zone", {0.5f, 0, 0});
+        const Ref<GameObject> zoneRef(zone);
+        Steps(2);
+        log.clear();
+        c.remove(zone);
+        Steps(3);
+        std::vector<std::string> expected{"car.Exit:zone"};
+        if (c.zoneHearsExit) expected.push_back("zone.Exit:car");
+        EXPECT_EQ(Changes(), expected);
+        EXPECT_EQ(PhysicsSystem::Get().triggerPairCount(), 0u);
+        DestroyImmediate(car);
+        if (zoneRef) DestroyImmediate(*zoneRef);
+        Steps(1);
+        log.clear();
+    }
+}
+
+TEST_F(PhysicsFixture, ASwitchedOffColliderEntersAgainWhenSwitchedOn) {
+    Mover<BoxCollider>("car", {0, 0, 0}, {0, 0, 0}, false);
+    GameObject& zone = Static<BoxCollider>("zone", {0.5f, 0, 0});
+    Steps(1);
+    zone.GetComponent<Collider>()->SetEnabled(false);
+    Steps(1);
+    zone.GetComponent<Collider>()->SetEnabled(true);
+    Steps(1);
+    EXPECT_EQ(Changes(), (std::vector<std::string>{"car.Enter:zone", "zone.Enter:car", "car.Exit:zone",
+                                                   "zone.Exit:car", "car.Enter:zone", "zone.Enter:car"}));
+}
+
+// What the game does: a pursuer switches its own collider off (or the other car is destroyed)
+// inside its enter call-back.
+TEST_F(PhysicsFixture, CallBacksMaySwitchCollidersOffOrDestroyObjects) {
+    struct Case {
+        const char* name;
+        std::function<void(TriggerLog&, Collider&)> onEnter;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"own collider off",
+         [](TriggerLog& self, Collider&) { self.GetComponent<Collider>()->SetEnabled(false); },
+         {"enemy.Enter:player", "player.Enter:enemy", "enemy.Exit:player", "player.Exit:enemy"}},
+        {"other's collider off", [](TriggerLog&, Collider& other) { other.SetEnabled(false); },
+         {"enemy.Enter:player", "player.Enter:enemy", "enemy.Exit:player", "player.Exit:enemy"}},
+        {"other destroyed at once", [](TriggerLog&, Collider& other) { DestroyImmediate(other.gameObject()); },
+         {"enemy.Enter:player", "enemy.Exit:player"}},
+        {"self destroyed at once", [](TriggerLog& self, Collider&) { DestroyImmediate(self.gameObject()); },
+         {"enemy.Enter:player", "player.Enter:enemy", "player.Exit:enemy"}},
+        {"other destroyed later", [](TriggerLog&, Collider& other) { Destroy(other.gameObject()); },
+         {"enemy.Enter:player", "player.Enter:enemy", "enemy.Exit:player"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        GameObject& enemy = Mover<BoxCollider>("enemy", {-2.05f, 0, 0}, {50, 0, 0}, true);
+        GameObject& player = Mover<BoxCollider>("player", {0, 0, 0}, {0, 0, 0}, false);
+        const Ref<GameObject> enemyRef(enemy), playerRef(player);
+        enemy.GetComponent<TriggerLog>()->hook = [&c](TriggerLog& self, const char* kind, Collider& other) {
+            if (std::string(kind) == "Enter") c.onEnter(self, other);
+        };
+        Steps(6);
+        EXPECT_EQ(Changes(), c.expected);
+        const auto stays = std::count_if(log.begin(), log.end(), [](auto& s) { return s.find("Stay") != s.npos; });
+        EXPECT_EQ(stays, 0);
+        if (enemyRef) DestroyImmediate(*enemyRef);
+        if (playerRef) DestroyImmediate(*playerRef);
+        Steps(1);
+    }
+}
+
+TEST_F(PhysicsFixture, ComponentsThatAreOffHearNothing) {
+    Mover<BoxCollider>("car", {0, 0, 0}, {0, 0, 0}, false);
+    GameObject& zone = Static<BoxCollider>("zone", {0.5f, 0, 0});
+    zone.GetComponent<TriggerLog>()->SetEnabled(false);
+    Steps(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"car.Enter:zone", "car.Stay:zone"}));
+}
+
+TEST_F(PhysicsFixture, ChangingTheLayerOrTheMatrixTakesEffectAtTheNextStep) {
+    Mover<BoxCollider>("car", {0, 0, 0}, {0, 0, 0}, false);
+    GameObject& zone = Static<BoxCollider>("zone", {0.5f, 0, 0});
+    zone.GetComponent<TriggerLog>()->logStays = false;
+    Steps(1);
+    Physics::IgnoreLayerCollision(0, 5);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(5, 0));
+    zone.SetLayer(5);
+    Steps(1);
+    Physics::IgnoreLayerCollision(0, 5, false);
+    Steps(1);
+    EXPECT_EQ(Changes(), (std::vector<std::string>{"car.Enter:zone", "zone.Enter:car", "car.Exit:zone",
+                                                   "zone.Exit:car", "car.Enter:zone", "zone.Enter:car"}));
+}
