@@ -132,7 +132,8 @@ json UserRegisterData(const UserRow& u) {
             {"created_at", IsoTime(u.createdAt)}};
 }
 
-std::optional<UserRow> GameApiServer::Impl::LoadUser(Database::Transaction& tx, std::int64_t id) {
+template <class Tx>
+std::optional<UserRow> GameApiServer::Impl::LoadUser(Tx& tx, std::int64_t id) {
     static const std::string sql = std::string("SELECT ") + kUserColumns + " FROM users WHERE id=?";
     auto s = tx.Prepare(sql.c_str());
     s.Bind(1, id);
@@ -140,8 +141,8 @@ std::optional<UserRow> GameApiServer::Impl::LoadUser(Database::Transaction& tx, 
     return ReadUser(s);
 }
 
-std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Database::Transaction& tx, const char* column,
-                                                      const std::string& value) {
+template <class Tx>
+std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Tx& tx, const char* column, const std::string& value) {
     // column is one of a fixed set chosen by the caller, never outside input.
     static const std::map<std::string, std::string> sqls = [] {
         std::map<std::string, std::string> m;
@@ -154,6 +155,11 @@ std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Database::Transaction& tx
     if (!s.Step()) return std::nullopt;
     return ReadUser(s);
 }
+
+template std::optional<UserRow> GameApiServer::Impl::LoadUser(Database::Transaction&, std::int64_t);
+template std::optional<UserRow> GameApiServer::Impl::LoadUser(Database::Reader&, std::int64_t);
+template std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Database::Transaction&, const char*, const std::string&);
+template std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Database::Reader&, const char*, const std::string&);
 
 void GameApiServer::Impl::CheckGame(const std::string& uid) const {
     for (const auto& g : config.games)
@@ -565,7 +571,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
 
     Get("/view_profile", kAuth, [this](Call& c) {
         const std::string code = c.Query("code");
-        Database::Transaction tx(*db);
+        Database::Reader tx(*db);
         std::optional<UserRow> u = code.empty() ? LoadUser(tx, c.userId) : LoadUserBy(tx, "code", code);
         if (!u) NotFound("Player not found");
         const bool own = u->id == c.userId;

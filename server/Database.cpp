@@ -2,6 +2,8 @@
 
 #include "engine/core/Log.h"
 
+#include <algorithm>
+
 namespace server {
 namespace {
 
@@ -184,93 +186,204 @@ std::optional<std::string> Statement::OptText(int c) const {
     return Text(c);
 }
 
-Database::Database(const std::string& path, bool synchronousFull) {
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw DatabaseError("cannot open database " + path + ": " + msg);
+// One SQLite connection with its cache of prepared statements.
+struct Connection {
+    sqlite3* db = nullptr;
+    std::map<std::string, sqlite3_stmt*, std::less<>> cache;
+
+    Connection(const std::string& path, int flags) {
+        if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+            sqlite3_close(db);
+            db = nullptr;
+            throw DatabaseError("cannot open database " + path + ": " + msg);
+        }
+        sqlite3_busy_timeout(db, 5000);
     }
-    sqlite3_busy_timeout(db_, 5000);
-    Exec("PRAGMA journal_mode=WAL");
-    Exec(synchronousFull ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-    Exec("PRAGMA foreign_keys=ON");
+    ~Connection() {
+        for (auto& [sql, stmt] : cache) sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    void Exec(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "unknown error";
+            sqlite3_free(err);
+            throw DatabaseError(msg);
+        }
+    }
+    sqlite3_stmt* Cached(const char* sql) {
+        auto it = cache.find(std::string_view(sql));
+        if (it != cache.end()) return it->second;
+        sqlite3_stmt* stmt = nullptr;
+        Check(db, sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr), "prepare");
+        cache.emplace(sql, stmt);
+        return stmt;
+    }
+};
+
+Database::Database(const std::string& path, bool synchronousFull) : path_(path) {
+    writer_ = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    writer_->Exec("PRAGMA journal_mode=WAL");
+    writer_->Exec(synchronousFull ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    writer_->Exec("PRAGMA foreign_keys=ON");
     Migrate();
 }
 
 Database::~Database() {
-    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
-    if (db_) sqlite3_close(db_);
-}
-
-void Database::Exec(const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : "unknown error";
-        sqlite3_free(err);
-        throw DatabaseError(msg);
-    }
-}
-
-sqlite3_stmt* Database::Cached(const char* sql) {
-    auto it = cache_.find(std::string_view(sql));
-    if (it != cache_.end()) return it->second;
-    sqlite3_stmt* stmt = nullptr;
-    Check(db_, sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr), "prepare");
-    cache_.emplace(sql, stmt);
-    return stmt;
+    if (outerOpen_) sqlite3_exec(writer_->db, "COMMIT", nullptr, nullptr, nullptr);
+    if (commits_ > 0)
+        engine::Log::Info("database closed: {} transactions in {} commits", transactions_, commits_);
 }
 
 int Database::SchemaVersion() {
     std::lock_guard lock(mutex_);
-    Statement s(db_, Cached("PRAGMA user_version"));
+    Statement s(writer_->db, writer_->Cached("PRAGMA user_version"));
     return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
 
 std::string Database::IntegrityCheck() {
     std::lock_guard lock(mutex_);
-    Statement s(db_, Cached("PRAGMA integrity_check"));
+    Statement s(writer_->db, writer_->Cached("PRAGMA integrity_check"));
     return s.Step() ? s.Text(0) : std::string();
 }
 
 void Database::Migrate() {
     int version = 0;
     {
-        Statement s(db_, Cached("PRAGMA user_version"));
+        Statement s(writer_->db, writer_->Cached("PRAGMA user_version"));
         if (s.Step()) version = static_cast<int>(s.Int(0));
     }
     const int latest = static_cast<int>(std::size(kMigrations));
     if (version > latest)
         throw DatabaseError("database schema version " + std::to_string(version) + " is newer than this server");
     for (int v = version; v < latest; ++v) {
-        Exec("BEGIN IMMEDIATE");
+        writer_->Exec("BEGIN IMMEDIATE");
         try {
-            Exec(kMigrations[v]);
-            Exec(("PRAGMA user_version=" + std::to_string(v + 1)).c_str());
-            Exec("COMMIT");
+            writer_->Exec(kMigrations[v]);
+            writer_->Exec(("PRAGMA user_version=" + std::to_string(v + 1)).c_str());
+            writer_->Exec("COMMIT");
         } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(writer_->db, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
         engine::Log::Info("database migrated to schema version {}", v + 1);
     }
 }
 
-Database::Transaction::Transaction(Database& db) : db_(db), lock_(db.mutex_) { db_.Exec("BEGIN IMMEDIATE"); }
+Database::Transaction::Transaction(Database& db) : db_(db), lock_(db.mutex_) {
+    if (!db_.outerOpen_) {
+        db_.writer_->Exec("BEGIN IMMEDIATE");
+        db_.outerOpen_ = true;
+    }
+    db_.writer_->Exec("SAVEPOINT tx");
+}
 
 Database::Transaction::~Transaction() {
-    if (!done_) sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!done_) {
+        sqlite3_exec(db_.writer_->db, "ROLLBACK TO tx", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_.writer_->db, "RELEASE tx", nullptr, nullptr, nullptr);
+        return;
+    }
+    // Committed: every statement of this transaction is gone by now (they are declared after it),
+    // so the connection can be handed on while this thread waits for its group to reach the disk.
+    const std::uint64_t mine = db_.openEpoch_;
+    lock_.unlock();
+    if (!db_.WaitDurable(mine)) t_commitFailed = true;
 }
 
-Statement Database::Transaction::Prepare(const char* sql) { return Statement(db_.db_, db_.Cached(sql)); }
-std::int64_t Database::Transaction::LastInsertId() const { return sqlite3_last_insert_rowid(db_.db_); }
-int Database::Transaction::Changes() const { return sqlite3_changes(db_.db_); }
+Statement Database::Transaction::Prepare(const char* sql) { return Statement(db_.writer_->db, db_.writer_->Cached(sql)); }
+std::int64_t Database::Transaction::LastInsertId() const { return sqlite3_last_insert_rowid(db_.writer_->db); }
+int Database::Transaction::Changes() const { return sqlite3_changes(db_.writer_->db); }
 
 void Database::Transaction::Commit() {
-    db_.Exec("COMMIT");
+    db_.writer_->Exec("RELEASE tx");
     done_ = true;
+    ++db_.transactions_;
 }
+
+thread_local bool Database::t_commitFailed = false;
+
+bool Database::TakeCommitFailure() {
+    const bool failed = t_commitFailed;
+    t_commitFailed = false;
+    return failed;
+}
+
+bool Database::WaitDurable(std::uint64_t mine) {
+    auto failed = [&] { return std::find(failedEpochs_.begin(), failedEpochs_.end(), mine) != failedEpochs_.end(); };
+    std::unique_lock group(groupMutex_);
+    while (durableEpoch_ < mine && !failed()) {
+        if (flushing_) {
+            groupCv_.wait(group);
+            continue;
+        }
+        // Lead: commit everything released so far in one go.
+        flushing_ = true;
+        group.unlock();
+        std::uint64_t epoch = 0;
+        bool ok = true;
+        {
+            std::lock_guard writer(mutex_);
+            epoch = openEpoch_;
+            if (outerOpen_) {
+                ok = sqlite3_exec(writer_->db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+                if (!ok) {
+                    engine::Log::Error("database commit failed: {}", sqlite3_errmsg(writer_->db));
+                    sqlite3_exec(writer_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+                }
+                outerOpen_ = false;
+                ++commits_;
+            }
+            ++openEpoch_;
+            group.lock();
+        }
+        if (ok)
+            durableEpoch_ = epoch;
+        else
+            failedEpochs_.push_back(epoch);
+        if (failedEpochs_.size() > 64) failedEpochs_.erase(failedEpochs_.begin());
+        flushing_ = false;
+        groupCv_.notify_all();
+    }
+    return durableEpoch_ >= mine;
+}
+
+Connection* Database::CheckoutReader() {
+    {
+        std::lock_guard lock(readersMutex_);
+        if (!idleReaders_.empty()) {
+            Connection* c = idleReaders_.back();
+            idleReaders_.pop_back();
+            return c;
+        }
+    }
+    auto c = std::make_unique<Connection>(path_, SQLITE_OPEN_READONLY);
+    Connection* raw = c.get();
+    std::lock_guard lock(readersMutex_);
+    readers_.push_back(std::move(c));
+    return raw;
+}
+
+void Database::ReturnReader(Connection* c) {
+    std::lock_guard lock(readersMutex_);
+    idleReaders_.push_back(c);
+}
+
+Database::Reader::Reader(Database& db) : db_(db), conn_(db.CheckoutReader()) {
+    try {
+        conn_->Exec("BEGIN");
+    } catch (...) {
+        db_.ReturnReader(conn_);
+        throw;
+    }
+}
+
+Database::Reader::~Reader() {
+    sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    db_.ReturnReader(conn_);
+}
+
+Statement Database::Reader::Prepare(const char* sql) { return Statement(conn_->db, conn_->Cached(sql)); }
 
 }  // namespace server

@@ -5,7 +5,9 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +22,7 @@ struct DatabaseError : std::runtime_error {
 };
 
 class Database;
+struct Connection;
 
 // One prepared statement, bound and stepped; reset when it goes out of scope.
 class Statement {
@@ -64,8 +67,12 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // A transaction holding the connection. Commit() makes it durable; destruction without
-    // Commit() rolls everything back.
+    // A write transaction on the one writing connection. Commit() returns once the change is
+    // durable; destruction without Commit() rolls everything back.
+    //
+    // Group commit: each transaction is a savepoint inside one open SQLite transaction, and the
+    // first committer to wait becomes the leader that COMMITs (one fsync) for every transaction
+    // released meanwhile. No Commit() returns before its change is on disk.
     class Transaction {
     public:
         explicit Transaction(Database& db);
@@ -76,6 +83,9 @@ public:
         Statement Prepare(const char* sql);
         std::int64_t LastInsertId() const;
         int Changes() const;
+        // Marks the transaction for commit. The change becomes durable, and this thread waits for
+        // that, when the Transaction is destroyed; a failed commit is reported by
+        // TakeCommitFailure() on the same thread afterwards.
         void Commit();
 
     private:
@@ -84,19 +94,50 @@ public:
         bool done_ = false;
     };
 
+    // A read-only snapshot on a connection of its own, so that reads do not wait for writers.
+    class Reader {
+    public:
+        explicit Reader(Database& db);
+        ~Reader();
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+        Statement Prepare(const char* sql);
+
+    private:
+        Database& db_;
+        struct Connection* conn_;
+    };
+
+    // True (once) when a transaction committed on this thread did not reach the disk.
+    static bool TakeCommitFailure();
+
     int SchemaVersion();
     // Result of PRAGMA integrity_check ("ok" when the file is sound).
     std::string IntegrityCheck();
 
 private:
     friend class Transaction;
-    sqlite3_stmt* Cached(const char* sql);
-    void Exec(const char* sql);
+    friend class Reader;
     void Migrate();
+    Connection* CheckoutReader();
+    bool WaitDurable(std::uint64_t epoch);
+    static thread_local bool t_commitFailed;
+    void ReturnReader(Connection* c);
 
-    sqlite3* db_ = nullptr;
-    std::mutex mutex_;
-    std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
+    std::string path_;
+    std::unique_ptr<Connection> writer_;
+    std::mutex mutex_;  // the writer connection and the fields below up to groupMutex_
+    bool outerOpen_ = false;
+    std::uint64_t openEpoch_ = 1;  // group the next released transaction belongs to
+    std::mutex groupMutex_;        // the fields below
+    std::condition_variable groupCv_;
+    std::uint64_t durableEpoch_ = 0;
+    std::vector<std::uint64_t> failedEpochs_;
+    bool flushing_ = false;
+    std::uint64_t transactions_ = 0, commits_ = 0;
+    std::mutex readersMutex_;
+    std::vector<std::unique_ptr<Connection>> readers_;
+    std::vector<Connection*> idleReaders_;
 };
 
 }  // namespace server

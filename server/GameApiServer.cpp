@@ -4,6 +4,7 @@
 #include "server/ServerImpl.h"
 
 #include <chrono>
+#include <sys/socket.h>
 #include <filesystem>
 
 namespace server {
@@ -93,12 +94,25 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
     AddContentRoutes();
     BuildAdImages();
 
+    // The library listens with a backlog of 5, which drops connections when many clients connect at
+    // once; remember the listening socket and raise the backlog once it is bound.
+    int listenSocket = -1;
+    http.set_socket_options([&listenSocket](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (listenSocket < 0) listenSocket = sock;
+    });
     host = h;
     port = p == 0 ? http.bind_to_any_port(h) : (http.bind_to_port(h, p) ? p : -1);
     if (port <= 0) {
         engine::Log::Error("game API: cannot listen on {}:{}", h, p);
         return false;
     }
+    if (listenSocket >= 0) ::listen(listenSocket, SOMAXCONN);
+    http.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     const std::string shownHost = (h == "0.0.0.0" || h.empty()) ? "127.0.0.1" : h;
     publicBase = !config.publicBaseUrl.empty() ? config.publicBaseUrl
                                                : "http://" + shownHost + ":" + std::to_string(port);
@@ -159,12 +173,18 @@ void GameApiServer::Impl::Serve(const httplib::Request& req, httplib::Response& 
             if (call.body.is_discarded() || !call.body.is_object()) BadRequest("Malformed JSON");
         }
         if (flags & kAuth) Authenticate(call);
+        Database::TakeCommitFailure();
         json out = h(call);
+        if (Database::TakeCommitFailure()) throw DatabaseError("commit did not reach the disk");
         if (!out.contains("success")) out["success"] = "true";
         if (!out.contains("message")) out["message"] = "";
         Reply(res, 200, out);
     } catch (const ApiError& e) {
-        Reply(res, e.status, Failure(e.message));
+        // A refusal after a commit that failed is a failure of the server, not of the request.
+        if (Database::TakeCommitFailure())
+            Reply(res, 500, Failure("Internal server error"));
+        else
+            Reply(res, e.status, Failure(e.message));
     } catch (const DatabaseError& e) {
         engine::Log::Error("game API: {} {}: database error: {}", req.method, req.path, e.what());
         Reply(res, 500, Failure("Internal server error"));
@@ -195,7 +215,7 @@ void GameApiServer::Impl::Authenticate(Call& call) {
     constexpr std::string_view kBearer = "Bearer ";
     if (auth.size() <= kBearer.size() || auth.compare(0, kBearer.size(), kBearer) != 0) Unauthorized();
     const auto digest = crypto::HashToken(std::string_view(auth).substr(kBearer.size()));
-    Database::Transaction tx(*db);
+    Database::Reader tx(*db);
     auto s = tx.Prepare("SELECT id, user_id, access_expires, revoked FROM sessions WHERE access_hash=?");
     s.BindBlob(1, digest.data(), digest.size());
     if (!s.Step() || s.Int(3) != 0 || s.Int(2) <= call.now) Unauthorized();

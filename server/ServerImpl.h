@@ -113,8 +113,11 @@ public:
     void Authenticate(Call& call);
 
     // Accounts.
-    std::optional<UserRow> LoadUser(Database::Transaction& tx, std::int64_t id);
-    std::optional<UserRow> LoadUserBy(Database::Transaction& tx, const char* column, const std::string& value);
+    // Tx is Database::Transaction or Database::Reader.
+    template <class Tx>
+    std::optional<UserRow> LoadUser(Tx& tx, std::int64_t id);
+    template <class Tx>
+    std::optional<UserRow> LoadUserBy(Tx& tx, const char* column, const std::string& value);
     void Deliver(const std::string& channel, const std::string& to, const std::string& subject, const std::string& body);
     void SendOtp(Database::Transaction& tx, const std::string& phone, std::optional<std::int64_t> userId,
                  const std::string& purpose, std::int64_t now);

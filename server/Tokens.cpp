@@ -9,7 +9,8 @@
 namespace server {
 namespace {
 
-Cents BalanceOf(Database::Transaction& tx, std::int64_t userId) {
+template <class Tx>
+Cents BalanceOf(Tx& tx, std::int64_t userId) {
     auto s = tx.Prepare("SELECT balance FROM users WHERE id=?");
     s.Bind(1, userId);
     return s.Step() ? s.Int(0) : 0;
@@ -35,7 +36,7 @@ std::optional<double> ParseAmount(const std::string& s) {
 void GameApiServer::Impl::AddTokenRoutes() {
     Get("/show_credit", kAuth, [this](Call& c) {
         SettleDue(c.now);
-        Database::Transaction tx(*db);
+        Database::Reader tx(*db);
         return json{{"data", {{"credits", CentsToTokens(BalanceOf(tx, c.userId))}}}};
     });
 

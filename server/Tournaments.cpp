@@ -125,6 +125,12 @@ std::int64_t GameApiServer::Impl::EnsureInstance(Database::Transaction& tx, cons
 // Pays out every tournament that has ended and is not settled yet. The settled flag is switched in
 // the same transaction as the credits, so each payout happens exactly once.
 void GameApiServer::Impl::SettleDue(std::int64_t now) {
+    {
+        Database::Reader rd(*db);
+        auto s = rd.Prepare("SELECT 1 FROM tournament_instances WHERE settled=0 AND ends_at<=? LIMIT 1");
+        s.Bind(1, now);
+        if (!s.Step()) return;
+    }
     for (;;) {
         Database::Transaction tx(*db);
         std::int64_t id = 0;
@@ -225,7 +231,7 @@ void GameApiServer::Impl::AddTournamentRoutes() {
     Get("/rules", kAuth, [this](Call& c) {
         std::int64_t id = 0;
         if (!ParseInt(c.Query("tournamentId"), id)) BadRequest("Invalid tournament id");
-        Database::Transaction tx(*db);
+        Database::Reader tx(*db);
         auto s = tx.Prepare("SELECT config_key FROM tournament_instances WHERE id=?");
         s.Bind(1, id);
         if (!s.Step()) NotFound("Tournament not found");
@@ -363,7 +369,7 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         std::int64_t id = 0;
         if (!ParseInt(c.Query("tournamentid"), id)) BadRequest("Invalid tournament id");
         const Paging p = ReadPaging(c, 20);
-        Database::Transaction tx(*db);
+        Database::Reader tx(*db);
         auto inst = tx.Prepare("SELECT config_key FROM tournament_instances WHERE id=?");
         inst.Bind(1, id);
         if (!inst.Step()) NotFound("Tournament not found");
@@ -418,7 +424,7 @@ void GameApiServer::Impl::AddTournamentRoutes() {
     Get("/last_leaderboard", kAuth, [this](Call& c) {
         SettleDue(c.now);
         const Paging p = ReadPaging(c, 10);
-        Database::Transaction tx(*db);
+        Database::Reader tx(*db);
         std::int64_t id = 0;
         std::string key;
         {
@@ -471,7 +477,7 @@ void GameApiServer::Impl::AddTournamentRoutes() {
             CheckGame(c.Query("appGameUid"));
             const Paging p = ReadPaging(c, 50);
             const std::string code = c.Query("code");
-            Database::Transaction tx(*db);
+            Database::Reader tx(*db);
             std::int64_t userId = c.userId;
             if (own && !code.empty()) {
                 auto u = LoadUserBy(tx, "code", code);

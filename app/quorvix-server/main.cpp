@@ -8,12 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
+#include <pthread.h>
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
 
 void Usage() {
     std::fprintf(stderr,
@@ -58,14 +55,21 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // SIGINT and SIGTERM are taken by sigwait below; blocked before the server starts its
+    // threads, so that none of them receives the signal instead.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     server::GameApiServer srv(options);
     if (!srv.Start(host, port)) return 1;
     // The first line on stdout tells scripts and tests where to connect.
     std::printf("listening %s\n", srv.BaseUrl().c_str());
     std::fflush(stdout);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    while (!g_stop) pause();
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
     engine::Log::Info("quorvix-server stopping");
     srv.Stop();
     return 0;

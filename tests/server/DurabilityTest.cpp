@@ -90,6 +90,7 @@ TEST(Durability, AcknowledgedSavesSurviveSigkill) {
         clients.emplace_back([&] {
             httplib::Client cli("127.0.0.1", child.port);
             cli.set_keep_alive(true);
+            cli.set_tcp_nodelay(true);
             json guest = Call(cli, "POST", "/register_newuser?appGameUid=vanto", "", json{{"device_token", "d"}});
             if (guest.is_null()) return;
             const std::string access = guest["data"]["token"];

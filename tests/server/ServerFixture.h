@@ -113,6 +113,7 @@ protected:
         ASSERT_TRUE(srv->Start());
         cli = std::make_unique<httplib::Client>("127.0.0.1", srv->Port());
         cli->set_keep_alive(true);
+        cli->set_tcp_nodelay(true);
     }
     void TearDown() override {
         cli.reset();  // close the keep-alive connection first, so that Stop() need not wait for it
