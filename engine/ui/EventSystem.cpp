@@ -24,6 +24,11 @@ EventSystem& EventSystem::Ensure() {
 
 void EventSystem::OnEnable() { Systems().push_back(this); }
 
+EventSystem::~EventSystem() {
+    auto& l = Systems();
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+}
+
 void EventSystem::OnDisable() {
     auto& l = Systems();
     l.erase(std::remove(l.begin(), l.end(), this), l.end());
@@ -98,7 +103,8 @@ void EventSystem::PointerDown(Vector2 p) {
     if (newSel != selected_.get()) SetSelectedGameObject(newSel);
 
     GameObject* press = ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(data_); });
-    if (!press) press = GetEventHandler<IPointerClickHandler>(over);
+    pressClick_ = GetEventHandler<IPointerClickHandler>(over);
+    if (!press) press = pressClick_.get();
     data_.pointerPress = press;
     data_.pointerDrag = GetEventHandler<IDragHandler>(over);
 }
@@ -111,11 +117,13 @@ void EventSystem::PointerUp(Vector2 p) {
     GameObject* over = hit ? &hit->gameObject() : nullptr;
     GameObject* press = data_.pointerPress.get();
     if (press) Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(data_); });
+    // A click goes to the click handler of the press, when the release finds the same one.
     GameObject* clickHandler = GetEventHandler<IPointerClickHandler>(over);
-    if (press && press == clickHandler && data_.eligibleForClick) {
+    if (clickHandler && clickHandler == pressClick_.get() && data_.eligibleForClick) {
         ++data_.clickCount;
-        Execute<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(data_); });
+        Execute<IPointerClickHandler>(clickHandler, [&](IPointerClickHandler& h) { h.OnPointerClick(data_); });
     }
+    pressClick_ = nullptr;
     if (data_.dragging)
         if (GameObject* d = data_.pointerDrag.get())
             Execute<IEndDragHandler>(d, [&](IEndDragHandler& h) { h.OnEndDrag(data_); });

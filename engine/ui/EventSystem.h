@@ -88,6 +88,10 @@ public:
     // Read engine::Input every frame (pointer, scroll, keys, text). Tests feed events directly.
     bool readInput = true;
 
+    EventSystem() = default;
+    EventSystem(const EventSystem& o) : ComponentT<EventSystem>(o), dragThreshold(o.dragThreshold), readInput(o.readInput) {}
+    ~EventSystem() override;
+
     static EventSystem* current();
     // The current event system, or a new one on a persistent object when there is none.
     static EventSystem& Ensure();
@@ -117,6 +121,7 @@ private:
     void UpdateHover(GameObject* over);
     void PollInput();
     PointerEventData data_;
+    Ref<GameObject> pressClick_;
     std::vector<Ref<GameObject>> hoverChain_;
     Ref<GameObject> selected_;
     bool held_ = false;

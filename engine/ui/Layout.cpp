@@ -24,6 +24,18 @@ std::vector<GameObject*> LayoutChildren(GameObject& go) {
     return out;
 }
 
+// The size an object has by its own anchors and sizeDelta inside a parent of the given size.
+float OwnSize(const RectTransform& rt, int axis, const Rect& parent) {
+    return axis == 0 ? (rt.anchorMax.x - rt.anchorMin.x) * parent.width + rt.sizeDelta.x
+                     : (rt.anchorMax.y - rt.anchorMin.y) * parent.height + rt.sizeDelta.y;
+}
+
+Rect ParentRect(GameObject& go) {
+    const Transform* p = go.transform().parent();
+    const RectTransform* prt = p ? p->gameObject().GetComponent<RectTransform>() : nullptr;
+    return prt ? prt->rect() : Rect{};
+}
+
 }  // namespace
 
 LayoutSizes GetObjectLayoutSizes(GameObject& go, int axis, float otherSize) {
@@ -40,7 +52,7 @@ LayoutSizes GetObjectLayoutSizes(GameObject& go, int axis, float otherSize) {
         }
     }
     if (!any)
-        if (auto* rt = go.GetComponent<RectTransform>()) s.preferred = axis == 0 ? rt->rect().width : rt->rect().height;
+        if (auto* rt = go.GetComponent<RectTransform>()) s.preferred = OwnSize(*rt, axis, ParentRect(go));
     if (auto* le = go.GetComponent<LayoutElement>(); le && le->enabled()) {
         if (le->minWidth >= 0 && axis == 0) s.min = le->minWidth;
         if (le->minHeight >= 0 && axis == 1) s.min = le->minHeight;
@@ -60,13 +72,15 @@ LayoutSizes LayoutGroup::GetLayoutSizes(int axis, float otherSize) {
     const bool control = axis == 0 ? childControlWidth : childControlHeight;
     // A child's width when its height is asked for: what Arrange will give it.
     const float innerOther = otherSize >= 0 ? otherSize - (axis == 1 ? padding.left + padding.right : 0) : -1;
+    const auto* self = GetComponent<RectTransform>();
+    const Rect selfRect = self ? self->rect() : Rect{};
     LayoutSizes s;
     for (size_t i = 0; i < kids.size(); ++i) {
         GameObject& k = *kids[i];
         float other = -1;
         if (axis == 1) {
             auto* rt = k.GetComponent<RectTransform>();
-            other = rt->rect().width;
+            other = OwnSize(*rt, 0, selfRect);
             if (childControlWidth) {
                 const LayoutSizes cw = GetObjectLayoutSizes(k, 0, -1);
                 other = cw.preferred;
@@ -79,8 +93,7 @@ LayoutSizes LayoutGroup::GetLayoutSizes(int axis, float otherSize) {
         if (control) {
             c = GetObjectLayoutSizes(k, axis, other);
         } else {
-            auto* rt = k.GetComponent<RectTransform>();
-            c.min = c.preferred = axis == 0 ? rt->rect().width : rt->rect().height;
+            c.min = c.preferred = OwnSize(*k.GetComponent<RectTransform>(), axis, selfRect);
         }
         if (main) {
             s.min += c.min;
@@ -124,7 +137,7 @@ void LayoutGroup::Arrange(const Rect& rect) {
     for (GameObject* k : kids) {
         Slot s;
         s.rt = k->GetComponent<RectTransform>();
-        const Rect cur = s.rt->rect();
+        const Rect cur{0, 0, OwnSize(*s.rt, 0, rect), OwnSize(*s.rt, 1, rect)};
         if (controlCross) {
             const LayoutSizes cs = GetObjectLayoutSizes(*k, x, -1);
             s.cross = (expandCross || cs.flexible > 0) ? availCross : std::min(cs.preferred, availCross);

@@ -1,0 +1,152 @@
+#include <string>
+#include <vector>
+
+#include "engine/ui/InputField.h"
+#include "engine/ui/TextInputBridge.h"
+#include "engine/ui/Utf8.h"
+#include "tests/engine/ui/UiFixture.h"
+
+using namespace uitest;
+
+class InputFieldTest : public UiTest {
+protected:
+    void SetUp() override {
+        field = &UiFactory::CreateInputField(*root, "Email", "Enter e-mail");
+        field->onValueChanged.Add([this](const std::string& v) { changes.push_back(v); });
+        field->onSubmit.Add([this](const std::string& v) { submitted.push_back(v); });
+        field->onEndEdit.Add([this](const std::string& v) { ended.push_back(v); });
+    }
+    std::string Label() const { return ui.Find("Canvas/Email/Text Area/Text")->GetComponent<Text>()->text(); }
+    bool PlaceholderShown() const {
+        return ui.Find("Canvas/Email/Text Area/Placeholder")->GetComponent<Text>()->enabled();
+    }
+
+    InputField* field = nullptr;
+    std::vector<std::string> changes, submitted, ended;
+    UiTestDriver ui;
+};
+
+TEST_F(InputFieldTest, TypesUtf8EditsWithKeysAndSubmits) {
+    EXPECT_TRUE(PlaceholderShown());
+    ASSERT_TRUE(ui.Type("Canvas/Email", "h\xC3\xA9llo"));  // héllo
+    EXPECT_TRUE(field->isFocused());
+    EXPECT_FALSE(PlaceholderShown());
+    EXPECT_EQ(field->text(), "h\xC3\xA9llo");
+    EXPECT_EQ(field->caretPosition(), 5);  // characters, not bytes
+    ui.Key(Key::Left);
+    ui.Key(Key::Left);
+    ui.Key(Key::Backspace);  // removes the é's neighbour 'l'
+    EXPECT_EQ(field->text(), "h\xC3\xA9lo");
+    ui.Key(Key::Home);
+    ui.Key(Key::Delete);
+    EXPECT_EQ(field->text(), "\xC3\xA9lo");
+    ui.Key(Key::End);
+    ui.TextInput("!");
+    EXPECT_EQ(field->text(), "\xC3\xA9lo!");
+    ui.TextInput("bad\xFF");  // invalid bytes arrive as replacement characters, never as raw bytes
+    EXPECT_EQ(field->text(), "\xC3\xA9lo!bad\xEF\xBF\xBD");
+    ui.Key(Key::Enter);
+    EXPECT_EQ(submitted, (std::vector<std::string>{"\xC3\xA9lo!bad\xEF\xBF\xBD"}));
+    EXPECT_EQ(ended.size(), 1u);
+    EXPECT_FALSE(field->isFocused());
+    ui.TextInput("ignored");  // not focused any more
+    EXPECT_EQ(field->text(), "\xC3\xA9lo!bad\xEF\xBF\xBD");
+    EXPECT_EQ(changes.size(), 5u);  // one per edit: typed text, backspace, delete, two inputs
+    EXPECT_EQ(Label(), field->text());
+}
+
+TEST_F(InputFieldTest, SelectionReplacesAndShiftArrowsExtend) {
+    ui.Type("Canvas/Email", "abcdef");
+    ui.Key(Key::Left, true);
+    ui.Key(Key::Left, true);
+    EXPECT_EQ(field->selectedText(), "ef");
+    ui.TextInput("X");
+    EXPECT_EQ(field->text(), "abcdX");
+    ui.Key(Key::Home, true);
+    EXPECT_EQ(field->selectedText(), "abcdX");
+    ui.Key(Key::Right);  // collapses to the selection's end
+    EXPECT_EQ(field->caretPosition(), 5);
+    ui.Key(Key::A, false, true);
+    ui.Key(Key::Backspace);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(PlaceholderShown());
+}
+
+TEST_F(InputFieldTest, PasteRespectsTheCharacterLimitAndSingleLine) {
+    field->characterLimit = 8;
+    WriteClipboard("pasted\nwith a newline");
+    ui.Type("Canvas/Email", "ab");
+    ui.Key(Key::V, false, true);
+    EXPECT_EQ(field->text(), "abpasted");
+    ui.TextInput("z");  // full
+    EXPECT_EQ(field->text(), "abpasted");
+    // Multi-byte characters count once each.
+    field->SetText("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(Utf8Length(field->text()), 8u);
+    // Replacing a selection makes room.
+    field->SetSelection(0, 8);
+    ui.TextInput("ok");
+    EXPECT_EQ(field->text(), "ok");
+}
+
+TEST_F(InputFieldTest, PasswordMaskingSwitchesAtRunTimeAndBlocksCopy) {
+    field->contentType = InputField::ContentType::Password;
+    ui.Type("Canvas/Email", "s3cret!");
+    EXPECT_EQ(Label(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    EXPECT_EQ(field->text(), "s3cret!");
+    WriteClipboard("before");
+    ui.Key(Key::A, false, true);
+    ui.Key(Key::C, false, true);
+    ui.Key(Key::X, false, true);
+    EXPECT_EQ(ReadClipboard(), "before");  // a masked text never reaches the clipboard
+    EXPECT_EQ(field->text(), "s3cret!");
+
+    field->contentType = InputField::ContentType::Standard;  // "SHOW"
+    field->ForceLabelUpdate();
+    EXPECT_EQ(Label(), "s3cret!");
+    field->contentType = InputField::ContentType::Password;  // "HIDE"
+    field->ForceLabelUpdate();
+    EXPECT_EQ(Utf8Length(Label()), 7u);
+    EXPECT_EQ(Label().find('s'), std::string::npos);
+}
+
+TEST_F(InputFieldTest, ImeCompositionShowsAtTheCaretUntilCommitted) {
+    ui.Type("Canvas/Email", "ab");
+    ui.Key(Key::Left);
+    ui.Compose("\xE3\x81\x8B", 1);  // か, unfinished
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_EQ(Label(), "a\xE3\x81\x8B" "b");
+    EXPECT_FALSE(field->CompositionRects().empty());
+    ui.Key(Key::Backspace);  // the IME owns the keys while composing
+    EXPECT_EQ(field->text(), "ab");
+    ui.Compose("", 0);
+    ui.TextInput("\xE6\xBC\xA2");  // 漢 committed
+    EXPECT_EQ(field->text(), "a\xE6\xBC\xA2" "b");
+    EXPECT_EQ(field->caretPosition(), 2);
+    EXPECT_EQ(Label(), field->text());
+    EXPECT_TRUE(field->composition().empty());
+}
+
+TEST_F(InputFieldTest, ClickPlacesTheCaretAndContentTypesFilter) {
+    ui.Type("Canvas/Email", "abcdefgh");
+    Layout();
+    Rect caretAtEnd;
+    ASSERT_TRUE(field->CaretRect(caretAtEnd));
+    // Click near the start of the text.
+    auto* textRt = ui.Find("Canvas/Email/Text Area/Text")->GetComponent<RectTransform>();
+    const Vector2 p{textRt->worldRect().x + 2, textRt->worldRect().center().y};
+    ui.PointerDown(p * canvas->scale());
+    ui.PointerUp(p * canvas->scale());
+    EXPECT_EQ(field->caretPosition(), 0);
+    Rect caretAtStart;
+    ASSERT_TRUE(field->CaretRect(caretAtStart));
+    EXPECT_LT(caretAtStart.x, caretAtEnd.x - 20);
+
+    field->contentType = InputField::ContentType::IntegerNumber;
+    field->SetText("");
+    ui.TextInput("-12a3.4");
+    EXPECT_EQ(field->text(), "-1234");
+    field->contentType = InputField::ContentType::Pin;
+    field->SetText("12-34x5");
+    EXPECT_EQ(field->text(), "12345");
+}
