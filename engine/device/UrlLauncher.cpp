@@ -102,8 +102,14 @@ bool DesktopUrlLauncher::Open(const std::string& url) {
     std::string program = program_;
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
+    // The opener (and the browser it may leave running) gets no descriptor of ours beyond
+    // stdin/out/err: no database files, no listening socket of the embedded server.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         Log::Error("OpenURL: cannot start {}: {}", program_, std::strerror(rc));
         return false;

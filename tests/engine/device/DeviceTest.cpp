@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -106,10 +108,15 @@ TEST(OpenUrl, DesktopLauncherPassesTheAddressAsOneArgumentWithoutAShell) {
     const fs::path dir = FreshDir("xdg");
     const fs::path record = dir / "argv.txt";
     const fs::path script = dir / "xdg-open";
+    // A descriptor of ours that is not close-on-exec (as a database or socket may be) must not
+    // reach the opener.
+    const int ours = ::open((dir / "ours").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(ours, 3);
     {
         std::ofstream s(script);
         s << "#!/bin/sh\nprintf '%s\\n' \"$#\" >> '" << record.string()
-          << "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << record.string() << "'; done\n";
+          << "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << record.string() << "'; done\n"
+          << "[ -e /proc/$$/fd/" << ours << " ] && echo inherited >> '" << record.string() << "'\nexit 0\n";
     }
     fs::permissions(script, fs::perms::owner_all);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -126,6 +133,7 @@ TEST(OpenUrl, DesktopLauncherPassesTheAddressAsOneArgumentWithoutAShell) {
     EXPECT_FALSE(launcher.Open("file:///etc/passwd"));
     setenv("PATH", oldPath.c_str(), 1);
 
+    ::close(ours);
     EXPECT_EQ(ReadAll(record), expected);
     EXPECT_FALSE(fs::exists("/tmp/vanto-pwned"));
 
