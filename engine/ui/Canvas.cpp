@@ -8,6 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 
 namespace engine::ui {
 namespace {
@@ -77,8 +78,11 @@ void LayoutNode(GameObject& go, const Rect& parent, const Affine& parentAff) {
 }
 
 void DrawNode(GameObject& go, UiDrawContext ctx) {
-    for (auto* g : go.GetComponents<CanvasGroup>())
-        if (g->enabled()) ctx.alpha *= g->alpha;
+    for (const auto& c : go.components()) {
+        if (!c->enabled()) continue;
+        if (auto* g = dynamic_cast<CanvasGroup*>(c.get())) ctx.alpha *= g->alpha;
+        else if (auto* s = dynamic_cast<Selectable*>(c.get()); s && !s->IsInteractable()) ctx.alpha *= s->colors.disabledAlpha;
+    }
     if (ctx.alpha <= 0.001f) return;
     auto* rt = go.GetComponent<RectTransform>();
     if (rt) {

@@ -13,7 +13,8 @@ struct ColorBlock {
     Color highlightedColor{0.9f, 0.9f, 0.9f, 1};
     Color pressedColor{0.72f, 0.72f, 0.72f, 1};
     Color selectedColor{0.95f, 0.95f, 0.95f, 1};
-    Color disabledColor{0.55f, 0.55f, 0.55f, 0.5f};
+    Color disabledColor{0.6f, 0.6f, 0.6f, 1};
+    float disabledAlpha = 0.55f;  // the whole widget (label included) fades by this while disabled
 };
 
 class Selectable : public Component,

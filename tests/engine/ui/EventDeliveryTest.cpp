@@ -137,7 +137,12 @@ TEST_F(EventDelivery, ButtonsClickUntilDisabledAndShowTheirStates) {
     EXPECT_EQ(b.currentState(), Selectable::State::Disabled);
     b.ApplyLook();
     auto* bg = b.GetComponent<Image>();
-    EXPECT_LT(bg->tint.a, 1.0f);
+    EXPECT_LT(bg->tint.r, 1.0f);
+    // The whole button, label included, is drawn faded.
+    render::DrawList2D drawn;
+    canvas->BuildOverlay(drawn, 540, 960);
+    ASSERT_FALSE(drawn.vertices.empty());
+    for (const auto& v : drawn.vertices) EXPECT_LE(v.a, 255 * b.colors.disabledAlpha + 1);
     // A disabled button still stops the click from reaching a handler behind it.
     root->gameObject().AddComponent<ClickOnly>();
     ui.Click("Canvas/Play");
