@@ -69,6 +69,6 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float 
     return World().Raycast(Ray(origin, direction), maxDistance, &hit, layerMask);
 }
 
-void Physics::SyncTransforms() { World().Prepare(); }
+void Physics::SyncTransforms() { World().Prepare(true); }
 
 }  // namespace engine

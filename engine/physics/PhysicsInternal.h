@@ -98,7 +98,8 @@ struct PhysicsSystem::Impl {
     void BodyFlagsChanged(Rigidbody& rb);
 
     // Brings Bullet in line with components and transforms (attachments, shapes, layers, poses).
-    void Prepare();
+    // forQuery: also refresh broadphase bounds at once (a query follows, not a collision pass).
+    void Prepare(bool forQuery);
     void Step(float dt);
 
     bool Ignored(int a, int b) const { return ((ignore[a & 31] >> (b & 31)) & 1u) != 0; }
@@ -150,7 +151,7 @@ private:
     void RemoveQueryObject(detail::ColliderProxy& p);
     void UpdateStaticSolid(detail::ColliderProxy& p);
     void PollCollider(detail::ColliderProxy& p);
-    void SyncColliderPose(detail::ColliderProxy& p);
+    void SyncColliderPose(detail::ColliderProxy& p, bool forQuery);
     void TeleportFromTransform(detail::BodyState& b);
     void ApplyBodyProperties(detail::BodyState& b);
     void Detach(detail::ColliderProxy& p);

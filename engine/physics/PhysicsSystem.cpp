@@ -222,7 +222,7 @@ void PhysicsSystem::Impl::RebuildShape(ColliderProxy& p, Vector3 scale) {
     if (inQuery) AddQueryObject(p);
 }
 
-void PhysicsSystem::Impl::SyncColliderPose(ColliderProxy& p) {
+void PhysicsSystem::Impl::SyncColliderPose(ColliderProxy& p, bool forQuery) {
     const Transform& t = p.collider->transform();
     const Vector3 pos = t.TransformPoint(p.collider->center());
     const Quaternion rot = t.rotation();
@@ -232,7 +232,8 @@ void PhysicsSystem::Impl::SyncColliderPose(ColliderProxy& p) {
     p.poseValid = true;
     const btTransform tr(ToBt(rot), ToBt(pos));
     p.query.setWorldTransform(tr);
-    if (p.inQueryWorld) queryWorld.updateSingleAabb(&p.query);
+    // The step's collision pass refreshes the bounds of awake objects; queries need them now.
+    if (p.inQueryWorld && (forQuery || !p.query.isActive())) queryWorld.updateSingleAabb(&p.query);
     if (p.solid) {
         p.solid->setWorldTransform(tr);
         world.updateSingleAabb(p.solid.get());
@@ -348,6 +349,9 @@ void PhysicsSystem::Impl::RebuildBody(BodyState& b) {
     b.compound = std::move(compound);
     b.compoundDirty = false;
     ApplyBodyProperties(b);
+    // A body with triggers only touches nothing physically: it is integrated outside the world
+    // (see Step), which spares the dynamics broadphase.
+    if (b.solids.empty()) return;
     world.addRigidBody(b.body.get());
     b.inWorld = true;
 }
@@ -379,7 +383,7 @@ void PhysicsSystem::Impl::Register(Collider& c) {
     c.proxy_ = &p;
     colliders.push_back(std::move(up));
     RebuildShape(p, c.transform().lossyScale());
-    SyncColliderPose(p);
+    SyncColliderPose(p, true);
     p.body = FindBody(c);
     if (p.body && !p.trigger) {
         p.body->solids.push_back(&p);
@@ -485,7 +489,7 @@ void PhysicsSystem::Impl::RefilterAll() {
     for (auto& b : bodies) RebuildBody(*b);
 }
 
-void PhysicsSystem::Impl::Prepare() {
+void PhysicsSystem::Impl::Prepare(bool forQuery) {
     if (structureDirty) ResolveAttachments();
     for (size_t i = 0; i < colliders.size(); ++i) PollCollider(*colliders[i]);
     for (auto& b : bodies) {
@@ -496,12 +500,12 @@ void PhysicsSystem::Impl::Prepare() {
         }
         TeleportFromTransform(*b);
     }
-    for (auto& p : colliders) SyncColliderPose(*p);
+    for (auto& p : colliders) SyncColliderPose(*p, forQuery);
 }
 
 void PhysicsSystem::Impl::Step(float dt) {
     if (dt <= 0) return;
-    Prepare();
+    Prepare(false);
 
     struct Spin {
         BodyState* b;
@@ -540,6 +544,24 @@ void PhysicsSystem::Impl::Step(float dt) {
     }
 
     world.stepSimulation(dt, 0, dt);
+    for (auto& up : bodies) {
+        BodyState& b = *up;
+        if (b.inWorld) continue;
+        btRigidBody& body = *b.body;
+        if (b.rb->isKinematic_) {
+            body.saveKinematicState(dt);  // its velocity, from the last move
+            continue;
+        }
+        if (body.getActivationState() == ISLAND_SLEEPING) continue;
+        // The same order as inside the world: gravity force, damping, velocity, then pose.
+        body.applyGravity();
+        body.applyDamping(dt);
+        body.integrateVelocities(dt);
+        btTransform predicted;
+        body.predictIntegratedTransform(dt, predicted);
+        body.proceedToTransform(predicted);
+        body.clearForces();
+    }
 
     for (const Spin& s : fastSpins) {
         btRigidBody& body = *s.b->body;
@@ -576,7 +598,7 @@ void PhysicsSystem::Impl::Step(float dt) {
         b.moved = true;
     }
     for (auto& p : colliders)
-        if (p->body && p->body->moved) SyncColliderPose(*p);
+        if (p->body && p->body->moved) SyncColliderPose(*p, false);
 
     FindContacts();
     std::vector<TriggerEvent> batch = std::move(pendingExits);
@@ -673,7 +695,7 @@ std::vector<Collider*> PhysicsSystem::Impl::OverlapSphere(Vector3 center, float 
         Log::Error("OverlapSphere: invalid centre or radius ({}, {}, {}) r={}", center.x, center.y, center.z, radius);
         return out;
     }
-    Prepare();
+    Prepare(true);
     btSphereShape sphere(std::max(radius, kMinExtent));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
@@ -716,7 +738,7 @@ bool PhysicsSystem::Impl::Raycast(const Ray& ray, float maxDistance, RaycastHit*
         return false;
     }
     if (maxDistance <= 0 || colliders.empty()) return false;
-    Prepare();
+    Prepare(true);
     // Cast no further than the far corner of everything in the world: an unbounded ray would
     // lose the hit's precision.
     btVector3 lo, hi;
