@@ -18,8 +18,19 @@ namespace engine {
 
 namespace {
 
-// The address as it may appear in a log line: control bytes escaped, long ones shortened.
+// The address as it may appear in a log line: control bytes escaped, long ones shortened, and
+// a user name and password in a web address ("https://user:pass@host/") masked.
 std::string ForLog(std::string_view url) {
+    std::string masked(url);
+    if (const size_t start = url.find("://"); start != std::string_view::npos) {
+        const size_t hostStart = start + 3;
+        const size_t end = url.find_first_of("/?#", hostStart);
+        const size_t at = url.substr(0, end).rfind('@');
+        if (at != std::string_view::npos && at >= hostStart)
+            masked = std::string(url.substr(0, hostStart)) + std::string(kSecretMask) +
+                     std::string(url.substr(at));
+    }
+    url = masked;
     std::string out;
     for (unsigned char c : url.substr(0, 300)) {
         if (c < 0x20 || c == 0x7f)

@@ -97,6 +97,12 @@ TEST(OpenUrl, AcceptsOnlyWebAndMailAddresses) {
     EXPECT_TRUE(tap.Has("OpenURL refused: scheme 'file' is not http, https or mailto"));
     for (const auto& line : tap.lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;  // escaped
 
+    // Credentials in an address are passed on but never logged.
+    EXPECT_TRUE(OpenURL("https://player:hunter22@example.com/withdraw"));
+    EXPECT_FALSE(OpenURL("gopher://player:hunter22@example.com/"));
+    for (const auto& line : tap.lines) EXPECT_EQ(line.find("hunter22"), std::string::npos) << line;
+    EXPECT_EQ(fake->opened.back(), "https://player:hunter22@example.com/withdraw");
+
     for (const auto& url : kAwkwardUrls) EXPECT_TRUE(OpenURL(url)) << url;
     EXPECT_EQ(std::vector<std::string>(fake->opened.end() - kAwkwardUrls.size(), fake->opened.end()),
               kAwkwardUrls);
@@ -131,6 +137,14 @@ TEST(OpenUrl, DesktopLauncherPassesTheAddressAsOneArgumentWithoutAShell) {
         expected += "1\n" + url + "\n";
     }
     EXPECT_FALSE(launcher.Open("file:///etc/passwd"));
+    {
+        LogTap quiet;
+        ASSERT_TRUE(launcher.Open("https://player:hunter22@example.com/"));
+        ASSERT_TRUE(launcher.WaitForChildren(5.0));
+        expected += "1\nhttps://player:hunter22@example.com/\n";
+        EXPECT_TRUE(quiet.Has("OpenURL: xdg-open https://********@example.com/"));
+        for (const auto& line : quiet.lines) EXPECT_EQ(line.find("hunter22"), std::string::npos) << line;
+    }
     setenv("PATH", oldPath.c_str(), 1);
 
     ::close(ours);
