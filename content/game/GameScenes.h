@@ -1,0 +1,39 @@
+#pragma once
+// The arcade game's scenes: "Menu" (creates the persistent services once; its play control opens
+// the platform request and loads "Main") and "Main" (ground, zone, boundary, camera, effects,
+// spawner and the run). Registered through content::RegisterScenes().
+#include "engine/core/GameObject.h"
+
+namespace content {
+
+void RegisterGameScenes();
+
+namespace game {
+
+inline constexpr const char* kMenuScene = "Menu";
+inline constexpr const char* kMainScene = "Main";
+
+// The persistent services, created by whichever game scene loads first.
+void EnsureGameServices();
+
+// Until the game's screens exist: a press on the start screen starts the run, a press after the
+// game over restarts it.
+class TapToPlay : public engine::ComponentT<TapToPlay> {
+  public:
+    bool enabledForBots = false;  // the autoplay bot starts runs itself
+
+  protected:
+    void Update() override;
+
+  private:
+    float overFor_ = 0;
+};
+
+// The menu's play control: any press requests the platform and loads "Main".
+class MenuPlay : public engine::ComponentT<MenuPlay> {
+  protected:
+    void Update() override;
+};
+
+}  // namespace game
+}  // namespace content

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "content/Scenes.h"
+#include "content/game/Autoplay.h"
+#include "content/game/GameTemplates.h"
+#include "engine/core/Scene.h"
+#include "game/run/CarController.h"
+#include "game/shell/Character.h"
+
+using namespace content;
+
+TEST(Autoplay, SameSeedGivesTheSameLinesAndRunsEndInAGameOver) {
+    std::ostringstream a, b, c;
+    const auto first = RunAutoplay(7, 2, GameTuning{}, a);
+    RunAutoplay(7, 2, GameTuning{}, b);
+    RunAutoplay(8, 1, GameTuning{}, c);
+    EXPECT_EQ(a.str(), b.str());
+    ASSERT_EQ(first.size(), 2u);
+    for (const auto& r : first) {
+        EXPECT_TRUE(r.finished);
+        EXPECT_GT(r.score, 0);
+        EXPECT_GT(r.physicsSteps, 100);
+        EXPECT_NEAR(r.seconds, r.physicsSteps * 0.02, 1.0);
+    }
+    EXPECT_NE(a.str().substr(0, a.str().find('\n')), c.str().substr(0, c.str().find('\n')));
+    std::cout << a.str() << c.str();
+}
+
+TEST(GameContent, ScenesAreRegisteredAndCarsHaveFourWheelsAndPrices) {
+    RegisterScenes();
+    EXPECT_TRUE(engine::SceneManager::IsRegistered("Menu"));
+    EXPECT_TRUE(engine::SceneManager::IsRegistered("Main"));
+    const auto& t = content::game::Templates();
+    ASSERT_GE(t.characters.size(), 8u);
+    int free = 0;
+    for (const auto& car : t.characters) {
+        auto* ch = car->root().GetComponent<::game::Character>();
+        ASSERT_NE(ch, nullptr);
+        free += ch->isFree;
+        const engine::Transform& holder = car->root().transform().GetChild(0);
+        int wheels = 0;
+        for (int i = 0; i < holder.childCount(); ++i)
+            wheels += holder.GetChild(i).gameObject().name.find("wheel") != std::string::npos;
+        EXPECT_EQ(wheels, 4) << ch->characterName;
+    }
+    EXPECT_GT(free, 0);
+    EXPECT_LT(free, static_cast<int>(t.characters.size()));
+    EXPECT_EQ(t.pursuers.size(), 3u);
+    EXPECT_EQ(t.groundMaterials.size(), 4u);
+    for (const auto& p : t.pursuers)
+        EXPECT_NE(p->root().transform().Find(::game::CarController::CAR_MODEL_NAME), nullptr);
+}
+
+TEST(GameContent, TuningOverridesAreCheckedByNameAndKind) {
+    GameTuning t;
+    std::string error;
+    EXPECT_TRUE(ApplyTuningOverride(t, "maxEnemySpawn=200", error));
+    EXPECT_EQ(t.maxEnemySpawn, 200);
+    EXPECT_TRUE(ApplyTuningOverride(t, "spawnDelayTime=0.5", error));
+    EXPECT_FLOAT_EQ(t.spawnDelayTime, 0.5f);
+    EXPECT_FALSE(ApplyTuningOverride(t, "maxEnemySpawn=lots", error));
+    EXPECT_NE(error.find("maxEnemySpawn"), std::string::npos);
+    EXPECT_FALSE(ApplyTuningOverride(t, "warpSpeed=9", error));
+    EXPECT_FALSE(ApplyTuningOverride(t, "maxEnemySpawn", error));
+    EXPECT_EQ(t.maxEnemySpawn, 200);
+}
