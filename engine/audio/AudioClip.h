@@ -2,6 +2,7 @@
 // A sound as mono PCM samples in [-1, 1] at a sample rate. Clips are immutable once built and
 // shared between the sources that play them (std::shared_ptr<const AudioClip>).
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,5 +36,9 @@ class AudioClip {
 };
 
 using AudioClipPtr = std::shared_ptr<const AudioClip>;
+
+// Writes the clip as a 16-bit mono WAV file (for listening to synthesized sounds outside the
+// game). False, with a logged error, when the file cannot be written.
+bool WriteWav(const AudioClip& clip, const std::filesystem::path& file);
 
 }  // namespace engine

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/audio/SoundPresets.h"
 #include "engine/audio/Synth.h"
@@ -161,4 +164,25 @@ TEST(SoundPresets, EveryPresetIsAudibleBoundedAndEndsCleanly) {
     }
     EXPECT_NEAR(sounds::MusicLoop()->length(), 16.0f, 0.001f);
     EXPECT_NEAR(sounds::EngineLoop()->length(), 1.0f, 0.001f);
+}
+
+TEST(SoundPresets, WavExportForListening) {
+    const char* base = std::getenv("VANTO_TEST_TMP");
+    const std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "audio-wav";
+    std::filesystem::create_directories(dir);
+    const AudioClipPtr clip = AudioClip::Create("ramp", {0.0f, 0.5f, -1.0f, 1.0f}, 22050);
+    ASSERT_TRUE(WriteWav(*clip, dir / "ramp.wav"));
+    std::ifstream in(dir / "ramp.wav", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(bytes.size(), 44u + 8u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    auto u16 = [&](size_t at) {
+        return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8;
+    };
+    EXPECT_EQ(u16(24) | u16(26) << 16, 22050);  // sample rate
+    EXPECT_EQ(static_cast<int16_t>(u16(44 + 2)), 16384);
+    EXPECT_EQ(static_cast<int16_t>(u16(44 + 4)), -32767);
+    EXPECT_EQ(static_cast<int16_t>(u16(44 + 6)), 32767);
+    EXPECT_FALSE(WriteWav(*clip, dir / "no-such-folder" / "x.wav"));
 }
