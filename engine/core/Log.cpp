@@ -2,6 +2,7 @@
 
 #include <fmt/chrono.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -48,7 +49,10 @@ bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 }  // namespace
 
 std::string MaskSecrets(std::string_view in) {
-    static constexpr std::string_view kKeys[] = {"authorization", "token", "refresh"};
+    // Header values up to the end of the line; member values up to their end.
+    static constexpr std::string_view kHeaderKeys[] = {"authorization", "quorvix"};
+    static constexpr std::string_view kKeys[] = {"authorization", "quorvix",     "token",      "refresh",
+                                                 "password",      "oldpassword", "newpassword"};
     std::string out;
     out.reserve(in.size());
     size_t i = 0;
@@ -78,7 +82,7 @@ std::string MaskSecrets(std::string_view in) {
                     i = end;
                     masked = true;
                     break;
-                } else if (key == "authorization") {
+                } else if (std::find(std::begin(kHeaderKeys), std::end(kHeaderKeys), key) != std::end(kHeaderKeys)) {
                     while (end < in.size() && in[end] != '\r' && in[end] != '\n') ++end;
                 } else {
                     while (end < in.size() && in[end] != '&' && in[end] != ',' && in[end] != '}' && in[end] != ' ' &&

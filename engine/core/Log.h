@@ -34,8 +34,9 @@ public:
     static void Error(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...)); }
 };
 
-// Replaces the value of every "Authorization" header (up to the end of the line) and of every
-// `token` / `refresh` member (JSON "token":"...", or token=... in a query or form) with a mask.
+// Replaces the value of every "Authorization" and "Quorvix" (credentials) header, up to the end
+// of the line, and of every `token`, `refresh`, `password`, `oldPassword` and `newPassword` member
+// (JSON "token":"...", or token=... in a query or form) with a mask.
 std::string MaskSecrets(std::string_view text);
 inline constexpr std::string_view kSecretMask = "********";
 

@@ -18,6 +18,10 @@ TEST(MaskSecrets, HidesAuthorizationAndTokenValues) {
         {R"({"refresh" : "r\"x","id":1})", R"({"refresh" : "********","id":1})"},
         {"GET /a?token=abc&b=2", "GET /a?token=********&b=2"},
         {R"({"Authorization":"Bearer q"})", R"({"Authorization":"********"})"},
+        {"Quorvix: cGFzc3dvcmQ=\r\n", "Quorvix: ********\r\n"},
+        {R"({"oldPassword":"a1","newPassword":"b2","password":"c3"})",
+         R"({"oldPassword":"********","newPassword":"********","password":"********"})"},
+        {"Quorvix_UserId=7", "Quorvix_UserId=7"},
         {"tokens=5 refreshed mytoken=1", "tokens=5 refreshed mytoken=1"},
         {"no secrets here", "no secrets here"},
     };
