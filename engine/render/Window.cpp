@@ -31,6 +31,17 @@ const char* NoGlHint() {
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& error) {
     std::unique_ptr<Window> w(new Window());
+    // A visible window needs a display; SDL would otherwise fall back to its offscreen driver and
+    // run with a window nobody can see.
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    const bool driverChosen = chosen && *chosen;
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (!options.hidden && !driverChosen && !(x11 && *x11) && !(wayland && *wayland)) {
+        error = {WindowFailure::NoDisplay, "no display available (neither DISPLAY nor WAYLAND_DISPLAY is set)",
+                 NoDisplayHint()};
+        return nullptr;
+    }
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_SetHint(SDL_HINT_VIDEO_EXTERNAL_CONTEXT, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -39,6 +50,14 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& 
             return nullptr;
         }
         w->ownsVideo_ = true;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!options.hidden && !driverChosen && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        error = {WindowFailure::NoDisplay, std::string("no display available (SDL found only its ") + driver +
+                                               " video driver)",
+                 NoDisplayHint()};
+        return nullptr;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
