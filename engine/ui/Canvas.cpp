@@ -28,19 +28,15 @@ Rect Intersect(const Rect& a, const Rect& b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-template <class T>
-T* EnabledComponent(const GameObject& go) {
-    for (auto* c : go.GetComponents<T>())
-        if (c->enabled()) return c;
-    return nullptr;
-}
+float g_layoutScale = 0;  // the scale of the canvas being laid out or drawn, 0 outside
 
 void LayoutNode(GameObject& go, const Rect& parent, const Affine& parentAff) {
     auto* rt = go.GetComponent<RectTransform>();
     Rect r = rt ? rt->Compute(parent) : parent;
     Affine aff = parentAff;
     if (rt) {
-        if (auto* fit = EnabledComponent<ContentSizeFitter>(go)) {
+        const UiParts& parts = rt->parts();
+        if (ContentSizeFitter* fit = parts.fitter; fit && fit->enabled()) {
             using Fit = ContentSizeFitter::FitMode;
             if (fit->horizontalFit != Fit::Unconstrained) {
                 const LayoutSizes s = GetObjectLayoutSizes(go, 0, -1);
@@ -64,11 +60,7 @@ void LayoutNode(GameObject& go, const Rect& parent, const Affine& parentAff) {
                    parentAff.sy * local.ty + parentAff.ty};
         }
         rt->SetComputed(r, aff.Apply(r));
-        for (const auto& c : go.components())
-            if (auto* g = dynamic_cast<LayoutGroup*>(c.get()); g && g->enabled()) {
-                g->Arrange(r);
-                break;
-            }
+        if (LayoutGroup* g = rt->parts().group; g && g->enabled()) g->Arrange(r);
     }
     Transform& t = go.transform();
     for (int i = 0; i < t.childCount(); ++i) {
@@ -78,21 +70,24 @@ void LayoutNode(GameObject& go, const Rect& parent, const Affine& parentAff) {
 }
 
 void DrawNode(GameObject& go, UiDrawContext ctx) {
-    for (const auto& c : go.components()) {
-        if (!c->enabled()) continue;
-        if (auto* g = dynamic_cast<CanvasGroup*>(c.get())) ctx.alpha *= g->alpha;
-        else if (auto* s = dynamic_cast<Selectable*>(c.get()); s && !s->IsInteractable()) ctx.alpha *= s->colors.disabledAlpha;
-    }
-    if (ctx.alpha <= 0.001f) return;
     auto* rt = go.GetComponent<RectTransform>();
     if (rt) {
-        for (const auto& c : go.components())
-            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) g->Populate(ctx, *rt);
-        if (EnabledComponent<RectMask2D>(go)) {
+        const UiParts& parts = rt->parts();
+        for (CanvasGroup* g : parts.groups)
+            if (g->enabled()) ctx.alpha *= g->alpha;
+        if (Selectable* s = parts.selectable; s && s->enabled() && !s->IsInteractable()) ctx.alpha *= s->colors.disabledAlpha;
+        if (ctx.alpha <= 0.001f) return;
+        for (Graphic* g : rt->parts().graphics)
+            if (g->enabled()) g->Populate(ctx, *rt);
+        if (RectMask2D* m = rt->parts().mask; m && m->enabled()) {
             const Rect px = ctx.ToPixels(rt->worldRect());
             ctx.clip = ctx.clip.width > 0 ? Intersect(ctx.clip, px) : px;
             if (ctx.clip.width <= 0 || ctx.clip.height <= 0) return;
         }
+    } else {
+        for (auto* g : go.GetComponents<CanvasGroup>())
+            if (g->enabled()) ctx.alpha *= g->alpha;
+        if (ctx.alpha <= 0.001f) return;
     }
     Transform& t = go.transform();
     for (int i = 0; i < t.childCount(); ++i) {
@@ -103,21 +98,37 @@ void DrawNode(GameObject& go, UiDrawContext ctx) {
 
 Graphic* RaycastNode(GameObject& go, Vector2 p) {
     if (!go.activeSelf()) return nullptr;
-    for (auto* g : go.GetComponents<CanvasGroup>())
-        if (g->enabled() && !g->blocksRaycasts) return nullptr;
     auto* rt = go.GetComponent<RectTransform>();
-    if (rt && EnabledComponent<RectMask2D>(go) && !rt->worldRect().Contains(p)) return nullptr;
+    if (rt) {
+        for (CanvasGroup* g : rt->parts().groups)
+            if (g->enabled() && !g->blocksRaycasts) return nullptr;
+        if (RectMask2D* m = rt->parts().mask; m && m->enabled() && !rt->worldRect().Contains(p)) return nullptr;
+    } else {
+        for (auto* g : go.GetComponents<CanvasGroup>())
+            if (g->enabled() && !g->blocksRaycasts) return nullptr;
+    }
     Transform& t = go.transform();
     for (int i = t.childCount() - 1; i >= 0; --i)
         if (Graphic* hit = RaycastNode(t.GetChild(i).gameObject(), p)) return hit;
     if (!rt) return nullptr;
-    const auto& comps = go.components();
-    for (auto it = comps.rbegin(); it != comps.rend(); ++it)
-        if (auto* g = dynamic_cast<Graphic*>(it->get()); g && g->enabled() && g->raycastTarget && g->Hit(p, *rt))
-            return g;
+    const auto& gs = rt->parts().graphics;
+    for (auto it = gs.rbegin(); it != gs.rend(); ++it)
+        if (Graphic* g = *it; g->enabled() && g->raycastTarget && g->Hit(p, *rt)) return g;
     return nullptr;
 }
 
+// Marks the canvas whose subtree is being laid out or drawn, so texts know their pixel scale.
+struct ScaleScope {
+    float saved;
+    explicit ScaleScope(float s) : saved(g_layoutScale) { g_layoutScale = s; }
+    ~ScaleScope() { g_layoutScale = saved; }
+};
+
+}  // namespace
+
+float Canvas::CurrentLayoutScale() { return g_layoutScale; }
+
+namespace {
 uint64_t g_enableCounter = 0;
 
 }  // namespace
@@ -179,6 +190,7 @@ void Canvas::UpdateLayout(int w, int h) {
         rt->anchoredPosition = {0, 0};
         rt->sizeDelta = size_;
     }
+    ScaleScope scope(scale_);
     LayoutNode(go, Rect{0, 0, size_.x, size_.y}, Affine{});
 }
 
@@ -188,6 +200,7 @@ void Canvas::BuildOverlay(render::DrawList2D& out, int w, int h) {
     ctx.list = &out;
     ctx.scale = scale_;
     ctx.screenHeight = static_cast<float>(h);
+    ScaleScope scope(scale_);
     DrawNode(gameObject(), ctx);
 }
 

@@ -54,6 +54,9 @@ public:
     Graphic* Raycast(Vector2 pixelPosition) const;
     Vector2 PixelToCanvas(Vector2 pixelPosition) const { return pixelPosition / scale_; }
 
+    // While a canvas lays out or draws its subtree: its scale; 0 otherwise.
+    static float CurrentLayoutScale();
+
     // Enabled canvases, topmost first.
     static std::vector<Canvas*> SortedForRaycast();
     static const std::vector<Canvas*>& All() { return Enabled(); }

@@ -121,13 +121,7 @@ bool FontLibrary::Init() {
         Log::Error("ui: {}", error_);
         return false;
     }
-    AddPage();
-    // The white block that plain-colour quads sample.
-    auto& px = pages_[0]->MutablePixels();
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) std::memset(&px[(static_cast<size_t>(y) * kPageSize + x) * 4], 255, 4);
-    shelfX_ = 5;
-    shelfH_ = 4;
+    EnsureFirstPage();
     ok_ = true;
     return true;
 }
@@ -137,16 +131,20 @@ bool FontLibrary::available() {
     return ok_;
 }
 
+void FontLibrary::EnsureFirstPage() {
+    if (!pages_.empty()) return;
+    AddPage();
+    // The white block that plain-colour quads sample.
+    auto& px = pages_[0]->MutablePixels();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) std::memset(&px[(static_cast<size_t>(y) * kPageSize + x) * 4], 255, 4);
+    shelfX_ = 5;
+    shelfH_ = 4;
+}
+
 std::shared_ptr<render::Texture> FontLibrary::whiteTexture() {
     if (!tried_) Init();
-    if (pages_.empty()) {  // no fonts: still give plain quads a white texture
-        AddPage();
-        auto& px = pages_[0]->MutablePixels();
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) std::memset(&px[(static_cast<size_t>(y) * kPageSize + x) * 4], 255, 4);
-        shelfX_ = 5;
-        shelfH_ = 4;
-    }
+    EnsureFirstPage();  // also without fonts, plain quads need it
     return pages_[0];
 }
 
@@ -181,7 +179,7 @@ void FontLibrary::AddPage() {
 }
 
 int FontLibrary::Pack(int w, int h, const unsigned char* alpha, int pitch, int& outX, int& outY) {
-    if (pages_.empty()) AddPage();
+    EnsureFirstPage();
     w = std::min(w, kPageSize - 2);
     h = std::min(h, kPageSize - 2);
     if (shelfX_ + w + 1 > kPageSize) {

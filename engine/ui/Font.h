@@ -74,6 +74,7 @@ private:
     FontLibrary() = default;
     bool Init();
     void AddPage();
+    void EnsureFirstPage();
 
     bool tried_ = false, ok_ = false;
     std::string error_;

@@ -11,9 +11,10 @@ namespace {
 
 bool TakesPart(GameObject& go) {
     if (!go.activeSelf()) return false;
-    for (auto* le : go.GetComponents<LayoutElement>())
-        if (le->enabled() && le->ignoreLayout) return false;
-    return go.GetComponent<RectTransform>() != nullptr;
+    auto* rt = go.GetComponent<RectTransform>();
+    if (!rt) return false;
+    const LayoutElement* le = rt->parts().element;
+    return !(le && le->enabled() && le->ignoreLayout);
 }
 
 std::vector<GameObject*> LayoutChildren(GameObject& go) {
@@ -41,9 +42,12 @@ Rect ParentRect(GameObject& go) {
 LayoutSizes GetObjectLayoutSizes(GameObject& go, int axis, float otherSize) {
     LayoutSizes s;
     bool any = false;
-    for (const auto& c : go.components()) {
-        if (!c->enabled()) continue;
-        if (auto* src = dynamic_cast<ILayoutSource*>(c.get())) {
+    auto* rt = go.GetComponent<RectTransform>();
+    if (!rt) return s;
+    const UiParts& parts = rt->parts();
+    for (const auto& [comp, src] : parts.sources) {
+        if (!comp->enabled()) continue;
+        {
             const LayoutSizes o = src->GetLayoutSizes(axis, otherSize);
             s.min = std::max(s.min, o.min);
             s.preferred = std::max(s.preferred, o.preferred);
@@ -51,9 +55,8 @@ LayoutSizes GetObjectLayoutSizes(GameObject& go, int axis, float otherSize) {
             any = true;
         }
     }
-    if (!any)
-        if (auto* rt = go.GetComponent<RectTransform>()) s.preferred = OwnSize(*rt, axis, ParentRect(go));
-    if (auto* le = go.GetComponent<LayoutElement>(); le && le->enabled()) {
+    if (!any) s.preferred = OwnSize(*rt, axis, ParentRect(go));
+    if (LayoutElement* le = parts.element; le && le->enabled()) {
         if (le->minWidth >= 0 && axis == 0) s.min = le->minWidth;
         if (le->minHeight >= 0 && axis == 1) s.min = le->minHeight;
         if (le->preferredWidth >= 0 && axis == 0) s.preferred = le->preferredWidth;

@@ -4,13 +4,49 @@
 // from the anchors and the size beyond the anchors' span. Units are canvas units, y up.
 // The canvas computes `rect` from these every layout pass; layout groups and size fitters
 // write the fields of the rects they drive.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
 namespace engine::ui {
 
+class Graphic;
+class LayoutGroup;
+class ContentSizeFitter;
+class RectMask2D;
+class CanvasGroup;
+class Selectable;
+class LayoutElement;
+class ILayoutSource;
+
+// The UI components of one object, looked up once and reused while the object's component list
+// stays the same (checked by instance ids, so a replaced component is never mistaken for another).
+struct UiParts {
+    std::vector<uint64_t> ids;
+    std::vector<Graphic*> graphics;
+    std::vector<std::pair<Component*, ILayoutSource*>> sources;
+    std::vector<CanvasGroup*> groups;
+    LayoutGroup* group = nullptr;
+    ContentSizeFitter* fitter = nullptr;
+    RectMask2D* mask = nullptr;
+    Selectable* selectable = nullptr;
+    LayoutElement* element = nullptr;
+};
+
 class RectTransform : public ComponentT<RectTransform> {
 public:
+    RectTransform() = default;
+    RectTransform(const RectTransform& o)
+        : ComponentT<RectTransform>(o),
+          anchorMin(o.anchorMin),
+          anchorMax(o.anchorMax),
+          pivot(o.pivot),
+          anchoredPosition(o.anchoredPosition),
+          sizeDelta(o.sizeDelta) {}
+
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};
     Vector2 pivot{0.5f, 0.5f};
@@ -33,6 +69,9 @@ public:
     Rect worldRect() const { return world_; }
     Vector2 size() const { return rect_.size(); }
 
+    // The object's UI components (drawing and layout use this instead of searching each time).
+    const UiParts& parts();
+
     // Layout pass internals.
     Rect Compute(const Rect& parent) const;
     void SetComputed(Rect r, Rect world) { rect_ = r, world_ = world, laidOutPosition_ = anchoredPosition; }
@@ -45,6 +84,7 @@ public:
 private:
     Rect rect_{}, world_{};
     Vector2 laidOutPosition_;
+    UiParts parts_;
 };
 
 }  // namespace engine::ui

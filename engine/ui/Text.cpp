@@ -49,6 +49,7 @@ const TextLayout& Text::GetLayout(float width, float height, float pixelScale) {
 }
 
 float Text::PixelScale() const {
+    if (const float s = Canvas::CurrentLayoutScale(); s > 0) return s;
     const Canvas* c = CanvasOf(gameObject());
     return c ? c->scale() : 1;
 }

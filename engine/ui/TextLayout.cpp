@@ -84,6 +84,7 @@ TextLayout LayoutText(const std::vector<RichRun>& runs, const TextSettings& s, f
     const float inv = 1.0f / pixelScale;
     const float rectH = rectHeight * pixelScale;
     float top = 0;
+    out.glyphs.reserve(static_cast<size_t>(n));
     out.caretX.assign(static_cast<size_t>(n) + 1, 0.0f);
     out.caretLine.assign(static_cast<size_t>(n) + 1, 0);
     for (const auto& [ls, le] : lineRanges) {

@@ -4,26 +4,29 @@
 #include <cmath>
 
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Layout.h"
 
 namespace engine::ui {
 namespace {
 
-// An anti-aliased rounded rectangle drawn at 2 texels per unit.
-std::shared_ptr<render::Texture> MakeRounded(int size, float radius) {
-    auto tex = std::make_shared<render::Texture>(size, size);
-    tex->name = "ui-rounded";
-    auto& px = tex->MutablePixels();
+// An anti-aliased rounded rectangle (white, shaped by alpha), placed in the glyph atlas so that
+// frames batch with the text drawn on them.
+std::shared_ptr<Sprite> MakeRounded(int size, float radius, Vector4 border) {
+    std::vector<unsigned char> alpha(static_cast<size_t>(size) * size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const float cx = std::clamp(x + 0.5f, radius, size - radius), cy = std::clamp(y + 0.5f, radius, size - radius);
             const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-            const float a = std::clamp(radius - d + 0.5f, 0.0f, 1.0f);
-            uint8_t* p = &px[(static_cast<size_t>(y) * size + x) * 4];
-            p[0] = p[1] = p[2] = 255;
-            p[3] = static_cast<uint8_t>(a * 255 + 0.5f);
+            alpha[static_cast<size_t>(y) * size + x] =
+                static_cast<unsigned char>(std::clamp(radius - d + 0.5f, 0.0f, 1.0f) * 255 + 0.5f);
         }
-    return tex;
+    FontLibrary& lib = FontLibrary::Instance();
+    int ax = 0, ay = 0;
+    const int page = lib.Pack(size, size, alpha.data(), size, ax, ay);
+    return Sprite::Create(lib.Page(page), {static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(size),
+                                           static_cast<float>(size)},
+                          {0.5f, 0.5f}, border, 2);
 }
 
 }  // namespace
@@ -34,19 +37,12 @@ UiTheme& UiFactory::theme() {
 }
 
 std::shared_ptr<Sprite> UiFactory::RoundedSprite() {
-    static std::shared_ptr<Sprite> s = [] {
-        auto tex = MakeRounded(64, 16);
-        return Sprite::Create(tex, {0, 0, 64, 64}, {0.5f, 0.5f}, {20, 20, 20, 20}, 2);
-    }();
+    static std::shared_ptr<Sprite> s = MakeRounded(64, 16, {20, 20, 20, 20});
     return s;
 }
 
 std::shared_ptr<Sprite> UiFactory::CircleSprite() {
-    static std::shared_ptr<Sprite> s = [] {
-        auto tex = MakeRounded(64, 32);
-        tex->name = "ui-circle";
-        return Sprite::Create(tex, {0, 0, 64, 64}, {0.5f, 0.5f}, {}, 2);
-    }();
+    static std::shared_ptr<Sprite> s = MakeRounded(64, 32, {});
     return s;
 }
 
