@@ -17,7 +17,9 @@ Collider::~Collider() {
     if (auto sys = system_.lock()) sys->impl().Unregister(*this, false);
 }
 
-void Collider::SetIsTrigger(bool on) { isTrigger_ = on; }
+void Collider::SetIsTrigger(bool on) {
+    isTrigger_ = on;
+}
 
 void Collider::SetCenter(Vector3 c) {
     center_ = c;
@@ -62,13 +64,16 @@ Bounds Collider::bounds() const {
             break;
         }
         case Kind::Sphere: {
-            const float r = std::fabs(static_cast<const SphereCollider&>(*this).radius()) * std::max({a.x, a.y, a.z});
+            const float r =
+                std::fabs(static_cast<const SphereCollider&>(*this).radius()) * std::max({a.x, a.y, a.z});
             return Bounds(c, Vector3{r, r, r} * 2.0f);
         }
         case Kind::Capsule: {
             const auto& cap = static_cast<const CapsuleCollider&>(*this);
             const int axis = std::clamp(cap.direction(), 0, 2);
-            const float across = axis == 0 ? std::max(a.y, a.z) : axis == 1 ? std::max(a.x, a.z) : std::max(a.x, a.y);
+            const float across = axis == 0   ? std::max(a.y, a.z)
+                                 : axis == 1 ? std::max(a.x, a.z)
+                                             : std::max(a.x, a.y);
             const float r = std::fabs(cap.radius()) * across;
             const float h = std::max(std::fabs(cap.height()) * a[axis], 2 * r);
             // A capsule's box: the segment's box grown by the radius.

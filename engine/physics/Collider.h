@@ -27,7 +27,7 @@ struct ColliderProxy;
 }
 
 class Collider : public Component {
-public:
+  public:
     Collider() = default;
     Collider(const Collider& o);  // copies the values; the copy is not in any world
     ~Collider() override;
@@ -47,13 +47,13 @@ public:
     enum class Kind { Box, Sphere, Capsule };
     virtual Kind kind() const = 0;
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
     // Call after a shape value changed.
     void ShapeChanged();
 
-private:
+  private:
     friend class PhysicsSystem;
     bool isTrigger_ = false;
     Vector3 center_;
@@ -63,23 +63,23 @@ private:
 
 // A box of `size` (local units, scaled by the transform).
 class BoxCollider : public ComponentT<BoxCollider, Collider> {
-public:
+  public:
     Vector3 size() const { return size_; }
     void SetSize(Vector3 s);
     Kind kind() const override { return Kind::Box; }
 
-private:
+  private:
     Vector3 size_ = Vector3::one();
 };
 
 // A sphere of `radius`, scaled by the largest absolute axis of the transform's scale.
 class SphereCollider : public ComponentT<SphereCollider, Collider> {
-public:
+  public:
     float radius() const { return radius_; }
     void SetRadius(float r);
     Kind kind() const override { return Kind::Sphere; }
 
-private:
+  private:
     float radius_ = 0.5f;
 };
 
@@ -87,7 +87,7 @@ private:
 // included (never less than 2 × radius in effect). The radius scales by the larger of the other
 // two axes' scales, the height by the direction axis's scale.
 class CapsuleCollider : public ComponentT<CapsuleCollider, Collider> {
-public:
+  public:
     float radius() const { return radius_; }
     void SetRadius(float r);
     float height() const { return height_; }
@@ -96,7 +96,7 @@ public:
     void SetDirection(int axis);
     Kind kind() const override { return Kind::Capsule; }
 
-private:
+  private:
     float radius_ = 0.5f;
     float height_ = 2.0f;
     int direction_ = 1;

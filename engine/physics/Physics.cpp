@@ -6,11 +6,17 @@
 namespace engine {
 
 namespace {
-PhysicsSystem::Impl& World() { return PhysicsSystem::Get().impl(); }
-bool ValidLayer(int l) { return l >= 0 && l < 32; }
+PhysicsSystem::Impl& World() {
+    return PhysicsSystem::Get().impl();
+}
+bool ValidLayer(int l) {
+    return l >= 0 && l < 32;
+}
 }  // namespace
 
-Vector3 Physics::gravity() { return World().gravity; }
+Vector3 Physics::gravity() {
+    return World().gravity;
+}
 
 void Physics::SetGravity(Vector3 g) {
     if (!std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(g.z)) {
@@ -24,8 +30,12 @@ void Physics::SetGravity(Vector3 g) {
         if (b->rb->useGravity() && !b->rb->isKinematic()) b->body->setGravity(btVector3(g.x, g.y, g.z));
 }
 
-bool Physics::queriesHitTriggers() { return World().queriesHitTriggers; }
-void Physics::SetQueriesHitTriggers(bool on) { World().queriesHitTriggers = on; }
+bool Physics::queriesHitTriggers() {
+    return World().queriesHitTriggers;
+}
+void Physics::SetQueriesHitTriggers(bool on) {
+    World().queriesHitTriggers = on;
+}
 
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
     if (!ValidLayer(a) || !ValidLayer(b)) {
@@ -69,6 +79,8 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float 
     return World().Raycast(Ray(origin, direction), maxDistance, &hit, layerMask);
 }
 
-void Physics::SyncTransforms() { World().Prepare(true); }
+void Physics::SyncTransforms() {
+    World().Prepare(true);
+}
 
 }  // namespace engine

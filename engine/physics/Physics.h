@@ -25,7 +25,7 @@ struct RaycastHit {
 };
 
 class Physics {
-public:
+  public:
     static constexpr int AllLayers = LayerMask::All;
     static constexpr int DefaultRaycastLayers = LayerMask::All;
 
@@ -48,10 +48,12 @@ public:
     // hit that shape).
     static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = Mathf::Infinity,
                         int layerMask = DefaultRaycastLayers);
-    static bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, int layerMask = DefaultRaycastLayers);
-    static bool Raycast(const Ray& ray, float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers);
-    static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance = Mathf::Infinity,
+    static bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit,
                         int layerMask = DefaultRaycastLayers);
+    static bool Raycast(const Ray& ray, float maxDistance = Mathf::Infinity,
+                        int layerMask = DefaultRaycastLayers);
+    static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit,
+                        float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers);
 
     // Brings the world in line with transforms that code has moved since the last step.
     static void SyncTransforms();

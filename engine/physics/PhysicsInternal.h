@@ -132,18 +132,16 @@ struct PhysicsSystem::Impl {
     std::vector<std::unique_ptr<detail::BodyState>> bodies;
     bool structureDirty = false;
 
-    std::vector<detail::Contact> contacts;          // current trigger pairs, sorted
-    std::vector<detail::Contact> scratchContacts;   // found in this step
+    std::vector<detail::Contact> contacts;           // current trigger pairs, sorted
+    std::vector<detail::Contact> scratchContacts;    // found in this step
     std::vector<detail::TriggerEvent> pendingExits;  // from colliders switched off between steps
     std::vector<detail::TriggerEvent> events;
-    std::vector<std::shared_ptr<Component>> receivers;
 
     Vector3 gravity{0, -9.81f, 0};
     bool queriesHitTriggers = true;
     std::array<uint32_t, 32> ignore{};
-    bool dispatching = false;
 
-private:
+  private:
     void ResolveAttachments();
     void RebuildShape(detail::ColliderProxy& p, Vector3 scale);
     void RebuildBody(detail::BodyState& b);

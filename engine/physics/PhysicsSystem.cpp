@@ -15,16 +15,30 @@ using detail::TriggerEvent;
 
 namespace {
 
-btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
-Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
-Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+btVector3 ToBt(Vector3 v) {
+    return {v.x, v.y, v.z};
+}
+Vector3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion ToBt(Quaternion q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quaternion FromBt(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
 
 // Exact comparisons: any change made by code, however small, must be noticed.
-bool Same(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-bool Same(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+bool Same(Vector3 a, Vector3 b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+bool Same(Quaternion a, Quaternion b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
 
-Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+Vector3 Abs(Vector3 v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
 
 // Bullet limits the rotation integrated in one step to this angle; faster spins are integrated
 // exactly after the step instead.
@@ -36,22 +50,26 @@ std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, Vector3 scale) {
     switch (c.kind()) {
         case Collider::Kind::Box: {
             const Vector3 size = Abs(static_cast<const BoxCollider&>(c).size());
-            btVector3 half(std::max(size.x * s.x * 0.5f, kMinExtent), std::max(size.y * s.y * 0.5f, kMinExtent),
+            btVector3 half(std::max(size.x * s.x * 0.5f, kMinExtent),
+                           std::max(size.y * s.y * 0.5f, kMinExtent),
                            std::max(size.z * s.z * 0.5f, kMinExtent));
             auto box = std::make_unique<btBoxShape>(half);
             // The margin lies inside the box; keep it small against thin boxes.
-            box->setMargin(std::min(btScalar(0.04), half.minAxis() == 0 ? half.x() * 0.1f
-                                                                         : half[half.minAxis()] * 0.1f));
+            box->setMargin(std::min(btScalar(0.04),
+                                    half.minAxis() == 0 ? half.x() * 0.1f : half[half.minAxis()] * 0.1f));
             return box;
         }
         case Collider::Kind::Sphere: {
-            const float r = std::fabs(static_cast<const SphereCollider&>(c).radius()) * std::max({s.x, s.y, s.z});
+            const float r =
+                std::fabs(static_cast<const SphereCollider&>(c).radius()) * std::max({s.x, s.y, s.z});
             return std::make_unique<btSphereShape>(std::max(r, kMinExtent));
         }
         case Collider::Kind::Capsule: {
             const auto& cap = static_cast<const CapsuleCollider&>(c);
             const int axis = std::clamp(cap.direction(), 0, 2);
-            const float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+            const float across = axis == 0   ? std::max(s.y, s.z)
+                                 : axis == 1 ? std::max(s.x, s.z)
+                                             : std::max(s.x, s.y);
             const float r = std::max(std::fabs(cap.radius()) * across, kMinExtent);
             const float h = std::fabs(cap.height()) * s[axis];
             const float mid = std::max(h - 2 * r, 0.0f);
@@ -94,15 +112,24 @@ PhysicsSystem& PhysicsSystem::Get() {
     return ref;
 }
 
-void PhysicsSystem::FixedStep(float dt) { impl_->Step(dt); }
+void PhysicsSystem::FixedStep(float dt) {
+    impl_->Step(dt);
+}
 
-size_t PhysicsSystem::bodyCount() const { return impl_->bodies.size(); }
-size_t PhysicsSystem::colliderCount() const { return impl_->colliders.size(); }
-size_t PhysicsSystem::triggerPairCount() const { return impl_->contacts.size(); }
+size_t PhysicsSystem::bodyCount() const {
+    return impl_->bodies.size();
+}
+size_t PhysicsSystem::colliderCount() const {
+    return impl_->colliders.size();
+}
+size_t PhysicsSystem::triggerPairCount() const {
+    return impl_->contacts.size();
+}
 
 // ---- filters ----
 
-bool PhysicsSystem::Impl::DynamicsFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+bool PhysicsSystem::Impl::DynamicsFilter::needBroadphaseCollision(btBroadphaseProxy* p0,
+                                                                  btBroadphaseProxy* p1) const {
     if (!DefaultGroupTest(p0, p1)) return false;
     auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
@@ -121,7 +148,8 @@ bool PhysicsSystem::Impl::DynamicsFilter::needBroadphaseCollision(btBroadphasePr
     return !impl->Ignored(layer0, layer1);
 }
 
-bool PhysicsSystem::Impl::QueryFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+bool PhysicsSystem::Impl::QueryFilter::needBroadphaseCollision(btBroadphaseProxy* p0,
+                                                               btBroadphaseProxy* p1) const {
     const ColliderProxy* a = QueryProxyOf(static_cast<btCollisionObject*>(p0->m_clientObject));
     const ColliderProxy* b = QueryProxyOf(static_cast<btCollisionObject*>(p1->m_clientObject));
     return a && b && impl->TriggerPairAllowed(*a, *b);
@@ -423,7 +451,8 @@ void PhysicsSystem::Impl::Unregister(Collider& c, bool reportExits) {
     RemoveQueryObject(*p);
     if (p->solid) world.removeCollisionObject(p->solid.get());
     c.proxy_ = nullptr;
-    colliders.erase(std::find_if(colliders.begin(), colliders.end(), [p](const auto& u) { return u.get() == p; }));
+    colliders.erase(
+        std::find_if(colliders.begin(), colliders.end(), [p](const auto& u) { return u.get() == p; }));
 }
 
 void PhysicsSystem::Impl::ColliderShapeChanged(Collider& c) {
@@ -554,9 +583,12 @@ void PhysicsSystem::Impl::Step(float dt) {
         }
         if (body.getActivationState() == ISLAND_SLEEPING) continue;
         // The same order as inside the world: gravity force, damping, velocity, then pose.
+        // (btRigidBody::integrateVelocities would also cap the spin at a quarter turn per step.)
         body.applyGravity();
         body.applyDamping(dt);
-        body.integrateVelocities(dt);
+        body.setLinearVelocity(body.getLinearVelocity() + body.getTotalForce() * (body.getInvMass() * dt));
+        body.setAngularVelocity(body.getAngularVelocity() +
+                                body.getInvInertiaTensorWorld() * body.getTotalTorque() * dt);
         btTransform predicted;
         body.predictIntegratedTransform(dt, predicted);
         body.proceedToTransform(predicted);
@@ -580,11 +612,13 @@ void PhysicsSystem::Impl::Step(float dt) {
         btRigidBody& body = *b.body;
         if (!rb.isKinematic_) {
             const int state = body.getActivationState();
-            if (state == ACTIVE_TAG || state == WANTS_DEACTIVATION) body.forceActivationState(DISABLE_DEACTIVATION);
+            if (state == ACTIVE_TAG || state == WANTS_DEACTIVATION)
+                body.forceActivationState(DISABLE_DEACTIVATION);
             rb.sleeping_ = state == ISLAND_SLEEPING;
             if (std::isfinite(rb.maxAngularVelocity_)) {
                 const btVector3 w = body.getAngularVelocity();
-                if (w.length() > rb.maxAngularVelocity_) body.setAngularVelocity(w.normalized() * rb.maxAngularVelocity_);
+                if (w.length() > rb.maxAngularVelocity_)
+                    body.setAngularVelocity(w.normalized() * rb.maxAngularVelocity_);
             }
         }
         const btTransform& tr = body.getWorldTransform();
@@ -611,14 +645,16 @@ void PhysicsSystem::Impl::Step(float dt) {
 void PhysicsSystem::Impl::FindContacts() {
     // Persistent contact points outlive the overlap they came from (a point from deep inside
     // survives while the shapes separate): triggers ask afresh at every step.
-    for (int i = 0; i < queryDispatcher.getNumManifolds(); ++i) queryDispatcher.getManifoldByIndexInternal(i)->clearManifold();
+    for (int i = 0; i < queryDispatcher.getNumManifolds(); ++i)
+        queryDispatcher.getManifoldByIndexInternal(i)->clearManifold();
     queryWorld.performDiscreteCollisionDetection();
     scratchContacts.clear();
     const int n = queryDispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = queryDispatcher.getManifoldByIndexInternal(i);
         bool touching = false;
-        for (int j = 0; j < m->getNumContacts() && !touching; ++j) touching = m->getContactPoint(j).getDistance() < 0;
+        for (int j = 0; j < m->getNumContacts() && !touching; ++j)
+            touching = m->getContactPoint(j).getDistance() < 0;
         if (!touching) continue;
         ColliderProxy* a = QueryProxyOf(m->getBody0());
         ColliderProxy* b = QueryProxyOf(m->getBody1());
@@ -655,9 +691,15 @@ void PhysicsSystem::Impl::DeliverTo(GameObject* obj, TriggerEvent::Kind kind, Co
         if (!c->isActiveAndEnabled()) continue;
         try {
             switch (kind) {
-                case TriggerEvent::Enter: c->OnTriggerEnter(other); break;
-                case TriggerEvent::Stay: c->OnTriggerStay(other); break;
-                case TriggerEvent::Exit: c->OnTriggerExit(other); break;
+                case TriggerEvent::Enter:
+                    c->OnTriggerEnter(other);
+                    break;
+                case TriggerEvent::Stay:
+                    c->OnTriggerStay(other);
+                    break;
+                case TriggerEvent::Exit:
+                    c->OnTriggerExit(other);
+                    break;
             }
         } catch (const std::exception& e) {
             Log::Error("{}: trigger call-back failed: {}", obj->name, e.what());
@@ -666,14 +708,12 @@ void PhysicsSystem::Impl::DeliverTo(GameObject* obj, TriggerEvent::Kind kind, Co
 }
 
 void PhysicsSystem::Impl::Deliver(std::vector<TriggerEvent>& batch) {
-    dispatching = true;
     for (TriggerEvent& e : batch) {
         DeliverTo(e.objA.get(), e.kind, *e.b);
         DeliverTo(e.bodyObjA.get(), e.kind, *e.b);
         DeliverTo(e.objB.get(), e.kind, *e.a);
         DeliverTo(e.bodyObjB.get(), e.kind, *e.a);
     }
-    dispatching = false;
 }
 
 // ---- queries ----
@@ -692,7 +732,8 @@ std::vector<Collider*> PhysicsSystem::Impl::OverlapSphere(Vector3 center, float 
     std::vector<Collider*> out;
     if (!(radius >= 0) || !std::isfinite(radius) || !std::isfinite(center.x) || !std::isfinite(center.y) ||
         !std::isfinite(center.z)) {
-        Log::Error("OverlapSphere: invalid centre or radius ({}, {}, {}) r={}", center.x, center.y, center.z, radius);
+        Log::Error("OverlapSphere: invalid centre or radius ({}, {}, {}) r={}", center.x, center.y, center.z,
+                   radius);
         return out;
     }
     Prepare(true);

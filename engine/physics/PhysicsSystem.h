@@ -17,7 +17,7 @@ class Collider;
 class Rigidbody;
 
 class PhysicsSystem final : public EngineSystem, public std::enable_shared_from_this<PhysicsSystem> {
-public:
+  public:
     PhysicsSystem();
     ~PhysicsSystem() override;
     PhysicsSystem(const PhysicsSystem&) = delete;
@@ -37,7 +37,7 @@ public:
     struct Impl;
     Impl& impl() { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

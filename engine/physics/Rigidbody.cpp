@@ -9,11 +9,19 @@
 namespace engine {
 
 namespace {
-btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
-Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 ToBt(Vector3 v) {
+    return {v.x, v.y, v.z};
+}
+Vector3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
 
-bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool Finite(Quaternion q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+bool Finite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool Finite(Quaternion q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 // Non-finite values would poison the whole world: refuse them where they come in.
 bool Accept(Vector3 v, const char* what) {
@@ -57,7 +65,9 @@ void Rigidbody::OnDisable() {
     system_.reset();
 }
 
-Vector3 Rigidbody::velocity() const { return state_ ? FromBt(state_->body->getLinearVelocity()) : velocity_; }
+Vector3 Rigidbody::velocity() const {
+    return state_ ? FromBt(state_->body->getLinearVelocity()) : velocity_;
+}
 
 void Rigidbody::SetVelocity(Vector3 v) {
     if (!Accept(v, "velocity")) return;
@@ -201,22 +211,36 @@ void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
     if (!Accept(f, "AddForce") || !state_ || isKinematic_) return;
     btRigidBody& body = *state_->body;
     switch (mode) {
-        case ForceMode::Force: body.applyCentralForce(ToBt(f)); break;
-        case ForceMode::Acceleration: body.applyCentralForce(ToBt(f * mass_)); break;
-        case ForceMode::Impulse: body.applyCentralImpulse(ToBt(f)); break;
-        case ForceMode::VelocityChange: body.applyCentralImpulse(ToBt(f * mass_)); break;
+        case ForceMode::Force:
+            body.applyCentralForce(ToBt(f));
+            break;
+        case ForceMode::Acceleration:
+            body.applyCentralForce(ToBt(f * mass_));
+            break;
+        case ForceMode::Impulse:
+            body.applyCentralImpulse(ToBt(f));
+            break;
+        case ForceMode::VelocityChange:
+            body.applyCentralImpulse(ToBt(f * mass_));
+            break;
     }
     WakeUp();
 }
 
-void Rigidbody::AddRelativeForce(Vector3 f, ForceMode mode) { AddForce(rotation() * f, mode); }
+void Rigidbody::AddRelativeForce(Vector3 f, ForceMode mode) {
+    AddForce(rotation() * f, mode);
+}
 
 void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
     if (!Accept(t, "AddTorque") || !state_ || isKinematic_) return;
     btRigidBody& body = *state_->body;
     switch (mode) {
-        case ForceMode::Force: body.applyTorque(ToBt(t)); break;
-        case ForceMode::Impulse: body.applyTorqueImpulse(ToBt(t)); break;
+        case ForceMode::Force:
+            body.applyTorque(ToBt(t));
+            break;
+        case ForceMode::Impulse:
+            body.applyTorqueImpulse(ToBt(t));
+            break;
         case ForceMode::Acceleration:
         case ForceMode::VelocityChange: {
             // Mass-independent: scale by the inertia so that the angular velocity changes by t (per second).
@@ -233,14 +257,23 @@ void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
 }
 
 void Rigidbody::AddForceAtPosition(Vector3 f, Vector3 p, ForceMode mode) {
-    if (!Accept(f, "AddForceAtPosition") || !Accept(p, "AddForceAtPosition") || !state_ || isKinematic_) return;
+    if (!Accept(f, "AddForceAtPosition") || !Accept(p, "AddForceAtPosition") || !state_ || isKinematic_)
+        return;
     btRigidBody& body = *state_->body;
     const btVector3 rel = ToBt(p) - body.getCenterOfMassPosition();
     switch (mode) {
-        case ForceMode::Force: body.applyForce(ToBt(f), rel); break;
-        case ForceMode::Acceleration: body.applyForce(ToBt(f * mass_), rel); break;
-        case ForceMode::Impulse: body.applyImpulse(ToBt(f), rel); break;
-        case ForceMode::VelocityChange: body.applyImpulse(ToBt(f * mass_), rel); break;
+        case ForceMode::Force:
+            body.applyForce(ToBt(f), rel);
+            break;
+        case ForceMode::Acceleration:
+            body.applyForce(ToBt(f * mass_), rel);
+            break;
+        case ForceMode::Impulse:
+            body.applyImpulse(ToBt(f), rel);
+            break;
+        case ForceMode::VelocityChange:
+            body.applyImpulse(ToBt(f * mass_), rel);
+            break;
     }
     WakeUp();
 }

@@ -41,7 +41,7 @@ struct RigidbodyConstraints {
 };
 
 class Rigidbody : public ComponentT<Rigidbody> {
-public:
+  public:
     Rigidbody() = default;
     Rigidbody(const Rigidbody& o);  // copies the values; the copy is not in any world
     ~Rigidbody() override;
@@ -90,7 +90,7 @@ public:
     void WakeUp();
     bool IsSleeping() const;
 
-private:
+  private:
     friend class PhysicsSystem;
     void OnEnable() override;
     void OnDisable() override;

@@ -52,10 +52,12 @@ TEST_F(PhysicsFixture, AngularVelocityTurnsByRadiansPerSecondAlsoWhenFast) {
     struct Case {
         float rate;  // rad/s about +y
         int steps;
+        bool solid;  // a solid body lives in the dynamics world, a trigger-only one beside it
     };
-    for (Case c : {Case{Mathf::PI / 2, 50}, Case{10, 7}, Case{70, 3}, Case{-70, 5}}) {
-        SCOPED_TRACE(c.rate);
-        GameObject& car = Mover<BoxCollider>("car", {0, 0, 0}, {0, 0, 0}, true);
+    for (Case c : {Case{Mathf::PI / 2, 50, false}, Case{10, 7, false}, Case{70, 3, false}, Case{-70, 5, true},
+                   Case{100, 3, false}, Case{100, 3, true}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << (c.solid ? " solid" : " trigger"));
+        GameObject& car = Mover<BoxCollider>("car", {0, 0, 0}, {0, 0, 0}, !c.solid);
         car.GetComponent<Driver>()->angularVelocity = {0, c.rate, 0};
         car.GetComponent<Rigidbody>()->SetAngularDrag(0);
         Steps(c.steps);
@@ -165,7 +167,9 @@ RunRecord BusyRun(int steps) {
     Random::InitState(1234);
     std::vector<GameObject*> all;
     for (int i = 0; i < 24; ++i) {
-        GameObject& go = GameObject::Create("o" + std::to_string(i));
+        std::string name = "o";  // (not "o" + to_string: GCC 12 warns falsely at -O3)
+        name += std::to_string(i);
+        GameObject& go = GameObject::Create(name);
         go.transform().SetPosition({Random::Range(-20.0f, 20.0f), 0, Random::Range(-20.0f, 20.0f)});
         auto& rb = go.AddComponent<Rigidbody>();
         rb.SetUseGravity(false);
@@ -181,7 +185,8 @@ RunRecord BusyRun(int steps) {
             d.onFixed = [](Driver& self) {
                 // Turn the velocity with the body, like a car.
                 auto* body = self.GetComponent<Rigidbody>();
-                if (!body->useGravity()) body->SetVelocity(self.transform().forward() * self.velocity.magnitude());
+                if (!body->useGravity())
+                    body->SetVelocity(self.transform().forward() * self.velocity.magnitude());
             };
         }
         go.AddComponent<TriggerLog>(&rec.calls).hook = [](TriggerLog& self, const char* kind, Collider&) {

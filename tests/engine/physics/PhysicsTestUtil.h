@@ -20,7 +20,7 @@ using namespace engine;
 // Writes "<object>.<Enter|Stay|Exit>:<other object>" for every trigger call it receives and
 // runs an optional hook on each call.
 class TriggerLog : public ComponentT<TriggerLog> {
-public:
+  public:
     explicit TriggerLog(std::vector<std::string>* out = nullptr) : out_(out) {}
     std::function<void(TriggerLog&, const char*, Collider&)> hook;
     bool logStays = true;
@@ -31,7 +31,7 @@ public:
     }
     void OnTriggerExit(Collider& o) override { Record("Exit", o); }
 
-private:
+  private:
     void Record(const char* kind, Collider& o) {
         if (out_) out_->push_back(gameObject().name + "." + kind + ":" + o.gameObject().name);
         if (hook) hook(*this, kind, o);
@@ -41,12 +41,12 @@ private:
 
 // Sets the body's velocity and angular velocity at every physics step, as the game's cars do.
 class Driver : public ComponentT<Driver> {
-public:
+  public:
     Vector3 velocity;
     Vector3 angularVelocity;
     std::function<void(Driver&)> onFixed;
 
-protected:
+  protected:
     void FixedUpdate() override {
         if (auto* rb = GetComponent<Rigidbody>()) {
             rb->SetVelocity(velocity);
@@ -57,7 +57,7 @@ protected:
 };
 
 class PhysicsFixture : public ::testing::Test {
-protected:
+  protected:
     Runtime rt{RuntimeOptions{ClockKind::Virtual, 0.02}};
     std::vector<std::string> log;
 

@@ -15,7 +15,7 @@ std::vector<std::string> Names(const std::vector<Collider*>& cs) {
 }
 
 class Queries : public PhysicsFixture {
-protected:
+  protected:
     void SetUp() override {
         Put<BoxCollider>("near0", {2, 0, 0}, 0);
         auto& car = Put<SphereCollider>("near8", {0, 0, 3}, 8);  // a kinematic trigger, like the player's car
@@ -23,8 +23,8 @@ protected:
         car.AddComponent<Rigidbody>().SetIsKinematic(true);
         Put<CapsuleCollider>("near9", {-3, 0, 0}, 9);
         Put<BoxCollider>("far8", {10, 0, 0}, 8);
-        Put<BoxCollider>("edge", {5.4f, 0, 0}, 0);              // nearest face 4.9 from the centre
-        Put<SphereCollider>("justOut", {0, 0, -5.6f}, 0);       // nearest point 5.1 away
+        Put<BoxCollider>("edge", {5.4f, 0, 0}, 0);         // nearest face 4.9 from the centre
+        Put<SphereCollider>("justOut", {0, 0, -5.6f}, 0);  // nearest point 5.1 away
         Put<BoxCollider>("long9", {0, 0, -8}, 9).transform().SetLocalScale({1, 1, 8});  // reaches z = -4
         Steps(1);
     }
@@ -51,7 +51,8 @@ TEST_F(Queries, OverlapSphereHonoursTheLayerMask) {
         {1 << 0, {"near0", "edge"}},
         {0, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Names(Physics::OverlapSphere({0, 0, 0}, 5, c.mask)), c.expected) << c.mask;
+    for (const Case& c : cases)
+        EXPECT_EQ(Names(Physics::OverlapSphere({0, 0, 0}, 5, c.mask)), c.expected) << c.mask;
 
     Physics::SetQueriesHitTriggers(false);
     EXPECT_EQ(Names(Physics::OverlapSphere({0, 0, 0}, 5, 1 << 8)), std::vector<std::string>{});
@@ -134,7 +135,8 @@ TEST(PlaneRaycast, ViewportCornersOfATiltedCameraHitTheGroundWhereGeometrySays) 
         const char* name;
         float u, v;
     };
-    const Corner corners[] = {{"topLeft", 0, 1}, {"topRight", 1, 1}, {"bottomLeft", 0, 0}, {"bottomRight", 1, 0}};
+    const Corner corners[] = {
+        {"topLeft", 0, 1}, {"topRight", 1, 1}, {"bottomLeft", 0, 0}, {"bottomRight", 1, 0}};
 
     for (float pitch : {50.0f, 75.0f, 90.0f}) {
         SCOPED_TRACE(pitch);

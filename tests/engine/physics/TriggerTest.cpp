@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Unit box against unit box: overlap while 2.05 < x < 4.05.
         ShapeCase{"BoxBox", [](GameObject& g) { g.AddComponent<BoxCollider>().SetIsTrigger(true); }, 21, 41},
         // Sphere of radius 0.5: the same span along the axis.
-        ShapeCase{"BoxSphere", [](GameObject& g) { g.AddComponent<SphereCollider>().SetIsTrigger(true); }, 21, 41},
+        ShapeCase{"BoxSphere", [](GameObject& g) { g.AddComponent<SphereCollider>().SetIsTrigger(true); }, 21,
+                  41},
         // Capsule 3 long along x: 1.05 < x < 5.05.
         ShapeCase{"BoxCapsule",
                   [](GameObject& g) {
@@ -151,8 +152,8 @@ TEST_F(PhysicsFixture, PairsAreDeliveredInInstanceIdOrderWhateverTheirPlace) {
     GameObject& body = Mover<SphereCollider>("b", {1, 0, 0}, {0, 0, 0}, false);
     body.GetComponent<SphereCollider>()->SetRadius(1.2f);
     Steps(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"z1.Enter:b", "b.Enter:z1", "z2.Enter:b", "b.Enter:z2", "z3.Enter:b",
-                                             "b.Enter:z3"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"z1.Enter:b", "b.Enter:z1", "z2.Enter:b", "b.Enter:z2",
+                                             "z3.Enter:b", "b.Enter:z3"}));
 }
 
 // A collider that goes away while touching gives its partner an exit at the next step, once.
@@ -213,13 +214,17 @@ TEST_F(PhysicsFixture, CallBacksMaySwitchCollidersOffOrDestroyObjects) {
         {"own collider off",
          [](TriggerLog& self, Collider&) { self.GetComponent<Collider>()->SetEnabled(false); },
          {"enemy.Enter:player", "player.Enter:enemy", "enemy.Exit:player", "player.Exit:enemy"}},
-        {"other's collider off", [](TriggerLog&, Collider& other) { other.SetEnabled(false); },
+        {"other's collider off",
+         [](TriggerLog&, Collider& other) { other.SetEnabled(false); },
          {"enemy.Enter:player", "player.Enter:enemy", "enemy.Exit:player", "player.Exit:enemy"}},
-        {"other destroyed at once", [](TriggerLog&, Collider& other) { DestroyImmediate(other.gameObject()); },
+        {"other destroyed at once",
+         [](TriggerLog&, Collider& other) { DestroyImmediate(other.gameObject()); },
          {"enemy.Enter:player", "enemy.Exit:player"}},
-        {"self destroyed at once", [](TriggerLog& self, Collider&) { DestroyImmediate(self.gameObject()); },
+        {"self destroyed at once",
+         [](TriggerLog& self, Collider&) { DestroyImmediate(self.gameObject()); },
          {"enemy.Enter:player", "player.Enter:enemy", "player.Exit:enemy"}},
-        {"other destroyed later", [](TriggerLog&, Collider& other) { Destroy(other.gameObject()); },
+        {"other destroyed later",
+         [](TriggerLog&, Collider& other) { Destroy(other.gameObject()); },
          {"enemy.Enter:player", "player.Enter:enemy", "enemy.Exit:player"}},
     };
     for (const Case& c : cases) {
@@ -233,7 +238,8 @@ TEST_F(PhysicsFixture, CallBacksMaySwitchCollidersOffOrDestroyObjects) {
         };
         Steps(6);
         EXPECT_EQ(Changes(), c.expected);
-        const auto stays = std::count_if(log.begin(), log.end(), [](auto& s) { return s.find("Stay") != s.npos; });
+        const auto stays =
+            std::count_if(log.begin(), log.end(), [](auto& s) { return s.find("Stay") != s.npos; });
         EXPECT_EQ(stays, 0);
         if (enemyRef) DestroyImmediate(*enemyRef);
         if (playerRef) DestroyImmediate(*playerRef);
