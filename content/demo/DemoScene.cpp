@@ -7,6 +7,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
@@ -33,20 +35,34 @@ void DemoPad::Flash() {
     ++flashCount;
     flashLeft_ = flashSeconds;
     if (auto* d = disc.get()) d->SetMaterial(flashMaterial);
+    if (auto* v = volume.get()) v->SetMaterial(volumeFlash);
     if (auto* b = burst.get()) b->Emit(40);
 }
 
+namespace {
+bool IsCar(Collider& c, GameObject* car) {
+    Rigidbody* body = c.attachedRigidbody();
+    return car && (&c.gameObject() == car || (body && &body->gameObject() == car));
+}
+}  // namespace
+
+void DemoPad::OnTriggerEnter(Collider& other) {
+    if (!IsCar(other, car.get())) return;
+    carInside = true;
+    Flash();
+}
+
+void DemoPad::OnTriggerExit(Collider& other) {
+    if (IsCar(other, car.get())) carInside = false;
+}
+
 void DemoPad::Update() {
-    if (GameObject* c = car.get()) {
-        const Vector3 d = c->transform().position() - transform().position();
-        const bool inside = Vector2(d.x, d.z).magnitude() < reach;
-        if (inside && !carInside) Flash();
-        carInside = inside;
-    }
     if (flashLeft_ > 0) {
         flashLeft_ -= Time::deltaTime();
-        if (flashLeft_ <= 0)
+        if (flashLeft_ <= 0) {
             if (auto* d = disc.get()) d->SetMaterial(idleMaterial);
+            if (auto* v = volume.get()) v->SetMaterial(volumeIdle);
+        }
     }
 }
 
@@ -179,9 +195,15 @@ void BuildDemo(Scene&) {
     ground.AddComponent<MeshRenderer>(Mesh::CreatePlane({160, 160}, 8, {40, 40}), groundMat);
 
     GameObject& car = BuildCar();
+    auto& body = car.AddComponent<Rigidbody>();  // moved by code: kinematic
+    body.SetIsKinematic(true);
+    body.SetUseGravity(false);
+    auto& carShape = car.AddComponent<BoxCollider>();
+    carShape.SetSize({1.2f, 1.0f, 2.1f});
+    carShape.SetCenter({0, 0.5f, 0});
     auto& driver = car.AddComponent<DemoDriver>();
     driver.radius = 4.0f;
-    driver.angle = 127.0f;  // a screenshot of the 90th frame catches it just after a pad
+    driver.angle = 122.0f;  // a screenshot of the 90th frame catches it just after a pad
 
     // Trigger pads on the car's circle.
     auto padIdle = Material::Create(ShaderKind::Lit, Color::Hex(0x149c8f));
@@ -193,13 +215,22 @@ void BuildDemo(Scene&) {
     auto column = Material::Create(ShaderKind::Unlit, Color(0.3f, 0.95f, 0.9f, 0.13f));
     column->blend = BlendMode::Alpha;
     column->name = "PadVolume";
+    auto columnFlash = Material::Create(ShaderKind::Unlit, Color(1.0f, 0.85f, 0.35f, 0.45f));
+    columnFlash->blend = BlendMode::Additive;
+    columnFlash->fog = false;
+    columnFlash->name = "PadVolumeFlash";
     for (int i = 0; i < 4; ++i) {
         const float a = (45.0f + 90.0f * i) * Mathf::Deg2Rad;
         GameObject& pad = GameObject::Create("Pad");
         pad.transform().SetPosition(Vector3(std::sin(a), 0, std::cos(a)) * driver.radius);
+        auto& volume = pad.AddComponent<BoxCollider>();
+        volume.SetIsTrigger(true);
+        volume.SetSize({1.6f, 1.6f, 1.6f});
+        volume.SetCenter({0, 0.8f, 0});
         GameObject& disc = Part(PrimitiveType::Cylinder, nullptr, padIdle, pad.transform(), "Disc", {0, 0.04f, 0},
                                 {2.2f, 0.08f, 2.2f});
-        Part(PrimitiveType::Cylinder, nullptr, column, pad.transform(), "Volume", {0, 0.8f, 0}, {2.2f, 1.6f, 2.2f});
+        GameObject& shell = Part(PrimitiveType::Cylinder, nullptr, column, pad.transform(), "Volume", {0, 0.8f, 0},
+                                 {2.2f, 1.6f, 2.2f});
         GameObject& fx = GameObject::Create("Flash", pad.transform());
         fx.transform().SetLocalPosition({0, 0.2f, 0});
         auto& burst = fx.AddComponent<ParticleSystem>();
@@ -207,7 +238,7 @@ void BuildDemo(Scene&) {
         burst.emissionRate = 0;
         burst.shape = ParticleShape::Hemisphere;
         burst.shapeRadius = 0.6f;
-        burst.startSpeed = {2.5f, 6.0f};
+        burst.startSpeed = {3.5f, 7.5f};
         burst.startLifetime = {0.4f, 0.9f};
         burst.startSize = {0.5f, 0.9f};
         burst.startColor = Color::Hex(0xfff6b0);
@@ -222,6 +253,9 @@ void BuildDemo(Scene&) {
         p.burst = burst;
         p.idleMaterial = padIdle;
         p.flashMaterial = padFlash;
+        p.volume = shell.GetComponent<MeshRenderer>();
+        p.volumeIdle = column;
+        p.volumeFlash = columnFlash;
     }
 
     // Scenery: crates and posts scattered outside the circle (one instanced batch each).

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
@@ -28,19 +29,21 @@ protected:
     void Update() override;
 };
 
-// A trigger pad: flashes (material swap and a burst of sparks) whenever the car enters it.
+// A trigger pad: flashes (material swap and a burst of sparks) whenever the car's collider enters
+// its trigger volume.
 class DemoPad : public engine::ComponentT<DemoPad> {
 public:
     engine::Ref<engine::GameObject> car;
-    engine::Ref<engine::MeshRenderer> disc;
+    engine::Ref<engine::MeshRenderer> disc, volume;
     engine::Ref<engine::ParticleSystem> burst;
-    std::shared_ptr<engine::Material> idleMaterial, flashMaterial;
-    float reach = 1.3f;          // how close the car's centre must come (ground distance)
-    float flashSeconds = 0.45f;
+    std::shared_ptr<engine::Material> idleMaterial, flashMaterial, volumeIdle, volumeFlash;
+    float flashSeconds = 0.6f;
     int flashCount = 0;
     bool carInside = false;
 
     void Flash();
+    void OnTriggerEnter(engine::Collider& other) override;
+    void OnTriggerExit(engine::Collider& other) override;
 
 protected:
     void Update() override;

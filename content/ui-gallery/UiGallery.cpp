@@ -39,6 +39,17 @@ std::shared_ptr<render::Texture> TileSheet() {
     return tex;
 }
 
+// Puts the focus on a field once the scene is running (selection needs live components).
+class FocusOnStart : public ComponentT<FocusOnStart> {
+public:
+    Ref<GameObject> target;
+
+protected:
+    void Start() override {
+        if (EventSystem* es = EventSystem::current(); es && target) es->SetSelectedGameObject(target.get());
+    }
+};
+
 GameObject& Row(Transform& parent, const std::string& name, float height, float spacing = 12) {
     GameObject& row = UiFactory::CreateObject(parent, name);
     auto& g = row.AddComponent<HorizontalLayoutGroup>();
@@ -199,9 +210,8 @@ void Build() {
                                             "<color=#2BC48A>\u2714</color> Saved", 17, th.text, TextAnchor::MiddleCenter);
     toastText.GetComponent<RectTransform>()->Stretch();
 
-    // Focus shows on the password field; the list starts a little way down.
-    es.SetSelectedGameObject(&pw.gameObject());
-    list.SetVerticalNormalizedPosition(1);
+    // Focus shows on the password field.
+    es.gameObject().AddComponent<FocusOnStart>().target = &pw.gameObject();
 }
 
 }  // namespace
