@@ -171,6 +171,9 @@ PhysicsSystem::Impl::Impl() {
     queryWorld.getPairCache()->setOverlapFilterCallback(&queryFilter);
     // Static query objects are kept asleep and their bounds updated when they move.
     queryWorld.setForceUpdateAllAabbs(false);
+    // Moved proxies meet the trees once per step instead of each on its own as it moves.
+    queryBroadphase.m_deferedcollide = true;
+    broadphase.m_deferedcollide = true;
     world.setGravity(ToBt(gravity));
     world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
 }
