@@ -94,6 +94,9 @@ void AudioSystem::OpenDevice() {
         return;
     }
     ownsSdlAudio_ = true;
+    // SDL_mixer records a pause as the tick count at that moment, 0 meaning "not paused": a pause
+    // in SDL's first millisecond would be lost. Let the clock move past 0 first.
+    while (SDL_GetTicks() == 0) SDL_Delay(1);
     // No format changes allowed: SDL converts to the device, and our chunks are always S16 stereo.
     if (Mix_OpenAudioDevice(options_.frequency, AUDIO_S16SYS, 2, options_.chunkSize, nullptr, 0) != 0) {
         silentReason_ = fmt::format("no audio device: {}", Mix_GetError());

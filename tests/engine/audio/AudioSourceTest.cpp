@@ -19,9 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// SDL's silent dummy driver unless the environment names another.
-const bool kDummyDriver = [] { return setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
-
 // The same tests run on SDL's dummy driver (a real device that consumes sound in real time) and
 // with no device at all, where sounds last their length on the engine clock.
 enum class Mode { Dummy, NoDevice };
