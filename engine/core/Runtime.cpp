@@ -32,6 +32,15 @@ constexpr double kWaitTolerance = 1e-6;
 Runtime* g_current = nullptr;
 thread_local TaskState* g_runningTask = nullptr;
 
+// By index, holding each: a hook may add a system (physics is created on demand) or remove one.
+template <class F>
+void ForEachSystem(const std::vector<std::shared_ptr<EngineSystem>>& systems, F&& f) {
+    for (size_t i = 0; i < systems.size(); ++i) {
+        const std::shared_ptr<EngineSystem> s = systems[i];
+        f(*s);
+    }
+}
+
 template <class F>
 void Guarded(const GameObject& go, const char* what, F&& f) {
     try {
@@ -69,7 +78,7 @@ Runtime::Runtime(RuntimeOptions options)
 
 Runtime::~Runtime() {
     for (Scene* s : {active_.get(), persistent_.get()}) {
-        for (auto& sys : systems_) sys->SceneUnloading(*s);
+        ForEachSystem(systems_, [&](EngineSystem& sys) { sys.SceneUnloading(*s); });
         const auto roots = s->roots_;
         for (const auto& r : roots) DestroyNow(*r);
     }
@@ -142,16 +151,16 @@ void Runtime::ForEachLive(F&& call) {
 void Runtime::Step() {
     inFrame_ = true;
     AdvanceClock();
-    for (auto& s : systems_) s->BeginFrame();
+    ForEachSystem(systems_, [](EngineSystem& s) { s.BeginFrame(); });
     RunPendingStarts();
     RunFixedSteps();
     RunPendingStarts();
     ForEachLive([](Component& c) { c.Update(); });
     ResumeTasks(WaitKind::NextFrame);
     ForEachLive([](Component& c) { c.LateUpdate(); });
-    for (auto& s : systems_) s->Render();
+    ForEachSystem(systems_, [](EngineSystem& s) { s.Render(); });
     ResumeTasks(WaitKind::EndOfFrame);
-    for (auto& s : systems_) s->EndFrame();
+    ForEachSystem(systems_, [](EngineSystem& s) { s.EndFrame(); });
     ProcessDestroys();
     CompactLive();
     if (!pendingScene_.empty()) {
@@ -182,7 +191,7 @@ void Runtime::RunFixedSteps() {
         time_.fixedTime += step;
         time_.inFixedStep = true;
         ForEachLive([](Component& c) { c.FixedUpdate(); });
-        for (auto& s : systems_) s->FixedStep(static_cast<float>(step));
+        ForEachSystem(systems_, [&](EngineSystem& s) { s.FixedStep(static_cast<float>(step)); });
         ResumeTasks(WaitKind::FixedUpdate);
         time_.inFixedStep = false;
         RunPendingStarts();
@@ -496,7 +505,7 @@ void Runtime::DoSceneLoad(const std::string& name) {
         Log::Error("LoadScene: no scene named '{}' is registered", name);
         return;
     }
-    for (auto& s : systems_) s->SceneUnloading(*active_);
+    ForEachSystem(systems_, [&](EngineSystem& s) { s.SceneUnloading(*active_); });
     const auto oldRoots = active_->roots_;
     for (const auto& r : oldRoots) DestroyNow(*r);
     // Objects of the old scene are gone; references to them read as empty. Keep the old Scene

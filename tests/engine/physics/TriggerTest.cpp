@@ -269,3 +269,31 @@ TEST_F(PhysicsFixture, ChangingTheLayerOrTheMatrixTakesEffectAtTheNextStep) {
     EXPECT_EQ(Changes(), (std::vector<std::string>{"car.Enter:zone", "zone.Enter:car", "car.Exit:zone",
                                                    "zone.Exit:car", "car.Enter:zone", "zone.Enter:car"}));
 }
+
+namespace {
+// A backend whose frame hook creates the first collider of the runtime (and so the physics
+// system) while the runtime walks its systems.
+struct SpawningSystem : EngineSystem {
+    int frames = 0;
+    void BeginFrame() override {
+        if (frames++ == 0) GameObject::Create("spawned").AddComponent<BoxCollider>();
+    }
+};
+struct CountingSystem : EngineSystem {
+    int frames = 0;
+    void BeginFrame() override { ++frames; }
+};
+}  // namespace
+
+TEST(PhysicsSystemLife, CreatedOnDemandEvenFromAnotherSystemsFrameHook) {
+    Runtime rt{RuntimeOptions{ClockKind::Virtual, 0.02}};
+    auto spawner = std::make_shared<SpawningSystem>();
+    auto counter = std::make_shared<CountingSystem>();
+    rt.AddSystem(spawner);
+    rt.AddSystem(counter);
+    EXPECT_EQ(rt.GetSystem<PhysicsSystem>(), nullptr);
+    rt.RunFrames(3);
+    ASSERT_NE(rt.GetSystem<PhysicsSystem>(), nullptr);
+    EXPECT_EQ(rt.GetSystem<PhysicsSystem>()->colliderCount(), 1u);
+    EXPECT_EQ(counter->frames, 3);
+}
