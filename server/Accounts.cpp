@@ -476,7 +476,6 @@ void GameApiServer::Impl::AddAccountRoutes() {
     Post("/edit_profile", kJsonBody | kAuth, [this](Call& c) {
         const auto username = c.Member("username");
         const auto phone = c.Member("phoneNumber");
-        const auto email = c.Member("email");
         const auto fbId = c.Member("facebook_login_id");
         if (fbId) {
             const auto a = VerifyFacebookAssertion(c.Member("fb_assertion").value_or(""), config.facebookSecret, c.now);
@@ -488,6 +487,9 @@ void GameApiServer::Impl::AddAccountRoutes() {
         if (username) {
             tx.Prepare("UPDATE users SET username=?, updated_at=? WHERE id=?").Bind(1, CheckUsername(*username)).Bind(2, c.now).Bind(3, u.id).Run();
         }
+        // Linking Facebook may bring the Facebook e-mail along; it is added only when it is free.
+        std::optional<std::string> email = c.Member("email");
+        if (email && fbId && (u.email || !ValidEmail(*email) || LoadUserBy(tx, "email", *email))) email.reset();
         if (email && !(u.email && *u.email == *email)) {
             if (!ValidEmail(*email)) Refuse("Please enter a valid email address.");
             if (u.email) Refuse("This account already has an e-mail address.");

@@ -253,8 +253,28 @@ void GameApiServer::Impl::AddTournamentRoutes() {
                       {"platform", config.platform}}}};
     };
 
+    auto enterPractice = [this, joinReply](Call& c) {
+        const std::string game = c.Query("appGameUid");
+        CheckGame(game);
+        const std::string token = crypto::RandomToken();
+        const auto digest = crypto::HashToken(token);
+        Database::Transaction tx(*db);
+        tx.Prepare("INSERT INTO matches(token_hash, user_id, instance_id, game_uid, practice, fee, created_at) "
+                   "VALUES(?,?,NULL,?,1,0,?)")
+            .BindBlob(1, digest.data(), digest.size())
+            .Bind(2, c.userId)
+            .Bind(3, game)
+            .Bind(4, c.now)
+            .Run();
+        tx.Commit();
+        return joinReply(token, config.practiceLevel);
+    };
+    Get("/enter_practice", kAuth, enterPractice);
+
     // Entering charges the fee and issues the match token in one transaction.
-    Get("/enter_tournament", kAuth, [this, joinReply](Call& c) {
+    Get("/enter_tournament", kAuth, [this, joinReply, enterPractice](Call& c) {
+        // The client's join record asks with "?appGameUid=" when it has no tournament id: practice.
+        if (!c.req.has_param("tournamentId") && c.req.has_param("appGameUid")) return enterPractice(c);
         std::int64_t id = 0;
         if (!ParseInt(c.Query("tournamentId"), id)) BadRequest("Invalid tournament id");
         Database::Transaction tx(*db);
@@ -301,23 +321,6 @@ void GameApiServer::Impl::AddTournamentRoutes() {
             .Run();
         tx.Commit();
         return joinReply(token, t->level);
-    });
-
-    Get("/enter_practice", kAuth, [this, joinReply](Call& c) {
-        const std::string game = c.Query("appGameUid");
-        CheckGame(game);
-        const std::string token = crypto::RandomToken();
-        const auto digest = crypto::HashToken(token);
-        Database::Transaction tx(*db);
-        tx.Prepare("INSERT INTO matches(token_hash, user_id, instance_id, game_uid, practice, fee, created_at) "
-                   "VALUES(?,?,NULL,?,1,0,?)")
-            .BindBlob(1, digest.data(), digest.size())
-            .Bind(2, c.userId)
-            .Bind(3, game)
-            .Bind(4, c.now)
-            .Run();
-        tx.Commit();
-        return joinReply(token, config.practiceLevel);
     });
 
     // One score per match token; one further save is accepted when it is the first score times a

@@ -297,6 +297,17 @@ TEST_F(AccountsTest, FacebookNeedsAValidSignInAssertion) {
     EXPECT_EQ(unknown.status, 401);
     EXPECT_EQ(Post("/login_fb?appGameUid=vanto", {{"facebook_login_id", "fb-42"}}).status, 401);
 
+    // Linking Facebook to an account: the Facebook e-mail comes along only when it is free.
+    Player linker = NewGuest();
+    Reply linked = Post("/edit_profile",
+                        {{"facebook_login_id", "fb-77"}, {"email", "fay@example.com"},
+                         {"fb_assertion", assertion("fb-77", kFacebookSecret, now + 600)}},
+                        linker.access);
+    ASSERT_TRUE(linked.Ok()) << linked.body;
+    EXPECT_EQ(linked.body["data"]["facebook_login_id"], "fb-77");
+    EXPECT_TRUE(linked.body["data"]["email"].is_null());
+    EXPECT_EQ(linked.body["data"]["status_id"], 13);
+
     // Linking from another account: the Facebook id is taken.
     Player q = NewGuest();
     Reply link = Post("/edit_profile", {{"facebook_login_id", "fb-42"}, {"fb_assertion", assertion("fb-42", kFacebookSecret, now + 600)}},

@@ -190,6 +190,10 @@ TEST_F(TournamentsTest, HistoryAndScoreTablesForTournamentsAndPractice) {
     Reply practice = Get("/enter_practice?appGameUid=vanto", p.access);
     ASSERT_TRUE(practice.Ok());
     ASSERT_TRUE(Save(p, practice.body["data"]["token"], "60").Ok());
+    // The join record's form without a tournament id is a practice entry as well.
+    Reply practice2 = Get("/enter_tournament?appGameUid=vanto", p.access);
+    ASSERT_TRUE(practice2.Ok()) << practice2.body;
+    EXPECT_EQ(practice2.body["data"]["metaData"]["level"], "1");
 
     Reply history = Get("/my_history?appGameUid=vanto", p.access);
     ASSERT_TRUE(history.Ok());
@@ -198,7 +202,7 @@ TEST_F(TournamentsTest, HistoryAndScoreTablesForTournamentsAndPractice) {
     EXPECT_EQ(history.body["data"][0]["name"], "Paid Chase");
     EXPECT_EQ(history.body["data"][0]["created_at"].get<std::string>().back(), 'Z');
     Reply practiceHistory = Get("/practice_my_leaderboard?appGameUid=vanto", p.access);
-    ASSERT_EQ(practiceHistory.body["data"].size(), 2u);
+    ASSERT_EQ(practiceHistory.body["data"].size(), 2u);  // the unsaved practice entry is not listed
     Reply table = Get("/tournament_score_leaderboard?appGameUid=vanto", p.access);
     ASSERT_EQ(table.body["data"].size(), 1u);
     EXPECT_EQ(table.body["data"][0]["score"], 800);
@@ -210,7 +214,7 @@ TEST_F(TournamentsTest, HistoryAndScoreTablesForTournamentsAndPractice) {
     EXPECT_EQ(Get("/my_history?appGameUid=vanto&code=" + code, q.access)["data"].size(), 2u);
     Reply prof = Get("/view_profile?appGameUid=vanto", p.access);
     EXPECT_EQ(prof.body["data"]["tournamentsEntered"], 1);
-    EXPECT_EQ(prof.body["data"]["practiceGames"], 2);
+    EXPECT_EQ(prof.body["data"]["practiceGames"], 3);  // entries, saved or not
     EXPECT_EQ(prof.body["data"]["highestTournamentScore"], 800);
     EXPECT_EQ(prof.body["data"]["highestPracticeScore"], 60);
 }
