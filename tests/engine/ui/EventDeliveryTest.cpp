@@ -6,6 +6,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
+#include "engine/ui/InputField.h"
 #include "tests/engine/ui/UiFixture.h"
 
 using namespace uitest;
@@ -234,4 +235,29 @@ TEST_F(EventDelivery, DriverReportsVisibility) {
     EXPECT_FALSE(ui.IsVisible("Canvas/Panel/Card/Label"));
     ui.Find("Canvas/Panel")->GetComponent<RectTransform>()->anchoredPosition = {-1000, 0};
     EXPECT_FALSE(ui.IsVisible("Canvas/Panel"));
+}
+
+TEST_F(EventDelivery, TextAndCompositionArriveThroughInput) {
+    rt.AddSystem(std::make_shared<InputSystem>());
+    Input::Reset();
+    ui.events().readInput = true;
+    InputField& f = UiFactory::CreateInputField(*root, "Name", "Name");
+    f.ActivateInputField();
+    EXPECT_TRUE(Input::isTextInputActive());
+    Input::SimulateComposition("\xE3\x81\x8B", 1);
+    rt.Step();
+    EXPECT_EQ(f.composition(), "\xE3\x81\x8B");
+    Input::SimulateComposition("", 0);
+    Input::SimulateText("\xE6\xBC\xA2!");
+    rt.Step();
+    EXPECT_EQ(f.text(), "\xE6\xBC\xA2!");
+    rt.Step();  // typed text is read once
+    EXPECT_EQ(f.text(), "\xE6\xBC\xA2!");
+    Input::SimulateKey(Key::Backspace, true);
+    rt.Step();
+    Input::SimulateKey(Key::Backspace, false);
+    EXPECT_EQ(f.text(), "\xE6\xBC\xA2");
+    f.DeactivateInputField();
+    EXPECT_FALSE(Input::isTextInputActive());
+    Input::Reset();
 }
