@@ -1,0 +1,92 @@
+// A headless run of "Main" on the virtual clock: physics steps per second of CPU and peak memory,
+// at the default tuning and with 200 pursuers on the road. The car cannot be wrecked here, so
+// every measured step is a step of a run in progress.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "content/Scenes.h"
+#include "content/game/Autoplay.h"
+#include "content/game/GameScenes.h"
+#include "content/game/GameTuning.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/input/InputSystem.h"
+#include "engine/store/SettingsStore.h"
+#include "game/run/GameManager.h"
+#include "game/run/GroundController.h"
+#include "game/run/PlayerController.h"
+#include "game/run/ScoreManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void RunBench(benchmark::State& state, int pursuers) {
+    engine::Log::SetMinLevel(engine::LogLevel::Warning);  // no near-miss lines
+    content::RegisterScenes();
+    content::Tuning() = {};
+    if (pursuers > 6) {
+        content::Tuning().maxEnemySpawn = pursuers;
+        content::Tuning().maxEnemyInOneWave = pursuers;
+        content::Tuning().increasingDiffValue = 10.99f;  // log base 1.01: the cap is reached at once
+        content::Tuning().spawnDelayTime = 0.5f;
+    }
+    const fs::path scratch = fs::temp_directory_path() / ("vanto-bench-" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    engine::Prefs::Install(engine::SettingsStore::Open(scratch / "settings.db"),
+                           engine::ProtectedStore::Open(scratch / "secure"));
+    engine::Random::InitState(42);
+    game::GameManager::isRestart = true;
+    {
+        engine::Runtime rt;
+        rt.AddSystem(std::make_shared<engine::InputSystem>());
+        rt.LoadSceneNow(content::game::kMainScene);
+        engine::GameObject::Create("Bot").AddComponent<content::game::AutoplayBot>();
+        rt.RunUntil([] { return game::GameManager::Instance()->State() == game::GameState::Playing; }, 10);
+        rt.RunFrames(3);  // the car has started
+        if (std::getenv("GAME_BENCH_NO_BOUNDARY"))
+            if (auto* b = engine::FindGameObject("Boundary")) b->SetActive(false);
+        if (std::getenv("GAME_BENCH_NO_NEARMISS"))
+            if (auto* b = engine::FindGameObject("NearMiss")) b->SetActive(false);
+        auto* car = game::GameManager::Instance()->PlayerObject()->GetComponent<game::PlayerController>();
+        car->currentHealth = 1 << 30;
+        car->detonateCount = 1 << 30;
+        game::ScoreManager::Instance()->AddScore(pursuers > 6 ? 100000 : 300);
+        rt.RunFrames(300);  // fill the road
+        const double fixed0 = engine::Time::fixedTime();
+        long alive = 0, frames = 0;
+        for (auto _ : state) {
+            rt.Step();
+            alive += game::GroundController::currentEnemiesCount;
+            ++frames;
+        }
+        const double steps = (engine::Time::fixedTime() - fixed0) / 0.02;
+        state.counters["steps_per_s"] = benchmark::Counter(steps, benchmark::Counter::kIsRate);
+        state.counters["pursuers"] = frames ? static_cast<double>(alive) / frames : 0;
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    }
+    game::GameManager::isRestart = false;
+    engine::Prefs::Reset();
+    fs::remove_all(scratch);
+}
+
+void BM_RunDefaultTuning(benchmark::State& state) {
+    RunBench(state, 6);
+}
+void BM_Run200Pursuers(benchmark::State& state) {
+    RunBench(state, 200);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RunDefaultTuning)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_Run200Pursuers)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK_MAIN();
