@@ -14,6 +14,8 @@ struct ShapeCase {
     int enterStep, exitStep;                     // first step with / without overlap
 };
 
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
 class TriggerShapes : public PhysicsFixture, public ::testing::WithParamInterface<ShapeCase> {};
 
 }  // namespace
