@@ -34,6 +34,12 @@ public:
     Event<const std::string&> onEndEdit;
     Event<const std::string&> onSubmit;
 
+    void RemapReferences(const CloneMap& map) override {
+        Selectable::RemapReferences(map);
+        textComponent = map.Remap(textComponent);
+        placeholder = map.Remap(placeholder);
+    }
+
     std::string text() const;
     void SetText(const std::string& utf8);  // filtered and limited like typed text; notifies
     void SetTextWithoutNotify(const std::string& utf8);
@@ -100,6 +106,7 @@ class InputCaret : public ComponentT<InputCaret, Graphic> {
 public:
     InputCaret() { raycastTarget = false; }
     Ref<InputField> field;
+    void RemapReferences(const CloneMap& map) override { field = map.Remap(field); }
     void Populate(UiDrawContext& ctx, const RectTransform& rt) override;
 };
 

@@ -223,20 +223,8 @@ void ScrollRect::LateUpdate() {
 }
 
 void ScrollRect::BindScrollbars() {
-    const auto bind = [this](Scrollbar* now, Scrollbar*& bound, EventHandle& handle, int axis) {
-        if (now == bound) return;
-        // The old bar may be gone; only detach from one that is still referenced.
-        if (bound && (bound == horizontalScrollbar.get() || bound == verticalScrollbar.get())) bound->onValueChanged.Remove(handle);
-        bound = now;
-        handle = 0;
-        if (!now) return;
-        Ref<ScrollRect> self(this);
-        handle = now->onValueChanged.Add([self, axis](float v) {
-            if (ScrollRect* s = self.get(); s && !s->updatingBars_) s->SetNormalizedPosition(v, axis);
-        });
-    };
-    bind(horizontalScrollbar.get(), boundH_, hHandle_, 0);
-    bind(verticalScrollbar.get(), boundV_, vHandle_, 1);
+    if (Scrollbar* h = horizontalScrollbar.get()) h->BindScrollView(this, 0);
+    if (Scrollbar* v = verticalScrollbar.get()) v->BindScrollView(this, 1);
 }
 
 void ScrollRect::UpdateScrollbars() {

@@ -53,12 +53,20 @@ public:
     // How far the content is past its ends (canvas units; zero when inside).
     Vector2 OverscrollOffset() const { return CalculateOffset({}); }
 
+    void RemapReferences(const CloneMap& map) override {
+        content = map.Remap(content);
+        viewport = map.Remap(viewport);
+        horizontalScrollbar = map.Remap(horizontalScrollbar);
+        verticalScrollbar = map.Remap(verticalScrollbar);
+    }
+
     void OnBeginDrag(PointerEventData& e) override;
     void OnDrag(PointerEventData& e) override;
     void OnEndDrag(PointerEventData& e) override;
     void OnScroll(PointerEventData& e) override;
 
 protected:
+    void OnEnable() override { BindScrollbars(); }
     void LateUpdate() override;
     void OnDisable() override;
 
@@ -76,9 +84,6 @@ private:
     bool dragging_ = false;
     Vector2 pointerStart_, contentStart_, prevPosition_;
     bool hasPrev_ = false;
-    Scrollbar* boundH_ = nullptr;
-    Scrollbar* boundV_ = nullptr;
-    EventHandle hHandle_ = 0, vHandle_ = 0;
     bool updatingBars_ = false;
 };
 

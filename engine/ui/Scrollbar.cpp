@@ -2,15 +2,26 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ScrollRect.h"
 
 namespace engine::ui {
+
+void Scrollbar::BindScrollView(ScrollRect* view, int axis) {
+    boundView_ = view;
+    boundAxis_ = axis;
+}
 
 void Scrollbar::SetValue(float v) {
     v = Mathf::Clamp01(v);
     const bool changed = v != value_;
     value_ = v;
     UpdateHandle();
-    if (changed) onValueChanged.Raise(value_);
+    if (!changed) return;
+    if (ScrollRect* s = boundView_.get()) {
+        if (boundAxis_ == 0) s->SetHorizontalNormalizedPosition(value_);
+        else s->SetVerticalNormalizedPosition(value_);
+    }
+    onValueChanged.Raise(value_);
 }
 
 void Scrollbar::SetValueWithoutNotify(float v) {

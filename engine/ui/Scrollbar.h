@@ -7,6 +7,8 @@
 
 namespace engine::ui {
 
+class ScrollRect;
+
 class Scrollbar : public ComponentT<Scrollbar, Selectable>, public IBeginDragHandler, public IDragHandler {
 public:
     enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
@@ -14,6 +16,22 @@ public:
     Ref<RectTransform> handleRect;
     Direction direction = Direction::BottomToTop;
     Event<float> onValueChanged;
+
+    Scrollbar() = default;
+    // A copy keeps the values and listeners, not the scroll view the original drives.
+    Scrollbar(const Scrollbar& o)
+        : ComponentT<Scrollbar, Selectable>(o),
+          handleRect(o.handleRect),
+          direction(o.direction),
+          onValueChanged(o.onValueChanged),
+          value_(o.value_),
+          size_(o.size_) {}
+    void RemapReferences(const CloneMap& map) override {
+        Selectable::RemapReferences(map);
+        handleRect = map.Remap(handleRect);
+    }
+    // The scroll view this bar moves (set by the scroll view that has it as a scroll bar).
+    void BindScrollView(ScrollRect* view, int axis);
 
     float value() const { return value_; }
     void SetValue(float v);
@@ -33,6 +51,8 @@ private:
     void UpdateHandle();
     float ValueAt(Vector2 canvasPoint) const;
     float value_ = 0, size_ = 0.2f;
+    Ref<ScrollRect> boundView_;
+    int boundAxis_ = 1;
     float grabOffset_ = 0;
 };
 

@@ -33,6 +33,7 @@ public:
 
     bool IsInteractable() const;
     State currentState() const;
+    void RemapReferences(const CloneMap& map) override { targetGraphic = map.Remap(targetGraphic); }
     // Puts the look of the current state on the target graphic (done every frame as well).
     void ApplyLook();
 
@@ -68,6 +69,11 @@ public:
     Ref<Graphic> graphic;  // shown while on (the check mark)
     Ref<ToggleGroup> group;
 
+    void RemapReferences(const CloneMap& map) override {
+        Selectable::RemapReferences(map);
+        graphic = map.Remap(graphic);
+        group = map.Remap(group);
+    }
     bool isOn() const { return isOn_; }
     void SetIsOn(bool on);
     void SetIsOnWithoutNotify(bool on);
@@ -90,6 +96,9 @@ public:
     void NotifyOn(Toggle& on);
     void Register(Toggle& t);
     Toggle* ActiveToggle() const;
+    void RemapReferences(const CloneMap& map) override {
+        for (auto& t : toggles_) t = map.Remap(t);
+    }
 
 private:
     std::vector<Ref<Toggle>> toggles_;

@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "engine/ui/InputField.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
 #include "engine/ui/TextInputBridge.h"
 #include "engine/ui/Utf8.h"
 #include "tests/engine/ui/UiFixture.h"
@@ -149,4 +151,25 @@ TEST_F(InputFieldTest, ClickPlacesTheCaretAndContentTypesFilter) {
     field->contentType = InputField::ContentType::Pin;
     field->SetText("12-34x5");
     EXPECT_EQ(field->text(), "12345");
+}
+
+TEST_F(InputFieldTest, CopiesOfAWidgetTemplateReferToTheirOwnParts) {
+    GameObject& copy = Instantiate(field->gameObject(), root);
+    copy.name = "Copy";
+    copy.GetComponent<RectTransform>()->anchoredPosition = {0, -200};
+    auto* f2 = copy.GetComponent<InputField>();
+    ASSERT_NE(f2, field);
+    EXPECT_EQ(f2->textComponent.get(), copy.transform().Find("Text Area/Text")->gameObject().GetComponent<Text>());
+    EXPECT_EQ(copy.transform().Find("Text Area/Caret")->gameObject().GetComponent<InputCaret>()->field.get(), f2);
+    rt.Step();
+    ASSERT_TRUE(ui.Type("Canvas/Copy", "only here"));
+    EXPECT_EQ(f2->text(), "only here");
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(Label(), "");
+
+    ScrollRect& list = UiFactory::CreateScrollView(*root, "List");
+    GameObject& list2 = Instantiate(list.gameObject(), root);
+    auto* s2 = list2.GetComponent<ScrollRect>();
+    EXPECT_EQ(s2->content.get(), list2.transform().Find("Viewport/Content")->gameObject().GetComponent<RectTransform>());
+    EXPECT_EQ(s2->verticalScrollbar.get(), list2.transform().Find("Scrollbar")->gameObject().GetComponent<Scrollbar>());
 }
