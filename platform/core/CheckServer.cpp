@@ -277,18 +277,27 @@ private:
         {
             const size_t from = exchanges_.size();
             auto succeeded = std::make_shared<bool>(false);
+            auto refusedInReply = std::make_shared<bool>(false);
             auto failed = std::make_shared<bool>(false);
             ws_->LoginEmail(
                 email, password + "-wrong",
-                [succeeded](const LoginResponse& r) { *succeeded = *succeeded || r.IsSuccess(); },
+                [succeeded, refusedInReply](const LoginResponse& r) {
+                    *succeeded = *succeeded || r.IsSuccess();
+                    *refusedInReply = *refusedInReply || !r.IsSuccess();
+                },
                 [failed](const std::string&) { *failed = true; });
-            const bool settled = Pump([failed, succeeded] { return *failed || *succeeded; });
+            const bool settled = Pump([failed, succeeded, refusedInReply] { return *failed || *succeeded || *refusedInReply; });
             long status = 0;
             for (size_t i = from; i < exchanges_.size(); ++i)
                 if (exchanges_[i].url.find("/login") != std::string::npos) status = exchanges_[i].status;
-            const bool pass = settled && *failed && !*succeeded && status >= 400;
+            // Refused means: the server said no to the credentials (401/403, or a refusal in the
+            // reply), not that the operation is missing or broken.
+            const bool refused = (*failed && (status == 401 || status == 403)) || *refusedInReply;
+            const bool pass = settled && refused && !*succeeded;
             Line(pass, "LoginEmail (wrong password)", status,
-                 (pass ? std::string("refused") : std::string("a wrong password was not refused")) + Popups());
+                 (pass ? std::string("refused") : *succeeded ? std::string("a wrong password was accepted")
+                                                             : std::string("no refusal of the credentials")) +
+                     Popups());
         }
         (void)registered;
         return failures_;
