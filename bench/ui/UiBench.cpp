@@ -25,11 +25,16 @@ ScrollRect& BuildList(int rows) {
         Image& row = UiFactory::CreatePanel(sr.content->transform(), "Row", Color{1, 1, 1, 0.06f});
         row.gameObject().AddComponent<LayoutElement>().preferredHeight = 40;
         Transform& t = row.gameObject().transform();
-        UiFactory::CreateText(t, "Rank", "#" + std::to_string(i + 1), 18).GetComponent<RectTransform>()->Stretch(10, 0, 0, 0);
+        UiFactory::CreateText(t, "Rank", "#" + std::to_string(i + 1), 18)
+            .GetComponent<RectTransform>()
+            ->Stretch(10, 0, 0, 0);
         UiFactory::CreateText(t, "Name", "Player " + std::to_string(i * 7919 % 1000), 18)
-            .GetComponent<RectTransform>()->Stretch(70, 0, 0, 0);
-        UiFactory::CreateText(t, "Score", std::to_string(100000 - i * 37), 18, Color::clear(), TextAnchor::MiddleRight)
-            .GetComponent<RectTransform>()->Stretch(0, 0, 10, 0);
+            .GetComponent<RectTransform>()
+            ->Stretch(70, 0, 0, 0);
+        UiFactory::CreateText(t, "Score", std::to_string(100000 - i * 37), 18, Color::clear(),
+                              TextAnchor::MiddleRight)
+            .GetComponent<RectTransform>()
+            ->Stretch(0, 0, 10, 0);
     }
     return sr;
 }

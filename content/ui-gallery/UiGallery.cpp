@@ -41,10 +41,10 @@ std::shared_ptr<render::Texture> TileSheet() {
 
 // Puts the focus on a field once the scene is running (selection needs live components).
 class FocusOnStart : public ComponentT<FocusOnStart> {
-public:
+  public:
     Ref<GameObject> target;
 
-protected:
+  protected:
     void Start() override {
         if (EventSystem* es = EventSystem::current(); es && target) es->SetSelectedGameObject(target.get());
     }
@@ -61,7 +61,9 @@ GameObject& Row(Transform& parent, const std::string& name, float height, float 
     return row;
 }
 
-void Fixed(Component& c, float height) { c.gameObject().AddComponent<LayoutElement>().preferredHeight = height; }
+void Fixed(Component& c, float height) {
+    c.gameObject().AddComponent<LayoutElement>().preferredHeight = height;
+}
 
 Text& Heading(Transform& parent, const std::string& text) {
     Text& t = UiFactory::CreateText(parent, "Heading", text, 15, UiFactory::theme().mutedText);
@@ -114,18 +116,24 @@ void Build() {
 
     Heading(p, "TOGGLES");
     GameObject& toggles = Row(p, "Toggles", 40, 8);
-    UiFactory::CreateToggle(toggles.transform(), "Sound", "Sound", true).GetComponent<RectTransform>()->sizeDelta = {150, 40};
-    UiFactory::CreateToggle(toggles.transform(), "Music", "Music", false).GetComponent<RectTransform>()->sizeDelta = {150, 40};
+    UiFactory::CreateToggle(toggles.transform(), "Sound", "Sound", true)
+        .GetComponent<RectTransform>()
+        ->sizeDelta = {150, 40};
+    UiFactory::CreateToggle(toggles.transform(), "Music", "Music", false)
+        .GetComponent<RectTransform>()
+        ->sizeDelta = {150, 40};
     Toggle& locked = UiFactory::CreateToggle(toggles.transform(), "Locked", "Locked", true);
     locked.GetComponent<RectTransform>()->sizeDelta = {150, 40};
     locked.interactable = false;
 
     Heading(p, "INPUT FIELDS");
-    InputField& email = UiFactory::CreateInputField(p, "Email", "E-mail address", InputField::ContentType::EmailAddress);
+    InputField& email =
+        UiFactory::CreateInputField(p, "Email", "E-mail address", InputField::ContentType::EmailAddress);
     email.SetTextWithoutNotify("player@vanto.example");
     Fixed(email, 50);
     GameObject& pwRow = Row(p, "PasswordRow", 50, 10);
-    InputField& pw = UiFactory::CreateInputField(pwRow.transform(), "Password", "Password", InputField::ContentType::Password);
+    InputField& pw = UiFactory::CreateInputField(pwRow.transform(), "Password", "Password",
+                                                 InputField::ContentType::Password);
     pw.GetComponent<RectTransform>()->sizeDelta = {370, 50};
     pw.SetTextWithoutNotify("hunter22");
     pw.caretBlinkRate = 0;  // steady caret: the focused look in still pictures
@@ -140,7 +148,8 @@ void Build() {
         if (!f || !b) return;
         const bool masked = f->contentType == InputField::ContentType::Password;
         f->contentType = masked ? InputField::ContentType::Standard : InputField::ContentType::Password;
-        if (Text* label = b->gameObject().GetComponentInChildren<Text>()) label->SetText(masked ? "HIDE" : "SHOW");
+        if (Text* label = b->gameObject().GetComponentInChildren<Text>())
+            label->SetText(masked ? "HIDE" : "SHOW");
         f->ForceLabelUpdate();
     });
     InputField& empty = UiFactory::CreateInputField(p, "Nickname", "Nickname (12 characters)");
@@ -153,8 +162,9 @@ void Build() {
     for (int i = 0; i < 3; ++i) {
         GameObject& go = UiFactory::CreateObject(images.transform(), "Tile" + std::to_string(i));
         Image& img = go.AddComponent<Image>();
-        img.sprite = Sprite::Create(sheet, {static_cast<float>((i % 2) * 32), static_cast<float>((i / 2) * 32), 32, 32},
-                                    {0.5f, 0.5f}, {}, 0.5f);
+        img.sprite = Sprite::Create(
+            sheet, {static_cast<float>((i % 2) * 32), static_cast<float>((i / 2) * 32), 32, 32}, {0.5f, 0.5f},
+            {}, 0.5f);
         img.SetNativeSize();
     }
     GameObject& raw = UiFactory::CreateObject(images.transform(), "RawTexture");
@@ -185,11 +195,12 @@ void Build() {
     listSize.flexibleHeight = 1;  // the rest of the page
     Transform& content = list.content->transform();
     if (auto* g = content.gameObject().GetComponent<VerticalLayoutGroup>()) g->spacing = 6;
-    const char* players[] = {"Ava", "Noah", "Mila", "Liam", "Zoe", "Ethan", "Iris", "Omar", "Lena", "Theo",
-                             "Ruby", "Kai", "Nora", "Leo", "Ivy"};
+    const char* players[] = {"Ava",  "Noah", "Mila", "Liam", "Zoe",  "Ethan", "Iris", "Omar",
+                             "Lena", "Theo", "Ruby", "Kai",  "Nora", "Leo",   "Ivy"};
     for (int i = 0; i < 15; ++i) {
-        Image& rowBg = UiFactory::CreatePanel(content, "Row" + std::to_string(i),
-                                              i == 2 ? Color{0.24f, 0.48f, 1.0f, 0.35f} : Color{1, 1, 1, 0.05f});
+        Image& rowBg =
+            UiFactory::CreatePanel(content, "Row" + std::to_string(i),
+                                   i == 2 ? Color{0.24f, 0.48f, 1.0f, 0.35f} : Color{1, 1, 1, 0.05f});
         rowBg.gameObject().AddComponent<LayoutElement>().preferredHeight = 40;
         Transform& r = rowBg.gameObject().transform();
         Text& rank = UiFactory::CreateText(r, "Rank", "#" + std::to_string(i + 1), 18, th.mutedText);
@@ -204,10 +215,12 @@ void Build() {
 
     // A second canvas above the first: a toast, as the platform's canvas sits over the game's.
     Canvas& top = UiFactory::CreateCanvas("Overlay", 10, {540, 960}, 0.5f);
-    Image& toast = UiFactory::CreatePanel(top.gameObject().transform(), "Toast", Color{0.09f, 0.1f, 0.14f, 0.92f});
+    Image& toast =
+        UiFactory::CreatePanel(top.gameObject().transform(), "Toast", Color{0.09f, 0.1f, 0.14f, 0.92f});
     toast.GetComponent<RectTransform>()->Place({0.5f, 0}, {0, 26}, {170, 42});
-    Text& toastText = UiFactory::CreateText(toast.gameObject().transform(), "Text",
-                                            "<color=#2BC48A>\u2714</color> Saved", 17, th.text, TextAnchor::MiddleCenter);
+    Text& toastText =
+        UiFactory::CreateText(toast.gameObject().transform(), "Text", "<color=#2BC48A>\u2714</color> Saved",
+                              17, th.text, TextAnchor::MiddleCenter);
     toastText.GetComponent<RectTransform>()->Stretch();
 
     // Focus shows on the password field.
@@ -216,7 +229,9 @@ void Build() {
 
 }  // namespace
 
-void BuildUiGallery() { Build(); }
+void BuildUiGallery() {
+    Build();
+}
 
 void RegisterUiGallery() {
     SceneManager::Register(kUiGalleryScene, [](Scene&) { Build(); });

@@ -63,7 +63,9 @@ AnimationClip AnimationClip::Slide(std::string name, Vector2 from, Vector2 to, f
     return c;
 }
 
-AnimationClip AnimationClip::Hold(std::string name) { return AnimationClip{std::move(name), 0, true, {}}; }
+AnimationClip AnimationClip::Hold(std::string name) {
+    return AnimationClip{std::move(name), 0, true, {}};
+}
 
 void Animator::AddState(AnimationClip clip, std::string next) {
     if (defaultState_.empty()) defaultState_ = clip.name;
@@ -120,7 +122,9 @@ void Animator::Start() {
     if (current_.empty() && !defaultState_.empty()) Play(defaultState_);
 }
 
-void Animator::Update() { Advance(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()); }
+void Animator::Update() {
+    Advance(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+}
 
 void Animator::Advance(float dt) {
     CheckTriggers();
@@ -153,15 +157,19 @@ void Animator::Apply(const State& s, float t) {
                 auto* rt = go.GetComponent<RectTransform>();
                 if (!rt) break;
                 if (track.relative) {
-                    auto it = std::find_if(rests_.begin(), rests_.end(), [&](const Rest& r) { return r.path == track.path; });
-                    if (it == rests_.end()) it = rests_.insert(rests_.end(), Rest{track.path, rt->anchoredPosition});
+                    auto it = std::find_if(rests_.begin(), rests_.end(),
+                                           [&](const Rest& r) { return r.path == track.path; });
+                    if (it == rests_.end())
+                        it = rests_.insert(rests_.end(), Rest{track.path, rt->anchoredPosition});
                     rt->anchoredPosition = it->position + Vector2{v.x, v.y};
                 } else {
                     rt->anchoredPosition = {v.x, v.y};
                 }
                 break;
             }
-            case AnimationTrack::Property::Scale: target->SetLocalScale({v.x, v.y, 1}); break;
+            case AnimationTrack::Property::Scale:
+                target->SetLocalScale({v.x, v.y, 1});
+                break;
             case AnimationTrack::Property::Color:
                 if (auto* g = go.GetComponent<Graphic>()) g->color = Color{v.x, v.y, v.z, v.w};
                 break;

@@ -36,15 +36,16 @@ struct AnimationClip {
     std::vector<AnimationTrack> tracks;
 
     float duration() const;
-    static AnimationClip ScalePulse(std::string name, float peak = 1.15f, float seconds = 0.4f, bool loop = false);
+    static AnimationClip ScalePulse(std::string name, float peak = 1.15f, float seconds = 0.4f,
+                                    bool loop = false);
     static AnimationClip Fade(std::string name, float from, float to, float seconds = 0.3f);
     static AnimationClip Slide(std::string name, Vector2 fromOffset, Vector2 toOffset, float seconds = 0.3f);
     static AnimationClip Hold(std::string name);  // an idle state that changes nothing
 };
 
 class Animator : public ComponentT<Animator> {
-public:
-    bool useUnscaledTime = true;  // UI keeps moving while the game is paused
+  public:
+    bool useUnscaledTime = true;                // UI keeps moving while the game is paused
     Event<const std::string&> onStateFinished;  // a non-looping state reached its end
 
     void AddState(AnimationClip clip, std::string next = {});
@@ -64,11 +65,11 @@ public:
     // Advances by dt seconds (Update does this with the frame time).
     void Advance(float dt);
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     struct State {
         AnimationClip clip;
         std::string next;

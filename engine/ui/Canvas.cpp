@@ -75,7 +75,8 @@ void DrawNode(GameObject& go, UiDrawContext ctx) {
         const UiParts& parts = rt->parts();
         for (CanvasGroup* g : parts.groups)
             if (g->enabled()) ctx.alpha *= g->alpha;
-        if (Selectable* s = parts.selectable; s && s->enabled() && !s->IsInteractable()) ctx.alpha *= s->colors.disabledAlpha;
+        if (Selectable* s = parts.selectable; s && s->enabled() && !s->IsInteractable())
+            ctx.alpha *= s->colors.disabledAlpha;
         if (ctx.alpha <= 0.001f) return;
         for (Graphic* g : rt->parts().graphics)
             if (g->enabled()) g->Populate(ctx, *rt);
@@ -102,7 +103,8 @@ Graphic* RaycastNode(GameObject& go, Vector2 p) {
     if (rt) {
         for (CanvasGroup* g : rt->parts().groups)
             if (g->enabled() && !g->blocksRaycasts) return nullptr;
-        if (RectMask2D* m = rt->parts().mask; m && m->enabled() && !rt->worldRect().Contains(p)) return nullptr;
+        if (RectMask2D* m = rt->parts().mask; m && m->enabled() && !rt->worldRect().Contains(p))
+            return nullptr;
     } else {
         for (auto* g : go.GetComponents<CanvasGroup>())
             if (g->enabled() && !g->blocksRaycasts) return nullptr;
@@ -126,7 +128,9 @@ struct ScaleScope {
 
 }  // namespace
 
-float Canvas::CurrentLayoutScale() { return g_layoutScale; }
+float Canvas::CurrentLayoutScale() {
+    return g_layoutScale;
+}
 
 namespace {
 uint64_t g_enableCounter = 0;
@@ -174,7 +178,9 @@ float Canvas::ScaleFor(int w, int h) const {
     return std::exp2(lw + (lh - lw) * Mathf::Clamp01(matchWidthOrHeight));
 }
 
-void Canvas::UpdateLayout() { UpdateLayout(Screen::width(), Screen::height()); }
+void Canvas::UpdateLayout() {
+    UpdateLayout(Screen::width(), Screen::height());
+}
 
 void Canvas::UpdateAllLayouts() {
     for (Canvas* c : Enabled()) c->UpdateLayout();
@@ -217,6 +223,8 @@ std::vector<Canvas*> Canvas::SortedForRaycast() {
     return v;
 }
 
-Canvas* CanvasOf(const GameObject& go) { return go.GetComponentInParent<Canvas>(); }
+Canvas* CanvasOf(const GameObject& go) {
+    return go.GetComponentInParent<Canvas>();
+}
 
 }  // namespace engine::ui

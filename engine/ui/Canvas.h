@@ -23,7 +23,7 @@ class Graphic;
 class RectTransform;
 
 class Canvas : public ComponentT<Canvas>, public render::OverlayProvider {
-public:
+  public:
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
     int sortOrder = 0;
@@ -61,11 +61,11 @@ public:
     static std::vector<Canvas*> SortedForRaycast();
     static const std::vector<Canvas*>& All() { return Enabled(); }
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     static std::vector<Canvas*>& Enabled();
     float scale_ = 1;
     Vector2 size_;

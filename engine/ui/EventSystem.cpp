@@ -13,7 +13,9 @@ std::vector<EventSystem*>& Systems() {
 }
 }  // namespace
 
-EventSystem* EventSystem::current() { return Systems().empty() ? nullptr : Systems().back(); }
+EventSystem* EventSystem::current() {
+    return Systems().empty() ? nullptr : Systems().back();
+}
 
 EventSystem& EventSystem::Ensure() {
     if (EventSystem* es = current()) return *es;
@@ -22,7 +24,9 @@ EventSystem& EventSystem::Ensure() {
     return go.AddComponent<EventSystem>();
 }
 
-void EventSystem::OnEnable() { Systems().push_back(this); }
+void EventSystem::OnEnable() {
+    Systems().push_back(this);
+}
 
 EventSystem::~EventSystem() {
     auto& l = Systems();
@@ -49,7 +53,8 @@ Graphic* EventSystem::Raycast(Vector2 p) const {
 
 void EventSystem::UpdateHover(GameObject* over) {
     std::vector<Ref<GameObject>> chain;
-    for (GameObject* go = over; go; go = go->transform().parent() ? &go->transform().parent()->gameObject() : nullptr)
+    for (GameObject* go = over; go;
+         go = go->transform().parent() ? &go->transform().parent()->gameObject() : nullptr)
         chain.emplace_back(go);
     const auto contains = [](const std::vector<Ref<GameObject>>& v, GameObject* g) {
         return std::any_of(v.begin(), v.end(), [&](const Ref<GameObject>& r) { return r.get() == g; });
@@ -82,7 +87,8 @@ void EventSystem::PointerMove(Vector2 p) {
         data_.eligibleForClick = false;
     }
     if (data_.dragging)
-        if (GameObject* d = data_.pointerDrag.get()) Execute<IDragHandler>(d, [&](IDragHandler& h) { h.OnDrag(data_); });
+        if (GameObject* d = data_.pointerDrag.get())
+            Execute<IDragHandler>(d, [&](IDragHandler& h) { h.OnDrag(data_); });
 }
 
 void EventSystem::PointerDown(Vector2 p) {
@@ -102,7 +108,8 @@ void EventSystem::PointerDown(Vector2 p) {
     GameObject* newSel = GetEventHandler<ISelectHandler>(over);
     if (newSel != selected_.get()) SetSelectedGameObject(newSel);
 
-    GameObject* press = ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(data_); });
+    GameObject* press =
+        ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(data_); });
     pressClick_ = GetEventHandler<IPointerClickHandler>(over);
     if (!press) press = pressClick_.get();
     data_.pointerPress = press;
@@ -121,7 +128,8 @@ void EventSystem::PointerUp(Vector2 p) {
     GameObject* clickHandler = GetEventHandler<IPointerClickHandler>(over);
     if (clickHandler && clickHandler == pressClick_.get() && data_.eligibleForClick) {
         ++data_.clickCount;
-        Execute<IPointerClickHandler>(clickHandler, [&](IPointerClickHandler& h) { h.OnPointerClick(data_); });
+        Execute<IPointerClickHandler>(clickHandler,
+                                      [&](IPointerClickHandler& h) { h.OnPointerClick(data_); });
     }
     pressClick_ = nullptr;
     if (data_.dragging)
@@ -138,7 +146,8 @@ void EventSystem::Scroll(Vector2 p, Vector2 delta) {
     Graphic* hit = Raycast(p);
     data_.position = p;
     data_.scrollDelta = delta;
-    ExecuteHierarchy<IScrollHandler>(hit ? &hit->gameObject() : nullptr, [&](IScrollHandler& h) { h.OnScroll(data_); });
+    ExecuteHierarchy<IScrollHandler>(hit ? &hit->gameObject() : nullptr,
+                                     [&](IScrollHandler& h) { h.OnScroll(data_); });
     data_.scrollDelta = {};
 }
 

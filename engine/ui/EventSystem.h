@@ -32,20 +32,64 @@ struct PointerEventData {
     void Use() { used = true; }
 };
 
-class IPointerEnterHandler { public: virtual ~IPointerEnterHandler() = default; virtual void OnPointerEnter(PointerEventData&) = 0; };
-class IPointerExitHandler { public: virtual ~IPointerExitHandler() = default; virtual void OnPointerExit(PointerEventData&) = 0; };
-class IPointerDownHandler { public: virtual ~IPointerDownHandler() = default; virtual void OnPointerDown(PointerEventData&) = 0; };
-class IPointerUpHandler { public: virtual ~IPointerUpHandler() = default; virtual void OnPointerUp(PointerEventData&) = 0; };
-class IPointerClickHandler { public: virtual ~IPointerClickHandler() = default; virtual void OnPointerClick(PointerEventData&) = 0; };
-class IBeginDragHandler { public: virtual ~IBeginDragHandler() = default; virtual void OnBeginDrag(PointerEventData&) = 0; };
-class IDragHandler { public: virtual ~IDragHandler() = default; virtual void OnDrag(PointerEventData&) = 0; };
-class IEndDragHandler { public: virtual ~IEndDragHandler() = default; virtual void OnEndDrag(PointerEventData&) = 0; };
-class IScrollHandler { public: virtual ~IScrollHandler() = default; virtual void OnScroll(PointerEventData&) = 0; };
-class ISelectHandler { public: virtual ~ISelectHandler() = default; virtual void OnSelect() = 0; };
-class IDeselectHandler { public: virtual ~IDeselectHandler() = default; virtual void OnDeselect() = 0; };
+class IPointerEnterHandler {
+  public:
+    virtual ~IPointerEnterHandler() = default;
+    virtual void OnPointerEnter(PointerEventData&) = 0;
+};
+class IPointerExitHandler {
+  public:
+    virtual ~IPointerExitHandler() = default;
+    virtual void OnPointerExit(PointerEventData&) = 0;
+};
+class IPointerDownHandler {
+  public:
+    virtual ~IPointerDownHandler() = default;
+    virtual void OnPointerDown(PointerEventData&) = 0;
+};
+class IPointerUpHandler {
+  public:
+    virtual ~IPointerUpHandler() = default;
+    virtual void OnPointerUp(PointerEventData&) = 0;
+};
+class IPointerClickHandler {
+  public:
+    virtual ~IPointerClickHandler() = default;
+    virtual void OnPointerClick(PointerEventData&) = 0;
+};
+class IBeginDragHandler {
+  public:
+    virtual ~IBeginDragHandler() = default;
+    virtual void OnBeginDrag(PointerEventData&) = 0;
+};
+class IDragHandler {
+  public:
+    virtual ~IDragHandler() = default;
+    virtual void OnDrag(PointerEventData&) = 0;
+};
+class IEndDragHandler {
+  public:
+    virtual ~IEndDragHandler() = default;
+    virtual void OnEndDrag(PointerEventData&) = 0;
+};
+class IScrollHandler {
+  public:
+    virtual ~IScrollHandler() = default;
+    virtual void OnScroll(PointerEventData&) = 0;
+};
+class ISelectHandler {
+  public:
+    virtual ~ISelectHandler() = default;
+    virtual void OnSelect() = 0;
+};
+class IDeselectHandler {
+  public:
+    virtual ~IDeselectHandler() = default;
+    virtual void OnDeselect() = 0;
+};
 // Keys and text for the selected object.
 class ITextInputHandler {
-public:
+  public:
     virtual ~ITextInputHandler() = default;
     virtual void OnKeyDown(Key key, bool shift, bool ctrl) = 0;
     virtual void OnTextInput(const std::string& utf8) = 0;
@@ -55,7 +99,8 @@ public:
 // The first object from `start` upwards with an active component implementing T, or null.
 template <class T>
 GameObject* GetEventHandler(GameObject* start) {
-    for (GameObject* go = start; go; go = go->transform().parent() ? &go->transform().parent()->gameObject() : nullptr)
+    for (GameObject* go = start; go;
+         go = go->transform().parent() ? &go->transform().parent()->gameObject() : nullptr)
         for (const auto& c : go->components())
             if (c->isActiveAndEnabled() && dynamic_cast<T*>(c.get())) return go;
     return nullptr;
@@ -83,13 +128,14 @@ GameObject* ExecuteHierarchy(GameObject* start, F&& fn) {
 }
 
 class EventSystem : public ComponentT<EventSystem> {
-public:
+  public:
     float dragThreshold = 10;  // pixels the pointer moves before a press becomes a drag
     // Read engine::Input every frame (pointer, scroll, keys, text). Tests feed events directly.
     bool readInput = true;
 
     EventSystem() = default;
-    EventSystem(const EventSystem& o) : ComponentT<EventSystem>(o), dragThreshold(o.dragThreshold), readInput(o.readInput) {}
+    EventSystem(const EventSystem& o)
+        : ComponentT<EventSystem>(o), dragThreshold(o.dragThreshold), readInput(o.readInput) {}
     ~EventSystem() override;
 
     static EventSystem* current();
@@ -112,12 +158,12 @@ public:
     bool pointerHeld() const { return held_; }
     GameObject* hovered() const { return data_.pointerEnter.get(); }
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
 
-private:
+  private:
     void UpdateHover(GameObject* over);
     void PollInput();
     PointerEventData data_;

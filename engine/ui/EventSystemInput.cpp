@@ -19,9 +19,9 @@ void EventSystem::PollInput() {
     if (const Vector2 s = Input::mouseScrollDelta(); s.x != 0 || s.y != 0) Scroll(pos, s);
 
     if (!selected()) return;
-    static constexpr Key kKeys[] = {Key::Enter, Key::Tab, Key::Backspace, Key::Delete, Key::Left, Key::Right,
-                                    Key::Up,    Key::Down, Key::Home,    Key::End,    Key::A,    Key::C,
-                                    Key::V,     Key::X,    Key::Z,       Key::Escape};
+    static constexpr Key kKeys[] = {Key::Enter, Key::Tab,  Key::Backspace, Key::Delete, Key::Left, Key::Right,
+                                    Key::Up,    Key::Down, Key::Home,      Key::End,    Key::A,    Key::C,
+                                    Key::V,     Key::X,    Key::Z,         Key::Escape};
     for (Key k : kKeys)
         if (Input::GetKeyDown(k)) KeyDown(k, Input::shiftHeld(), Input::ctrlHeld());
     const TextInputState& t = Input::textInput();
@@ -33,10 +33,16 @@ void EventSystem::PollInput() {
 }
 
 void SetTextInputActive(bool on) {
-    if (on) Input::StartTextInput();
-    else Input::StopTextInput();
+    if (on)
+        Input::StartTextInput();
+    else
+        Input::StopTextInput();
 }
-std::string ReadClipboard() { return Input::GetClipboardText(); }
-void WriteClipboard(const std::string& text) { Input::SetClipboardText(text); }
+std::string ReadClipboard() {
+    return Input::GetClipboardText();
+}
+void WriteClipboard(const std::string& text) {
+    Input::SetClipboardText(text);
+}
 
 }  // namespace engine::ui

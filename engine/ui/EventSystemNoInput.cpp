@@ -13,7 +13,11 @@ std::string& Clip() {
 
 void EventSystem::PollInput() {}
 void SetTextInputActive(bool) {}
-std::string ReadClipboard() { return Clip(); }
-void WriteClipboard(const std::string& text) { Clip() = text; }
+std::string ReadClipboard() {
+    return Clip();
+}
+void WriteClipboard(const std::string& text) {
+    Clip() = text;
+}
 
 }  // namespace engine::ui

@@ -64,7 +64,9 @@ Glyph FontFace::Rasterize(char32_t c) {
     if (!conv) return g;
     SDL_LockSurface(conv);
     const auto* px = static_cast<const uint8_t*>(conv->pixels);
-    const auto alphaAt = [&](int x, int y) { return static_cast<const uint32_t*>(static_cast<const void*>(px + y * conv->pitch))[x] >> 24; };
+    const auto alphaAt = [&](int x, int y) {
+        return static_cast<const uint32_t*>(static_cast<const void*>(px + y * conv->pitch))[x] >> 24;
+    };
     int x0 = conv->w, y0 = conv->h, x1 = -1, y1 = -1;
     for (int y = 0; y < conv->h; ++y)
         for (int x = 0; x < conv->w; ++x)
@@ -76,7 +78,8 @@ Glyph FontFace::Rasterize(char32_t c) {
         const int w = x1 - x0 + 1, h = y1 - y0 + 1;
         std::vector<unsigned char> alpha(static_cast<size_t>(w) * h);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) alpha[static_cast<size_t>(y) * w + x] = static_cast<unsigned char>(alphaAt(x0 + x, y0 + y));
+            for (int x = 0; x < w; ++x)
+                alpha[static_cast<size_t>(y) * w + x] = static_cast<unsigned char>(alphaAt(x0 + x, y0 + y));
         int ax = 0, ay = 0;
         g.page = FontLibrary::Instance().Pack(w, h, alpha.data(), w, ax, ay);
         const float inv = 1.0f / FontLibrary::kPageSize;
@@ -111,7 +114,8 @@ bool FontLibrary::Init() {
         paths_[i] = (std::filesystem::path(dir) / kFiles[i]).string();
         std::error_code ec;
         if (!std::filesystem::exists(paths_[i], ec)) {
-            error_ = "font file " + paths_[i] + " not found (install fonts-dejavu-core, or set VANTO_FONT_DIR)";
+            error_ =
+                "font file " + paths_[i] + " not found (install fonts-dejavu-core, or set VANTO_FONT_DIR)";
             Log::Error("ui: {}; texts are not drawn", error_);
             return false;
         }
@@ -193,7 +197,8 @@ int FontLibrary::Pack(int w, int h, const unsigned char* alpha, int pitch, int& 
     auto& px = pages_.back()->MutablePixels();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            px[(static_cast<size_t>(outY + y) * kPageSize + outX + x) * 4 + 3] = alpha[static_cast<size_t>(y) * pitch + x];
+            px[(static_cast<size_t>(outY + y) * kPageSize + outX + x) * 4 + 3] =
+                alpha[static_cast<size_t>(y) * pitch + x];
     shelfX_ += w + 1;
     shelfH_ = std::max(shelfH_, h);
     return static_cast<int>(pages_.size()) - 1;

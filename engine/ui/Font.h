@@ -26,7 +26,7 @@ struct Glyph {
 };
 
 class FontFace {
-public:
+  public:
     FontFace(TTF_Font* font, int pixelSize);
     ~FontFace();
     FontFace(const FontFace&) = delete;
@@ -38,7 +38,7 @@ public:
     int descent() const { return descent_; }  // negative
     int lineSkip() const { return lineSkip_; }
 
-private:
+  private:
     Glyph Rasterize(char32_t c);
     TTF_Font* font_;
     int pixelSize_, ascent_ = 0, descent_ = 0, lineSkip_ = 0;
@@ -48,7 +48,7 @@ private:
 };
 
 class FontLibrary {
-public:
+  public:
     static FontLibrary& Instance();
 
     // Null when the font files cannot be opened (logged once, with the folder searched).
@@ -70,7 +70,7 @@ public:
 
     static constexpr int kPageSize = 1024;
 
-private:
+  private:
     FontLibrary() = default;
     bool Init();
     void AddPage();

@@ -36,7 +36,7 @@ struct UiDrawContext {
 };
 
 class Graphic : public Component {
-public:
+  public:
     Color color = Color::white();
     bool raycastTarget = true;
     // Multiplied into the colour by selectables (hover, pressed, disabled looks).
@@ -55,7 +55,7 @@ public:
 
 // Fades, and blocks or passes raycasts and interaction for, a subtree.
 class CanvasGroup : public ComponentT<CanvasGroup> {
-public:
+  public:
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;

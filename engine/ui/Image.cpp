@@ -31,13 +31,13 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<render::Texture> texture)
 }
 
 Vector2 Sprite::UV(float tx, float ty) const {
-    return {(rect.x + tx) / static_cast<float>(texture->width()), (rect.y + ty) / static_cast<float>(texture->height())};
+    return {(rect.x + tx) / static_cast<float>(texture->width()),
+            (rect.y + ty) / static_cast<float>(texture->height())};
 }
 
 Vector2 Image::NativeSize() const {
     if (sprite) return sprite->size();
-    if (texture)
-        return {texture->width() * uvRect.width, texture->height() * uvRect.height};
+    if (texture) return {texture->width() * uvRect.width, texture->height() * uvRect.height};
     return {};
 }
 
@@ -126,7 +126,8 @@ void Image::Populate(UiDrawContext& ctx, const RectTransform& rt) {
         const float ppu = s.pixelsPerUnit;
         // Border sizes in units, shrunk together when the rect is too small for them.
         float bl = s.border.x / ppu, bb = s.border.y / ppu, br = s.border.z / ppu, bt = s.border.w / ppu;
-        const float kx = bl + br > r.width ? r.width / (bl + br) : 1, ky = bb + bt > r.height ? r.height / (bb + bt) : 1;
+        const float kx = bl + br > r.width ? r.width / (bl + br) : 1,
+                    ky = bb + bt > r.height ? r.height / (bb + bt) : 1;
         bl *= kx, br *= kx, bb *= ky, bt *= ky;
         const float xs[4] = {r.x, r.x + bl, r.xMax() - br, r.xMax()};
         const float ys[4] = {r.yMax(), r.yMax() - bt, r.y + bb, r.y};  // top to bottom

@@ -11,14 +11,15 @@ namespace engine::ui {
 
 struct Sprite {
     std::shared_ptr<render::Texture> texture;
-    Rect rect;          // texels, origin top-left of the texture
+    Rect rect;                  // texels, origin top-left of the texture
     Vector2 pivot{0.5f, 0.5f};  // fraction of the sprite, (0,0) bottom-left
-    Vector4 border;     // nine-slice insets in texels: left, bottom, right, top
+    Vector4 border;             // nine-slice insets in texels: left, bottom, right, top
     float pixelsPerUnit = 1;
 
     // Null when the texture is missing or the region is empty; the region is clipped to the texture.
     static std::shared_ptr<Sprite> Create(std::shared_ptr<render::Texture> texture, Rect rect,
-                                          Vector2 pivot = {0.5f, 0.5f}, Vector4 border = {}, float pixelsPerUnit = 1);
+                                          Vector2 pivot = {0.5f, 0.5f}, Vector4 border = {},
+                                          float pixelsPerUnit = 1);
     static std::shared_ptr<Sprite> Create(std::shared_ptr<render::Texture> texture);
     Vector2 size() const { return {rect.width / pixelsPerUnit, rect.height / pixelsPerUnit}; }
     // Texture coordinates of a point of the sprite given in texels from its top-left corner.
@@ -26,7 +27,7 @@ struct Sprite {
 };
 
 class Image : public ComponentT<Image, Graphic>, public ILayoutSource {
-public:
+  public:
     enum class Type { Simple, Sliced, Filled };
     enum class FillMethod { Horizontal, Vertical };
 
@@ -46,7 +47,7 @@ public:
     LayoutSizes GetLayoutSizes(int axis, float otherSize) override;
     void Populate(UiDrawContext& ctx, const RectTransform& rt) override;
 
-private:
+  private:
     Vector2 NativeSize() const;
 };
 

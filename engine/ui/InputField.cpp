@@ -12,8 +12,12 @@
 
 namespace engine::ui {
 namespace {
-double Now() { return Runtime::TryCurrent() ? Time::unscaledTimeAsDouble() : 0.0; }
-bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+double Now() {
+    return Runtime::TryCurrent() ? Time::unscaledTimeAsDouble() : 0.0;
+}
+bool IsDigit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
 }  // namespace
 
 InputField::InputField() {
@@ -21,14 +25,17 @@ InputField::InputField() {
     colors.selectedColor = {0.86f, 0.93f, 1.0f, 1};  // focused: a cool tint on the frame
 }
 
-std::string InputField::text() const { return EncodeUtf8(text_); }
+std::string InputField::text() const {
+    return EncodeUtf8(text_);
+}
 
 void InputField::SetTextWithoutNotify(const std::string& utf8) {
     text_.clear();
     caret_ = anchor_ = 0;
     const std::u32string in = DecodeUtf8(utf8);
     text_ = Filter(in, 0);
-    if (characterLimit > 0 && static_cast<int>(text_.size()) > characterLimit) text_.resize(static_cast<size_t>(characterLimit));
+    if (characterLimit > 0 && static_cast<int>(text_.size()) > characterLimit)
+        text_.resize(static_cast<size_t>(characterLimit));
     caret_ = anchor_ = static_cast<int>(text_.size());
     UpdateLabel();
 }
@@ -42,7 +49,8 @@ void InputField::SetText(const std::string& utf8) {
 std::string InputField::displayText() const {
     std::u32string shown = isPassword() ? std::u32string(text_.size(), asteriskChar) : text_;
     if (!composition_.empty()) {
-        const std::u32string comp = isPassword() ? std::u32string(composition_.size(), asteriskChar) : composition_;
+        const std::u32string comp =
+            isPassword() ? std::u32string(composition_.size(), asteriskChar) : composition_;
         shown.insert(static_cast<size_t>(std::clamp(caret_, 0, static_cast<int>(shown.size()))), comp);
     }
     return EncodeUtf8(shown);
@@ -95,7 +103,8 @@ std::u32string InputField::Filter(std::u32string_view in, int at) const {
             case ContentType::EmailAddress:
                 if (c == U' ' || c == U'\n' || c == U'\t') continue;
                 break;
-            default: break;
+            default:
+                break;
         }
         out.push_back(c);
     }
@@ -115,8 +124,10 @@ void InputField::Insert(std::u32string_view s) {
     std::u32string add = Filter(s, std::min(caret_, anchor_));
     if (characterLimit > 0) {
         const int room = characterLimit - (static_cast<int>(text_.size()) - selLen);
-        if (room <= 0) add.clear();
-        else if (static_cast<int>(add.size()) > room) add.resize(static_cast<size_t>(room));
+        if (room <= 0)
+            add.clear();
+        else if (static_cast<int>(add.size()) > room)
+            add.resize(static_cast<size_t>(room));
     }
     if (add.empty()) return;  // nothing that may be typed here: the text and selection stay
     if (HasSelection()) DeleteSelection();
@@ -138,7 +149,9 @@ void InputField::MoveCaret(int to, bool extend) {
     blinkStart_ = Now();
 }
 
-void InputField::SetCaretPosition(int index) { MoveCaret(index, false); }
+void InputField::SetCaretPosition(int index) {
+    MoveCaret(index, false);
+}
 
 void InputField::SetSelection(int anchor, int caret) {
     const int n = static_cast<int>(text_.size());
@@ -151,11 +164,15 @@ std::string InputField::selectedText() const {
     return EncodeUtf8(std::u32string_view(text_).substr(static_cast<size_t>(a), static_cast<size_t>(b - a)));
 }
 
-void InputField::ActivateInputField() { EventSystem::Ensure().SetSelectedGameObject(&gameObject()); }
+void InputField::ActivateInputField() {
+    EventSystem::Ensure().SetSelectedGameObject(&gameObject());
+}
 
 void InputField::DeactivateInputField() {
-    if (EventSystem* es = EventSystem::current(); es && es->selected() == &gameObject()) es->SetSelectedGameObject(nullptr);
-    else if (focused_) OnDeselect();
+    if (EventSystem* es = EventSystem::current(); es && es->selected() == &gameObject())
+        es->SetSelectedGameObject(nullptr);
+    else if (focused_)
+        OnDeselect();
 }
 
 void InputField::OnSelect() {
@@ -243,17 +260,25 @@ void InputField::OnKeyDown(Key key, bool shift, bool ctrl) {
             }
             break;
         case Key::Left:
-            if (HasSelection() && !shift) MoveCaret(std::min(caret_, anchor_), false);
-            else MoveCaret(caret_ - 1, shift);
+            if (HasSelection() && !shift)
+                MoveCaret(std::min(caret_, anchor_), false);
+            else
+                MoveCaret(caret_ - 1, shift);
             break;
         case Key::Right:
-            if (HasSelection() && !shift) MoveCaret(std::max(caret_, anchor_), false);
-            else MoveCaret(caret_ + 1, shift);
+            if (HasSelection() && !shift)
+                MoveCaret(std::max(caret_, anchor_), false);
+            else
+                MoveCaret(caret_ + 1, shift);
             break;
         case Key::Home:
-        case Key::Up: MoveCaret(0, shift); break;
+        case Key::Up:
+            MoveCaret(0, shift);
+            break;
         case Key::End:
-        case Key::Down: MoveCaret(n, shift); break;
+        case Key::Down:
+            MoveCaret(n, shift);
+            break;
         case Key::A:
             if (ctrl) SelectAll();
             break;
@@ -278,8 +303,11 @@ void InputField::OnKeyDown(Key key, bool shift, bool ctrl) {
                 DeactivateInputField();
             }
             break;
-        case Key::Escape: DeactivateInputField(); break;
-        default: break;
+        case Key::Escape:
+            DeactivateInputField();
+            break;
+        default:
+            break;
     }
 }
 
@@ -318,7 +346,8 @@ void InputField::ScrollToCaret() {
     const float w = rt->rect().width;
     if (w <= 0) return;
     const TextLayout& l = t->CurrentLayout();
-    const int idx = std::clamp(caret_ + compositionCursor_ * !composition_.empty(), 0, static_cast<int>(l.caretX.size()) - 1);
+    const int idx = std::clamp(caret_ + compositionCursor_ * !composition_.empty(), 0,
+                               static_cast<int>(l.caretX.size()) - 1);
     if (idx < 0) return;
     const float cx = l.caretX[static_cast<size_t>(idx)];
     float off = t->drawOffset.x;
@@ -336,8 +365,8 @@ bool InputField::CaretRect(Rect& out) {
     if (l.lines.empty() || l.caretX.empty()) return false;
     const int idx = std::clamp(caret_ + (composition_.empty() ? 0 : compositionCursor_), 0,
                                static_cast<int>(l.caretX.size()) - 1);
-    const TextLine& line = l.lines[static_cast<size_t>(std::clamp(l.caretLine[static_cast<size_t>(idx)], 0,
-                                                                  static_cast<int>(l.lines.size()) - 1))];
+    const TextLine& line = l.lines[static_cast<size_t>(
+        std::clamp(l.caretLine[static_cast<size_t>(idx)], 0, static_cast<int>(l.lines.size()) - 1))];
     const Rect w = rt->worldRect();
     const float x = w.x + t->drawOffset.x + l.caretX[static_cast<size_t>(idx)];
     const float top = w.yMax() - line.top;
@@ -358,8 +387,9 @@ std::vector<Rect> InputField::RangeRects(int a, int b) {
         const int s = std::max(a, line.firstChar), e = std::min(b, line.charEnd);
         if (s >= e) continue;
         const float x0 = l.caretX[static_cast<size_t>(s)];
-        const float x1 = l.caretLine[static_cast<size_t>(e)] == static_cast<int>(li) ? l.caretX[static_cast<size_t>(e)]
-                                                                                     : line.x + line.width;
+        const float x1 = l.caretLine[static_cast<size_t>(e)] == static_cast<int>(li)
+                             ? l.caretX[static_cast<size_t>(e)]
+                             : line.x + line.width;
         const float top = w.yMax() - line.top;
         out.push_back({w.x + t->drawOffset.x + x0, top - line.height, std::max(0.0f, x1 - x0), line.height});
     }

@@ -11,8 +11,10 @@
 
 namespace engine::ui {
 
-class InputField : public ComponentT<InputField, Selectable>, public IPointerClickHandler, public ITextInputHandler {
-public:
+class InputField : public ComponentT<InputField, Selectable>,
+                   public IPointerClickHandler,
+                   public ITextInputHandler {
+  public:
     enum class ContentType { Standard, Password, IntegerNumber, DecimalNumber, EmailAddress, Pin };
     enum class LineType { SingleLine, MultiLineNewline };
 
@@ -22,7 +24,7 @@ public:
     Ref<Graphic> placeholder;  // shown while the field is empty
     ContentType contentType = ContentType::Standard;
     LineType lineType = LineType::SingleLine;
-    int characterLimit = 0;    // 0: no limit
+    int characterLimit = 0;  // 0: no limit
     char32_t asteriskChar = U'\u2022';
     Color caretColor{0.1f, 0.1f, 0.12f, 1};
     Color selectionColor{0.55f, 0.75f, 1.0f, 0.55f};
@@ -43,7 +45,9 @@ public:
     std::string text() const;
     void SetText(const std::string& utf8);  // filtered and limited like typed text; notifies
     void SetTextWithoutNotify(const std::string& utf8);
-    bool isPassword() const { return contentType == ContentType::Password || contentType == ContentType::Pin; }
+    bool isPassword() const {
+        return contentType == ContentType::Password || contentType == ContentType::Pin;
+    }
     // The string drawn: the text, or its mask, with the composition at the caret.
     std::string displayText() const;
     // Redraws the label after a change of content type or text from code.
@@ -75,10 +79,10 @@ public:
     void OnTextInput(const std::string& utf8) override;
     void OnComposition(const std::string& utf8, int cursor) override;
 
-protected:
+  protected:
     void LateUpdate() override;
 
-private:
+  private:
     std::u32string Filter(std::u32string_view in, int at) const;
     void Insert(std::u32string_view s);
     void DeleteSelection();
@@ -103,7 +107,7 @@ private:
 // Draws the caret and the selection of the InputField it belongs to (a child of the field,
 // placed after the text so that it draws on top).
 class InputCaret : public ComponentT<InputCaret, Graphic> {
-public:
+  public:
     InputCaret() { raycastTarget = false; }
     Ref<InputField> field;
     void RemapReferences(const CloneMap& map) override { field = map.Remap(field); }

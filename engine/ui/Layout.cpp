@@ -88,8 +88,9 @@ LayoutSizes LayoutGroup::GetLayoutSizes(int axis, float otherSize) {
                 const LayoutSizes cw = GetObjectLayoutSizes(k, 0, -1);
                 other = cw.preferred;
                 if (mainAxis() == 1 && innerOther >= 0)
-                    other = std::max(cw.min, (childForceExpandWidth || cw.flexible > 0) ? innerOther
-                                                                                       : std::min(cw.preferred, innerOther));
+                    other = std::max(cw.min, (childForceExpandWidth || cw.flexible > 0)
+                                                 ? innerOther
+                                                 : std::min(cw.preferred, innerOther));
             }
         }
         LayoutSizes c;
@@ -117,8 +118,8 @@ void LayoutGroup::Arrange(const Rect& rect) {
     const auto kids = LayoutChildren(gameObject());
     if (kids.empty()) return;
     const int m = mainAxis(), x = 1 - m;
-    const Rect inner{rect.x + padding.left, rect.y + padding.bottom, rect.width - padding.left - padding.right,
-                     rect.height - padding.top - padding.bottom};
+    const Rect inner{rect.x + padding.left, rect.y + padding.bottom,
+                     rect.width - padding.left - padding.right, rect.height - padding.top - padding.bottom};
     const float availMain = m == 0 ? inner.width : inner.height;
     const float availCross = x == 0 ? inner.width : inner.height;
     const bool controlMain = m == 0 ? childControlWidth : childControlHeight;
@@ -182,7 +183,8 @@ void LayoutGroup::Arrange(const Rect& rect) {
         RectTransform& rt = *s.rt;
         rt.anchorMin = rt.anchorMax = {0, 1};
         rt.sizeDelta = {w, h};
-        const float px = inner.x - rect.x + left, py = (rect.y + rect.height) - (inner.y + inner.height) + down;
+        const float px = inner.x - rect.x + left,
+                    py = (rect.y + rect.height) - (inner.y + inner.height) + down;
         rt.anchoredPosition = {px + w * rt.pivot.x, -py - h * (1 - rt.pivot.y)};
         pos += s.main + spacing;
     }

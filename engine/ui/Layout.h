@@ -17,14 +17,14 @@ struct LayoutSizes {
 // axis 0 is the width, 1 the height; `otherSize` is the width when asking for a height (a
 // wrapped text's height depends on it), or a negative value when not known.
 class ILayoutSource {
-public:
+  public:
     virtual ~ILayoutSource() = default;
     virtual LayoutSizes GetLayoutSizes(int axis, float otherSize) = 0;
 };
 
 // Overrides the sizes of its object for the enclosing layout group (negative: not set).
 class LayoutElement : public ComponentT<LayoutElement> {
-public:
+  public:
     bool ignoreLayout = false;
     float minWidth = -1, minHeight = -1;
     float preferredWidth = -1, preferredHeight = -1;
@@ -36,7 +36,7 @@ struct Padding {
 };
 
 class LayoutGroup : public Component, public ILayoutSource {
-public:
+  public:
     Padding padding;
     float spacing = 0;
     TextAnchor childAlignment = TextAnchor::UpperLeft;
@@ -52,17 +52,17 @@ public:
 };
 
 class HorizontalLayoutGroup : public ComponentT<HorizontalLayoutGroup, LayoutGroup> {
-public:
+  public:
     int mainAxis() const override { return 0; }
 };
 
 class VerticalLayoutGroup : public ComponentT<VerticalLayoutGroup, LayoutGroup> {
-public:
+  public:
     int mainAxis() const override { return 1; }
 };
 
 class ContentSizeFitter : public ComponentT<ContentSizeFitter> {
-public:
+  public:
     enum class FitMode { Unconstrained, MinSize, PreferredSize };
     FitMode horizontalFit = FitMode::Unconstrained;
     FitMode verticalFit = FitMode::Unconstrained;

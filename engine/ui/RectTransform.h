@@ -37,7 +37,7 @@ struct UiParts {
 };
 
 class RectTransform : public ComponentT<RectTransform> {
-public:
+  public:
     RectTransform() = default;
     RectTransform(const RectTransform& o)
         : ComponentT<RectTransform>(o),
@@ -81,7 +81,7 @@ public:
         return {rect_.x + d.x, rect_.y + d.y, rect_.width, rect_.height};
     }
 
-private:
+  private:
     Rect rect_{}, world_{};
     Vector2 laidOutPosition_;
     UiParts parts_;

@@ -15,12 +15,12 @@ struct NamedColor {
     uint32_t rgba;
 };
 constexpr NamedColor kNamed[] = {
-    {"aqua", 0x00FFFFFF},    {"black", 0x000000FF},     {"blue", 0x0000FFFF},    {"brown", 0xA52A2AFF},
-    {"cyan", 0x00FFFFFF},    {"darkblue", 0x0000A0FF},  {"fuchsia", 0xFF00FFFF}, {"green", 0x008000FF},
-    {"grey", 0x808080FF},    {"gray", 0x808080FF},      {"lightblue", 0xADD8E6FF}, {"lime", 0x00FF00FF},
-    {"magenta", 0xFF00FFFF}, {"maroon", 0x800000FF},    {"navy", 0x000080FF},    {"olive", 0x808000FF},
-    {"orange", 0xFFA500FF},  {"purple", 0x800080FF},    {"red", 0xFF0000FF},     {"silver", 0xC0C0C0FF},
-    {"teal", 0x008080FF},    {"white", 0xFFFFFFFF},     {"yellow", 0xFFFF00FF},
+    {"aqua", 0x00FFFFFF},    {"black", 0x000000FF},    {"blue", 0x0000FFFF},      {"brown", 0xA52A2AFF},
+    {"cyan", 0x00FFFFFF},    {"darkblue", 0x0000A0FF}, {"fuchsia", 0xFF00FFFF},   {"green", 0x008000FF},
+    {"grey", 0x808080FF},    {"gray", 0x808080FF},     {"lightblue", 0xADD8E6FF}, {"lime", 0x00FF00FF},
+    {"magenta", 0xFF00FFFF}, {"maroon", 0x800000FF},   {"navy", 0x000080FF},      {"olive", 0x808000FF},
+    {"orange", 0xFFA500FF},  {"purple", 0x800080FF},   {"red", 0xFF0000FF},       {"silver", 0xC0C0C0FF},
+    {"teal", 0x008080FF},    {"white", 0xFFFFFFFF},    {"yellow", 0xFFFF00FF},
 };
 
 int HexDigit(char c) {
@@ -73,7 +73,8 @@ std::optional<Color> ParseColor(std::string_view v) {
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     for (const auto& n : kNamed)
         if (n.name == lower)
-            return Color::FromRGBA8((n.rgba >> 24) & 0xFF, (n.rgba >> 16) & 0xFF, (n.rgba >> 8) & 0xFF, n.rgba & 0xFF);
+            return Color::FromRGBA8((n.rgba >> 24) & 0xFF, (n.rgba >> 16) & 0xFF, (n.rgba >> 8) & 0xFF,
+                                    n.rgba & 0xFF);
     return std::nullopt;
 }
 
@@ -94,10 +95,18 @@ std::vector<RichRun> ParseRichText(std::string_view utf8, bool richText) {
         RichRun next;
         for (const auto& t : open) {
             switch (t.kind) {
-                case TagKind::Bold: next.bold = true; break;
-                case TagKind::Italic: next.italic = true; break;
-                case TagKind::Size: next.size = t.size; break;
-                case TagKind::Color: next.color = t.color; break;
+                case TagKind::Bold:
+                    next.bold = true;
+                    break;
+                case TagKind::Italic:
+                    next.italic = true;
+                    break;
+                case TagKind::Size:
+                    next.size = t.size;
+                    break;
+                case TagKind::Color:
+                    next.color = t.color;
+                    break;
             }
         }
         if (!cur.text.empty()) runs.push_back(std::move(cur));
@@ -131,12 +140,17 @@ std::vector<RichRun> ParseRichText(std::string_view utf8, bool richText) {
                 hasValue = true;
             }
             std::optional<TagKind> kind;
-            if (name == "b") kind = TagKind::Bold;
-            else if (name == "i") kind = TagKind::Italic;
-            else if (name == "size") kind = TagKind::Size;
-            else if (name == "color") kind = TagKind::Color;
+            if (name == "b")
+                kind = TagKind::Bold;
+            else if (name == "i")
+                kind = TagKind::Italic;
+            else if (name == "size")
+                kind = TagKind::Size;
+            else if (name == "color")
+                kind = TagKind::Color;
             if (kind && closing && !hasValue) {
-                auto it = std::find_if(open.rbegin(), open.rend(), [&](const OpenTag& t) { return t.kind == *kind; });
+                auto it = std::find_if(open.rbegin(), open.rend(),
+                                       [&](const OpenTag& t) { return t.kind == *kind; });
                 if (it != open.rend()) {
                     open.erase(std::next(it).base());
                     handled = true;

@@ -11,10 +11,18 @@
 namespace engine::ui {
 namespace {
 
-float Axis(const Vector2& v, int a) { return a == 0 ? v.x : v.y; }
-float& Axis(Vector2& v, int a) { return a == 0 ? v.x : v.y; }
-float Min(const Rect& r, int a) { return a == 0 ? r.x : r.y; }
-float Size(const Rect& r, int a) { return a == 0 ? r.width : r.height; }
+float Axis(const Vector2& v, int a) {
+    return a == 0 ? v.x : v.y;
+}
+float& Axis(Vector2& v, int a) {
+    return a == 0 ? v.x : v.y;
+}
+float Min(const Rect& r, int a) {
+    return a == 0 ? r.x : r.y;
+}
+float Size(const Rect& r, int a) {
+    return a == 0 ? r.width : r.height;
+}
 
 float RubberDelta(float over, float viewSize) {
     if (viewSize <= 0) return over;
@@ -61,8 +69,10 @@ Rect ScrollRect::ContentBounds() const {
             const float pivot = a == 0 ? c->pivot.x : c->pivot.y;
             const float center = Min(b, a) + Size(b, a) / 2 - excess * (pivot - 0.5f);
             const float size = Size(view, a);
-            if (a == 0) b.x = center - size / 2, b.width = size;
-            else b.y = center - size / 2, b.height = size;
+            if (a == 0)
+                b.x = center - size / 2, b.width = size;
+            else
+                b.y = center - size / 2, b.height = size;
         }
     }
     return b;
@@ -75,13 +85,17 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
     const Rect b = ContentBounds();
     if (horizontal) {
         const float minOff = view.x - (b.x + delta.x), maxOff = view.xMax() - (b.xMax() + delta.x);
-        if (minOff < -0.001f) offset.x = minOff;
-        else if (maxOff > 0.001f) offset.x = maxOff;
+        if (minOff < -0.001f)
+            offset.x = minOff;
+        else if (maxOff > 0.001f)
+            offset.x = maxOff;
     }
     if (vertical) {
         const float maxOff = view.yMax() - (b.yMax() + delta.y), minOff = view.y - (b.y + delta.y);
-        if (maxOff > 0.001f) offset.y = maxOff;
-        else if (minOff < -0.001f) offset.y = minOff;
+        if (maxOff > 0.001f)
+            offset.y = maxOff;
+        else if (minOff < -0.001f)
+            offset.y = minOff;
     }
     return offset;
 }
@@ -116,7 +130,8 @@ void ScrollRect::SetContentPosition(Vector2 p) {
     if (!c) return;
     if (!horizontal) p.x = c->anchoredPosition.x;
     if (!vertical) p.y = c->anchoredPosition.y;
-    if (std::fabs(p.x - c->anchoredPosition.x) < 1e-4f && std::fabs(p.y - c->anchoredPosition.y) < 1e-4f) return;
+    if (std::fabs(p.x - c->anchoredPosition.x) < 1e-4f && std::fabs(p.y - c->anchoredPosition.y) < 1e-4f)
+        return;
     c->anchoredPosition = p;
     UpdateScrollbars();
     onValueChanged.Raise(normalizedPosition());
@@ -196,7 +211,8 @@ void ScrollRect::LateUpdate() {
             float& v = Axis(velocity, a);
             if (movementType == MovementType::Elastic && Axis(offset, a) != 0) {
                 float speed = v;
-                Axis(pos, a) = SmoothDamp(Axis(pos, a), Axis(pos, a) + Axis(offset, a), speed, elasticity, Mathf::Infinity, dt);
+                Axis(pos, a) = SmoothDamp(Axis(pos, a), Axis(pos, a) + Axis(offset, a), speed, elasticity,
+                                          Mathf::Infinity, dt);
                 if (std::fabs(speed) < 1) speed = 0;
                 v = speed;
             } else if (inertia) {

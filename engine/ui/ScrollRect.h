@@ -19,7 +19,7 @@ class ScrollRect : public ComponentT<ScrollRect>,
                    public IDragHandler,
                    public IEndDragHandler,
                    public IScrollHandler {
-public:
+  public:
     enum class MovementType { Unrestricted, Elastic, Clamped };
 
     Ref<RectTransform> content;
@@ -65,12 +65,12 @@ public:
     void OnEndDrag(PointerEventData& e) override;
     void OnScroll(PointerEventData& e) override;
 
-protected:
+  protected:
     void OnEnable() override { BindScrollbars(); }
     void LateUpdate() override;
     void OnDisable() override;
 
-private:
+  private:
     float NormalizedPosition(int axis) const;
     void SetNormalizedPosition(float value, int axis);
     Rect ViewBounds() const;
@@ -88,6 +88,7 @@ private:
 };
 
 // Smoothly moves `current` towards `target` like a critically damped spring.
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime);
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                 float deltaTime);
 
 }  // namespace engine::ui

@@ -18,8 +18,10 @@ void Scrollbar::SetValue(float v) {
     UpdateHandle();
     if (!changed) return;
     if (ScrollRect* s = boundView_.get()) {
-        if (boundAxis_ == 0) s->SetHorizontalNormalizedPosition(value_);
-        else s->SetVerticalNormalizedPosition(value_);
+        if (boundAxis_ == 0)
+            s->SetHorizontalNormalizedPosition(value_);
+        else
+            s->SetVerticalNormalizedPosition(value_);
     }
     onValueChanged.Raise(value_);
 }

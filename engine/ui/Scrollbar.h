@@ -10,7 +10,7 @@ namespace engine::ui {
 class ScrollRect;
 
 class Scrollbar : public ComponentT<Scrollbar, Selectable>, public IBeginDragHandler, public IDragHandler {
-public:
+  public:
     enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
     Ref<RectTransform> handleRect;
@@ -42,12 +42,16 @@ public:
     void OnBeginDrag(PointerEventData& e) override;
     void OnDrag(PointerEventData& e) override;
 
-protected:
+  protected:
     void LateUpdate() override;
 
-private:
-    int axis() const { return direction == Direction::LeftToRight || direction == Direction::RightToLeft ? 0 : 1; }
-    bool reversed() const { return direction == Direction::RightToLeft || direction == Direction::TopToBottom; }
+  private:
+    int axis() const {
+        return direction == Direction::LeftToRight || direction == Direction::RightToLeft ? 0 : 1;
+    }
+    bool reversed() const {
+        return direction == Direction::RightToLeft || direction == Direction::TopToBottom;
+    }
     void UpdateHandle();
     float ValueAt(Vector2 canvasPoint) const;
     float value_ = 0, size_ = 0.2f;

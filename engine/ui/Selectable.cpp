@@ -13,7 +13,9 @@ void Selectable::OnDisable() {
     ApplyLook();
 }
 
-bool Selectable::IsInteractable() const { return interactable && GroupsAllowInteraction(gameObject()); }
+bool Selectable::IsInteractable() const {
+    return interactable && GroupsAllowInteraction(gameObject());
+}
 
 Selectable::State Selectable::currentState() const {
     if (!IsInteractable()) return State::Disabled;
@@ -27,16 +29,30 @@ void Selectable::ApplyLook() {
     Graphic* g = targetGraphic.get();
     if (!g) return;
     switch (currentState()) {
-        case State::Normal: g->tint = colors.normalColor; break;
-        case State::Highlighted: g->tint = colors.highlightedColor; break;
-        case State::Pressed: g->tint = colors.pressedColor; break;
-        case State::Selected: g->tint = colors.selectedColor; break;
-        case State::Disabled: g->tint = colors.disabledColor; break;
+        case State::Normal:
+            g->tint = colors.normalColor;
+            break;
+        case State::Highlighted:
+            g->tint = colors.highlightedColor;
+            break;
+        case State::Pressed:
+            g->tint = colors.pressedColor;
+            break;
+        case State::Selected:
+            g->tint = colors.selectedColor;
+            break;
+        case State::Disabled:
+            g->tint = colors.disabledColor;
+            break;
     }
 }
 
-void Toggle::SetIsOn(bool on) { Set(on, true); }
-void Toggle::SetIsOnWithoutNotify(bool on) { Set(on, false); }
+void Toggle::SetIsOn(bool on) {
+    Set(on, true);
+}
+void Toggle::SetIsOnWithoutNotify(bool on) {
+    Set(on, false);
+}
 
 void Toggle::Set(bool on, bool notify) {
     if (ToggleGroup* g = group.get()) g->Register(*this);

@@ -24,7 +24,7 @@ class Selectable : public Component,
                    public IPointerUpHandler,
                    public ISelectHandler,
                    public IDeselectHandler {
-public:
+  public:
     enum class State { Normal, Highlighted, Pressed, Selected, Disabled };
 
     bool interactable = true;
@@ -37,14 +37,32 @@ public:
     // Puts the look of the current state on the target graphic (done every frame as well).
     void ApplyLook();
 
-    void OnPointerEnter(PointerEventData&) override { hovered_ = true; ApplyLook(); }
-    void OnPointerExit(PointerEventData&) override { hovered_ = false; ApplyLook(); }
-    void OnPointerDown(PointerEventData&) override { pressed_ = true; ApplyLook(); }
-    void OnPointerUp(PointerEventData&) override { pressed_ = false; ApplyLook(); }
-    void OnSelect() override { selected_ = true; ApplyLook(); }
-    void OnDeselect() override { selected_ = false; ApplyLook(); }
+    void OnPointerEnter(PointerEventData&) override {
+        hovered_ = true;
+        ApplyLook();
+    }
+    void OnPointerExit(PointerEventData&) override {
+        hovered_ = false;
+        ApplyLook();
+    }
+    void OnPointerDown(PointerEventData&) override {
+        pressed_ = true;
+        ApplyLook();
+    }
+    void OnPointerUp(PointerEventData&) override {
+        pressed_ = false;
+        ApplyLook();
+    }
+    void OnSelect() override {
+        selected_ = true;
+        ApplyLook();
+    }
+    void OnDeselect() override {
+        selected_ = false;
+        ApplyLook();
+    }
 
-protected:
+  protected:
     void Awake() override;
     void OnDisable() override;
     void LateUpdate() override { ApplyLook(); }
@@ -52,7 +70,7 @@ protected:
 };
 
 class Button : public ComponentT<Button, Selectable>, public IPointerClickHandler {
-public:
+  public:
     Event<> onClick;
     void OnPointerClick(PointerEventData&) override { Press(); }
     // A click from code or a key; does nothing when not interactable.
@@ -64,7 +82,7 @@ public:
 class ToggleGroup;
 
 class Toggle : public ComponentT<Toggle, Selectable>, public IPointerClickHandler {
-public:
+  public:
     Event<bool> onValueChanged;
     Ref<Graphic> graphic;  // shown while on (the check mark)
     Ref<ToggleGroup> group;
@@ -79,10 +97,10 @@ public:
     void SetIsOnWithoutNotify(bool on);
     void OnPointerClick(PointerEventData&) override;
 
-protected:
+  protected:
     void Start() override { ShowGraphic(); }
 
-private:
+  private:
     void Set(bool on, bool notify);
     void ShowGraphic();
     bool isOn_ = false;
@@ -91,7 +109,7 @@ private:
 // At most one toggle of the group is on; with allowSwitchOff false a click cannot switch the
 // one that is on off.
 class ToggleGroup : public ComponentT<ToggleGroup> {
-public:
+  public:
     bool allowSwitchOff = false;
     void NotifyOn(Toggle& on);
     void Register(Toggle& t);
@@ -100,7 +118,7 @@ public:
         for (auto& t : toggles_) t = map.Remap(t);
     }
 
-private:
+  private:
     std::vector<Ref<Toggle>> toggles_;
 };
 

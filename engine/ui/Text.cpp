@@ -60,12 +60,15 @@ const TextLayout& Text::CurrentLayout() {
     return GetLayout(r.width, r.height, PixelScale());
 }
 
-float Text::preferredWidth() { return GetLayout(-1, -1, PixelScale()).width; }
+float Text::preferredWidth() {
+    return GetLayout(-1, -1, PixelScale()).width;
+}
 
 float Text::preferredHeight() {
     const RectTransform* rt = rectTransform();
     const float w = rt && horizontalOverflow == HorizontalWrapMode::Wrap ? rt->rect().width : -1;
-    return w < 0 ? GetLayout(-1, -1, PixelScale()).height : Lookup(heightMeasure_, w, -1, PixelScale()).height;
+    return w < 0 ? GetLayout(-1, -1, PixelScale()).height
+                 : Lookup(heightMeasure_, w, -1, PixelScale()).height;
 }
 
 LayoutSizes Text::GetLayoutSizes(int axis, float otherSize) {
@@ -95,20 +98,23 @@ void Text::Populate(UiDrawContext& ctx, const RectTransform& rt) {
     size_t first = 0, last = l.lines.size();
     if (ctx.clip.width > 0) {
         const float top = (ctx.clip.y - origin.y) / sy, bottom = (ctx.clip.yMax() - origin.y) / sy;
-        first = static_cast<size_t>(std::lower_bound(l.lines.begin(), l.lines.end(), top, [](const TextLine& ln, float v) {
-                                        return ln.top + ln.height < v;
-                                    }) - l.lines.begin());
-        last = static_cast<size_t>(std::upper_bound(l.lines.begin(), l.lines.end(), bottom, [](float v, const TextLine& ln) {
-                                       return v < ln.top;
-                                   }) - l.lines.begin());
+        first = static_cast<size_t>(
+            std::lower_bound(l.lines.begin(), l.lines.end(), top,
+                             [](const TextLine& ln, float v) { return ln.top + ln.height < v; }) -
+            l.lines.begin());
+        last = static_cast<size_t>(std::upper_bound(l.lines.begin(), l.lines.end(), bottom,
+                                                    [](float v, const TextLine& ln) { return v < ln.top; }) -
+                                   l.lines.begin());
     }
     for (size_t li = first; li < last && li < l.lines.size(); ++li) {
         const TextLine& line = l.lines[li];
         for (int gi = line.firstGlyph; gi < line.glyphEnd; ++gi) {
             const LaidGlyph& g = l.glyphs[static_cast<size_t>(gi)];
             Color c = base;
-            if (g.hasColor) c = Color{g.color.r * tint.r, g.color.g * tint.g, g.color.b * tint.b, g.color.a * base.a};
-            const Rect px{origin.x + g.quad.x * sx, origin.y + g.quad.y * sy, g.quad.width * sx, g.quad.height * sy};
+            if (g.hasColor)
+                c = Color{g.color.r * tint.r, g.color.g * tint.g, g.color.b * tint.b, g.color.a * base.a};
+            const Rect px{origin.x + g.quad.x * sx, origin.y + g.quad.y * sy, g.quad.width * sx,
+                          g.quad.height * sy};
             ctx.AddPixelQuad(lib.Page(g.page), px, g.uv0, g.uv1, c);
         }
     }

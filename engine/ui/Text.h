@@ -14,7 +14,7 @@
 namespace engine::ui {
 
 class Text : public ComponentT<Text, Graphic>, public ILayoutSource {
-public:
+  public:
     Text() = default;
     explicit Text(std::string text) : text_(std::move(text)) {}
 
@@ -43,7 +43,7 @@ public:
     LayoutSizes GetLayoutSizes(int axis, float otherSize) override;
     void Populate(UiDrawContext& ctx, const RectTransform& rt) override;
 
-private:
+  private:
     float PixelScale() const;
     struct Cached {
         bool valid = false;

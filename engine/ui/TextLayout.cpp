@@ -12,12 +12,14 @@ struct Item {
     const RichRun* run;
 };
 
-bool IsBreakSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x200B; }
+bool IsBreakSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == 0x200B;
+}
 
 }  // namespace
 
-TextLayout LayoutText(const std::vector<RichRun>& runs, const TextSettings& s, float rectWidth, float rectHeight,
-                      float pixelScale) {
+TextLayout LayoutText(const std::vector<RichRun>& runs, const TextSettings& s, float rectWidth,
+                      float rectHeight, float pixelScale) {
     TextLayout out;
     if (!(pixelScale > 0)) pixelScale = 1;
     FontLibrary& lib = FontLibrary::Instance();
@@ -26,7 +28,8 @@ TextLayout LayoutText(const std::vector<RichRun>& runs, const TextSettings& s, f
         if (r && r->bold) style |= 1;
         if (r && r->italic) style |= 2;
         const float size = r && r->size > 0 ? r->size : s.fontSize;
-        return lib.Face(static_cast<FontStyle>(style), std::max(1, static_cast<int>(std::lround(size * pixelScale))));
+        return lib.Face(static_cast<FontStyle>(style),
+                        std::max(1, static_cast<int>(std::lround(size * pixelScale))));
     };
     FontFace* baseFace = faceFor(nullptr);
 
@@ -40,7 +43,9 @@ TextLayout LayoutText(const std::vector<RichRun>& runs, const TextSettings& s, f
     }
     const int n = static_cast<int>(items.size());
     out.charCount = n;
-    const auto advance = [&](const Item& it) { return it.face && it.c != U'\n' ? it.face->Get(it.c).advance : 0.0f; };
+    const auto advance = [&](const Item& it) {
+        return it.face && it.c != U'\n' ? it.face->Get(it.c).advance : 0.0f;
+    };
 
     // Line breaks (in pixels).
     const bool wrap = s.horizontalOverflow == HorizontalWrapMode::Wrap && rectWidth >= 0;

@@ -16,7 +16,8 @@ std::shared_ptr<Sprite> MakeRounded(int size, float radius, Vector4 border) {
     std::vector<unsigned char> alpha(static_cast<size_t>(size) * size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const float cx = std::clamp(x + 0.5f, radius, size - radius), cy = std::clamp(y + 0.5f, radius, size - radius);
+            const float cx = std::clamp(x + 0.5f, radius, size - radius),
+                        cy = std::clamp(y + 0.5f, radius, size - radius);
             const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
             alpha[static_cast<size_t>(y) * size + x] =
                 static_cast<unsigned char>(std::clamp(radius - d + 0.5f, 0.0f, 1.0f) * 255 + 0.5f);
@@ -24,9 +25,10 @@ std::shared_ptr<Sprite> MakeRounded(int size, float radius, Vector4 border) {
     FontLibrary& lib = FontLibrary::Instance();
     int ax = 0, ay = 0;
     const int page = lib.Pack(size, size, alpha.data(), size, ax, ay);
-    return Sprite::Create(lib.Page(page), {static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(size),
-                                           static_cast<float>(size)},
-                          {0.5f, 0.5f}, border, 2);
+    return Sprite::Create(
+        lib.Page(page),
+        {static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(size), static_cast<float>(size)},
+        {0.5f, 0.5f}, border, 2);
 }
 
 }  // namespace
@@ -73,8 +75,8 @@ Image& UiFactory::CreatePanel(Transform& parent, const std::string& name, Color 
     return img;
 }
 
-Text& UiFactory::CreateText(Transform& parent, const std::string& name, const std::string& text, float fontSize,
-                            Color color, TextAnchor alignment) {
+Text& UiFactory::CreateText(Transform& parent, const std::string& name, const std::string& text,
+                            float fontSize, Color color, TextAnchor alignment) {
     GameObject& go = CreateObject(parent, name);
     Text& t = go.AddComponent<Text>(text);
     t.fontSize = fontSize > 0 ? fontSize : theme().fontSize;
@@ -91,13 +93,15 @@ Button& UiFactory::CreateButton(Transform& parent, const std::string& name, cons
     go.GetComponent<RectTransform>()->sizeDelta = {220, 56};
     Button& b = go.AddComponent<Button>();
     b.targetGraphic = &bg;
-    Text& t = CreateText(go.transform(), "Text", label, theme().fontSize, Color::white(), TextAnchor::MiddleCenter);
+    Text& t =
+        CreateText(go.transform(), "Text", label, theme().fontSize, Color::white(), TextAnchor::MiddleCenter);
     t.fontStyle = FontStyle::Bold;
     t.GetComponent<RectTransform>()->Stretch(8, 0, 8, 0);
     return b;
 }
 
-Toggle& UiFactory::CreateToggle(Transform& parent, const std::string& name, const std::string& label, bool on) {
+Toggle& UiFactory::CreateToggle(Transform& parent, const std::string& name, const std::string& label,
+                                bool on) {
     GameObject& go = CreateObject(parent, name);
     go.GetComponent<RectTransform>()->sizeDelta = {260, 40};
     Image& hit = go.AddComponent<Image>();
@@ -120,8 +124,8 @@ Toggle& UiFactory::CreateToggle(Transform& parent, const std::string& name, cons
     return tg;
 }
 
-InputField& UiFactory::CreateInputField(Transform& parent, const std::string& name, const std::string& placeholder,
-                                        InputField::ContentType type) {
+InputField& UiFactory::CreateInputField(Transform& parent, const std::string& name,
+                                        const std::string& placeholder, InputField::ContentType type) {
     Image& bg = CreatePanel(parent, name, theme().field);
     GameObject& go = bg.gameObject();
     go.GetComponent<RectTransform>()->sizeDelta = {340, 56};
@@ -132,7 +136,8 @@ InputField& UiFactory::CreateInputField(Transform& parent, const std::string& na
     GameObject& area = CreateObject(go.transform(), "Text Area");
     area.GetComponent<RectTransform>()->Stretch(16, 6, 16, 6);
     area.AddComponent<RectMask2D>();
-    Text& ph = CreateText(area.transform(), "Placeholder", placeholder, theme().fontSize, theme().placeholder);
+    Text& ph =
+        CreateText(area.transform(), "Placeholder", placeholder, theme().fontSize, theme().placeholder);
     ph.fontStyle = FontStyle::Italic;
     ph.horizontalOverflow = HorizontalWrapMode::Overflow;
     ph.GetComponent<RectTransform>()->Stretch();
@@ -150,7 +155,8 @@ InputField& UiFactory::CreateInputField(Transform& parent, const std::string& na
     return f;
 }
 
-Scrollbar& UiFactory::CreateScrollbar(Transform& parent, const std::string& name, Scrollbar::Direction direction) {
+Scrollbar& UiFactory::CreateScrollbar(Transform& parent, const std::string& name,
+                                      Scrollbar::Direction direction) {
     Image& track = CreatePanel(parent, name, Color{1, 1, 1, 0.08f});
     GameObject& go = track.gameObject();
     Scrollbar& bar = go.AddComponent<Scrollbar>();
@@ -163,7 +169,8 @@ Scrollbar& UiFactory::CreateScrollbar(Transform& parent, const std::string& name
     return bar;
 }
 
-ScrollRect& UiFactory::CreateScrollView(Transform& parent, const std::string& name, bool vertical, bool withScrollbar) {
+ScrollRect& UiFactory::CreateScrollView(Transform& parent, const std::string& name, bool vertical,
+                                        bool withScrollbar) {
     Image& bg = CreatePanel(parent, name, theme().panel);
     GameObject& go = bg.gameObject();
     go.GetComponent<RectTransform>()->sizeDelta = {400, 300};
@@ -173,9 +180,12 @@ ScrollRect& UiFactory::CreateScrollView(Transform& parent, const std::string& na
 
     GameObject& viewport = CreateObject(go.transform(), "Viewport");
     auto* vrt = viewport.GetComponent<RectTransform>();
-    if (withScrollbar && vertical) vrt->Stretch(0, 0, 18, 0);
-    else if (withScrollbar) vrt->Stretch(0, 18, 0, 0);
-    else vrt->Stretch();
+    if (withScrollbar && vertical)
+        vrt->Stretch(0, 0, 18, 0);
+    else if (withScrollbar)
+        vrt->Stretch(0, 18, 0, 0);
+    else
+        vrt->Stretch();
     viewport.AddComponent<RectMask2D>();
     viewport.AddComponent<Image>().color = Color::clear();
 
@@ -207,8 +217,9 @@ ScrollRect& UiFactory::CreateScrollView(Transform& parent, const std::string& na
     sr.viewport = vrt;
 
     if (withScrollbar) {
-        Scrollbar& bar = CreateScrollbar(go.transform(), "Scrollbar",
-                                         vertical ? Scrollbar::Direction::BottomToTop : Scrollbar::Direction::LeftToRight);
+        Scrollbar& bar =
+            CreateScrollbar(go.transform(), "Scrollbar",
+                            vertical ? Scrollbar::Direction::BottomToTop : Scrollbar::Direction::LeftToRight);
         auto* brt = bar.GetComponent<RectTransform>();
         if (vertical) {
             brt->anchorMin = {1, 0};

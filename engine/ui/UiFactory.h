@@ -31,22 +31,25 @@ struct UiTheme {
 };
 
 class UiFactory {
-public:
+  public:
     static UiTheme& theme();
     // A rounded rectangle (corner radius 8 units) for sliced frames, and a filled circle.
     static std::shared_ptr<Sprite> RoundedSprite();
     static std::shared_ptr<Sprite> CircleSprite();
 
-    static Canvas& CreateCanvas(const std::string& name, int sortOrder = 0, Vector2 referenceResolution = {540, 960},
-                                float matchWidthOrHeight = 0.5f);
+    static Canvas& CreateCanvas(const std::string& name, int sortOrder = 0,
+                                Vector2 referenceResolution = {540, 960}, float matchWidthOrHeight = 0.5f);
     // An empty UI object (RectTransform, centred, 100×100).
     static GameObject& CreateObject(Transform& parent, const std::string& name);
     static Image& CreatePanel(Transform& parent, const std::string& name, Color color, bool rounded = true);
-    static Text& CreateText(Transform& parent, const std::string& name, const std::string& text, float fontSize = 0,
-                            Color color = Color::clear(), TextAnchor alignment = TextAnchor::MiddleLeft);
+    static Text& CreateText(Transform& parent, const std::string& name, const std::string& text,
+                            float fontSize = 0, Color color = Color::clear(),
+                            TextAnchor alignment = TextAnchor::MiddleLeft);
     static Button& CreateButton(Transform& parent, const std::string& name, const std::string& label);
-    static Toggle& CreateToggle(Transform& parent, const std::string& name, const std::string& label, bool on = false);
-    static InputField& CreateInputField(Transform& parent, const std::string& name, const std::string& placeholder,
+    static Toggle& CreateToggle(Transform& parent, const std::string& name, const std::string& label,
+                                bool on = false);
+    static InputField& CreateInputField(Transform& parent, const std::string& name,
+                                        const std::string& placeholder,
                                         InputField::ContentType type = InputField::ContentType::Standard);
     static Scrollbar& CreateScrollbar(Transform& parent, const std::string& name,
                                       Scrollbar::Direction direction = Scrollbar::Direction::BottomToTop);

@@ -13,7 +13,9 @@
 
 namespace engine::ui {
 
-UiTestDriver::UiTestDriver() : es_(&EventSystem::Ensure()) { es_->readInput = false; }
+UiTestDriver::UiTestDriver() : es_(&EventSystem::Ensure()) {
+    es_->readInput = false;
+}
 
 GameObject* UiTestDriver::Find(const std::string& path) const {
     const size_t slash = path.find('/');
@@ -48,7 +50,8 @@ bool UiTestDriver::Click(const std::string& path) {
     if (!IsVisible(path) || !ScreenCenter(path, p)) return false;
     GameObject* target = Find(path);
     Graphic* hit = es_->Raycast(p);
-    if (!hit || !(hit->gameObject().transform().IsChildOf(target->transform()) || &hit->gameObject() == target))
+    if (!hit ||
+        !(hit->gameObject().transform().IsChildOf(target->transform()) || &hit->gameObject() == target))
         return false;
     es_->PointerMove(p);
     es_->PointerDown(p);
@@ -62,12 +65,24 @@ bool UiTestDriver::Type(const std::string& path, const std::string& utf8) {
     return es_->selected() == Find(path);
 }
 
-void UiTestDriver::Key(engine::Key key, bool shift, bool ctrl) { es_->KeyDown(key, shift, ctrl); }
-void UiTestDriver::Compose(const std::string& utf8, int cursor) { es_->Composition(utf8, cursor); }
-void UiTestDriver::TextInput(const std::string& utf8) { es_->TextInput(utf8); }
-void UiTestDriver::PointerDown(Vector2 p) { es_->PointerDown(p); }
-void UiTestDriver::PointerMove(Vector2 p) { es_->PointerMove(p); }
-void UiTestDriver::PointerUp(Vector2 p) { es_->PointerUp(p); }
+void UiTestDriver::Key(engine::Key key, bool shift, bool ctrl) {
+    es_->KeyDown(key, shift, ctrl);
+}
+void UiTestDriver::Compose(const std::string& utf8, int cursor) {
+    es_->Composition(utf8, cursor);
+}
+void UiTestDriver::TextInput(const std::string& utf8) {
+    es_->TextInput(utf8);
+}
+void UiTestDriver::PointerDown(Vector2 p) {
+    es_->PointerDown(p);
+}
+void UiTestDriver::PointerMove(Vector2 p) {
+    es_->PointerMove(p);
+}
+void UiTestDriver::PointerUp(Vector2 p) {
+    es_->PointerUp(p);
+}
 
 bool UiTestDriver::Drag(const std::string& path, Vector2 delta, int steps, bool release) {
     Vector2 p;

@@ -12,7 +12,7 @@ namespace engine::ui {
 class EventSystem;
 
 class UiTestDriver {
-public:
+  public:
     // Uses the current event system, creating one when there is none; input polling is
     // switched off so that only the driver's events arrive.
     UiTestDriver();
@@ -47,7 +47,7 @@ public:
     void Step(int frames = 1);
     EventSystem& events() { return *es_; }
 
-private:
+  private:
     EventSystem* es_;
 };
 

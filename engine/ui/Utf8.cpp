@@ -86,6 +86,8 @@ size_t Utf8Length(std::string_view s) {
     return n;
 }
 
-std::string SanitizeUtf8(std::string_view s) { return EncodeUtf8(DecodeUtf8(s)); }
+std::string SanitizeUtf8(std::string_view s) {
+    return EncodeUtf8(DecodeUtf8(s));
+}
 
 }  // namespace engine::ui

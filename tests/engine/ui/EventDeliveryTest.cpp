@@ -1,12 +1,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/EventSystem.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Selectable.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Selectable.h"
 #include "tests/engine/ui/UiFixture.h"
 
 using namespace uitest;
@@ -23,7 +23,7 @@ class Recorder : public ComponentT<Recorder>,
                  public IBeginDragHandler,
                  public IDragHandler,
                  public IEndDragHandler {
-public:
+  public:
     void OnPointerDown(PointerEventData&) override { Log("down"); }
     void OnPointerUp(PointerEventData&) override { Log("up"); }
     void OnPointerClick(PointerEventData&) override { Log("click"); }
@@ -32,19 +32,19 @@ public:
     void OnEndDrag(PointerEventData&) override { Log("end"); }
     int drags = 0;
 
-private:
+  private:
     void Log(const char* what) { g_log.push_back(gameObject().name + "." + what); }
 };
 
 class ClickOnly : public ComponentT<ClickOnly>, public IPointerClickHandler {
-public:
+  public:
     void OnPointerClick(PointerEventData&) override { g_log.push_back(gameObject().name + ".click"); }
 };
 
 }  // namespace
 
 class EventDelivery : public UiTest {
-protected:
+  protected:
     void SetUp() override { g_log.clear(); }
     // panel (handler) > card (no handler) > label (raycast target, no handler)
     void BuildNest() {

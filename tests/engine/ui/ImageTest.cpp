@@ -4,7 +4,7 @@
 using namespace uitest;
 
 class ImageTest : public UiTest {
-protected:
+  protected:
     // The single quad an image draws: pixel rect (y down) and uvs.
     struct Quad {
         Rect px;

@@ -11,7 +11,7 @@
 using namespace uitest;
 
 class InputFieldTest : public UiTest {
-protected:
+  protected:
     void SetUp() override {
         field = &UiFactory::CreateInputField(*root, "Email", "Enter e-mail");
         field->onValueChanged.Add([this](const std::string& v) { changes.push_back(v); });
@@ -83,7 +83,8 @@ TEST_F(InputFieldTest, PasteRespectsTheCharacterLimitAndSingleLine) {
     ui.TextInput("z");  // full
     EXPECT_EQ(field->text(), "abpasted");
     // Multi-byte characters count once each.
-    field->SetText("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC");
+    field->SetText(
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC");
     EXPECT_EQ(Utf8Length(field->text()), 8u);
     // Replacing a selection makes room.
     field->SetSelection(0, 8);
@@ -94,7 +95,8 @@ TEST_F(InputFieldTest, PasteRespectsTheCharacterLimitAndSingleLine) {
 TEST_F(InputFieldTest, PasswordMaskingSwitchesAtRunTimeAndBlocksCopy) {
     field->contentType = InputField::ContentType::Password;
     ui.Type("Canvas/Email", "s3cret!");
-    EXPECT_EQ(Label(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    EXPECT_EQ(Label(),
+              "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
     EXPECT_EQ(field->text(), "s3cret!");
     WriteClipboard("before");
     ui.Key(Key::A, false, true);
@@ -117,13 +119,17 @@ TEST_F(InputFieldTest, ImeCompositionShowsAtTheCaretUntilCommitted) {
     ui.Key(Key::Left);
     ui.Compose("\xE3\x81\x8B", 1);  // か, unfinished
     EXPECT_EQ(field->text(), "ab");
-    EXPECT_EQ(Label(), "a\xE3\x81\x8B" "b");
+    EXPECT_EQ(Label(),
+              "a\xE3\x81\x8B"
+              "b");
     EXPECT_FALSE(field->CompositionRects().empty());
     ui.Key(Key::Backspace);  // the IME owns the keys while composing
     EXPECT_EQ(field->text(), "ab");
     ui.Compose("", 0);
     ui.TextInput("\xE6\xBC\xA2");  // 漢 committed
-    EXPECT_EQ(field->text(), "a\xE6\xBC\xA2" "b");
+    EXPECT_EQ(field->text(),
+              "a\xE6\xBC\xA2"
+              "b");
     EXPECT_EQ(field->caretPosition(), 2);
     EXPECT_EQ(Label(), field->text());
     EXPECT_TRUE(field->composition().empty());
@@ -159,8 +165,10 @@ TEST_F(InputFieldTest, CopiesOfAWidgetTemplateReferToTheirOwnParts) {
     copy.GetComponent<RectTransform>()->anchoredPosition = {0, -200};
     auto* f2 = copy.GetComponent<InputField>();
     ASSERT_NE(f2, field);
-    EXPECT_EQ(f2->textComponent.get(), copy.transform().Find("Text Area/Text")->gameObject().GetComponent<Text>());
-    EXPECT_EQ(copy.transform().Find("Text Area/Caret")->gameObject().GetComponent<InputCaret>()->field.get(), f2);
+    EXPECT_EQ(f2->textComponent.get(),
+              copy.transform().Find("Text Area/Text")->gameObject().GetComponent<Text>());
+    EXPECT_EQ(copy.transform().Find("Text Area/Caret")->gameObject().GetComponent<InputCaret>()->field.get(),
+              f2);
     rt.Step();
     ASSERT_TRUE(ui.Type("Canvas/Copy", "only here"));
     EXPECT_EQ(f2->text(), "only here");
@@ -170,6 +178,8 @@ TEST_F(InputFieldTest, CopiesOfAWidgetTemplateReferToTheirOwnParts) {
     ScrollRect& list = UiFactory::CreateScrollView(*root, "List");
     GameObject& list2 = Instantiate(list.gameObject(), root);
     auto* s2 = list2.GetComponent<ScrollRect>();
-    EXPECT_EQ(s2->content.get(), list2.transform().Find("Viewport/Content")->gameObject().GetComponent<RectTransform>());
-    EXPECT_EQ(s2->verticalScrollbar.get(), list2.transform().Find("Scrollbar")->gameObject().GetComponent<Scrollbar>());
+    EXPECT_EQ(s2->content.get(),
+              list2.transform().Find("Viewport/Content")->gameObject().GetComponent<RectTransform>());
+    EXPECT_EQ(s2->verticalScrollbar.get(),
+              list2.transform().Find("Scrollbar")->gameObject().GetComponent<Scrollbar>());
 }

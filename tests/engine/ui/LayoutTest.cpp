@@ -21,16 +21,51 @@ struct Placement {
 };
 
 const Placement kPlacements[] = {
-    {"top-right corner", {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {100, 50},
-     [](Vector2 c) { return Rect{c.x - 110, c.y - 70, 100, 50}; }},
-    {"stretched with insets", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-10, -10}, {-60, -80},
-     [](Vector2 c) { return Rect{20, 30, c.x - 60, c.y - 80}; }},
-    {"bottom centre", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 10}, {200, 40},
-     [](Vector2 c) { return Rect{c.x / 2 - 100, 10, 200, 40}; }},
-    {"top bar", {0, 1}, {1, 1}, {0.5f, 1}, {0, -5}, {-20, 60},
-     [](Vector2 c) { return Rect{10, c.y - 65, c.x - 20, 60}; }},
-    {"centre, pivot bottom-left", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {5, 5}, {30, 30},
-     [](Vector2 c) { return Rect{c.x / 2 + 5, c.y / 2 + 5, 30, 30}; }},
+    {"top-right corner",
+     {1, 1},
+     {1, 1},
+     {1, 1},
+     {-10, -20},
+     {100, 50},
+     [](Vector2 c) {
+         return Rect{c.x - 110, c.y - 70, 100, 50};
+     }},
+    {"stretched with insets",
+     {0, 0},
+     {1, 1},
+     {0.5f, 0.5f},
+     {-10, -10},
+     {-60, -80},
+     [](Vector2 c) {
+         return Rect{20, 30, c.x - 60, c.y - 80};
+     }},
+    {"bottom centre",
+     {0.5f, 0},
+     {0.5f, 0},
+     {0.5f, 0},
+     {0, 10},
+     {200, 40},
+     [](Vector2 c) {
+         return Rect{c.x / 2 - 100, 10, 200, 40};
+     }},
+    {"top bar",
+     {0, 1},
+     {1, 1},
+     {0.5f, 1},
+     {0, -5},
+     {-20, 60},
+     [](Vector2 c) {
+         return Rect{10, c.y - 65, c.x - 20, 60};
+     }},
+    {"centre, pivot bottom-left",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0, 0},
+     {5, 5},
+     {30, 30},
+     [](Vector2 c) {
+         return Rect{c.x / 2 + 5, c.y / 2 + 5, 30, 30};
+     }},
 };
 
 void ExpectRect(const Rect& got, const Rect& want, float tol = 0.01f) {
@@ -100,7 +135,8 @@ TEST_F(LayoutGroups, VerticalGroupStacksWithPaddingAndSpacingAndFitsItsContent) 
     g.padding = {10, 20, 30, 40};
     g.spacing = 5;
     g.childForceExpandWidth = true;
-    list.gameObject().AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    list.gameObject().AddComponent<ContentSizeFitter>().verticalFit =
+        ContentSizeFitter::FitMode::PreferredSize;
     const float heights[] = {50, 60, 70};
     std::vector<RectTransform*> rows;
     for (float h : heights) {
@@ -156,7 +192,8 @@ TEST_F(LayoutGroups, FittedListGrowsWithWrappedTextRows) {
     list.Place({0.5f, 1}, {0, 0}, {200, 0});
     auto& g = list.gameObject().AddComponent<VerticalLayoutGroup>();
     g.childForceExpandWidth = true;
-    list.gameObject().AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    list.gameObject().AddComponent<ContentSizeFitter>().verticalFit =
+        ContentSizeFitter::FitMode::PreferredSize;
     Text& t = UiFactory::CreateText(list.transform(), "row", "short", 20);
     Layout();
     const float one = list.rect().height;

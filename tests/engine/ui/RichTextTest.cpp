@@ -30,16 +30,19 @@ std::string Hex(const Color& c) {
 
 std::vector<Want> Describe(const std::vector<RichRun>& runs) {
     std::vector<Want> out;
-    for (const auto& r : runs) out.push_back({EncodeUtf8(r.text), r.bold, r.italic, r.size, r.color ? Hex(*r.color) : ""});
+    for (const auto& r : runs)
+        out.push_back({EncodeUtf8(r.text), r.bold, r.italic, r.size, r.color ? Hex(*r.color) : ""});
     return out;
 }
 
 bool operator==(const Want& a, const Want& b) {
-    return a.text == b.text && a.bold == b.bold && a.italic == b.italic && a.size == b.size && a.color == b.color;
+    return a.text == b.text && a.bold == b.bold && a.italic == b.italic && a.size == b.size &&
+           a.color == b.color;
 }
 std::ostream& operator<<(std::ostream& os, const Want& w) {
     return os << "{\"" << w.text << "\"" << (w.bold ? " b" : "") << (w.italic ? " i" : "")
-              << (w.size > 0 ? " size=" + std::to_string(w.size) : "") << (w.color.empty() ? "" : " " + w.color) << "}";
+              << (w.size > 0 ? " size=" + std::to_string(w.size) : "")
+              << (w.color.empty() ? "" : " " + w.color) << "}";
 }
 
 struct Case {
@@ -100,15 +103,15 @@ TEST(RichText, InvalidUtf8BecomesReplacementCharacters) {
     const struct {
         std::string in, out;
     } cases[] = {
-        {"ok \xC3\xA9", "ok \xC3\xA9"},                // valid two-byte
-        {"a\xFFz", "a" + R + "z"},                      // stray byte
-        {"a\xC3", "a" + R},                             // truncated at the end
-        {"\xE2\x82z", R + "z"},                         // truncated three-byte: one replacement
-        {"\xC0\xAF", R + R},                            // overlong
-        {"\xED\xA0\x80", R + R + R},                    // surrogate
-        {"\xF4\x90\x80\x80", R + R + R + R},            // above U+10FFFF
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},      // emoji, valid
-        {"<b>\xFF</b>", R},                             // inside tags too
+        {"ok \xC3\xA9", "ok \xC3\xA9"},            // valid two-byte
+        {"a\xFFz", "a" + R + "z"},                 // stray byte
+        {"a\xC3", "a" + R},                        // truncated at the end
+        {"\xE2\x82z", R + "z"},                    // truncated three-byte: one replacement
+        {"\xC0\xAF", R + R},                       // overlong
+        {"\xED\xA0\x80", R + R + R},               // surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R},       // above U+10FFFF
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // emoji, valid
+        {"<b>\xFF</b>", R},                        // inside tags too
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);

@@ -6,13 +6,14 @@
 using namespace uitest;
 
 class ScrollViewTest : public UiTest {
-protected:
+  protected:
     void SetUp() override {
         scroll = &UiFactory::CreateScrollView(*root, "List");
         scroll->GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {0, 0}, {300, 400});
         content = scroll->content.get();
         for (int i = 0; i < 20; ++i) {
-            Image& row = UiFactory::CreatePanel(content->transform(), "Row" + std::to_string(i), Color::white());
+            Image& row =
+                UiFactory::CreatePanel(content->transform(), "Row" + std::to_string(i), Color::white());
             row.gameObject().AddComponent<LayoutElement>().preferredHeight = 72;
         }
         Layout();

@@ -18,7 +18,8 @@ std::vector<std::string> Lines(const std::string& s, const TextLayout& l) {
     const std::u32string u = DecodeUtf8(StripRichText(s));
     std::vector<std::string> out;
     for (const auto& line : l.lines) {
-        std::u32string piece = u.substr(static_cast<size_t>(line.firstChar), static_cast<size_t>(line.charEnd - line.firstChar));
+        std::u32string piece =
+            u.substr(static_cast<size_t>(line.firstChar), static_cast<size_t>(line.charEnd - line.firstChar));
         while (!piece.empty() && (piece.back() == U' ' || piece.back() == U'\n')) piece.pop_back();
         out.push_back(EncodeUtf8(piece));
     }
@@ -28,8 +29,10 @@ std::vector<std::string> Lines(const std::string& s, const TextLayout& l) {
 }  // namespace
 
 class TextLayoutTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(FontLibrary::Instance().available()) << FontLibrary::Instance().error(); }
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(FontLibrary::Instance().available()) << FontLibrary::Instance().error();
+    }
 };
 
 TEST_F(TextLayoutTest, WrapsAtSpacesAndBreaksWordsThatCannotFit) {
@@ -82,7 +85,8 @@ TEST_F(TextLayoutTest, AlignmentLineSpacingAndTruncation) {
 TEST_F(TextLayoutTest, RichRunsUseTheirFacesAndColours) {
     TextSettings st;
     st.fontSize = 20;
-    const TextLayout plain = Lay("MMMM", -1, st), bold = Lay("<b>MMMM</b>", -1, st), big = Lay("<size=40>MMMM</size>", -1, st);
+    const TextLayout plain = Lay("MMMM", -1, st), bold = Lay("<b>MMMM</b>", -1, st),
+                     big = Lay("<size=40>MMMM</size>", -1, st);
     EXPECT_GT(bold.width, plain.width);
     EXPECT_NEAR(big.width, plain.width * 2, plain.width * 0.15f);
     EXPECT_GT(big.height, plain.height * 1.6f);

@@ -16,7 +16,7 @@ using namespace engine;
 using namespace engine::ui;
 
 class UiTest : public ::testing::Test {
-protected:
+  protected:
     UiTest() {
         Screen::Set(540, 960);
         canvas = &UiFactory::CreateCanvas("Canvas");
