@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "tests/engine/physics/PhysicsTestUtil.h"
 
 using namespace physics_test;
@@ -220,4 +221,42 @@ TEST(PhysicsDeterminism, TwoRunsWithTheSameInputsMatchBitForBitAfter1000Steps) {
     EXPECT_GT(std::count_if(first.calls.begin(), first.calls.end(),
                             [](const std::string& s) { return s.find(".Enter:") != s.npos; }),
               10);
+}
+
+// Non-finite values would poison Bullet's broadphase for every body; they are refused.
+TEST_F(PhysicsFixture, NonFiniteInputIsRefusedAndTheWorldGoesOn) {
+    GameObject& car = Mover<BoxCollider>("car", {0, 0, 0}, {0, 0, 5}, true);
+    auto& rb = *car.GetComponent<Rigidbody>();
+    Steps(1);
+    const float nan = std::nanf("");
+    car.GetComponent<Driver>()->SetEnabled(false);
+    rb.SetVelocity({nan, 0, 0});
+    rb.SetAngularVelocity({0, INFINITY, 0});
+    rb.AddForce({0, nan, 0}, ForceMode::Impulse);
+    rb.SetPosition({nan, 0, 0});
+    rb.SetMass(nan);
+    Physics::SetGravity({0, nan, 0});
+    Physics::IgnoreLayerCollision(40, 0);
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(40, 0));
+    Steps(10);
+    EXPECT_NEAR(Vector3::Distance(car.transform().position(), {0, 0, 1.1f}), 0, 1e-4f);
+    EXPECT_EQ(rb.mass(), 1.0f);
+    EXPECT_EQ(Physics::gravity(), Vector3(0, -9.81f, 0));
+}
+
+// A scene load destroys every object while contacts are live: the exits go nowhere and nothing
+// is left behind.
+TEST_F(PhysicsFixture, ASceneLoadTakesEveryColliderOut) {
+    SceneManager::Register("physics-empty", [](Scene&) {});
+    Mover<BoxCollider>("car", {0, 0, 0}, {1, 0, 0}, false);
+    Static<BoxCollider>("zone", {0.5f, 0, 0});
+    Steps(2);
+    ASSERT_EQ(PhysicsSystem::Get().triggerPairCount(), 1u);
+    log.clear();
+    ASSERT_TRUE(rt.LoadSceneNow("physics-empty"));
+    Steps(2);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(PhysicsSystem::Get().colliderCount(), 0u);
+    EXPECT_EQ(PhysicsSystem::Get().bodyCount(), 0u);
+    EXPECT_EQ(PhysicsSystem::Get().triggerPairCount(), 0u);
 }

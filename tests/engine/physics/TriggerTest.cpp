@@ -14,7 +14,9 @@ struct ShapeCase {
     int enterStep, exitStep;                     // first step with / without overlap
 };
 
-void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TriggerShapes : public PhysicsFixture, public ::testing::WithParamInterface<ShapeCase> {};
 
