@@ -272,6 +272,15 @@ void Database::Migrate() {
 }
 
 Database::Transaction::Transaction(Database& db) : db_(db), lock_(db.mutex_) {
+    if (db_.outerOpen_ && sqlite3_get_autocommit(db_.writer_->db)) {
+        // SQLite rolled the open transaction back itself (I/O error, disk full): everything
+        // released into it is lost, and its committers must hear so.
+        std::lock_guard group(db_.groupMutex_);
+        db_.failedEpochs_.push_back(db_.openEpoch_);
+        ++db_.openEpoch_;
+        db_.outerOpen_ = false;
+        db_.groupCv_.notify_all();
+    }
     if (!db_.outerOpen_) {
         db_.writer_->Exec("BEGIN IMMEDIATE");
         db_.outerOpen_ = true;
