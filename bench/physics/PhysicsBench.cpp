@@ -66,6 +66,23 @@ void BM_PhysicsStepOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStepOnly)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// A frame in which one car comes and one goes among N (the spawner adds pursuers, wrecks leave):
+// the cost of a structural change.
+void BM_FrameWithOneSpawnAndOneRemoval(benchmark::State& state) {
+    Runtime rt{RuntimeOptions{ClockKind::Virtual, 0.02}};
+    Populate(static_cast<int>(state.range(0)));
+    rt.RunFrames(10);
+    for (auto _ : state) {
+        GameObject& go = GameObject::Create("spawned");
+        go.AddComponent<Rigidbody>().SetUseGravity(false);
+        go.AddComponent<BoxCollider>().SetIsTrigger(true);
+        go.AddComponent<Car>();
+        rt.Step();
+        DestroyImmediate(go);
+    }
+}
+BENCHMARK(BM_FrameWithOneSpawnAndOneRemoval)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

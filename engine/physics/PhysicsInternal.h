@@ -34,7 +34,8 @@ struct ColliderProxy {
     std::unique_ptr<btCollisionObject> solid;  // in the dynamics world: non-trigger, no body
     BodyState* body = nullptr;
     bool inQueryWorld = false;
-    bool shapeDirty = true;  // a shape value changed since the shape was built
+    bool shapeDirty = true;     // a shape value changed since the shape was built
+    bool needsResolve = false;  // a body above or on it came or went
     // Values the Bullet objects were built with.
     bool trigger = false;
     int layer = 0;
@@ -47,6 +48,7 @@ struct ColliderProxy {
 
 struct BodyState {
     Rigidbody* rb = nullptr;
+    const void* world = nullptr;  // the PhysicsSystem::Impl it lives in
     uint64_t id = 0;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;

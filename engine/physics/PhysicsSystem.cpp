@@ -201,9 +201,7 @@ BodyState* PhysicsSystem::Impl::FindBody(const Collider& c) const {
     for (const Transform* t = &c.transform(); t; t = t->parent()) {
         for (const auto& comp : t->gameObject().components()) {
             auto* rb = dynamic_cast<Rigidbody*>(comp.get());
-            if (!rb || !rb->state_) continue;
-            for (const auto& b : bodies)
-                if (b.get() == rb->state_) return rb->state_;
+            if (rb && rb->state_ && rb->state_->world == this) return rb->state_;
         }
     }
     return nullptr;
@@ -309,6 +307,8 @@ void PhysicsSystem::Impl::ResolveAttachments() {
     structureDirty = false;
     for (auto& up : colliders) {
         ColliderProxy& p = *up;
+        if (!p.needsResolve) continue;
+        p.needsResolve = false;
         BodyState* nb = FindBody(*p.collider);
         if (nb == p.body) continue;
         Detach(p);
@@ -467,6 +467,7 @@ void PhysicsSystem::Impl::Register(Rigidbody& rb) {
     auto up = std::make_unique<BodyState>();
     BodyState& b = *up;
     b.rb = &rb;
+    b.world = this;
     b.id = rb.GetInstanceID();
     b.layer = rb.gameObject().layer();
     btRigidBody::btRigidBodyConstructionInfo info(rb.mass_, nullptr, &b.empty);
@@ -485,7 +486,13 @@ void PhysicsSystem::Impl::Register(Rigidbody& rb) {
     }
     rb.state_ = &b;
     bodies.push_back(std::move(up));
-    structureDirty = true;
+    // Colliders on its object and below may belong to it now.
+    for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>(true)) {
+        if (c->proxy_ && c->proxy_->collider == c) {
+            c->proxy_->needsResolve = true;
+            structureDirty = true;
+        }
+    }
     RebuildBody(b);
 }
 
@@ -499,13 +506,14 @@ void PhysicsSystem::Impl::Unregister(Rigidbody& rb) {
     for (auto& p : colliders) {
         if (p->body != b) continue;
         p->body = nullptr;
+        p->needsResolve = true;  // it may belong to a body further up now
+        structureDirty = true;
         UpdateStaticSolid(*p);
         RemoveQueryObject(*p);
         AddQueryObject(*p);
     }
     rb.state_ = nullptr;
     bodies.erase(std::find_if(bodies.begin(), bodies.end(), [b](const auto& u) { return u.get() == b; }));
-    structureDirty = true;  // its colliders may belong to a body further up now
 }
 
 void PhysicsSystem::Impl::BodyFlagsChanged(Rigidbody& rb) {
