@@ -301,3 +301,35 @@ TEST(PhysicsSystemLife, CreatedOnDemandEvenFromAnotherSystemsFrameHook) {
     EXPECT_EQ(rt.GetSystem<PhysicsSystem>()->colliderCount(), 1u);
     EXPECT_EQ(counter->frames, 3);
 }
+
+// A body that comes after its colliders takes them (also on children); when it goes, they are
+// static again, or join a body further up.
+TEST_F(PhysicsFixture, CollidersJoinTheNearestBodyAboveWheneverBodiesComeAndGo) {
+    Static<BoxCollider>("zone", {0, 0, 0});
+    GameObject& outer = Make("outer", {0, 0, 5});
+    GameObject& inner = outer.AddChild("inner");
+    GameObject& part = inner.AddChild("part");
+    part.transform().SetLocalPosition({0, 0, -5});  // inside the zone
+    auto& partCollider = part.AddComponent<SphereCollider>();
+    part.AddComponent<TriggerLog>(&log).logStays = false;
+    Steps(1);
+    EXPECT_TRUE(log.empty());  // static against static
+    EXPECT_EQ(partCollider.attachedRigidbody(), nullptr);
+
+    auto& innerBody = inner.AddComponent<Rigidbody>();
+    innerBody.SetIsKinematic(true);
+    Steps(1);
+    EXPECT_EQ(Changes(), (std::vector<std::string>{"zone.Enter:part", "part.Enter:zone"}));
+    EXPECT_EQ(partCollider.attachedRigidbody(), &innerBody);
+
+    auto& outerBody = outer.AddComponent<Rigidbody>();
+    outerBody.SetIsKinematic(true);
+    innerBody.SetEnabled(false);
+    Steps(1);
+    EXPECT_EQ(partCollider.attachedRigidbody(), &outerBody);
+    EXPECT_EQ(PhysicsSystem::Get().triggerPairCount(), 1u);  // still touching, now through the outer body
+    outerBody.SetEnabled(false);
+    Steps(1);
+    EXPECT_EQ(Changes(), (std::vector<std::string>{"zone.Enter:part", "part.Enter:zone", "zone.Exit:part",
+                                                   "part.Exit:zone"}));
+}
