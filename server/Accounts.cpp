@@ -9,7 +9,8 @@ namespace server {
 namespace {
 
 const char* const kUserColumns =
-    "id, code, username, email, password_hash, phone_number, phone_verified, facebook_id, status_id, balance, image, "
+    "id, code, username, email, password_hash, phone_number, phone_verified, facebook_id, status_id, "
+    "balance, image, "
     "device_token, device_type, created_at, updated_at";
 
 UserRow ReadUser(const Statement& s) {
@@ -32,7 +33,9 @@ UserRow ReadUser(const Statement& s) {
     return u;
 }
 
-json Opt(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
+json Opt(const std::optional<std::string>& v) {
+    return v ? json(*v) : json(nullptr);
+}
 
 bool HasControl(std::string_view s) {
     for (unsigned char c : s)
@@ -42,9 +45,11 @@ bool HasControl(std::string_view s) {
 
 bool ValidEmail(const std::string& e) {
     const size_t at = e.find('@');
-    if (e.size() > 254 || at == std::string::npos || at == 0 || e.find('@', at + 1) != std::string::npos) return false;
+    if (e.size() > 254 || at == std::string::npos || at == 0 || e.find('@', at + 1) != std::string::npos)
+        return false;
     const std::string domain = e.substr(at + 1);
-    if (domain.size() < 3 || domain.find('.') == std::string::npos || domain.front() == '.' || domain.back() == '.')
+    if (domain.size() < 3 || domain.find('.') == std::string::npos || domain.front() == '.' ||
+        domain.back() == '.')
         return false;
     for (unsigned char c : e)
         if (c <= 0x20 || c == 0x7f) return false;
@@ -64,7 +69,8 @@ bool ValidPhone(const std::string& p) {
 }
 
 std::string CheckUsername(const std::string& name) {
-    if (name.empty() || name.size() > 64 || HasControl(name)) Refuse("Please enter a valid name (1 to 64 characters).");
+    if (name.empty() || name.size() > 64 || HasControl(name))
+        Refuse("Please enter a valid name (1 to 64 characters).");
     return name;
 }
 
@@ -158,8 +164,10 @@ std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Tx& tx, const char* colum
 
 template std::optional<UserRow> GameApiServer::Impl::LoadUser(Database::Transaction&, std::int64_t);
 template std::optional<UserRow> GameApiServer::Impl::LoadUser(Database::Reader&, std::int64_t);
-template std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Database::Transaction&, const char*, const std::string&);
-template std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Database::Reader&, const char*, const std::string&);
+template std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Database::Transaction&, const char*,
+                                                                const std::string&);
+template std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Database::Reader&, const char*,
+                                                                const std::string&);
 
 void GameApiServer::Impl::CheckGame(const std::string& uid) const {
     for (const auto& g : config.games)
@@ -167,9 +175,13 @@ void GameApiServer::Impl::CheckGame(const std::string& uid) const {
     NotFound("Unknown game");
 }
 
-void GameApiServer::Impl::Credit(Database::Transaction& tx, std::int64_t userId, Cents amount, const char* reason,
-                                 const std::string& ref, std::int64_t now) {
-    tx.Prepare("UPDATE users SET balance=balance+?, updated_at=? WHERE id=?").Bind(1, amount).Bind(2, now).Bind(3, userId).Run();
+void GameApiServer::Impl::Credit(Database::Transaction& tx, std::int64_t userId, Cents amount,
+                                 const char* reason, const std::string& ref, std::int64_t now) {
+    tx.Prepare("UPDATE users SET balance=balance+?, updated_at=? WHERE id=?")
+        .Bind(1, amount)
+        .Bind(2, now)
+        .Bind(3, userId)
+        .Run();
     tx.Prepare("INSERT INTO ledger(user_id, amount, reason, ref, created_at) VALUES(?,?,?,?,?)")
         .Bind(1, userId)
         .Bind(2, amount)
@@ -179,11 +191,12 @@ void GameApiServer::Impl::Credit(Database::Transaction& tx, std::int64_t userId,
         .Run();
 }
 
-void GameApiServer::Impl::Deliver(const std::string& channel, const std::string& to, const std::string& subject,
-                                  const std::string& body) {
+void GameApiServer::Impl::Deliver(const std::string& channel, const std::string& to,
+                                  const std::string& subject, const std::string& body) {
     if (!options.dev) {
         // No SMS or mail gateway is wired in; the message never reaches the log (it holds a secret).
-        engine::Log::Warning("game API: no {} sender configured; message \"{}\" not delivered", channel, subject);
+        engine::Log::Warning("game API: no {} sender configured; message \"{}\" not delivered", channel,
+                             subject);
         return;
     }
     engine::Log::Info("dev outbox: {} to {}: {}: {}", channel, to, subject, body);
@@ -192,31 +205,39 @@ void GameApiServer::Impl::Deliver(const std::string& channel, const std::string&
     while (outbox.size() > 500) outbox.pop_front();
 }
 
-void GameApiServer::Impl::SendOtp(Database::Transaction& tx, const std::string& phone, std::optional<std::int64_t> userId,
-                                  const std::string& purpose, std::int64_t now) {
+void GameApiServer::Impl::SendOtp(Database::Transaction& tx, const std::string& phone,
+                                  std::optional<std::int64_t> userId, const std::string& purpose,
+                                  std::int64_t now) {
     {
         auto s = tx.Prepare("SELECT MAX(created_at), COUNT(*) FROM otps WHERE phone=? AND created_at>?");
         s.Bind(1, phone).Bind(2, now - 3600);
         if (s.Step() && !s.IsNull(0)) {
-            if (s.Int(0) > now - config.otp.resendIntervalSeconds) Refuse("Please wait before requesting another code.");
-            if (s.Int(1) >= config.otp.maxPerHour) Refuse("Too many codes requested. Please try again later.");
+            if (s.Int(0) > now - config.otp.resendIntervalSeconds)
+                Refuse("Please wait before requesting another code.");
+            if (s.Int(1) >= config.otp.maxPerHour)
+                Refuse("Too many codes requested. Please try again later.");
         }
     }
     tx.Prepare("UPDATE otps SET used=1 WHERE phone=? AND used=0").Bind(1, phone).Run();
     const std::string code = crypto::RandomDigits(6);
     const auto digest = crypto::HashShortSecret(code, phone);
-    auto ins = tx.Prepare("INSERT INTO otps(phone, user_id, purpose, code_hash, expires_at, created_at) VALUES(?,?,?,?,?,?)");
+    auto ins = tx.Prepare(
+        "INSERT INTO otps(phone, user_id, purpose, code_hash, expires_at, created_at) VALUES(?,?,?,?,?,?)");
     ins.Bind(1, phone);
     if (userId)
         ins.Bind(2, *userId);
     else
         ins.BindNull(2);
-    ins.Bind(3, purpose).BindBlob(4, digest.data(), digest.size()).Bind(5, now + config.otp.ttlSeconds).Bind(6, now).Run();
+    ins.Bind(3, purpose)
+        .BindBlob(4, digest.data(), digest.size())
+        .Bind(5, now + config.otp.ttlSeconds)
+        .Bind(6, now)
+        .Run();
     Deliver("sms", phone, "Quorvix verification code", "Your Quorvix code is " + code);
 }
 
-void GameApiServer::Impl::SendMailLink(Database::Transaction& tx, const UserRow& user, const std::string& purpose,
-                                       std::int64_t now) {
+void GameApiServer::Impl::SendMailLink(Database::Transaction& tx, const UserRow& user,
+                                       const std::string& purpose, std::int64_t now) {
     if (!user.email) return;
     {
         auto s = tx.Prepare("SELECT MAX(created_at) FROM mail_tokens WHERE user_id=? AND purpose=?");
@@ -226,7 +247,10 @@ void GameApiServer::Impl::SendMailLink(Database::Transaction& tx, const UserRow&
     }
     const std::string token = crypto::RandomToken();
     const auto digest = crypto::HashToken(token);
-    tx.Prepare("UPDATE mail_tokens SET used=1 WHERE user_id=? AND purpose=? AND used=0").Bind(1, user.id).Bind(2, purpose).Run();
+    tx.Prepare("UPDATE mail_tokens SET used=1 WHERE user_id=? AND purpose=? AND used=0")
+        .Bind(1, user.id)
+        .Bind(2, purpose)
+        .Run();
     tx.Prepare("INSERT INTO mail_tokens(hash, user_id, purpose, expires_at, created_at) VALUES(?,?,?,?,?)")
         .BindBlob(1, digest.data(), digest.size())
         .Bind(2, user.id)
@@ -255,8 +279,10 @@ void GameApiServer::Impl::AddAccountRoutes() {
         for (int attempt = 0; attempt < 5 && id == 0; ++attempt) {
             const std::string code = crypto::RandomCode(8);
             if (Lookup(tx, "SELECT code FROM users WHERE code=?", code)) continue;
-            tx.Prepare("INSERT INTO users(code, username, status_id, balance, device_token, device_type, game_uid, "
-                       "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?)")
+            tx.Prepare(
+                  "INSERT INTO users(code, username, status_id, balance, device_token, device_type, "
+                  "game_uid, "
+                  "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?)")
                 .Bind(1, code)
                 .Bind(2, "Guest" + crypto::RandomDigits(6))
                 .Bind(3, kGuest)
@@ -270,20 +296,26 @@ void GameApiServer::Impl::AddAccountRoutes() {
             id = tx.LastInsertId();
         }
         if (id == 0) throw std::runtime_error("could not allocate a player code");
-        if (config.guestStartingBalance > 0) Credit(tx, id, config.guestStartingBalance, "welcome", "", c.now);
+        if (config.guestStartingBalance > 0)
+            Credit(tx, id, config.guestStartingBalance, "welcome", "", c.now);
         const Tokens t = CreateSession(tx, id);
         const UserRow u = *LoadUser(tx, id);
         tx.Commit();
         return json{{"message", "Guest account created"},
                     {"data",
-                     {{"username", u.username}, {"token", t.access}, {"refresh", t.refresh}, {"userId", u.id}, {"sms", config.smsAvailable}}}};
+                     {{"username", u.username},
+                      {"token", t.access},
+                      {"refresh", t.refresh},
+                      {"userId", u.id},
+                      {"sms", config.smsAvailable}}}};
     });
 
     // E-mail registration upgrades the signed-in (guest) account; the password travels only in the
     // "Quorvix" header.
     Post("/register_usernamepassword", kJsonBody | kAuth, [this](Call& c) {
         const auto decoded = crypto::Base64Decode(c.req.get_header_value("Quorvix"));
-        if (!decoded || decoded->find(':') == std::string::npos) BadRequest("Missing or malformed credentials");
+        if (!decoded || decoded->find(':') == std::string::npos)
+            BadRequest("Missing or malformed credentials");
         const std::string email = decoded->substr(0, decoded->find(':'));
         const std::string password = decoded->substr(decoded->find(':') + 1);
         const auto bodyEmail = c.Member("email");
@@ -296,8 +328,10 @@ void GameApiServer::Impl::AddAccountRoutes() {
         UserRow u = *LoadUser(tx, c.userId);
         if (u.email) Refuse("This account already has an e-mail address.");
         if (LoadUserBy(tx, "email", email)) Refuse("This e-mail address is already registered.");
-        tx.Prepare("UPDATE users SET email=?, password_hash=?, status_id=?, device_token=COALESCE(?, device_token), "
-                   "device_type=COALESCE(?, device_type), updated_at=? WHERE id=?")
+        tx.Prepare(
+              "UPDATE users SET email=?, password_hash=?, status_id=?, device_token=COALESCE(?, "
+              "device_token), "
+              "device_type=COALESCE(?, device_type), updated_at=? WHERE id=?")
             .Bind(1, email)
             .Bind(2, hash)
             .Bind(3, u.status == kGuest ? int(kEmailUnconfirmed) : u.status)
@@ -309,7 +343,8 @@ void GameApiServer::Impl::AddAccountRoutes() {
         u = *LoadUser(tx, c.userId);
         SendMailLink(tx, u, "confirm", c.now);
         tx.Commit();
-        return json{{"message", "Registered. Please confirm your e-mail address."}, {"data", UserRegisterData(u)}};
+        return json{{"message", "Registered. Please confirm your e-mail address."},
+                    {"data", UserRegisterData(u)}};
     });
 
     // Phone registration: the number joins the signed-in account once its code is verified.
@@ -318,10 +353,15 @@ void GameApiServer::Impl::AddAccountRoutes() {
         if (!ValidPhone(phone)) Refuse("Please enter your phone number.");
         const auto username = c.Member("username");
         Database::Transaction tx(*db);
-        if (auto other = LoadUserBy(tx, "phone_number", phone); other && other->id != c.userId && other->phoneVerified)
+        if (auto other = LoadUserBy(tx, "phone_number", phone);
+            other && other->id != c.userId && other->phoneVerified)
             Refuse("This phone number is already registered.");
         if (username)
-            tx.Prepare("UPDATE users SET username=?, updated_at=? WHERE id=?").Bind(1, CheckUsername(*username)).Bind(2, c.now).Bind(3, c.userId).Run();
+            tx.Prepare("UPDATE users SET username=?, updated_at=? WHERE id=?")
+                .Bind(1, CheckUsername(*username))
+                .Bind(2, c.now)
+                .Bind(3, c.userId)
+                .Run();
         SendOtp(tx, phone, c.userId, "verify", c.now);
         const UserRow u = *LoadUser(tx, c.userId);
         tx.Commit();
@@ -332,20 +372,24 @@ void GameApiServer::Impl::AddAccountRoutes() {
     // "fb_assertion"; the id in "facebook_login_id" must be the one it vouches for.
     Post("/register_facebook", kJsonBody | kAuth, [this](Call& c) {
         const std::string fbId = c.RequiredMember("facebook_login_id");
-        const auto assertion = VerifyFacebookAssertion(c.Member("fb_assertion").value_or(""), config.facebookSecret, c.now);
-        if (!assertion || assertion->facebookUserId != fbId) Unauthorized("Facebook sign-in could not be verified");
+        const auto assertion =
+            VerifyFacebookAssertion(c.Member("fb_assertion").value_or(""), config.facebookSecret, c.now);
+        if (!assertion || assertion->facebookUserId != fbId)
+            Unauthorized("Facebook sign-in could not be verified");
         const auto username = c.Member("username");
         const auto email = c.Member("email");
         Database::Transaction tx(*db);
         UserRow u = *LoadUser(tx, c.userId);
-        if (u.facebookId && *u.facebookId != fbId) Refuse("This account is already linked to another Facebook account.");
+        if (u.facebookId && *u.facebookId != fbId)
+            Refuse("This account is already linked to another Facebook account.");
         if (auto other = LoadUserBy(tx, "facebook_id", fbId); other && other->id != u.id)
             Refuse("This Facebook account is already registered.");
         std::optional<std::string> newEmail;
         if (email && !u.email && ValidEmail(*email) && !LoadUserBy(tx, "email", *email)) newEmail = email;
-        tx.Prepare("UPDATE users SET facebook_id=?, status_id=?, username=COALESCE(?, username), "
-                   "email=COALESCE(email, ?), device_token=COALESCE(?, device_token), "
-                   "device_type=COALESCE(?, device_type), updated_at=? WHERE id=?")
+        tx.Prepare(
+              "UPDATE users SET facebook_id=?, status_id=?, username=COALESCE(?, username), "
+              "email=COALESCE(email, ?), device_token=COALESCE(?, device_token), "
+              "device_type=COALESCE(?, device_type), updated_at=? WHERE id=?")
             .Bind(1, fbId)
             .Bind(2, StatusAfterVerifiedMethod(u.status, kFacebook))
             .Bind(3, username ? std::optional<std::string>(CheckUsername(*username)) : std::nullopt)
@@ -375,7 +419,8 @@ void GameApiServer::Impl::AddAccountRoutes() {
             u = LoadUserBy(tx, "email", email);
         }
         // Hash outside the database lock: Argon2id is slow on purpose.
-        if (!u || !u->passwordHash || password.size() > kMaxPassword || !crypto::VerifyPassword(*u->passwordHash, password))
+        if (!u || !u->passwordHash || password.size() > kMaxPassword ||
+            !crypto::VerifyPassword(*u->passwordHash, password))
             Unauthorized("Invalid email/password.");
         Database::Transaction tx(*db);
         const Tokens t = CreateSession(tx, u->id);
@@ -394,8 +439,9 @@ void GameApiServer::Impl::AddAccountRoutes() {
         Database::Transaction tx(*db);
         std::optional<std::int64_t> pendingUser;
         {
-            auto s = tx.Prepare("SELECT user_id FROM otps WHERE phone=? AND purpose='verify' AND used=0 AND expires_at>? "
-                                "ORDER BY id DESC LIMIT 1");
+            auto s = tx.Prepare(
+                "SELECT user_id FROM otps WHERE phone=? AND purpose='verify' AND used=0 AND expires_at>? "
+                "ORDER BY id DESC LIMIT 1");
             s.Bind(1, phone).Bind(2, c.now);
             if (s.Step() && !s.IsNull(0)) pendingUser = s.Int(0);
         }
@@ -415,8 +461,9 @@ void GameApiServer::Impl::AddAccountRoutes() {
         const std::string otp = c.RequiredMember("otp");
         const std::string phone = c.RequiredMember("phone_number");
         Database::Transaction tx(*db);
-        auto s = tx.Prepare("SELECT id, user_id, purpose, code_hash, expires_at, attempts FROM otps WHERE phone=? AND used=0 "
-                            "ORDER BY id DESC LIMIT 1");
+        auto s = tx.Prepare(
+            "SELECT id, user_id, purpose, code_hash, expires_at, attempts FROM otps WHERE phone=? AND used=0 "
+            "ORDER BY id DESC LIMIT 1");
         s.Bind(1, phone);
         if (!s.Step() || s.IsNull(1) || s.Int(4) <= c.now) Refuse("Invalid OTP.");
         const std::int64_t otpId = s.Int(0), userId = s.Int(1);
@@ -439,7 +486,8 @@ void GameApiServer::Impl::AddAccountRoutes() {
                 if (other->phoneVerified) Refuse("This phone number is already registered.");
                 tx.Prepare("UPDATE users SET phone_number=NULL WHERE id=?").Bind(1, other->id).Run();
             }
-            tx.Prepare("UPDATE users SET phone_number=?, phone_verified=1, status_id=?, updated_at=? WHERE id=?")
+            tx.Prepare(
+                  "UPDATE users SET phone_number=?, phone_verified=1, status_id=?, updated_at=? WHERE id=?")
                 .Bind(1, phone)
                 .Bind(2, StatusAfterVerifiedMethod(u.status, kPhone))
                 .Bind(3, c.now)
@@ -460,8 +508,10 @@ void GameApiServer::Impl::AddAccountRoutes() {
     Post("/login_fb", kJsonBody, [this](Call& c) {
         CheckGame(c.Query("appGameUid"));
         const std::string fbId = c.RequiredMember("facebook_login_id");
-        const auto assertion = VerifyFacebookAssertion(c.Member("fb_assertion").value_or(""), config.facebookSecret, c.now);
-        if (!assertion || assertion->facebookUserId != fbId) Unauthorized("Facebook sign-in could not be verified");
+        const auto assertion =
+            VerifyFacebookAssertion(c.Member("fb_assertion").value_or(""), config.facebookSecret, c.now);
+        if (!assertion || assertion->facebookUserId != fbId)
+            Unauthorized("Facebook sign-in could not be verified");
         Database::Transaction tx(*db);
         auto u = LoadUserBy(tx, "facebook_id", fbId);
         if (!u) Unauthorized("You need to register first.");
@@ -478,18 +528,24 @@ void GameApiServer::Impl::AddAccountRoutes() {
         const auto phone = c.Member("phoneNumber");
         const auto fbId = c.Member("facebook_login_id");
         if (fbId) {
-            const auto a = VerifyFacebookAssertion(c.Member("fb_assertion").value_or(""), config.facebookSecret, c.now);
+            const auto a =
+                VerifyFacebookAssertion(c.Member("fb_assertion").value_or(""), config.facebookSecret, c.now);
             if (!a || a->facebookUserId != *fbId) Unauthorized("Facebook sign-in could not be verified");
         }
         Database::Transaction tx(*db);
         UserRow u = *LoadUser(tx, c.userId);
         std::string message = "Profile updated";
         if (username) {
-            tx.Prepare("UPDATE users SET username=?, updated_at=? WHERE id=?").Bind(1, CheckUsername(*username)).Bind(2, c.now).Bind(3, u.id).Run();
+            tx.Prepare("UPDATE users SET username=?, updated_at=? WHERE id=?")
+                .Bind(1, CheckUsername(*username))
+                .Bind(2, c.now)
+                .Bind(3, u.id)
+                .Run();
         }
         // Linking Facebook may bring the Facebook e-mail along; it is added only when it is free.
         std::optional<std::string> email = c.Member("email");
-        if (email && fbId && (u.email || !ValidEmail(*email) || LoadUserBy(tx, "email", *email))) email.reset();
+        if (email && fbId && (u.email || !ValidEmail(*email) || LoadUserBy(tx, "email", *email)))
+            email.reset();
         if (email && !(u.email && *u.email == *email)) {
             if (!ValidEmail(*email)) Refuse("Please enter a valid email address.");
             if (u.email) Refuse("This account already has an e-mail address.");
@@ -515,7 +571,8 @@ void GameApiServer::Impl::AddAccountRoutes() {
         if (email && !u.email) SendMailLink(tx, updated, "confirm", c.now);
         if (phone && !(u.phone && *u.phone == *phone && u.phoneVerified)) {
             if (!ValidPhone(*phone)) Refuse("Please enter your phone number.");
-            if (auto other = LoadUserBy(tx, "phone_number", *phone); other && other->id != u.id && other->phoneVerified)
+            if (auto other = LoadUserBy(tx, "phone_number", *phone);
+                other && other->id != u.id && other->phoneVerified)
                 Refuse("This phone number is already registered.");
             SendOtp(tx, *phone, u.id, "verify", c.now);
             message = "A verification code has been sent.";
@@ -536,7 +593,8 @@ void GameApiServer::Impl::AddAccountRoutes() {
         } catch (const ApiError&) {
             // rate limited: the earlier mail is still valid
         }
-        return json{{"message", "If an account exists for this address, we have sent a link to reset the password."}};
+        return json{
+            {"message", "If an account exists for this address, we have sent a link to reset the password."}};
     });
 
     Post("/change_password", kJsonBody | kAuth, [this](Call& c) {
@@ -554,9 +612,16 @@ void GameApiServer::Impl::AddAccountRoutes() {
         const std::string hash = crypto::HashPassword(newPassword, PasswordCost());
         if (hash.empty()) throw std::runtime_error("password hashing failed");
         Database::Transaction tx(*db);
-        tx.Prepare("UPDATE users SET password_hash=?, updated_at=? WHERE id=?").Bind(1, hash).Bind(2, c.now).Bind(3, c.userId).Run();
+        tx.Prepare("UPDATE users SET password_hash=?, updated_at=? WHERE id=?")
+            .Bind(1, hash)
+            .Bind(2, c.now)
+            .Bind(3, c.userId)
+            .Run();
         // Other sessions end with the old password.
-        tx.Prepare("UPDATE sessions SET revoked=1 WHERE user_id=? AND id<>?").Bind(1, c.userId).Bind(2, c.sessionId).Run();
+        tx.Prepare("UPDATE sessions SET revoked=1 WHERE user_id=? AND id<>?")
+            .Bind(1, c.userId)
+            .Bind(2, c.sessionId)
+            .Run();
         tx.Commit();
         return json{{"message", "Successfully updated your password."}};
     });
@@ -583,19 +648,21 @@ void GameApiServer::Impl::AddAccountRoutes() {
             if (!s.Step() || s.IsNull(0)) return 0;
             return s.Int(0);
         };
-        json d = {{"username", u->username},
-                  {"image", Opt(u->image)},
-                  {"status", u->status},
-                  {"code", u->code},
-                  {"countryCode", ""},
-                  {"countryName", ""},
-                  {"tournamentsWon", stat("SELECT COUNT(*) FROM results WHERE user_id=? AND position=1")},
-                  {"tournamentsEntered",
-                   stat("SELECT COUNT(DISTINCT instance_id) FROM matches WHERE user_id=? AND practice=0")},
-                  {"highestRank", stat("SELECT MIN(position) FROM results WHERE user_id=?")},
-                  {"practiceGames", stat("SELECT COUNT(*) FROM matches WHERE user_id=? AND practice=1")},
-                  {"highestPracticeScore", stat("SELECT MAX(score) FROM matches WHERE user_id=? AND practice=1")},
-                  {"highestTournamentScore", stat("SELECT MAX(score) FROM matches WHERE user_id=? AND practice=0")}};
+        json d = {
+            {"username", u->username},
+            {"image", Opt(u->image)},
+            {"status", u->status},
+            {"code", u->code},
+            {"countryCode", ""},
+            {"countryName", ""},
+            {"tournamentsWon", stat("SELECT COUNT(*) FROM results WHERE user_id=? AND position=1")},
+            {"tournamentsEntered",
+             stat("SELECT COUNT(DISTINCT instance_id) FROM matches WHERE user_id=? AND practice=0")},
+            {"highestRank", stat("SELECT MIN(position) FROM results WHERE user_id=?")},
+            {"practiceGames", stat("SELECT COUNT(*) FROM matches WHERE user_id=? AND practice=1")},
+            {"highestPracticeScore", stat("SELECT MAX(score) FROM matches WHERE user_id=? AND practice=1")},
+            {"highestTournamentScore",
+             stat("SELECT MAX(score) FROM matches WHERE user_id=? AND practice=0")}};
         // Contact details and the balance are for the player's own eyes only.
         if (own) {
             d["email"] = Opt(u->email);
@@ -625,7 +692,8 @@ void GameApiServer::Impl::AddAccountRoutes() {
                 Unauthorized("Session expired");
             }
         }
-        auto s = tx.Prepare("SELECT id, access_hash, refresh_expires, revoked FROM sessions WHERE refresh_hash=?");
+        auto s =
+            tx.Prepare("SELECT id, access_hash, refresh_expires, revoked FROM sessions WHERE refresh_hash=?");
         s.BindBlob(1, rd.data(), rd.size());
         if (!s.Step() || s.Int(3) != 0 || s.Int(2) <= c.now) Unauthorized("Session expired");
         const std::int64_t sid = s.Int(0);
@@ -635,8 +703,13 @@ void GameApiServer::Impl::AddAccountRoutes() {
         if (!crypto::DigestEquals(sa, ad)) Unauthorized("Session expired");
         const Tokens t{crypto::RandomToken(), crypto::RandomToken()};
         const auto na = crypto::HashToken(t.access), nr = crypto::HashToken(t.refresh);
-        tx.Prepare("INSERT INTO used_refresh(hash, session_id) VALUES(?,?)").BindBlob(1, rd.data(), rd.size()).Bind(2, sid).Run();
-        tx.Prepare("UPDATE sessions SET access_hash=?, access_expires=?, refresh_hash=?, refresh_expires=? WHERE id=?")
+        tx.Prepare("INSERT INTO used_refresh(hash, session_id) VALUES(?,?)")
+            .BindBlob(1, rd.data(), rd.size())
+            .Bind(2, sid)
+            .Run();
+        tx.Prepare(
+              "UPDATE sessions SET access_hash=?, access_expires=?, refresh_hash=?, refresh_expires=? WHERE "
+              "id=?")
             .BindBlob(1, na.data(), na.size())
             .Bind(2, c.now + options.accessTokenSeconds)
             .BindBlob(3, nr.data(), nr.size())

@@ -16,19 +16,26 @@ namespace {
 // 5x7 block letters; each row is 5 bits, the highest bit on the left.
 const std::map<char, std::array<std::uint8_t, 7>>& Font() {
     static const std::map<char, std::array<std::uint8_t, 7>> f = {
-        {'A', {14, 17, 17, 31, 17, 17, 17}}, {'B', {30, 17, 17, 30, 17, 17, 30}}, {'C', {14, 17, 16, 16, 16, 17, 14}},
-        {'D', {30, 17, 17, 17, 17, 17, 30}}, {'E', {31, 16, 16, 30, 16, 16, 31}}, {'F', {31, 16, 16, 30, 16, 16, 16}},
-        {'G', {14, 17, 16, 23, 17, 17, 15}}, {'H', {17, 17, 17, 31, 17, 17, 17}}, {'I', {14, 4, 4, 4, 4, 4, 14}},
-        {'J', {7, 2, 2, 2, 2, 18, 12}},      {'K', {17, 18, 20, 24, 20, 18, 17}}, {'L', {16, 16, 16, 16, 16, 16, 31}},
-        {'M', {17, 27, 21, 21, 17, 17, 17}}, {'N', {17, 17, 25, 21, 19, 17, 17}}, {'O', {14, 17, 17, 17, 17, 17, 14}},
-        {'P', {30, 17, 17, 30, 16, 16, 16}}, {'Q', {14, 17, 17, 17, 21, 18, 13}}, {'R', {30, 17, 17, 30, 20, 18, 17}},
-        {'S', {15, 16, 16, 14, 1, 1, 30}},   {'T', {31, 4, 4, 4, 4, 4, 4}},       {'U', {17, 17, 17, 17, 17, 17, 14}},
-        {'V', {17, 17, 17, 17, 17, 10, 4}},  {'W', {17, 17, 17, 21, 21, 21, 10}}, {'X', {17, 17, 10, 4, 10, 17, 17}},
-        {'Y', {17, 17, 10, 4, 4, 4, 4}},     {'Z', {31, 1, 2, 4, 8, 16, 31}},     {'0', {14, 17, 19, 21, 25, 17, 14}},
-        {'1', {4, 12, 4, 4, 4, 4, 14}},      {'2', {14, 17, 1, 2, 4, 8, 31}},     {'3', {31, 2, 4, 2, 1, 17, 14}},
-        {'4', {2, 6, 10, 18, 31, 2, 2}},     {'5', {31, 16, 30, 1, 1, 17, 14}},   {'6', {6, 8, 16, 30, 17, 17, 14}},
-        {'7', {31, 1, 2, 4, 8, 8, 8}},       {'8', {14, 17, 17, 14, 17, 17, 14}}, {'9', {14, 17, 17, 15, 1, 2, 12}},
-        {'!', {4, 4, 4, 4, 4, 0, 4}},        {'-', {0, 0, 0, 31, 0, 0, 0}},       {' ', {0, 0, 0, 0, 0, 0, 0}},
+        {'A', {14, 17, 17, 31, 17, 17, 17}}, {'B', {30, 17, 17, 30, 17, 17, 30}},
+        {'C', {14, 17, 16, 16, 16, 17, 14}}, {'D', {30, 17, 17, 17, 17, 17, 30}},
+        {'E', {31, 16, 16, 30, 16, 16, 31}}, {'F', {31, 16, 16, 30, 16, 16, 16}},
+        {'G', {14, 17, 16, 23, 17, 17, 15}}, {'H', {17, 17, 17, 31, 17, 17, 17}},
+        {'I', {14, 4, 4, 4, 4, 4, 14}},      {'J', {7, 2, 2, 2, 2, 18, 12}},
+        {'K', {17, 18, 20, 24, 20, 18, 17}}, {'L', {16, 16, 16, 16, 16, 16, 31}},
+        {'M', {17, 27, 21, 21, 17, 17, 17}}, {'N', {17, 17, 25, 21, 19, 17, 17}},
+        {'O', {14, 17, 17, 17, 17, 17, 14}}, {'P', {30, 17, 17, 30, 16, 16, 16}},
+        {'Q', {14, 17, 17, 17, 21, 18, 13}}, {'R', {30, 17, 17, 30, 20, 18, 17}},
+        {'S', {15, 16, 16, 14, 1, 1, 30}},   {'T', {31, 4, 4, 4, 4, 4, 4}},
+        {'U', {17, 17, 17, 17, 17, 17, 14}}, {'V', {17, 17, 17, 17, 17, 10, 4}},
+        {'W', {17, 17, 17, 21, 21, 21, 10}}, {'X', {17, 17, 10, 4, 10, 17, 17}},
+        {'Y', {17, 17, 10, 4, 4, 4, 4}},     {'Z', {31, 1, 2, 4, 8, 16, 31}},
+        {'0', {14, 17, 19, 21, 25, 17, 14}}, {'1', {4, 12, 4, 4, 4, 4, 14}},
+        {'2', {14, 17, 1, 2, 4, 8, 31}},     {'3', {31, 2, 4, 2, 1, 17, 14}},
+        {'4', {2, 6, 10, 18, 31, 2, 2}},     {'5', {31, 16, 30, 1, 1, 17, 14}},
+        {'6', {6, 8, 16, 30, 17, 17, 14}},   {'7', {31, 1, 2, 4, 8, 8, 8}},
+        {'8', {14, 17, 17, 14, 17, 17, 14}}, {'9', {14, 17, 17, 15, 1, 2, 12}},
+        {'!', {4, 4, 4, 4, 4, 0, 4}},        {'-', {0, 0, 0, 31, 0, 0, 0}},
+        {' ', {0, 0, 0, 0, 0, 0, 0}},
     };
     return f;
 }
@@ -42,15 +49,19 @@ void Put(Image& img, int x, int y, std::uint32_t c) {
 }
 
 std::uint32_t Shade(std::uint32_t c, int percent) {
-    auto ch = [&](int shift) { return static_cast<std::uint32_t>(std::min(255, int((c >> shift) & 255) * percent / 100)); };
+    auto ch = [&](int shift) {
+        return static_cast<std::uint32_t>(std::min(255, int((c >> shift) & 255) * percent / 100));
+    };
     return (ch(16) << 16) | (ch(8) << 8) | ch(0);
 }
 
-void Write(std::string* out, void* data, int size) { out->append(static_cast<const char*>(data), static_cast<size_t>(size)); }
+void Write(std::string* out, void* data, int size) {
+    out->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
 
 // Variable-width LZW code stream of GIF, packed little-endian into bytes.
 class LzwWriter {
-public:
+  public:
     explicit LzwWriter(int minCodeSize) : min_(minCodeSize) { Reset(); }
 
     void Encode(const std::vector<std::uint8_t>& pixels) {
@@ -82,7 +93,7 @@ public:
     }
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
 
-private:
+  private:
     void Reset() {
         table_.clear();
         clear_ = 1 << min_;
@@ -112,8 +123,8 @@ void U16(std::string& s, int v) {
 
 }  // namespace
 
-Image DrawAd(int width, int height, std::uint32_t color, std::uint32_t accent, const std::string& title, int frame,
-             int frames) {
+Image DrawAd(int width, int height, std::uint32_t color, std::uint32_t accent, const std::string& title,
+             int frame, int frames) {
     Image img{width, height, std::vector<std::uint8_t>(static_cast<size_t>(width) * height * 3)};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) Put(img, x, y, Shade(color, 100 - 40 * y / std::max(1, height)));
@@ -142,7 +153,8 @@ Image DrawAd(int width, int height, std::uint32_t color, std::uint32_t accent, c
                     for (int dy = 0; dy < scale; ++dy)
                         for (int dx = 0; dx < scale; ++dx) {
                             const int px = x0 + (g * 6 + col) * scale + dx, py = y0 + row * scale + dy;
-                            Put(img, px + std::max(1, scale / 3), py + std::max(1, scale / 3), 0x202020);  // shadow
+                            Put(img, px + std::max(1, scale / 3), py + std::max(1, scale / 3),
+                                0x202020);  // shadow
                             Put(img, px, py, 0xFFFFFF);
                         }
                 }
@@ -153,8 +165,9 @@ Image DrawAd(int width, int height, std::uint32_t color, std::uint32_t accent, c
 
 std::string EncodePng(const Image& image) {
     std::string out;
-    stbi_write_png_to_func([](void* ctx, void* data, int size) { Write(static_cast<std::string*>(ctx), data, size); }, &out,
-                           image.width, image.height, 3, image.rgb.data(), image.width * 3);
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int size) { Write(static_cast<std::string*>(ctx), data, size); }, &out,
+        image.width, image.height, 3, image.rgb.data(), image.width * 3);
     return out;
 }
 
@@ -165,7 +178,8 @@ std::string EncodeGif(const std::vector<Image>& frames, int delayCs) {
     std::map<std::uint32_t, int> exact;
     for (const auto& f : frames)
         for (size_t i = 0; i < f.rgb.size() && exact.size() <= 256; i += 3)
-            exact.emplace((std::uint32_t(f.rgb[i]) << 16) | (std::uint32_t(f.rgb[i + 1]) << 8) | f.rgb[i + 2], 0);
+            exact.emplace((std::uint32_t(f.rgb[i]) << 16) | (std::uint32_t(f.rgb[i + 1]) << 8) | f.rgb[i + 2],
+                          0);
     const bool useExact = exact.size() <= 256;
     std::vector<std::uint32_t> palette;
     if (useExact) {
@@ -175,7 +189,8 @@ std::string EncodeGif(const std::vector<Image>& frames, int delayCs) {
         }
     } else {
         for (int i = 0; i < 256; ++i)
-            palette.push_back((std::uint32_t((i >> 5) * 255 / 7) << 16) | (std::uint32_t(((i >> 2) & 7) * 255 / 7) << 8) |
+            palette.push_back((std::uint32_t((i >> 5) * 255 / 7) << 16) |
+                              (std::uint32_t(((i >> 2) & 7) * 255 / 7) << 8) |
                               std::uint32_t((i & 3) * 255 / 3));
     }
     palette.resize(256, 0);
@@ -210,8 +225,10 @@ std::string EncodeGif(const std::vector<Image>& frames, int delayCs) {
         std::vector<std::uint8_t> indices(static_cast<size_t>(w) * h);
         for (size_t i = 0; i < indices.size(); ++i) {
             const std::uint8_t r = f.rgb[i * 3], g = f.rgb[i * 3 + 1], b = f.rgb[i * 3 + 2];
-            indices[i] = useExact ? static_cast<std::uint8_t>(exact[(std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b])
-                                  : static_cast<std::uint8_t>((r >> 5) << 5 | (g >> 5) << 2 | (b >> 6));
+            indices[i] =
+                useExact
+                    ? static_cast<std::uint8_t>(exact[(std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b])
+                    : static_cast<std::uint8_t>((r >> 5) << 5 | (g >> 5) << 2 | (b >> 6));
         }
         LzwWriter lzw(8);
         lzw.Encode(indices);

@@ -13,8 +13,8 @@ struct Image {
 
 // Draws one frame of a campaign picture: background in `color`, a moving band in `accent`
 // (frame / frames of the way across) and the title in block letters.
-Image DrawAd(int width, int height, std::uint32_t color, std::uint32_t accent, const std::string& title, int frame,
-             int frames);
+Image DrawAd(int width, int height, std::uint32_t color, std::uint32_t accent, const std::string& title,
+             int frame, int frames);
 
 std::string EncodePng(const Image& image);
 // Animated GIF, looping forever; every frame shown for delayCs hundredths of a second. The frames'

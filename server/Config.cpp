@@ -9,8 +9,12 @@
 
 namespace server {
 
-Cents TokensToCents(double tokens) { return static_cast<Cents>(std::llround(tokens * 100.0)); }
-double CentsToTokens(Cents cents) { return static_cast<double>(cents) / 100.0; }
+Cents TokensToCents(double tokens) {
+    return static_cast<Cents>(std::llround(tokens * 100.0));
+}
+double CentsToTokens(Cents cents) {
+    return static_cast<double>(cents) / 100.0;
+}
 
 std::int64_t ParseIsoTime(const std::string& text) {
     int y, mo, d, h = 0, mi = 0, s = 0;
@@ -120,10 +124,13 @@ Config Config::FromJson(const json& j) {
             ad.clickUrl = Get<std::string>(a, "clickUrl", "");
             ad.color = ParseColor(a, "color", ad.color);
             ad.accent = ParseColor(a, "accent", ad.accent);
-            if (ad.id.empty() || ad.id.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_") != std::string::npos)
+            if (ad.id.empty() ||
+                ad.id.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_") != std::string::npos)
                 throw std::runtime_error("ad campaign ids must be non-empty [a-z0-9-_]");
-            if (ad.kind != "banner" && ad.kind != "fullscreen") throw std::runtime_error("ad kind must be banner or fullscreen");
-            if (ad.format != "png" && ad.format != "gif") throw std::runtime_error("ad format must be png or gif");
+            if (ad.kind != "banner" && ad.kind != "fullscreen")
+                throw std::runtime_error("ad kind must be banner or fullscreen");
+            if (ad.format != "png" && ad.format != "gif")
+                throw std::runtime_error("ad format must be png or gif");
             if (ad.clickUrl.rfind("https://", 0) != 0 && ad.clickUrl.rfind("http://", 0) != 0)
                 throw std::runtime_error("ad clickUrl must be an http(s) address");
             c.ads.push_back(ad);
@@ -152,7 +159,8 @@ Config Config::FromJson(const json& j) {
         tc.every = Get<std::int64_t>(t, "everySeconds", 0);
         tc.count = Get<std::int64_t>(t, "count", 0);
         if (tc.duration <= 0) throw std::runtime_error("durationSeconds must be positive");
-        if (tc.every != 0 && tc.every < tc.duration) throw std::runtime_error("everySeconds must be 0 or >= durationSeconds");
+        if (tc.every != 0 && tc.every < tc.duration)
+            throw std::runtime_error("everySeconds must be 0 or >= durationSeconds");
         if (auto p = t.find("payouts"); p != t.end()) {
             tc.payoutsName = Get<std::string>(*p, "name", "");
             for (const json& row : Get<json>(*p, "data", json::array()))

@@ -8,32 +8,47 @@
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace server {
 namespace {
 
 const char* const kDefaultTerms =
-    "<h1>Quorvix Terms of Use</h1><p>By playing in Quorvix tournaments you agree to play fair, to use one account "
-    "per person and to accept the tournament rules shown with each tournament. Tokens have no cash value unless a "
+    "<h1>Quorvix Terms of Use</h1><p>By playing in Quorvix tournaments you agree to play fair, to use one "
+    "account "
+    "per person and to accept the tournament rules shown with each tournament. Tokens have no cash value "
+    "unless a "
     "tournament states a cash prize.</p>";
 const char* const kDefaultPrivacy =
-    "<h1>Quorvix Privacy Policy</h1><p>We keep your player name, the sign-in details you choose to add (e-mail "
-    "address, phone number, Facebook id), your scores and your token balance, to run tournaments and pay out prizes. "
+    "<h1>Quorvix Privacy Policy</h1><p>We keep your player name, the sign-in details you choose to add "
+    "(e-mail "
+    "address, phone number, Facebook id), your scores and your token balance, to run tournaments and pay out "
+    "prizes. "
     "Passwords are stored only as salted hashes. We do not sell your data.</p>";
 
 std::string HtmlEscape(const std::string& s) {
     std::string out;
     for (char ch : s) {
         switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += ch;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += ch;
         }
     }
     return out;
@@ -41,11 +56,13 @@ std::string HtmlEscape(const std::string& s) {
 
 void Page(httplib::Response& res, int status, const std::string& title, const std::string& bodyHtml) {
     res.status = status;
-    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
-    res.set_content("<!doctype html><html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(title) +
-                        "</title></head><body style=\"font-family:sans-serif;max-width:30em;margin:3em auto\">" + bodyHtml +
-                        "</body></html>",
-                    "text/html; charset=utf-8");
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
+    res.set_content(
+        "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(title) +
+            "</title></head><body style=\"font-family:sans-serif;max-width:30em;margin:3em auto\">" +
+            bodyHtml + "</body></html>",
+        "text/html; charset=utf-8");
 }
 
 }  // namespace
@@ -60,7 +77,8 @@ void GameApiServer::Impl::BuildAdImages() {
         } else {
             // Animated pictures at half size keep the files small; the client scales them.
             std::vector<ads::Image> frames;
-            for (int f = 0; f < 12; ++f) frames.push_back(ads::DrawAd(w / 2, h / 2, ad.color, ad.accent, title, f, 12));
+            for (int f = 0; f < 12; ++f)
+                frames.push_back(ads::DrawAd(w / 2, h / 2, ad.color, ad.accent, title, f, 12));
             adImages[ad.id + ".gif"] = ads::EncodeGif(frames, 8);
         }
     }
@@ -72,7 +90,8 @@ void GameApiServer::Impl::AddContentRoutes() {
         return json{{"data", {{"description", config.termsHtml.empty() ? kDefaultTerms : config.termsHtml}}}};
     });
     Get("/Privacy", kNone, [this](Call&) {
-        return json{{"data", {{"description", config.privacyHtml.empty() ? kDefaultPrivacy : config.privacyHtml}}}};
+        return json{
+            {"data", {{"description", config.privacyHtml.empty() ? kDefaultPrivacy : config.privacyHtml}}}};
     });
 
     // Profile picture: one multipart part "file", PNG only; the server names the stored file.
@@ -81,12 +100,14 @@ void GameApiServer::Impl::AddContentRoutes() {
         const std::string& data = c.req.get_file_value("file").content;
         if (data.size() > config.imageMaxBytes) throw ApiError{413, "Picture too large"};
         static const unsigned char kMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-        if (data.size() < 8 || std::memcmp(data.data(), kMagic, 8) != 0) BadRequest("Only PNG pictures are accepted");
+        if (data.size() < 8 || std::memcmp(data.data(), kMagic, 8) != 0)
+            BadRequest("Only PNG pictures are accepted");
         int w = 0, h = 0, n = 0;
         const auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
         if (!stbi_info_from_memory(bytes, static_cast<int>(data.size()), &w, &h, &n) || w <= 0 || h <= 0 ||
             w > config.imageMaxSide || h > config.imageMaxSide)
-            BadRequest("The picture is not a valid PNG of at most " + std::to_string(config.imageMaxSide) + " pixels a side");
+            BadRequest("The picture is not a valid PNG of at most " + std::to_string(config.imageMaxSide) +
+                       " pixels a side");
         stbi_uc* pixels = stbi_load_from_memory(bytes, static_cast<int>(data.size()), &w, &h, &n, 0);
         if (!pixels) BadRequest("The picture is not a valid PNG");
         stbi_image_free(pixels);
@@ -99,7 +120,11 @@ void GameApiServer::Impl::AddContentRoutes() {
         }
         const std::string url = publicBase + "/images/" + name;
         Database::Transaction tx(*db);
-        tx.Prepare("UPDATE users SET image=?, updated_at=? WHERE id=?").Bind(1, url).Bind(2, c.now).Bind(3, c.userId).Run();
+        tx.Prepare("UPDATE users SET image=?, updated_at=? WHERE id=?")
+            .Bind(1, url)
+            .Bind(2, c.now)
+            .Bind(3, c.userId)
+            .Run();
         tx.Commit();
         return json{{"message", "Successfully uploaded profile picture."}, {"data", {{"image", url}}}};
     });
@@ -123,7 +148,11 @@ void GameApiServer::Impl::AddContentRoutes() {
                 if (a.kind == kind) pool.push_back(&a);
             if (pool.empty())
                 return json{{"message", "No ad"},
-                            {"data", {{"ironsource", config.adsIronsource}, {"size", nullptr}, {"code", ""}, {"imageUrl", ""}}}};
+                            {"data",
+                             {{"ironsource", config.adsIronsource},
+                              {"size", nullptr},
+                              {"code", ""},
+                              {"imageUrl", ""}}}};
             const AdCampaign& ad = *pool[adRotation++ % pool.size()];
             const bool banner = kind == "banner";
             return json{{"data",
@@ -163,11 +192,15 @@ void GameApiServer::Impl::AddContentRoutes() {
         const auto digest = crypto::HashToken(req.has_param("key") ? req.get_param_value("key") : "");
         const std::int64_t now = Now();
         Database::Transaction tx(*db);
-        auto s = tx.Prepare("SELECT user_id FROM mail_tokens WHERE hash=? AND purpose='confirm' AND used=0 AND expires_at>?");
+        auto s = tx.Prepare(
+            "SELECT user_id FROM mail_tokens WHERE hash=? AND purpose='confirm' AND used=0 AND expires_at>?");
         s.BindBlob(1, digest.data(), digest.size()).Bind(2, now);
-        if (!s.Step()) return Page(res, 404, "Link expired", "<p>This confirmation link is invalid or has expired.</p>");
+        if (!s.Step())
+            return Page(res, 404, "Link expired", "<p>This confirmation link is invalid or has expired.</p>");
         const std::int64_t userId = s.Int(0);
-        tx.Prepare("UPDATE mail_tokens SET used=1 WHERE hash=?").BindBlob(1, digest.data(), digest.size()).Run();
+        tx.Prepare("UPDATE mail_tokens SET used=1 WHERE hash=?")
+            .BindBlob(1, digest.data(), digest.size())
+            .Run();
         tx.Prepare("UPDATE users SET status_id=?, updated_at=? WHERE id=? AND status_id=?")
             .Bind(1, int(kEmailConfirmed))
             .Bind(2, now)
@@ -181,8 +214,10 @@ void GameApiServer::Impl::AddContentRoutes() {
     http.Get("/reset_password", [](const httplib::Request& req, httplib::Response& res) {
         const std::string key = req.has_param("key") ? req.get_param_value("key") : "";
         Page(res, 200, "Choose a new password",
-             "<form method=\"post\" action=\"/reset_password\"><input type=\"hidden\" name=\"key\" value=\"" + HtmlEscape(key) +
-                 "\"><p><label>New password <input type=\"password\" name=\"password\" minlength=\"8\"></label></p>"
+             "<form method=\"post\" action=\"/reset_password\"><input type=\"hidden\" name=\"key\" value=\"" +
+                 HtmlEscape(key) +
+                 "\"><p><label>New password <input type=\"password\" name=\"password\" "
+                 "minlength=\"8\"></label></p>"
                  "<p><button type=\"submit\">Save</button></p></form>");
     });
 
@@ -192,7 +227,8 @@ void GameApiServer::Impl::AddContentRoutes() {
         const bool asJson = req.get_header_value("Content-Type").find("json") != std::string::npos;
         if (asJson) {
             auto j = json::parse(req.body, nullptr, false);
-            if (j.is_object() && j.value("key", json()).is_string() && j.value("password", json()).is_string()) {
+            if (j.is_object() && j.value("key", json()).is_string() &&
+                j.value("password", json()).is_string()) {
                 key = j["key"].get<std::string>();
                 password = j["password"].get<std::string>();
             }
@@ -208,13 +244,16 @@ void GameApiServer::Impl::AddContentRoutes() {
                 Page(res, status, "Password not changed", "<p>" + HtmlEscape(msg) + "</p>");
             }
         };
-        if (password.size() < 8 || password.size() > 256) return fail(400, "Password must be at least 8 characters long.");
+        if (password.size() < 8 || password.size() > 256)
+            return fail(400, "Password must be at least 8 characters long.");
         const auto digest = crypto::HashToken(key);
         const std::int64_t now = Now();
         std::int64_t userId = 0;
         {
             Database::Transaction tx(*db);
-            auto s = tx.Prepare("SELECT user_id FROM mail_tokens WHERE hash=? AND purpose='reset' AND used=0 AND expires_at>?");
+            auto s = tx.Prepare(
+                "SELECT user_id FROM mail_tokens WHERE hash=? AND purpose='reset' AND used=0 AND "
+                "expires_at>?");
             s.BindBlob(1, digest.data(), digest.size()).Bind(2, now);
             if (!s.Step()) return fail(404, "This link is invalid or has expired.");
             userId = s.Int(0);
@@ -222,15 +261,23 @@ void GameApiServer::Impl::AddContentRoutes() {
         const std::string hash = crypto::HashPassword(password, PasswordCost());
         if (hash.empty()) return fail(500, "Please try again later.");
         Database::Transaction tx(*db);
-        tx.Prepare("UPDATE mail_tokens SET used=1 WHERE hash=? AND used=0").BindBlob(1, digest.data(), digest.size()).Run();
+        tx.Prepare("UPDATE mail_tokens SET used=1 WHERE hash=? AND used=0")
+            .BindBlob(1, digest.data(), digest.size())
+            .Run();
         if (tx.Changes() != 1) return fail(404, "This link is invalid or has expired.");
-        tx.Prepare("UPDATE users SET password_hash=?, updated_at=? WHERE id=?").Bind(1, hash).Bind(2, now).Bind(3, userId).Run();
+        tx.Prepare("UPDATE users SET password_hash=?, updated_at=? WHERE id=?")
+            .Bind(1, hash)
+            .Bind(2, now)
+            .Bind(3, userId)
+            .Run();
         tx.Prepare("UPDATE sessions SET revoked=1 WHERE user_id=?").Bind(1, userId).Run();
         tx.Commit();
         if (asJson)
-            res.set_content(json{{"success", "true"}, {"message", "Password changed"}}.dump(), "application/json");
+            res.set_content(json{{"success", "true"}, {"message", "Password changed"}}.dump(),
+                            "application/json");
         else
-            Page(res, 200, "Password changed", "<p>Your password has been changed. You can log in again in the game.</p>");
+            Page(res, 200, "Password changed",
+                 "<p>Your password has been changed. You can log in again in the game.</p>");
     });
 
     if (options.dev) {

@@ -6,7 +6,9 @@
 
 namespace server::crypto {
 
-bool Init() { return sodium_init() >= 0; }
+bool Init() {
+    return sodium_init() >= 0;
+}
 
 std::string RandomToken() {
     unsigned char buf[32];
@@ -40,8 +42,8 @@ std::string RandomCode(int count) {
 
 Digest HashToken(std::string_view token) {
     Digest d{};
-    crypto_generichash(d.data(), d.size(), reinterpret_cast<const unsigned char*>(token.data()), token.size(), nullptr,
-                       0);
+    crypto_generichash(d.data(), d.size(), reinterpret_cast<const unsigned char*>(token.data()), token.size(),
+                       nullptr, 0);
     return d;
 }
 
@@ -57,15 +59,20 @@ Digest HashShortSecret(std::string_view secret, std::string_view context) {
     return d;
 }
 
-bool DigestEquals(const Digest& a, const Digest& b) { return sodium_memcmp(a.data(), b.data(), a.size()) == 0; }
+bool DigestEquals(const Digest& a, const Digest& b) {
+    return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
-bool TextEquals(std::string_view a, std::string_view b) { return DigestEquals(HashToken(a), HashToken(b)); }
+bool TextEquals(std::string_view a, std::string_view b) {
+    return DigestEquals(HashToken(a), HashToken(b));
+}
 
 std::string HashPassword(std::string_view password, PasswordCost cost) {
     char out[crypto_pwhash_STRBYTES];
     const unsigned long long ops = cost.ops ? cost.ops : crypto_pwhash_OPSLIMIT_INTERACTIVE;
     const size_t mem = cost.mem ? cost.mem : crypto_pwhash_MEMLIMIT_INTERACTIVE;
-    if (crypto_pwhash_str_alg(out, password.data(), password.size(), ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    if (crypto_pwhash_str_alg(out, password.data(), password.size(), ops, mem,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
         return {};
     return out;
 }
@@ -86,8 +93,8 @@ std::optional<std::string> Base64Decode(std::string_view text) {
 
 std::string Base64Encode(std::string_view data) {
     std::string out(sodium_base64_ENCODED_LEN(data.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(data.data()),
+                      data.size(), sodium_base64_VARIANT_ORIGINAL);
     out.resize(out.size() - 1);
     return out;
 }

@@ -154,7 +154,9 @@ Statement& Statement::Bind(int i, std::string_view v) {
     Check(db_, sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT), "bind");
     return *this;
 }
-Statement& Statement::Bind(int i, const std::optional<std::string>& v) { return v ? Bind(i, *v) : BindNull(i); }
+Statement& Statement::Bind(int i, const std::optional<std::string>& v) {
+    return v ? Bind(i, *v) : BindNull(i);
+}
 Statement& Statement::BindBlob(int i, const void* data, size_t size) {
     Check(db_, sqlite3_bind_blob(stmt_, i, data, static_cast<int>(size), SQLITE_TRANSIENT), "bind");
     return *this;
@@ -174,9 +176,15 @@ void Statement::Run() {
     while (Step()) {
     }
 }
-bool Statement::IsNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
-std::int64_t Statement::Int(int c) const { return sqlite3_column_int64(stmt_, c); }
-double Statement::Real(int c) const { return sqlite3_column_double(stmt_, c); }
+bool Statement::IsNull(int c) const {
+    return sqlite3_column_type(stmt_, c) == SQLITE_NULL;
+}
+std::int64_t Statement::Int(int c) const {
+    return sqlite3_column_int64(stmt_, c);
+}
+double Statement::Real(int c) const {
+    return sqlite3_column_double(stmt_, c);
+}
 std::string Statement::Text(int c) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
     return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, c))) : std::string();
@@ -256,7 +264,8 @@ void Database::Migrate() {
     }
     const int latest = static_cast<int>(std::size(kMigrations));
     if (version > latest)
-        throw DatabaseError("database schema version " + std::to_string(version) + " is newer than this server");
+        throw DatabaseError("database schema version " + std::to_string(version) +
+                            " is newer than this server");
     for (int v = version; v < latest; ++v) {
         writer_->Exec("BEGIN IMMEDIATE");
         try {
@@ -301,9 +310,15 @@ Database::Transaction::~Transaction() {
     if (!db_.WaitDurable(mine)) t_commitFailed = true;
 }
 
-Statement Database::Transaction::Prepare(const char* sql) { return Statement(db_.writer_->db, db_.writer_->Cached(sql)); }
-std::int64_t Database::Transaction::LastInsertId() const { return sqlite3_last_insert_rowid(db_.writer_->db); }
-int Database::Transaction::Changes() const { return sqlite3_changes(db_.writer_->db); }
+Statement Database::Transaction::Prepare(const char* sql) {
+    return Statement(db_.writer_->db, db_.writer_->Cached(sql));
+}
+std::int64_t Database::Transaction::LastInsertId() const {
+    return sqlite3_last_insert_rowid(db_.writer_->db);
+}
+int Database::Transaction::Changes() const {
+    return sqlite3_changes(db_.writer_->db);
+}
 
 void Database::Transaction::Commit() {
     db_.writer_->Exec("RELEASE tx");
@@ -320,7 +335,9 @@ bool Database::TakeCommitFailure() {
 }
 
 bool Database::WaitDurable(std::uint64_t mine) {
-    auto failed = [&] { return std::find(failedEpochs_.begin(), failedEpochs_.end(), mine) != failedEpochs_.end(); };
+    auto failed = [&] {
+        return std::find(failedEpochs_.begin(), failedEpochs_.end(), mine) != failedEpochs_.end();
+    };
     std::unique_lock group(groupMutex_);
     while (durableEpoch_ < mine && !failed()) {
         if (flushing_) {
@@ -393,6 +410,8 @@ Database::Reader::~Reader() {
     db_.ReturnReader(conn_);
 }
 
-Statement Database::Reader::Prepare(const char* sql) { return Statement(conn_->db, conn_->Cached(sql)); }
+Statement Database::Reader::Prepare(const char* sql) {
+    return Statement(conn_->db, conn_->Cached(sql));
+}
 
 }  // namespace server

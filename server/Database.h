@@ -4,8 +4,8 @@
 // Handlers reach it only through Database::Transaction, which holds the connection's lock.
 #include <sqlite3.h>
 
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,7 +26,7 @@ struct Connection;
 
 // One prepared statement, bound and stepped; reset when it goes out of scope.
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -53,13 +53,13 @@ public:
     std::string Text(int col) const;
     std::optional<std::string> OptText(int col) const;
 
-private:
+  private:
     sqlite3* db_;
     sqlite3_stmt* stmt_;
 };
 
 class Database {
-public:
+  public:
     // Opens (creating) the file, switches to WAL, applies pending migrations.
     // synchronousFull: fsync the log on every commit (durable across power loss, not only crashes).
     Database(const std::string& path, bool synchronousFull);
@@ -74,7 +74,7 @@ public:
     // first committer to wait becomes the leader that COMMITs (one fsync) for every transaction
     // released meanwhile. No Commit() returns before its change is on disk.
     class Transaction {
-    public:
+      public:
         explicit Transaction(Database& db);
         ~Transaction();
         Transaction(const Transaction&) = delete;
@@ -88,7 +88,7 @@ public:
         // TakeCommitFailure() on the same thread afterwards.
         void Commit();
 
-    private:
+      private:
         Database& db_;
         std::unique_lock<std::mutex> lock_;
         bool done_ = false;
@@ -96,14 +96,14 @@ public:
 
     // A read-only snapshot on a connection of its own, so that reads do not wait for writers.
     class Reader {
-    public:
+      public:
         explicit Reader(Database& db);
         ~Reader();
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;
         Statement Prepare(const char* sql);
 
-    private:
+      private:
         Database& db_;
         struct Connection* conn_;
     };
@@ -115,7 +115,7 @@ public:
     // Result of PRAGMA integrity_check ("ok" when the file is sound).
     std::string IntegrityCheck();
 
-private:
+  private:
     friend class Transaction;
     friend class Reader;
     void Migrate();

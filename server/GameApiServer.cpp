@@ -3,13 +3,15 @@
 #include "engine/core/Log.h"
 #include "server/ServerImpl.h"
 
-#include <chrono>
 #include <sys/socket.h>
+#include <chrono>
 #include <filesystem>
 
 namespace server {
 
-std::string IsoTime(std::int64_t t) { return FormatIsoTime(t); }
+std::string IsoTime(std::int64_t t) {
+    return FormatIsoTime(t);
+}
 
 std::optional<std::string> Call::Member(const char* key) const {
     auto it = body.find(key);
@@ -27,7 +29,9 @@ std::string Call::RequiredMember(const char* key) const {
 
 namespace {
 
-json Failure(const std::string& message) { return {{"success", "false"}, {"message", message}}; }
+json Failure(const std::string& message) {
+    return {{"success", "false"}, {"message", message}};
+}
 
 void Reply(httplib::Response& res, int status, const json& body) {
     res.status = status;
@@ -38,11 +42,15 @@ void Reply(httplib::Response& res, int status, const json& body) {
 
 GameApiServer::Impl::Impl(ServerOptions o) : options(std::move(o)) {}
 
-GameApiServer::Impl::~Impl() { Stop(); }
+GameApiServer::Impl::~Impl() {
+    Stop();
+}
 
 std::int64_t GameApiServer::Impl::Now() const {
     if (options.clock) return options.clock();
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 bool GameApiServer::Impl::Start(const std::string& h, int p) {
@@ -134,7 +142,8 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
         }
     });
     // Wait until the listening loop accepts connections.
-    for (int i = 0; i < 500 && !http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 500 && !http.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     engine::Log::Info("game API listening on {}:{}{}", h, port, options.dev ? " (dev mode)" : "");
     return true;
 }
@@ -167,7 +176,8 @@ void GameApiServer::Impl::Serve(const httplib::Request& req, httplib::Response& 
     Call call{req, 0, 0, 0, json()};
     call.now = Now();
     try {
-        if (!(flags & kRawBody) && req.body.size() > options.bodyLimit) throw ApiError{413, "Request body too large"};
+        if (!(flags & kRawBody) && req.body.size() > options.bodyLimit)
+            throw ApiError{413, "Request body too large"};
         if (flags & kJsonBody) {
             call.body = json::parse(req.body, nullptr, false);
             if (call.body.is_discarded() || !call.body.is_object()) BadRequest("Malformed JSON");
@@ -194,12 +204,15 @@ void GameApiServer::Impl::Serve(const httplib::Request& req, httplib::Response& 
     }
 }
 
-GameApiServer::Impl::Tokens GameApiServer::Impl::CreateSession(Database::Transaction& tx, std::int64_t userId) {
+GameApiServer::Impl::Tokens GameApiServer::Impl::CreateSession(Database::Transaction& tx,
+                                                               std::int64_t userId) {
     Tokens t{crypto::RandomToken(), crypto::RandomToken()};
     const auto a = crypto::HashToken(t.access), r = crypto::HashToken(t.refresh);
     const std::int64_t now = Now();
-    tx.Prepare("INSERT INTO sessions(user_id, access_hash, access_expires, refresh_hash, refresh_expires, created_at) "
-               "VALUES(?,?,?,?,?,?)")
+    tx.Prepare(
+          "INSERT INTO sessions(user_id, access_hash, access_expires, refresh_hash, refresh_expires, "
+          "created_at) "
+          "VALUES(?,?,?,?,?,?)")
         .Bind(1, userId)
         .BindBlob(2, a.data(), a.size())
         .Bind(3, now + options.accessTokenSeconds)
@@ -224,13 +237,21 @@ void GameApiServer::Impl::Authenticate(Call& call) {
 }
 
 GameApiServer::GameApiServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
-GameApiServer::~GameApiServer() { impl_->Stop(); }
-bool GameApiServer::Start(const std::string& host, int port) { return impl_->Start(host, port); }
-int GameApiServer::Port() const { return impl_->port; }
+GameApiServer::~GameApiServer() {
+    impl_->Stop();
+}
+bool GameApiServer::Start(const std::string& host, int port) {
+    return impl_->Start(host, port);
+}
+int GameApiServer::Port() const {
+    return impl_->port;
+}
 std::string GameApiServer::BaseUrl() const {
     const std::string h = (impl_->host == "0.0.0.0" || impl_->host.empty()) ? "127.0.0.1" : impl_->host;
     return "http://" + h + ":" + std::to_string(impl_->port);
 }
-void GameApiServer::Stop() { impl_->Stop(); }
+void GameApiServer::Stop() {
+    impl_->Stop();
+}
 
 }  // namespace server

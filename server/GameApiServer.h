@@ -10,16 +10,16 @@
 namespace server {
 
 struct ServerOptions {
-    std::string dbPath;        // SQLite file, created when missing
-    std::string configPath;    // JSON configuration file; used when configJson is empty
-    std::string configJson;    // inline configuration (takes precedence over configPath)
-    bool dev = false;          // dev outbox: codes and mails logged and readable at /dev/outbox
+    std::string dbPath;      // SQLite file, created when missing
+    std::string configPath;  // JSON configuration file; used when configJson is empty
+    std::string configJson;  // inline configuration (takes precedence over configPath)
+    bool dev = false;        // dev outbox: codes and mails logged and readable at /dev/outbox
     int accessTokenSeconds = 3600;
     std::size_t bodyLimit = 64 * 1024;  // request bodies above this get 413 (picture uploads excepted)
     // Unix seconds; injectable so that tests can move time. Default: the system clock.
     std::function<std::int64_t()> clock;
-    int threads = 0;            // worker threads (each serves one keep-alive connection); 0: 64
-    std::string uploadDir;      // profile pictures; default: dbPath + "-images"
+    int threads = 0;              // worker threads (each serves one keep-alive connection); 0: 64
+    std::string uploadDir;        // profile pictures; default: dbPath + "-images"
     bool synchronousFull = true;  // fsync every commit (survives power loss, not only crashes)
     // Argon2id cost; 0 picks libsodium's interactive limits. Tests lower them.
     unsigned long long passwordOpsLimit = 0;
@@ -28,7 +28,7 @@ struct ServerOptions {
 };
 
 class GameApiServer {
-public:
+  public:
     explicit GameApiServer(ServerOptions options);
     ~GameApiServer();
     GameApiServer(const GameApiServer&) = delete;
@@ -43,7 +43,7 @@ public:
 
     class Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,7 +1,7 @@
 #include "server/ReceiptSignature.h"
 
-#include <nlohmann/json.hpp>
 #include <sodium.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <charconv>
@@ -15,11 +15,13 @@ bool SodiumReady() {
     return ok;
 }
 
-std::array<unsigned char, crypto_auth_hmacsha256_BYTES> Hmac(std::string_view message, std::string_view secret) {
+std::array<unsigned char, crypto_auth_hmacsha256_BYTES> Hmac(std::string_view message,
+                                                             std::string_view secret) {
     std::array<unsigned char, crypto_auth_hmacsha256_BYTES> mac{};
     crypto_auth_hmacsha256_state st;
     crypto_auth_hmacsha256_init(&st, reinterpret_cast<const unsigned char*>(secret.data()), secret.size());
-    crypto_auth_hmacsha256_update(&st, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+    crypto_auth_hmacsha256_update(&st, reinterpret_cast<const unsigned char*>(message.data()),
+                                  message.size());
     crypto_auth_hmacsha256_final(&st, mac.data());
     return mac;
 }
@@ -32,7 +34,8 @@ std::string ToHex(const unsigned char* data, size_t n) {
 }
 
 // Constant-time comparison of a received hex MAC with the expected one.
-bool MacMatches(std::string_view hex, const std::array<unsigned char, crypto_auth_hmacsha256_BYTES>& expected) {
+bool MacMatches(std::string_view hex,
+                const std::array<unsigned char, crypto_auth_hmacsha256_BYTES>& expected) {
     if (hex.size() != expected.size() * 2) return false;
     std::array<unsigned char, crypto_auth_hmacsha256_BYTES> got{};
     size_t len = 0;
@@ -42,7 +45,9 @@ bool MacMatches(std::string_view hex, const std::array<unsigned char, crypto_aut
     return crypto_verify_32(got.data(), expected.data()) == 0;
 }
 
-bool HasLineBreak(std::string_view s) { return s.find('\n') != std::string_view::npos || s.find('\r') != std::string_view::npos; }
+bool HasLineBreak(std::string_view s) {
+    return s.find('\n') != std::string_view::npos || s.find('\r') != std::string_view::npos;
+}
 
 std::string ReceiptPayload(const Receipt& r) {
     return "quorvix-receipt-v1\n" + r.productId + "\n" + r.transactionId + "\n" + r.packageName + "\n" +
@@ -50,7 +55,8 @@ std::string ReceiptPayload(const Receipt& r) {
 }
 
 std::string FacebookPayload(const FacebookAssertion& a) {
-    return "quorvix-fb-v1\n" + a.facebookUserId + "\n" + std::to_string(a.issuedAt) + "\n" + std::to_string(a.expiresAt);
+    return "quorvix-fb-v1\n" + a.facebookUserId + "\n" + std::to_string(a.issuedAt) + "\n" +
+           std::to_string(a.expiresAt);
 }
 
 std::string Base64UrlEncode(std::string_view s) {
@@ -85,7 +91,8 @@ std::string HmacSha256Hex(std::string_view message, std::string_view secret) {
 }
 
 std::string SignReceipt(const Receipt& r, std::string_view secret) {
-    if (!SodiumReady() || HasLineBreak(r.productId) || HasLineBreak(r.transactionId) || HasLineBreak(r.packageName))
+    if (!SodiumReady() || HasLineBreak(r.productId) || HasLineBreak(r.transactionId) ||
+        HasLineBreak(r.packageName))
         return {};
     nlohmann::json j = {{"v", 1},
                         {"productId", r.productId},
@@ -114,7 +121,8 @@ std::optional<Receipt> VerifyReceipt(std::string_view text, std::string_view sec
         version == j.end() || *version != 1)
         return std::nullopt;
     Receipt r{*product, *transaction, *package, time->get<std::int64_t>()};
-    if (HasLineBreak(r.productId) || HasLineBreak(r.transactionId) || HasLineBreak(r.packageName)) return std::nullopt;
+    if (HasLineBreak(r.productId) || HasLineBreak(r.transactionId) || HasLineBreak(r.packageName))
+        return std::nullopt;
     if (!MacMatches(*signature, Hmac(ReceiptPayload(r), secret))) return std::nullopt;
     return r;
 }
@@ -149,7 +157,9 @@ std::optional<FacebookAssertion> VerifyFacebookAssertion(std::string_view text, 
     return a;
 }
 
-std::string SignPostbackBody(std::string_view body, std::string_view secret) { return HmacSha256Hex(body, secret); }
+std::string SignPostbackBody(std::string_view body, std::string_view secret) {
+    return HmacSha256Hex(body, secret);
+}
 
 bool VerifyPostbackBody(std::string_view body, std::string_view signatureHex, std::string_view secret) {
     if (!SodiumReady() || secret.empty()) return false;

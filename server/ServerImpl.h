@@ -28,10 +28,18 @@ struct ApiError {
     std::string message;
 };
 
-[[noreturn]] inline void Refuse(std::string message) { throw ApiError{200, std::move(message)}; }
-[[noreturn]] inline void BadRequest(std::string message) { throw ApiError{400, std::move(message)}; }
-[[noreturn]] inline void NotFound(std::string message) { throw ApiError{404, std::move(message)}; }
-[[noreturn]] inline void Unauthorized(std::string message = "Unauthorized") { throw ApiError{401, std::move(message)}; }
+[[noreturn]] inline void Refuse(std::string message) {
+    throw ApiError{200, std::move(message)};
+}
+[[noreturn]] inline void BadRequest(std::string message) {
+    throw ApiError{400, std::move(message)};
+}
+[[noreturn]] inline void NotFound(std::string message) {
+    throw ApiError{404, std::move(message)};
+}
+[[noreturn]] inline void Unauthorized(std::string message = "Unauthorized") {
+    throw ApiError{401, std::move(message)};
+}
 
 // One request as a handler sees it.
 struct Call {
@@ -41,7 +49,9 @@ struct Call {
     std::int64_t sessionId = 0;  // set for authenticated routes
     json body;                   // parsed JSON body of POST routes (an object)
 
-    std::string Query(const char* key) const { return req.has_param(key) ? req.get_param_value(key) : std::string(); }
+    std::string Query(const char* key) const {
+        return req.has_param(key) ? req.get_param_value(key) : std::string();
+    }
     // A body member that must be a string or null/absent; anything else is malformed input.
     std::optional<std::string> Member(const char* key) const;
     std::string RequiredMember(const char* key) const;
@@ -71,7 +81,7 @@ struct Occurrence {
 };
 
 class GameApiServer::Impl {
-public:
+  public:
     explicit Impl(ServerOptions options);
     ~Impl();
 
@@ -118,13 +128,15 @@ public:
     std::optional<UserRow> LoadUser(Tx& tx, std::int64_t id);
     template <class Tx>
     std::optional<UserRow> LoadUserBy(Tx& tx, const char* column, const std::string& value);
-    void Deliver(const std::string& channel, const std::string& to, const std::string& subject, const std::string& body);
+    void Deliver(const std::string& channel, const std::string& to, const std::string& subject,
+                 const std::string& body);
     void SendOtp(Database::Transaction& tx, const std::string& phone, std::optional<std::int64_t> userId,
                  const std::string& purpose, std::int64_t now);
-    void SendMailLink(Database::Transaction& tx, const UserRow& user, const std::string& purpose, std::int64_t now);
+    void SendMailLink(Database::Transaction& tx, const UserRow& user, const std::string& purpose,
+                      std::int64_t now);
     void CheckGame(const std::string& uid) const;
-    void Credit(Database::Transaction& tx, std::int64_t userId, Cents amount, const char* reason, const std::string& ref,
-                std::int64_t now);
+    void Credit(Database::Transaction& tx, std::int64_t userId, Cents amount, const char* reason,
+                const std::string& ref, std::int64_t now);
 
     // Tournaments.
     const TournamentConfig* FindTournament(const std::string& key) const;

@@ -41,7 +41,9 @@ void GameApiServer::Impl::AddTokenRoutes() {
     });
 
     // How many tokens one rewarded video brings; the credit itself arrives as a postback.
-    Get("/ad_tokens", kAuth, [this](Call&) { return json{{"data", {{"tokens", CentsToTokens(config.rewardedVideoTokens)}}}}; });
+    Get("/ad_tokens", kAuth, [this](Call&) {
+        return json{{"data", {{"tokens", CentsToTokens(config.rewardedVideoTokens)}}}};
+    });
 
     // A purchase is credited only for a receipt signed by the purchase service, for a product of the
     // server's price list, and only once per transaction id.
@@ -61,14 +63,17 @@ void GameApiServer::Impl::AddTokenRoutes() {
         const auto it = config.products.find(product);
         if (it == config.products.end()) Refuse("Unknown product");
         const auto tokens = ParseAmount(tokensText);
-        if (!tokens || TokensToCents(*tokens) != it->second) Refuse("The token amount does not match the product.");
+        if (!tokens || TokensToCents(*tokens) != it->second)
+            Refuse("The token amount does not match the product.");
         Database::Transaction tx(*db);
         {
             auto s = tx.Prepare("SELECT 1 FROM purchases WHERE transaction_id=?");
             s.Bind(1, transaction);
             if (s.Step()) Refuse("This transaction has already been processed.");
         }
-        tx.Prepare("INSERT INTO purchases(transaction_id, user_id, product_id, tokens, created_at) VALUES(?,?,?,?,?)")
+        tx.Prepare(
+              "INSERT INTO purchases(transaction_id, user_id, product_id, tokens, created_at) "
+              "VALUES(?,?,?,?,?)")
             .Bind(1, transaction)
             .Bind(2, c.userId)
             .Bind(3, product)
@@ -85,7 +90,8 @@ void GameApiServer::Impl::AddTokenRoutes() {
     // A player's own client cannot produce the signature, whatever it sends.
     Post("/ispostback", kJsonBody, [this](Call& c) {
         if (config.postbackSecret.empty() ||
-            !VerifyPostbackBody(c.req.body, c.req.get_header_value(kPostbackSignatureHeader), config.postbackSecret))
+            !VerifyPostbackBody(c.req.body, c.req.get_header_value(kPostbackSignatureHeader),
+                                config.postbackSecret))
             Unauthorized("Postback not authorised");
         const std::string eventId = c.RequiredMember("eventId");
         std::string who = c.RequiredMember("appuserid");
@@ -94,7 +100,8 @@ void GameApiServer::Impl::AddTokenRoutes() {
         auto [p, ec] = std::from_chars(who.data(), who.data() + who.size(), userId);
         if (ec != std::errc() || p != who.data() + who.size() || userId <= 0) BadRequest("Invalid appuserid");
         const auto rewards = ParseAmount(c.RequiredMember("rewards"));
-        if (!rewards || *rewards <= 0 || TokensToCents(*rewards) > config.maxPostbackTokens) BadRequest("Invalid rewards");
+        if (!rewards || *rewards <= 0 || TokensToCents(*rewards) > config.maxPostbackTokens)
+            BadRequest("Invalid rewards");
         const Cents amount = TokensToCents(*rewards);
         Database::Transaction tx(*db);
         if (!LoadUser(tx, userId)) NotFound("Unknown user");

@@ -42,7 +42,9 @@ std::optional<std::int64_t> ParseScore(const std::string& text) {
 }
 
 // Unit of the last digit kept when a score is written with 7 significant digits.
-double SevenDigitUnit(double x) { return x >= 1e7 ? std::pow(10.0, std::floor(std::log10(x)) - 6) : 0.0; }
+double SevenDigitUnit(double x) {
+    return x >= 1e7 ? std::pow(10.0, std::floor(std::log10(x)) - 6) : 0.0;
+}
 
 // The post-match video offer saves the first score times a whole multiplier from 2 to 4; large
 // scores lose their last digits on the way, so the comparison allows for that rounding.
@@ -50,7 +52,8 @@ bool IsMultipliedScore(std::int64_t first, std::int64_t second) {
     if (first <= 0) return false;
     for (int m = 2; m <= 4; ++m) {
         const double expected = static_cast<double>(first) * m;
-        const double tolerance = m * SevenDigitUnit(static_cast<double>(first)) + SevenDigitUnit(static_cast<double>(second));
+        const double tolerance =
+            m * SevenDigitUnit(static_cast<double>(first)) + SevenDigitUnit(static_cast<double>(second));
         if (std::fabs(static_cast<double>(second) - expected) <= tolerance) return true;
     }
     return false;
@@ -71,7 +74,9 @@ Paging ReadPaging(const Call& c, std::int64_t defaultSize) {
     return p;
 }
 
-std::int64_t TotalPages(std::int64_t total, std::int64_t size) { return (total + size - 1) / size; }
+std::int64_t TotalPages(std::int64_t total, std::int64_t size) {
+    return (total + size - 1) / size;
+}
 
 std::string PayoutFor(const TournamentConfig* t, std::int64_t position) {
     if (!t) return "";
@@ -94,7 +99,8 @@ const TournamentConfig* GameApiServer::Impl::FindTournament(const std::string& k
     return nullptr;
 }
 
-std::optional<Occurrence> GameApiServer::Impl::CurrentOccurrence(const TournamentConfig& t, std::int64_t now) const {
+std::optional<Occurrence> GameApiServer::Impl::CurrentOccurrence(const TournamentConfig& t,
+                                                                 std::int64_t now) const {
     const std::int64_t count = t.every == 0 ? 1 : t.count;
     std::int64_t seq = 0;
     if (now >= t.start && t.every > 0) {
@@ -109,7 +115,9 @@ std::optional<Occurrence> GameApiServer::Impl::CurrentOccurrence(const Tournamen
 }
 
 std::int64_t GameApiServer::Impl::EnsureInstance(Database::Transaction& tx, const Occurrence& o) {
-    tx.Prepare("INSERT OR IGNORE INTO tournament_instances(config_key, seq, game_uid, starts_at, ends_at) VALUES(?,?,?,?,?)")
+    tx.Prepare(
+          "INSERT OR IGNORE INTO tournament_instances(config_key, seq, game_uid, starts_at, ends_at) "
+          "VALUES(?,?,?,?,?)")
         .Bind(1, o.config->key)
         .Bind(2, o.seq)
         .Bind(3, o.config->gameUid)
@@ -136,7 +144,8 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
         std::int64_t id = 0;
         std::string key;
         {
-            auto s = tx.Prepare("SELECT id, config_key FROM tournament_instances WHERE settled=0 AND ends_at<=? LIMIT 1");
+            auto s = tx.Prepare(
+                "SELECT id, config_key FROM tournament_instances WHERE settled=0 AND ends_at<=? LIMIT 1");
             s.Bind(1, now);
             if (!s.Step()) return;
             id = s.Int(0);
@@ -149,8 +158,9 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
         };
         std::vector<Row> rows;
         {
-            auto s = tx.Prepare("SELECT user_id, score FROM best_scores WHERE instance_id=? "
-                                "ORDER BY score DESC, achieved_at ASC, user_id ASC");
+            auto s = tx.Prepare(
+                "SELECT user_id, score FROM best_scores WHERE instance_id=? "
+                "ORDER BY score DESC, achieved_at ASC, user_id ASC");
             s.Bind(1, id);
             while (s.Step()) rows.push_back({s.Int(0), s.Int(1)});
         }
@@ -175,7 +185,8 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
             }
         }
         tx.Commit();
-        engine::Log::Info("tournament {} ({}) settled: {} players, {} payouts", id, key, rows.size(), credited);
+        engine::Log::Info("tournament {} ({}) settled: {} players, {} payouts", id, key, rows.size(),
+                          credited);
     }
 }
 
@@ -223,7 +234,10 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         const TournamentConfig* t = FindTournament(s.Text(0));
         if (!t) NotFound("Tournament not found");
         if (t->password && !crypto::TextEquals(*t->password, password)) Refuse("Wrong password");
-        tx.Prepare("INSERT OR IGNORE INTO password_grants(user_id, instance_id) VALUES(?,?)").Bind(1, c.userId).Bind(2, id).Run();
+        tx.Prepare("INSERT OR IGNORE INTO password_grants(user_id, instance_id) VALUES(?,?)")
+            .Bind(1, c.userId)
+            .Bind(2, id)
+            .Run();
         tx.Commit();
         return json{{"message", "Password correct"}};
     });
@@ -259,8 +273,9 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         const std::string token = crypto::RandomToken();
         const auto digest = crypto::HashToken(token);
         Database::Transaction tx(*db);
-        tx.Prepare("INSERT INTO matches(token_hash, user_id, instance_id, game_uid, practice, fee, created_at) "
-                   "VALUES(?,?,NULL,?,1,0,?)")
+        tx.Prepare(
+              "INSERT INTO matches(token_hash, user_id, instance_id, game_uid, practice, fee, created_at) "
+              "VALUES(?,?,NULL,?,1,0,?)")
             .BindBlob(1, digest.data(), digest.size())
             .Bind(2, c.userId)
             .Bind(3, game)
@@ -278,7 +293,8 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         std::int64_t id = 0;
         if (!ParseInt(c.Query("tournamentId"), id)) BadRequest("Invalid tournament id");
         Database::Transaction tx(*db);
-        auto s = tx.Prepare("SELECT config_key, starts_at, ends_at, game_uid FROM tournament_instances WHERE id=?");
+        auto s = tx.Prepare(
+            "SELECT config_key, starts_at, ends_at, game_uid FROM tournament_instances WHERE id=?");
         s.Bind(1, id);
         if (!s.Step()) NotFound("Tournament not found");
         const TournamentConfig* t = FindTournament(s.Text(0));
@@ -309,8 +325,9 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         }
         const std::string token = crypto::RandomToken();
         const auto digest = crypto::HashToken(token);
-        tx.Prepare("INSERT INTO matches(token_hash, user_id, instance_id, game_uid, practice, fee, created_at) "
-                   "VALUES(?,?,?,?,?,?,?)")
+        tx.Prepare(
+              "INSERT INTO matches(token_hash, user_id, instance_id, game_uid, practice, fee, created_at) "
+              "VALUES(?,?,?,?,?,?,?)")
             .BindBlob(1, digest.data(), digest.size())
             .Bind(2, c.userId)
             .Bind(3, id)
@@ -331,8 +348,9 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         if (!score) BadRequest("Invalid score");
         const auto digest = crypto::HashToken(token);
         Database::Transaction tx(*db);
-        auto s = tx.Prepare("SELECT m.id, m.user_id, m.instance_id, m.saves, m.first_score, i.starts_at, i.ends_at "
-                            "FROM matches m LEFT JOIN tournament_instances i ON i.id=m.instance_id WHERE m.token_hash=?");
+        auto s = tx.Prepare(
+            "SELECT m.id, m.user_id, m.instance_id, m.saves, m.first_score, i.starts_at, i.ends_at "
+            "FROM matches m LEFT JOIN tournament_instances i ON i.id=m.instance_id WHERE m.token_hash=?");
         s.BindBlob(1, digest.data(), digest.size());
         if (!s.Step() || s.Int(1) != c.userId) Refuse("Invalid match token");
         const std::int64_t matchId = s.Int(0);
@@ -349,15 +367,25 @@ void GameApiServer::Impl::AddTournamentRoutes() {
                 .Bind(4, matchId)
                 .Run();
         } else if (saves == 1 && IsMultipliedScore(first, *score)) {
-            tx.Prepare("UPDATE matches SET saves=2, score=?, scored_at=? WHERE id=?").Bind(1, *score).Bind(2, c.now).Bind(3, matchId).Run();
+            tx.Prepare("UPDATE matches SET saves=2, score=?, scored_at=? WHERE id=?")
+                .Bind(1, *score)
+                .Bind(2, c.now)
+                .Bind(3, matchId)
+                .Run();
         } else {
             Refuse("The score of this match has already been saved.");
         }
-        tx.Prepare("INSERT INTO scores(match_id, score, created_at) VALUES(?,?,?)").Bind(1, matchId).Bind(2, *score).Bind(3, c.now).Run();
+        tx.Prepare("INSERT INTO scores(match_id, score, created_at) VALUES(?,?,?)")
+            .Bind(1, matchId)
+            .Bind(2, *score)
+            .Bind(3, c.now)
+            .Run();
         if (tournament) {
-            tx.Prepare("INSERT INTO best_scores(instance_id, user_id, score, achieved_at) VALUES(?,?,?,?) "
-                       "ON CONFLICT(instance_id, user_id) DO UPDATE SET score=excluded.score, achieved_at=excluded.achieved_at "
-                       "WHERE excluded.score > best_scores.score")
+            tx.Prepare(
+                  "INSERT INTO best_scores(instance_id, user_id, score, achieved_at) VALUES(?,?,?,?) "
+                  "ON CONFLICT(instance_id, user_id) DO UPDATE SET score=excluded.score, "
+                  "achieved_at=excluded.achieved_at "
+                  "WHERE excluded.score > best_scores.score")
                 .Bind(1, instance)
                 .Bind(2, c.userId)
                 .Bind(3, *score)
@@ -392,12 +420,14 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         };
         json players = json::array();
         {
-            auto s = tx.Prepare("SELECT b.score, b.achieved_at, u.username, u.code, u.image FROM best_scores b "
-                                "JOIN users u ON u.id=b.user_id WHERE b.instance_id=? "
-                                "ORDER BY b.score DESC, b.achieved_at ASC, b.user_id ASC LIMIT ? OFFSET ?");
+            auto s = tx.Prepare(
+                "SELECT b.score, b.achieved_at, u.username, u.code, u.image FROM best_scores b "
+                "JOIN users u ON u.id=b.user_id WHERE b.instance_id=? "
+                "ORDER BY b.score DESC, b.achieved_at ASC, b.user_id ASC LIMIT ? OFFSET ?");
             s.Bind(1, id).Bind(2, p.size).Bind(3, (p.page - 1) * p.size);
             std::int64_t pos = (p.page - 1) * p.size;
-            while (s.Step()) players.push_back(row(++pos, s.Int(0), s.Text(2), s.Text(3), s.OptText(4), s.Int(1)));
+            while (s.Step())
+                players.push_back(row(++pos, s.Int(0), s.Text(2), s.Text(3), s.OptText(4), s.Int(1)));
         }
         std::int64_t total = 0;
         {
@@ -409,18 +439,21 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         const UserRow me = *LoadUser(tx, c.userId);
         json meRow = row(0, std::nullopt, me.username, me.code, me.image, 0);
         {
-            auto s = tx.Prepare("SELECT score, achieved_at FROM best_scores WHERE instance_id=? AND user_id=?");
+            auto s =
+                tx.Prepare("SELECT score, achieved_at FROM best_scores WHERE instance_id=? AND user_id=?");
             s.Bind(1, id).Bind(2, c.userId);
             if (s.Step()) {
                 const std::int64_t score = s.Int(0), at = s.Int(1);
-                auto r = tx.Prepare("SELECT COUNT(*) FROM best_scores WHERE instance_id=? AND (score>? OR (score=? AND "
-                                    "(achieved_at<? OR (achieved_at=? AND user_id<?))))");
+                auto r = tx.Prepare(
+                    "SELECT COUNT(*) FROM best_scores WHERE instance_id=? AND (score>? OR (score=? AND "
+                    "(achieved_at<? OR (achieved_at=? AND user_id<?))))");
                 r.Bind(1, id).Bind(2, score).Bind(3, score).Bind(4, at).Bind(5, at).Bind(6, c.userId);
                 r.Step();
                 meRow = row(r.Int(0) + 1, score, me.username, me.code, me.image, at);
             }
         }
-        return json{{"total_pages", TotalPages(total, p.size)}, {"data", {{"players", players}, {"me", meRow}}}};
+        return json{{"total_pages", TotalPages(total, p.size)},
+                    {"data", {{"players", players}, {"me", meRow}}}};
     });
 
     // Standings of the last finished tournament the player took part in.
@@ -431,8 +464,9 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         std::int64_t id = 0;
         std::string key;
         {
-            auto s = tx.Prepare("SELECT r.instance_id, i.config_key FROM results r JOIN tournament_instances i ON "
-                                "i.id=r.instance_id WHERE r.user_id=? ORDER BY i.ends_at DESC, i.id DESC LIMIT 1");
+            auto s = tx.Prepare(
+                "SELECT r.instance_id, i.config_key FROM results r JOIN tournament_instances i ON "
+                "i.id=r.instance_id WHERE r.user_id=? ORDER BY i.ends_at DESC, i.id DESC LIMIT 1");
             s.Bind(1, c.userId);
             if (!s.Step()) Refuse("You have not finished a tournament yet.");
             id = s.Int(0);
@@ -453,16 +487,18 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         };
         json players = json::array();
         {
-            auto s = tx.Prepare("SELECT r.position, r.score, r.payout, u.username, u.code, u.image FROM results r JOIN "
-                                "users u ON u.id=r.user_id WHERE r.instance_id=? ORDER BY r.position LIMIT ? OFFSET ?");
+            auto s = tx.Prepare(
+                "SELECT r.position, r.score, r.payout, u.username, u.code, u.image FROM results r JOIN "
+                "users u ON u.id=r.user_id WHERE r.instance_id=? ORDER BY r.position LIMIT ? OFFSET ?");
             s.Bind(1, id).Bind(2, p.size).Bind(3, (p.page - 1) * p.size);
             while (s.Step()) players.push_back(row(s));
         }
         json me;
         std::int64_t total = 0;
         {
-            auto s = tx.Prepare("SELECT r.position, r.score, r.payout, u.username, u.code, u.image FROM results r JOIN "
-                                "users u ON u.id=r.user_id WHERE r.instance_id=? AND r.user_id=?");
+            auto s = tx.Prepare(
+                "SELECT r.position, r.score, r.payout, u.username, u.code, u.image FROM results r JOIN "
+                "users u ON u.id=r.user_id WHERE r.instance_id=? AND r.user_id=?");
             s.Bind(1, id).Bind(2, c.userId);
             if (s.Step()) me = row(s);
             auto n = tx.Prepare("SELECT COUNT(*) FROM results WHERE instance_id=?");
@@ -470,8 +506,9 @@ void GameApiServer::Impl::AddTournamentRoutes() {
             n.Step();
             total = n.Int(0);
         }
-        return json{{"total_pages", TotalPages(total, p.size)},
-                    {"data", {{"players", players}, {"me", me}, {"tournament_id", id}, {"name", t ? t->name : key}}}};
+        return json{
+            {"total_pages", TotalPages(total, p.size)},
+            {"data", {{"players", players}, {"me", me}, {"tournament_id", id}, {"name", t ? t->name : key}}}};
     });
 
     // History and score tables: tournament (paid) and practice (free) variants.
@@ -490,29 +527,44 @@ void GameApiServer::Impl::AddTournamentRoutes() {
             json list = json::array();
             std::int64_t total = 0;
             if (own) {
-                auto s = tx.Prepare("SELECT m.score, m.scored_at, i.config_key FROM matches m LEFT JOIN tournament_instances i "
-                                    "ON i.id=m.instance_id WHERE m.user_id=? AND m.game_uid=? AND m.practice=? AND "
-                                    "m.saves>0 ORDER BY m.scored_at DESC, m.id DESC LIMIT ? OFFSET ?");
-                s.Bind(1, userId).Bind(2, c.Query("appGameUid")).Bind(3, practice ? 1 : 0).Bind(4, p.size).Bind(5, (p.page - 1) * p.size);
+                auto s = tx.Prepare(
+                    "SELECT m.score, m.scored_at, i.config_key FROM matches m LEFT JOIN tournament_instances "
+                    "i "
+                    "ON i.id=m.instance_id WHERE m.user_id=? AND m.game_uid=? AND m.practice=? AND "
+                    "m.saves>0 ORDER BY m.scored_at DESC, m.id DESC LIMIT ? OFFSET ?");
+                s.Bind(1, userId)
+                    .Bind(2, c.Query("appGameUid"))
+                    .Bind(3, practice ? 1 : 0)
+                    .Bind(4, p.size)
+                    .Bind(5, (p.page - 1) * p.size);
                 while (s.Step()) {
                     const TournamentConfig* t = s.IsNull(2) ? nullptr : FindTournament(s.Text(2));
-                    list.push_back({{"score", s.Int(0)},
-                                    {"created_at", IsoTime(s.Int(1))},
-                                    {"name", t ? t->name : (s.IsNull(2) ? std::string("Practice") : s.Text(2))}});
+                    list.push_back(
+                        {{"score", s.Int(0)},
+                         {"created_at", IsoTime(s.Int(1))},
+                         {"name", t ? t->name : (s.IsNull(2) ? std::string("Practice") : s.Text(2))}});
                 }
-                auto n = tx.Prepare("SELECT COUNT(*) FROM matches WHERE user_id=? AND game_uid=? AND practice=? AND saves>0");
+                auto n = tx.Prepare(
+                    "SELECT COUNT(*) FROM matches WHERE user_id=? AND game_uid=? AND practice=? AND saves>0");
                 n.Bind(1, userId).Bind(2, c.Query("appGameUid")).Bind(3, practice ? 1 : 0);
                 n.Step();
                 total = n.Int(0);
             } else {
                 // Best score of each player over all matches of this kind.
-                auto s = tx.Prepare("SELECT MAX(m.score), MIN(m.scored_at), u.username FROM matches m JOIN users u ON "
-                                    "u.id=m.user_id WHERE m.game_uid=? AND m.practice=? AND m.saves>0 GROUP BY m.user_id "
-                                    "ORDER BY 1 DESC, 2 ASC LIMIT ? OFFSET ?");
-                s.Bind(1, c.Query("appGameUid")).Bind(2, practice ? 1 : 0).Bind(3, p.size).Bind(4, (p.page - 1) * p.size);
+                auto s = tx.Prepare(
+                    "SELECT MAX(m.score), MIN(m.scored_at), u.username FROM matches m JOIN users u ON "
+                    "u.id=m.user_id WHERE m.game_uid=? AND m.practice=? AND m.saves>0 GROUP BY m.user_id "
+                    "ORDER BY 1 DESC, 2 ASC LIMIT ? OFFSET ?");
+                s.Bind(1, c.Query("appGameUid"))
+                    .Bind(2, practice ? 1 : 0)
+                    .Bind(3, p.size)
+                    .Bind(4, (p.page - 1) * p.size);
                 while (s.Step())
-                    list.push_back({{"score", s.Int(0)}, {"created_at", IsoTime(s.Int(1))}, {"name", s.Text(2)}});
-                auto n = tx.Prepare("SELECT COUNT(DISTINCT user_id) FROM matches WHERE game_uid=? AND practice=? AND saves>0");
+                    list.push_back(
+                        {{"score", s.Int(0)}, {"created_at", IsoTime(s.Int(1))}, {"name", s.Text(2)}});
+                auto n = tx.Prepare(
+                    "SELECT COUNT(DISTINCT user_id) FROM matches WHERE game_uid=? AND practice=? AND "
+                    "saves>0");
                 n.Bind(1, c.Query("appGameUid")).Bind(2, practice ? 1 : 0);
                 n.Step();
                 total = n.Int(0);

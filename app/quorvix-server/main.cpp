@@ -39,13 +39,20 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--port") port = std::atoi(value().c_str());
-        else if (a == "--host") host = value();
-        else if (a == "--db") options.dbPath = value();
-        else if (a == "--config") options.configPath = value();
-        else if (a == "--dev") options.dev = true;
-        else if (a == "--access-token-seconds") options.accessTokenSeconds = std::atoi(value().c_str());
-        else if (a == "--threads") options.threads = std::atoi(value().c_str());
+        if (a == "--port")
+            port = std::atoi(value().c_str());
+        else if (a == "--host")
+            host = value();
+        else if (a == "--db")
+            options.dbPath = value();
+        else if (a == "--config")
+            options.configPath = value();
+        else if (a == "--dev")
+            options.dev = true;
+        else if (a == "--access-token-seconds")
+            options.accessTokenSeconds = std::atoi(value().c_str());
+        else if (a == "--threads")
+            options.threads = std::atoi(value().c_str());
         else if (a == "--help" || a == "-h") {
             Usage();
             return 0;

@@ -6,8 +6,8 @@
 #include "server/GameApiServer.h"
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -62,10 +62,14 @@ int main(int argc, char** argv) {
     std::string dir = (std::filesystem::temp_directory_path() / "vanto-server-load").string();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
-        if (a == "--connections") connections = std::max(1, std::atoi(v.c_str()));
-        else if (a == "--seconds") seconds = std::atof(v.c_str());
-        else if (a == "--sync") syncFull = v != "normal";
-        else if (a == "--dir") dir = v;
+        if (a == "--connections")
+            connections = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--seconds")
+            seconds = std::atof(v.c_str());
+        else if (a == "--sync")
+            syncFull = v != "normal";
+        else if (a == "--dir")
+            dir = v;
         else {
             std::fprintf(stderr, "unknown argument %s\n", a.c_str());
             return 2;
@@ -83,7 +87,11 @@ int main(int argc, char** argv) {
     o.threads = connections + 8;
     o.configJson = json{{"guestStartingBalance", kStart},
                         {"tournaments",
-                         {{{"key", "load"}, {"name", "Load"}, {"entryFee", kFee}, {"start", now - 10}, {"durationSeconds", 86400}}}}}
+                         {{{"key", "load"},
+                           {"name", "Load"},
+                           {"entryFee", kFee},
+                           {"start", now - 10},
+                           {"durationSeconds", 86400}}}}}
                        .dump();
     server::GameApiServer srv(o);
     if (!srv.Start()) return 1;
@@ -102,12 +110,14 @@ int main(int argc, char** argv) {
             // The listening socket's backlog is small, so a burst of first connections may be refused:
             // connect again, as a client would after a failed attempt.
             auto post = [&] {
-                return cli.Post("/register_newuser?appGameUid=vanto", R"({"device_token":"load","device_type":"Android"})",
-                             "application/json");
+                return cli.Post("/register_newuser?appGameUid=vanto",
+                                R"({"device_token":"load","device_type":"Android"})", "application/json");
             };
             auto g = post();
             for (int attempt = 0; attempt < 50 && !g; ++attempt) {
-                if (attempt == 0) std::fprintf(stderr, "client %d: connect failed (%s), retrying\n", c, httplib::to_string(g.error()).c_str());
+                if (attempt == 0)
+                    std::fprintf(stderr, "client %d: connect failed (%s), retrying\n", c,
+                                 httplib::to_string(g.error()).c_str());
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 g = post();
             }
@@ -117,9 +127,11 @@ int main(int argc, char** argv) {
             }
             const json guest = json::parse(g->body);
             r.userId = guest["data"]["userId"];
-            const httplib::Headers auth = {{"Authorization", "Bearer " + guest["data"]["token"].get<std::string>()}};
+            const httplib::Headers auth = {
+                {"Authorization", "Bearer " + guest["data"]["token"].get<std::string>()}};
             const json list = json::parse(cli.Get("/view_all_tournaments?appGameUid=vanto", auth)->body);
-            const std::string enterPath = "/enter_tournament?tournamentId=" + std::to_string(list["data"][0]["id"].get<int>());
+            const std::string enterPath =
+                "/enter_tournament?tournamentId=" + std::to_string(list["data"][0]["id"].get<int>());
             ++ready;
             while (!go) std::this_thread::sleep_for(std::chrono::microseconds(200));
             std::int64_t n = 0;
@@ -178,13 +190,18 @@ int main(int argc, char** argv) {
     }
     all = enter;
     all.insert(all.end(), save.begin(), save.end());
-    std::printf("connections %d, %.1f s, synchronous=%s\n", connections, elapsed, syncFull ? "FULL" : "NORMAL");
-    std::printf("requests %zu (%.0f/s), entries %lld, saves %zu, refused or failed %lld\n", all.size(), all.size() / elapsed,
-                static_cast<long long>(entries), save.size(), static_cast<long long>(failures));
+    std::printf("connections %d, %.1f s, synchronous=%s\n", connections, elapsed,
+                syncFull ? "FULL" : "NORMAL");
+    std::printf("requests %zu (%.0f/s), entries %lld, saves %zu, refused or failed %lld\n", all.size(),
+                all.size() / elapsed, static_cast<long long>(entries), save.size(),
+                static_cast<long long>(failures));
     std::printf("latency ms    p50     p99     max\n");
-    std::printf("  enter    %7.2f %7.2f %7.2f\n", Percentile(enter, 0.5), Percentile(enter, 0.99), Percentile(enter, 1.0));
-    std::printf("  save     %7.2f %7.2f %7.2f\n", Percentile(save, 0.5), Percentile(save, 0.99), Percentile(save, 1.0));
-    std::printf("  all      %7.2f %7.2f %7.2f\n", Percentile(all, 0.5), Percentile(all, 0.99), Percentile(all, 1.0));
+    std::printf("  enter    %7.2f %7.2f %7.2f\n", Percentile(enter, 0.5), Percentile(enter, 0.99),
+                Percentile(enter, 1.0));
+    std::printf("  save     %7.2f %7.2f %7.2f\n", Percentile(save, 0.5), Percentile(save, 0.99),
+                Percentile(save, 1.0));
+    std::printf("  all      %7.2f %7.2f %7.2f\n", Percentile(all, 0.5), Percentile(all, 0.99),
+                Percentile(all, 1.0));
 
     // Consistency: every acknowledged save is the stored score of its match, every balance is the
     // starting balance less the fees of the entries made, and equals the sum of its ledger.
@@ -194,7 +211,8 @@ int main(int argc, char** argv) {
     const std::string integrity = [&] {
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
-        std::string v = sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
+        std::string v =
+            sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
         sqlite3_finalize(s);
         return v;
     }();
@@ -213,14 +231,15 @@ int main(int argc, char** argv) {
         const std::int64_t balance = Scalar(db, "SELECT balance FROM users WHERE id=" + u);
         const std::int64_t ledger = Scalar(db, "SELECT SUM(amount) FROM ledger WHERE user_id=" + u);
         const std::int64_t matches = Scalar(db, "SELECT COUNT(*) FROM matches WHERE user_id=" + u);
-        const std::int64_t expected = static_cast<std::int64_t>(kStart * 100) - r.entries * static_cast<std::int64_t>(kFee * 100);
+        const std::int64_t expected =
+            static_cast<std::int64_t>(kStart * 100) - r.entries * static_cast<std::int64_t>(kFee * 100);
         if (balance != ledger || balance != expected || matches != r.entries) ++badBalances;
     }
     sqlite3_finalize(find);
     sqlite3_close(db);
     ok = ok && missing == 0 && badBalances == 0;
-    std::printf("consistency: integrity %s, %zu acknowledged saves, %zu missing, %zu balances off -> %s\n", integrity.c_str(),
-                acks, missing, badBalances, ok ? "OK" : "FAILED");
+    std::printf("consistency: integrity %s, %zu acknowledged saves, %zu missing, %zu balances off -> %s\n",
+                integrity.c_str(), acks, missing, badBalances, ok ? "OK" : "FAILED");
     std::filesystem::remove_all(dir);
     return ok ? 0 : 1;
 }

@@ -6,7 +6,8 @@ namespace {
 class AccountsTest : public ServerTest {};
 
 TEST_F(AccountsTest, GuestRegistrationGivesSessionAndDistinctAccountsPerCall) {
-    Reply r = Post("/register_newuser?appGameUid=vanto", {{"device_token", "dev-a"}, {"device_type", "Android"}});
+    Reply r =
+        Post("/register_newuser?appGameUid=vanto", {{"device_token", "dev-a"}, {"device_type", "Android"}});
     ASSERT_TRUE(r.Ok()) << r.body;
     const json& d = r.body["data"];
     EXPECT_TRUE(d["token"].is_string());
@@ -15,7 +16,8 @@ TEST_F(AccountsTest, GuestRegistrationGivesSessionAndDistinctAccountsPerCall) {
     EXPECT_TRUE(d["sms"].is_boolean());
     EXPECT_EQ(d["username"].get<std::string>().rfind("Guest", 0), 0u);
     // The same device id never hands out the earlier account.
-    Reply again = Post("/register_newuser?appGameUid=vanto", {{"device_token", "dev-a"}, {"device_type", "Android"}});
+    Reply again =
+        Post("/register_newuser?appGameUid=vanto", {{"device_token", "dev-a"}, {"device_type", "Android"}});
     EXPECT_NE(again.body["data"]["userId"], d["userId"]);
     EXPECT_NE(again.body["data"]["token"], d["token"]);
     // Unknown game.
@@ -32,7 +34,8 @@ TEST_F(AccountsTest, EmailRegistrationUpgradesGuestAndLoginChecksPassword) {
     Player p = NewGuest();
     const auto quorvix = httplib::Headers{{"Quorvix", Base64("ann@example.com:correct horse")}};
     Reply r = Post("/register_usernamepassword",
-                   {{"device_token", "device-1"}, {"device_type", "Android"}, {"email", "ann@example.com"}}, p.access, quorvix);
+                   {{"device_token", "device-1"}, {"device_type", "Android"}, {"email", "ann@example.com"}},
+                   p.access, quorvix);
     ASSERT_TRUE(r.Ok()) << r.body;
     EXPECT_EQ(r.body["data"]["id"], p.id);
     EXPECT_EQ(r.body["data"]["status_id"], 5);
@@ -45,7 +48,8 @@ TEST_F(AccountsTest, EmailRegistrationUpgradesGuestAndLoginChecksPassword) {
     EXPECT_EQ(taken.body["success"], "false");
 
     auto login = [&](const std::string& creds) {
-        return Decode(cli->Post("/login?appGameUid=vanto", {{"Authorization", "Basic " + Base64(creds)}}, "{}", "application/json"));
+        return Decode(cli->Post("/login?appGameUid=vanto", {{"Authorization", "Basic " + Base64(creds)}},
+                                "{}", "application/json"));
     };
     Reply ok = login("ann@example.com:correct horse");
     ASSERT_TRUE(ok.Ok()) << ok.body;
@@ -53,7 +57,8 @@ TEST_F(AccountsTest, EmailRegistrationUpgradesGuestAndLoginChecksPassword) {
     EXPECT_TRUE(ok.body["data"]["token"].is_string());
     EXPECT_TRUE(ok.body["data"]["client_balance"].is_number_integer());
     EXPECT_TRUE(ok.body["data"]["phone_verified"].is_boolean());
-    for (const char* bad : {"ann@example.com:wrong password", "nobody@example.com:correct horse", "garbage"}) {
+    for (const char* bad :
+         {"ann@example.com:wrong password", "nobody@example.com:correct horse", "garbage"}) {
         Reply no = login(bad);
         EXPECT_EQ(no.status, 401) << bad;
         EXPECT_EQ(no.body["success"], "false");
@@ -82,14 +87,19 @@ TEST_F(AccountsTest, PasswordChangeAndResetByMail) {
     ASSERT_TRUE(Post("/register_usernamepassword", {{"email", "bo@example.com"}}, p.access,
                      {{"Quorvix", Base64("bo@example.com:first-password")}})
                     .Ok());
-    Reply wrong = Post("/change_password", {{"oldPassword", "not-the-password"}, {"newPassword", "second-password"}}, p.access);
+    Reply wrong = Post("/change_password",
+                       {{"oldPassword", "not-the-password"}, {"newPassword", "second-password"}}, p.access);
     EXPECT_EQ(wrong.body["success"], "false");
-    Reply shortNew = Post("/change_password", {{"oldPassword", "first-password"}, {"newPassword", "short"}}, p.access);
+    Reply shortNew =
+        Post("/change_password", {{"oldPassword", "first-password"}, {"newPassword", "short"}}, p.access);
     EXPECT_EQ(shortNew.body["success"], "false");
-    ASSERT_TRUE(Post("/change_password", {{"oldPassword", "first-password"}, {"newPassword", "second-password"}}, p.access).Ok());
+    ASSERT_TRUE(Post("/change_password",
+                     {{"oldPassword", "first-password"}, {"newPassword", "second-password"}}, p.access)
+                    .Ok());
     auto login = [&](const std::string& pw) {
-        return cli->Post("/login?appGameUid=vanto", {{"Authorization", "Basic " + Base64("bo@example.com:" + pw)}}, "{}",
-                         "application/json")
+        return cli
+            ->Post("/login?appGameUid=vanto", {{"Authorization", "Basic " + Base64("bo@example.com:" + pw)}},
+                   "{}", "application/json")
             ->status;
     };
     EXPECT_EQ(login("first-password"), 401);
@@ -104,11 +114,13 @@ TEST_F(AccountsTest, PasswordChangeAndResetByMail) {
     const size_t k = mail.find("key=");
     ASSERT_NE(k, std::string::npos);
     const std::string key = mail.substr(k + 4);
-    Reply reset = Decode(cli->Post("/reset_password", json{{"key", key}, {"password", "third-password"}}.dump(), "application/json"));
+    Reply reset = Decode(cli->Post(
+        "/reset_password", json{{"key", key}, {"password", "third-password"}}.dump(), "application/json"));
     EXPECT_TRUE(reset.Ok()) << reset.body;
     EXPECT_EQ(login("third-password"), 200);
     EXPECT_EQ(Get("/show_credit", p.access).status, 401);  // a reset ends every session
-    Reply replay = Decode(cli->Post("/reset_password", json{{"key", key}, {"password", "fourth-password"}}.dump(), "application/json"));
+    Reply replay = Decode(cli->Post(
+        "/reset_password", json{{"key", key}, {"password", "fourth-password"}}.dump(), "application/json"));
     EXPECT_EQ(replay.status, 404);
 }
 
@@ -152,7 +164,10 @@ TEST_F(AccountsTest, MalformedOversizedAndUnknownRequestsGetJsonErrors) {
     struct Case {
         std::string body;
         int status;
-    } cases[] = {{"{not json", 400}, {"[1,2]", 400}, {"", 400}, {R"({"username": 5.5})", 400},
+    } cases[] = {{"{not json", 400},
+                 {"[1,2]", 400},
+                 {"", 400},
+                 {R"({"username": 5.5})", 400},
                  {R"({"username": ")" + std::string(5000, 'x') + "\"}", 413}};
     for (const auto& c : cases) {
         Reply r = PostRaw("/edit_profile", c.body, p.access);
@@ -168,7 +183,8 @@ TEST_F(AccountsTest, MalformedOversizedAndUnknownRequestsGetJsonErrors) {
 }
 
 TEST_F(AccountsTest, TextMembersWithSqlMetacharactersAreStoredVerbatim) {
-    const std::string nasty[] = {"Robert'); DROP TABLE users;--", "\" OR 1=1 --", "50% _under_ \\ back", "名前 ☃ 'q'"};
+    const std::string nasty[] = {"Robert'); DROP TABLE users;--", "\" OR 1=1 --", "50% _under_ \\ back",
+                                 "名前 ☃ 'q'"};
     for (const std::string& name : nasty) {
         Player p = NewGuest(name);  // device_token too
         Reply e = Post("/edit_profile", {{"username", name}}, p.access);
@@ -181,13 +197,19 @@ TEST_F(AccountsTest, TextMembersWithSqlMetacharactersAreStoredVerbatim) {
     // E-mail and Facebook id members, and a query value.
     Player p = NewGuest();
     const std::string email = "o'brien+%_\"x\"@example.com";
-    ASSERT_TRUE(Post("/register_usernamepassword", {{"email", email}}, p.access, {{"Quorvix", Base64(email + ":pass'word;--")}}).Ok());
+    ASSERT_TRUE(Post("/register_usernamepassword", {{"email", email}}, p.access,
+                     {{"Quorvix", Base64(email + ":pass'word;--")}})
+                    .Ok());
     EXPECT_EQ(Get("/view_profile?appGameUid=vanto", p.access)["data"]["email"], email);
-    EXPECT_EQ(Decode(cli->Post("/login?appGameUid=vanto", {{"Authorization", "Basic " + Base64(email + ":pass'word;--")}}, "{}",
+    EXPECT_EQ(Decode(cli->Post("/login?appGameUid=vanto",
+                               {{"Authorization", "Basic " + Base64(email + ":pass'word;--")}}, "{}",
                                "application/json"))
                   .status,
               200);
-    EXPECT_EQ(Get("/view_profile?appGameUid=vanto&code=" + httplib::detail::encode_query_param("' OR '1'='1"), p.access).status, 404);
+    EXPECT_EQ(Get("/view_profile?appGameUid=vanto&code=" + httplib::detail::encode_query_param("' OR '1'='1"),
+                  p.access)
+                  .status,
+              404);
     EXPECT_EQ(Get("/leaderboard?tournamentid=1%20OR%20true", p.access).status, 400);
 }
 
@@ -202,7 +224,8 @@ TEST_F(AccountsTest, OtherPlayersProfileHidesContactDetails) {
     EXPECT_EQ(other.body["data"]["username"], a.username);
     EXPECT_FALSE(other.body["data"].contains("email"));
     EXPECT_FALSE(other.body["data"].contains("clientBalance"));
-    for (const char* k : {"tournamentsEntered", "practiceGames", "highestPracticeScore", "highestTournamentScore"})
+    for (const char* k :
+         {"tournamentsEntered", "practiceGames", "highestPracticeScore", "highestTournamentScore"})
         EXPECT_TRUE(other.body["data"][k].is_number()) << k;
 }
 
@@ -214,7 +237,8 @@ TEST_F(AccountsTest, PhoneVerificationAndPhoneLogin) {
     const std::string code = LastDigits(LastOutbox(phone), 6);
     ASSERT_EQ(code.size(), 6u);
     // No Authorization on verification, as the client sends it.
-    Reply bad = Post("/verifyphone?appGameUid=vanto", {{"otp", code == "000000" ? "111111" : "000000"}, {"phone_number", phone}});
+    Reply bad = Post("/verifyphone?appGameUid=vanto",
+                     {{"otp", code == "000000" ? "111111" : "000000"}, {"phone_number", phone}});
     EXPECT_EQ(bad.body["success"], "false");
     EXPECT_EQ(bad.Message(), "Invalid OTP.");
     Reply ok = Post("/verifyphone?appGameUid=vanto", {{"otp", code}, {"phone_number", phone}});
@@ -224,20 +248,29 @@ TEST_F(AccountsTest, PhoneVerificationAndPhoneLogin) {
     EXPECT_EQ(prof.body["data"]["status"], 11);
     EXPECT_EQ(prof.body["data"]["isPhoneVerified"], true);
     // A code works once.
-    EXPECT_EQ(Post("/verifyphone?appGameUid=vanto", {{"otp", code}, {"phone_number", phone}}).body["success"], "false");
+    EXPECT_EQ(Post("/verifyphone?appGameUid=vanto", {{"otp", code}, {"phone_number", phone}}).body["success"],
+              "false");
 
     // The phone registration operation sends a code the same way.
     Player r = NewGuest();
-    Reply reg = Post("/register_phone", {{"device_token", "d"}, {"device_type", "Android"}, {"phone_number", "+15559990000"},
-                                         {"registerType", "phone"}, {"username", "Rita"}}, r.access);
+    Reply reg = Post("/register_phone",
+                     {{"device_token", "d"},
+                      {"device_type", "Android"},
+                      {"phone_number", "+15559990000"},
+                      {"registerType", "phone"},
+                      {"username", "Rita"}},
+                     r.access);
     ASSERT_TRUE(reg.Ok()) << reg.body;
     EXPECT_EQ(reg.body["data"]["username"], "Rita");
     EXPECT_EQ(LastDigits(LastOutbox("+15559990000"), 6).size(), 6u);
-    EXPECT_EQ(Post("/register_phone", {{"phone_number", phone}}, r.access).body["success"], "false");  // taken
+    EXPECT_EQ(Post("/register_phone", {{"phone_number", phone}}, r.access).body["success"],
+              "false");  // taken
 
     // Phone log-in: code sent, resend limited, then verified into a new session.
     now += 60;
-    ASSERT_TRUE(Post("/login_phone?appGameUid=vanto", {{"device_token", "d"}, {"phone_number", phone}, {"username", nullptr}}).Ok());
+    ASSERT_TRUE(Post("/login_phone?appGameUid=vanto",
+                     {{"device_token", "d"}, {"phone_number", phone}, {"username", nullptr}})
+                    .Ok());
     Reply tooSoon = Post("/login_phone?appGameUid=vanto", {{"phone_number", phone}});
     EXPECT_EQ(tooSoon.body["success"], "false");
     const std::string loginCode = LastDigits(LastOutbox(phone), 6);
@@ -245,7 +278,8 @@ TEST_F(AccountsTest, PhoneVerificationAndPhoneLogin) {
     ASSERT_TRUE(login.Ok()) << login.body;
     EXPECT_EQ(login.body["data"]["id"], p.id);
     EXPECT_EQ(Get("/show_credit", login.body["data"]["token"]).status, 200);
-    EXPECT_EQ(Post("/login_phone?appGameUid=vanto", {{"phone_number", "+15550000000"}}).body["success"], "false");
+    EXPECT_EQ(Post("/login_phone?appGameUid=vanto", {{"phone_number", "+15550000000"}}).body["success"],
+              "false");
 }
 
 TEST_F(AccountsTest, OneTimeCodesAllowFewAttemptsExpireAndAreRateLimited) {
@@ -254,15 +288,20 @@ TEST_F(AccountsTest, OneTimeCodesAllowFewAttemptsExpireAndAreRateLimited) {
     ASSERT_TRUE(Post("/edit_profile", {{"phoneNumber", phone}}, p.access).Ok());
     const std::string code = LastDigits(LastOutbox(phone), 6);
     const std::string wrong = code == "123456" ? "654321" : "123456";
-    for (int i = 0; i < 3; ++i) Post("/verifyphone?appGameUid=vanto", {{"otp", wrong}, {"phone_number", phone}});
+    for (int i = 0; i < 3; ++i)
+        Post("/verifyphone?appGameUid=vanto", {{"otp", wrong}, {"phone_number", phone}});
     // Attempts used up: even the right code is refused now.
-    EXPECT_EQ(Post("/verifyphone?appGameUid=vanto", {{"otp", code}, {"phone_number", phone}}).body["success"], "false");
+    EXPECT_EQ(Post("/verifyphone?appGameUid=vanto", {{"otp", code}, {"phone_number", phone}}).body["success"],
+              "false");
 
     now += 31;
-    ASSERT_TRUE(Post("/login_phone?appGameUid=vanto", {{"phone_number", phone}}).Ok());  // resend of the pending code
+    ASSERT_TRUE(
+        Post("/login_phone?appGameUid=vanto", {{"phone_number", phone}}).Ok());  // resend of the pending code
     const std::string second = LastDigits(LastOutbox(phone), 6);
     now += 301;  // expired
-    EXPECT_EQ(Post("/verifyphone?appGameUid=vanto", {{"otp", second}, {"phone_number", phone}}).body["success"], "false");
+    EXPECT_EQ(
+        Post("/verifyphone?appGameUid=vanto", {{"otp", second}, {"phone_number", phone}}).body["success"],
+        "false");
     // At most three codes an hour for one number.
     ASSERT_TRUE(Post("/edit_profile", {{"phoneNumber", phone}}, p.access).Ok());
     now += 31;
@@ -274,33 +313,37 @@ TEST_F(AccountsTest, FacebookNeedsAValidSignInAssertion) {
     auto assertion = [&](const std::string& fbId, const char* secret, std::int64_t expires) {
         return SignFacebookAssertion({fbId, now.load(), expires}, secret);
     };
-    json body = {{"device_token", "d"}, {"device_type", "Android"}, {"facebook_login_id", "fb-42"},
-                 {"username", "Fay"}, {"image", nullptr}, {"email", "fay@example.com"}};
-    for (const std::string& bad : {std::string(), assertion("fb-42", "wrong secret", now + 600),
-                                   assertion("fb-43", kFacebookSecret, now + 600), assertion("fb-42", kFacebookSecret, now - 1)}) {
+    json body = {{"device_token", "d"}, {"device_type", "Android"}, {"facebook_login_id", "fb'42\"--"},
+                 {"username", "Fay"},   {"image", nullptr},         {"email", "fay@example.com"}};
+    for (const std::string& bad :
+         {std::string(), assertion("fb'42\"--", "wrong secret", now + 600),
+          assertion("fb-43", kFacebookSecret, now + 600), assertion("fb'42\"--", kFacebookSecret, now - 1)}) {
         json b = body;
         if (!bad.empty()) b["fb_assertion"] = bad;
         EXPECT_EQ(Post("/register_facebook", b, p.access).status, 401);
     }
-    body["fb_assertion"] = assertion("fb-42", kFacebookSecret, now + 600);
+    body["fb_assertion"] = assertion("fb'42\"--", kFacebookSecret, now + 600);
     Reply r = Post("/register_facebook", body, p.access);
     ASSERT_TRUE(r.Ok()) << r.body;
     EXPECT_EQ(r.body["data"]["status_id"], 13);
     EXPECT_EQ(r.body["data"]["email"], "fay@example.com");
 
     Reply login = Post("/login_fb?appGameUid=vanto",
-                       {{"facebook_login_id", "fb-42"}, {"fb_assertion", assertion("fb-42", kFacebookSecret, now + 600)}});
+                       {{"facebook_login_id", "fb'42\"--"},
+                        {"fb_assertion", assertion("fb'42\"--", kFacebookSecret, now + 600)}});
     ASSERT_TRUE(login.Ok()) << login.body;
     EXPECT_EQ(login.body["data"]["id"], p.id);
-    Reply unknown = Post("/login_fb?appGameUid=vanto",
-                         {{"facebook_login_id", "fb-99"}, {"fb_assertion", assertion("fb-99", kFacebookSecret, now + 600)}});
+    Reply unknown = Post(
+        "/login_fb?appGameUid=vanto",
+        {{"facebook_login_id", "fb-99"}, {"fb_assertion", assertion("fb-99", kFacebookSecret, now + 600)}});
     EXPECT_EQ(unknown.status, 401);
-    EXPECT_EQ(Post("/login_fb?appGameUid=vanto", {{"facebook_login_id", "fb-42"}}).status, 401);
+    EXPECT_EQ(Post("/login_fb?appGameUid=vanto", {{"facebook_login_id", "fb'42\"--"}}).status, 401);
 
     // Linking Facebook to an account: the Facebook e-mail comes along only when it is free.
     Player linker = NewGuest();
     Reply linked = Post("/edit_profile",
-                        {{"facebook_login_id", "fb-77"}, {"email", "fay@example.com"},
+                        {{"facebook_login_id", "fb-77"},
+                         {"email", "fay@example.com"},
                          {"fb_assertion", assertion("fb-77", kFacebookSecret, now + 600)}},
                         linker.access);
     ASSERT_TRUE(linked.Ok()) << linked.body;
@@ -310,7 +353,9 @@ TEST_F(AccountsTest, FacebookNeedsAValidSignInAssertion) {
 
     // Linking from another account: the Facebook id is taken.
     Player q = NewGuest();
-    Reply link = Post("/edit_profile", {{"facebook_login_id", "fb-42"}, {"fb_assertion", assertion("fb-42", kFacebookSecret, now + 600)}},
+    Reply link = Post("/edit_profile",
+                      {{"facebook_login_id", "fb'42\"--"},
+                       {"fb_assertion", assertion("fb'42\"--", kFacebookSecret, now + 600)}},
                       q.access);
     EXPECT_EQ(link.body["success"], "false");
 }

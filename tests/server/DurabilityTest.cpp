@@ -2,16 +2,16 @@
 // Every save it acknowledged must be in the database afterwards, and the file must be sound.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -37,8 +37,8 @@ Child Launch(const std::string& db, const std::string& config) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        execl(QUORVIX_SERVER_BINARY, QUORVIX_SERVER_BINARY, "--port", "0", "--db", db.c_str(), "--config", config.c_str(),
-              static_cast<char*>(nullptr));
+        execl(QUORVIX_SERVER_BINARY, QUORVIX_SERVER_BINARY, "--port", "0", "--db", db.c_str(), "--config",
+              config.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -60,21 +60,24 @@ json Call(httplib::Client& cli, const std::string& method, const std::string& pa
           const json& body = nullptr) {
     httplib::Headers h;
     if (!access.empty()) h.emplace("Authorization", "Bearer " + access);
-    auto r = method == "GET" ? cli.Get(path.c_str(), h) : cli.Post(path.c_str(), h, body.dump(), "application/json");
+    auto r = method == "GET" ? cli.Get(path.c_str(), h)
+                             : cli.Post(path.c_str(), h, body.dump(), "application/json");
     if (!r || r->status != 200) return nullptr;
     return json::parse(r->body, nullptr, false);
 }
 
 TEST(Durability, AcknowledgedSavesSurviveSigkill) {
     const char* root = std::getenv("VANTO_TEST_TMP");
-    const std::filesystem::path dir = std::filesystem::path(root ? root : "/tmp") / ("durability-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::path(root ? root : "/tmp") / ("durability-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string db = (dir / "quorvix.db").string(), config = (dir / "config.json").string();
     const std::int64_t now = std::time(nullptr);
-    std::ofstream(config) << json{{"tournaments",
-                                   {{{"key", "burst"}, {"name", "Burst"}, {"start", now - 10}, {"durationSeconds", 3600}}}}}
-                                 .dump();
+    std::ofstream(config)
+        << json{{"tournaments",
+                 {{{"key", "burst"}, {"name", "Burst"}, {"start", now - 10}, {"durationSeconds", 3600}}}}}
+               .dump();
 
     Child child = Launch(db, config);
     ASSERT_GT(child.port, 0) << "server did not start";
@@ -91,7 +94,8 @@ TEST(Durability, AcknowledgedSavesSurviveSigkill) {
             httplib::Client cli("127.0.0.1", child.port);
             cli.set_keep_alive(true);
             cli.set_tcp_nodelay(true);
-            json guest = Call(cli, "POST", "/register_newuser?appGameUid=vanto", "", json{{"device_token", "d"}});
+            json guest =
+                Call(cli, "POST", "/register_newuser?appGameUid=vanto", "", json{{"device_token", "d"}});
             if (guest.is_null()) return;
             const std::string access = guest["data"]["token"];
             json list = Call(cli, "GET", "/view_all_tournaments?appGameUid=vanto", access);
@@ -139,9 +143,10 @@ TEST(Durability, AcknowledgedSavesSurviveSigkill) {
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
     sqlite3_finalize(check);
     sqlite3_stmt* find = nullptr;
-    sqlite3_prepare_v2(handle,
-                       "SELECT COUNT(*) FROM scores s JOIN matches m ON m.id=s.match_id WHERE s.score=? AND m.score=?",
-                       -1, &find, nullptr);
+    sqlite3_prepare_v2(
+        handle,
+        "SELECT COUNT(*) FROM scores s JOIN matches m ON m.id=s.match_id WHERE s.score=? AND m.score=?", -1,
+        &find, nullptr);
     size_t missing = 0;
     for (std::int64_t score : acknowledged) {
         sqlite3_bind_int64(find, 1, score);
@@ -152,7 +157,8 @@ TEST(Durability, AcknowledgedSavesSurviveSigkill) {
     sqlite3_finalize(find);
     sqlite3_close(handle);
     EXPECT_EQ(missing, 0u) << "of " << acknowledged.size() << " acknowledged saves";
-    std::printf("%zu acknowledged saves before SIGKILL, %zu missing after restart\n", acknowledged.size(), missing);
+    std::printf("%zu acknowledged saves before SIGKILL, %zu missing after restart\n", acknowledged.size(),
+                missing);
     std::filesystem::remove_all(dir);
 }
 

@@ -14,7 +14,8 @@ TEST(ReceiptSignature, ReceiptRoundTripsAndRejectsAnyChange) {
     EXPECT_EQ(ok->transactionId, "GPA.1234-5678");
     EXPECT_FALSE(VerifyReceipt(text, "other"));
     EXPECT_FALSE(VerifyReceipt(text, ""));
-    for (auto [from, to] : {std::pair{"GPA.1234", "GPA.1235"}, {"1800000000", "1800000001"}, {"com.vanto", "com.vantx"}}) {
+    for (auto [from, to] :
+         {std::pair{"GPA.1234", "GPA.1235"}, {"1800000000", "1800000001"}, {"com.vanto", "com.vantx"}}) {
         std::string t = text;
         t.replace(t.find(from), std::string(from).size(), to);
         EXPECT_FALSE(VerifyReceipt(t, "k")) << t;

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <sodium.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <filesystem>
@@ -36,8 +36,16 @@ inline std::string TestConfig() {
         {"otp", {{"ttlSeconds", 300}, {"maxAttempts", 3}, {"resendIntervalSeconds", 30}, {"maxPerHour", 3}}},
         {"ads",
          {{"campaigns",
-           {{{"id", "b1"}, {"kind", "banner"}, {"format", "png"}, {"title", "Vanto"}, {"clickUrl", "https://example.com/b1"}},
-            {{"id", "f1"}, {"kind", "fullscreen"}, {"format", "gif"}, {"title", "Go"}, {"clickUrl", "https://example.com/f1"}}}}}},
+           {{{"id", "b1"},
+             {"kind", "banner"},
+             {"format", "png"},
+             {"title", "Vanto"},
+             {"clickUrl", "https://example.com/b1"}},
+            {{"id", "f1"},
+             {"kind", "fullscreen"},
+             {"format", "gif"},
+             {"title", "Go"},
+             {"clickUrl", "https://example.com/f1"}}}}}},
         {"tournaments",
          {{{"key", "free"},
            {"name", "Free Run"},
@@ -47,7 +55,9 @@ inline std::string TestConfig() {
            {"durationSeconds", 1000},
            {"everySeconds", 2000},
            {"payout", "60"},
-           {"payouts", {{"name", "Top 2"}, {"data", {{{"position", 1}, {"amount", "30"}}, {{"position", 2}, {"amount", "20"}}}}}},
+           {"payouts",
+            {{"name", "Top 2"},
+             {"data", {{{"position", 1}, {"amount", "30"}}, {{"position", 2}, {"amount", "20"}}}}}},
            {"rules", {"One run per entry.", "Best score counts."}},
            {"level", "3"}},
           {{"key", "paid"},
@@ -57,8 +67,17 @@ inline std::string TestConfig() {
            {"durationSeconds", 1000},
            {"payout", "100"},
            {"payouts", {{"name", "Top 1"}, {"data", {{{"position", 1}, {"amount", "100"}}}}}}},
-          {{"key", "locked"}, {"name", "Locked"}, {"entryFee", 1}, {"password", "s3cret"}, {"start", kT0 - 100}, {"durationSeconds", 1000}},
-          {{"key", "later"}, {"name", "Later"}, {"entryFee", 0}, {"start", kT0 + 500}, {"durationSeconds", 100}}}}};
+          {{"key", "locked"},
+           {"name", "Locked"},
+           {"entryFee", 1},
+           {"password", "s3cret"},
+           {"start", kT0 - 100},
+           {"durationSeconds", 1000}},
+          {{"key", "later"},
+           {"name", "Later"},
+           {"entryFee", 0},
+           {"start", kT0 + 500},
+           {"durationSeconds", 100}}}}};
     return c.dump();
 }
 
@@ -67,7 +86,9 @@ struct Reply {
     json body;
     bool Ok() const { return status == 200 && body.is_object() && body.value("success", "") == "true"; }
     std::string Message() const { return body.is_object() ? body.value("message", "") : ""; }
-    json operator[](const char* key) const { return body.is_object() && body.contains(key) ? body[key] : json(); }
+    json operator[](const char* key) const {
+        return body.is_object() && body.contains(key) ? body[key] : json();
+    }
 };
 
 inline std::string Base64(const std::string& s) {
@@ -83,8 +104,8 @@ inline std::string UniqueTempPath(const std::string& stem) {
     std::filesystem::path dir = root ? root : std::filesystem::temp_directory_path();
     std::filesystem::create_directories(dir);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = stem + "-" + (info ? std::string(info->test_suite_name()) + "-" + info->name() : "x") + "-" +
-                       std::to_string(::getpid());
+    std::string name = stem + "-" + (info ? std::string(info->test_suite_name()) + "-" + info->name() : "x") +
+                       "-" + std::to_string(::getpid());
     for (char& ch : name)
         if (ch == '/') ch = '_';
     const auto path = dir / name;
@@ -96,7 +117,7 @@ inline std::string UniqueTempPath(const std::string& stem) {
 }
 
 class ServerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         options.dbPath = UniqueTempPath("server.db");
         options.configJson = TestConfig();
@@ -129,19 +150,25 @@ protected:
         return out;
     }
     static httplib::Headers Standard(const std::string& access) {
-        return {{"Authorization", "Bearer " + access}, {"QuorvixSDKVersion", "1.0.1"}, {"Platform", "Android"},
-                {"NotificationsId", "n"}, {"AdvertisingId", "a"}, {"VendorId", "device-1"}};
+        return {{"Authorization", "Bearer " + access},
+                {"QuorvixSDKVersion", "1.0.1"},
+                {"Platform", "Android"},
+                {"NotificationsId", "n"},
+                {"AdvertisingId", "a"},
+                {"VendorId", "device-1"}};
     }
     Reply Get(const std::string& path, const std::string& access = "") {
         return Decode(access.empty() ? cli->Get(path.c_str()) : cli->Get(path.c_str(), Standard(access)));
     }
-    Reply Post(const std::string& path, const json& body, const std::string& access = "", httplib::Headers extra = {}) {
+    Reply Post(const std::string& path, const json& body, const std::string& access = "",
+               httplib::Headers extra = {}) {
         httplib::Headers h = access.empty() ? httplib::Headers{} : Standard(access);
         h.insert(extra.begin(), extra.end());
         return Decode(cli->Post(path.c_str(), h, body.dump(), "application/json"));
     }
     Reply PostRaw(const std::string& path, const std::string& body, const std::string& access = "") {
-        return Decode(cli->Post(path.c_str(), access.empty() ? httplib::Headers{} : Standard(access), body, "application/json"));
+        return Decode(cli->Post(path.c_str(), access.empty() ? httplib::Headers{} : Standard(access), body,
+                                "application/json"));
     }
 
     struct Player {
@@ -149,10 +176,11 @@ protected:
         std::string access, refresh, username;
     };
     Player NewGuest(const std::string& device = "device-1") {
-        Reply r = Post("/register_newuser?appGameUid=vanto", {{"device_token", device}, {"device_type", "Android"}});
+        Reply r = Post("/register_newuser?appGameUid=vanto",
+                       {{"device_token", device}, {"device_type", "Android"}});
         EXPECT_TRUE(r.Ok()) << r.body;
-        return {r.body["data"]["userId"].get<std::int64_t>(), r.body["data"]["token"], r.body["data"]["refresh"],
-                r.body["data"]["username"]};
+        return {r.body["data"]["userId"].get<std::int64_t>(), r.body["data"]["token"],
+                r.body["data"]["refresh"], r.body["data"]["username"]};
     }
     json Tournaments(const Player& p) {
         Reply r = Get("/view_all_tournaments?appGameUid=vanto", p.access);

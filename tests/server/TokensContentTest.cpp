@@ -9,26 +9,31 @@ namespace server::test {
 namespace {
 
 class TokensTest : public ServerTest {
-protected:
+  protected:
     json Purchase(const std::string& transaction, const std::string& product, const std::string& tokens,
                   const char* secret = kReceiptSecret) {
         const std::string receipt = SignReceipt({product, transaction, "com.vanto.game", now.load()}, secret);
-        return {{"app_game_uid", "vanto"}, {"tokens", tokens},         {"transaction_id", transaction}, {"product_id", product},
-                {"receipt", Base64(receipt)}, {"package_name", "com.vanto.game"}, {"device_type", "Android"}};
+        return {{"app_game_uid", "vanto"}, {"tokens", tokens},           {"transaction_id", transaction},
+                {"product_id", product},   {"receipt", Base64(receipt)}, {"package_name", "com.vanto.game"},
+                {"device_type", "Android"}};
     }
 };
 
 TEST_F(TokensTest, PurchaseIsCreditedOncePerVerifiedReceipt) {
     Player p = NewGuest();
-    Reply r = Post("/buy_tokens", Purchase("GPA.1", "100", "100"), p.access);
+    Reply r = Post("/buy_tokens", Purchase("GPA.1'; DROP TABLE purchases;--", "100", "100"), p.access);
     ASSERT_TRUE(r.Ok()) << r.body;
     EXPECT_TRUE(r.body["data"].is_string());
     EXPECT_DOUBLE_EQ(Credits(p), 120.0);
 
     // Replayed transaction, also by another player.
-    EXPECT_EQ(Post("/buy_tokens", Purchase("GPA.1", "100", "100"), p.access).body["success"], "false");
+    EXPECT_EQ(Post("/buy_tokens", Purchase("GPA.1'; DROP TABLE purchases;--", "100", "100"), p.access)
+                  .body["success"],
+              "false");
     Player q = NewGuest();
-    EXPECT_EQ(Post("/buy_tokens", Purchase("GPA.1", "100", "100"), q.access).body["success"], "false");
+    EXPECT_EQ(Post("/buy_tokens", Purchase("GPA.1'; DROP TABLE purchases;--", "100", "100"), q.access)
+                  .body["success"],
+              "false");
 
     // Tampering: wrong secret, receipt of another transaction or product, edited receipt text,
     // a token count that is not the product's.
@@ -57,7 +62,9 @@ TEST_F(TokensTest, PurchaseIsCreditedOncePerVerifiedReceipt) {
 TEST_F(TokensTest, PostbacksNeedTheServerSecretAndCountOnce) {
     Player p = NewGuest();
     EXPECT_DOUBLE_EQ(Get("/ad_tokens", p.access)["data"]["tokens"].get<double>(), 5.0);
-    const std::string body = json{{"rewards", "15"}, {"appuserid", "O_" + std::to_string(p.id)}, {"eventId", "ev-1"}}.dump();
+    const std::string body =
+        json{{"rewards", "15"}, {"appuserid", "O_" + std::to_string(p.id)}, {"eventId", "ev-1' OR '1'='1"}}
+            .dump();
     auto post = [&](const std::string& b, const std::string& sig, bool bearer) {
         httplib::Headers h = bearer ? Standard(p.access) : httplib::Headers{};
         if (!sig.empty()) h.emplace(kPostbackSignatureHeader, sig);
@@ -71,7 +78,8 @@ TEST_F(TokensTest, PostbacksNeedTheServerSecretAndCountOnce) {
     ASSERT_TRUE(post(body, SignPostbackBody(body, kPostbackSecret), false).Ok());
     EXPECT_DOUBLE_EQ(Credits(p), 35.0);
     EXPECT_EQ(post(body, SignPostbackBody(body, kPostbackSecret), false).body["success"], "false");
-    const std::string video = json{{"rewards", "5"}, {"appuserid", "R_" + std::to_string(p.id)}, {"eventId", "ev-2"}}.dump();
+    const std::string video =
+        json{{"rewards", "5"}, {"appuserid", "R_" + std::to_string(p.id)}, {"eventId", "ev-2"}}.dump();
     ASSERT_TRUE(post(video, SignPostbackBody(video, kPostbackSecret), false).Ok());
     EXPECT_DOUBLE_EQ(Credits(p), 40.0);
 }
@@ -87,7 +95,8 @@ TEST_F(ContentTest, ProfilePictureUploadAcceptsOnlyPngWithinLimits) {
     Player p = NewGuest();
     auto upload = [&](const std::string& data) {
         httplib::MultipartFormDataItems items = {{"file", data, "profile-pic.png", "image/png"}};
-        return Decode(cli->Post("/image_upload", httplib::Headers{{"Authorization", "Bearer " + p.access}}, items));
+        return Decode(
+            cli->Post("/image_upload", httplib::Headers{{"Authorization", "Bearer " + p.access}}, items));
     };
     const std::string png = TinyPng(16, 16);
     Reply ok = upload(png);
@@ -101,7 +110,7 @@ TEST_F(ContentTest, ProfilePictureUploadAcceptsOnlyPngWithinLimits) {
     EXPECT_EQ(url.find("profile-pic"), std::string::npos);  // the server picks the name
 
     EXPECT_EQ(upload("GIF89a not a png").status, 400);
-    EXPECT_EQ(upload(png.substr(0, 40)).status, 400);          // truncated PNG
+    EXPECT_EQ(upload(png.substr(0, 40)).status, 400);  // truncated PNG
     EXPECT_EQ(upload(TinyPng(300, 300) + std::string(70 * 1024, 'x')).status, 413);
     EXPECT_EQ(cli->Get("/images/..%2F..%2Fetc%2Fpasswd")->status, 404);
     httplib::MultipartFormDataItems noAuth = {{"file", png, "p.png", "image/png"}};

@@ -1,5 +1,7 @@
 #include "tests/server/ServerFixture.h"
 
+#include <thread>
+
 namespace server::test {
 namespace {
 
@@ -59,7 +61,8 @@ TEST_F(TournamentsTest, EnteringChargesTheFeeOnceAndRefusesShortBalances) {
 
     EXPECT_EQ(Get("/enter_tournament?tournamentId=999999", p.access).status, 404);
     EXPECT_EQ(Get("/enter_tournament?tournamentId=abc", p.access).status, 400);
-    Reply notOpen = Get("/enter_tournament?tournamentId=" + std::to_string(TournamentId(p, "Later")), p.access);
+    Reply notOpen =
+        Get("/enter_tournament?tournamentId=" + std::to_string(TournamentId(p, "Later")), p.access);
     EXPECT_EQ(notOpen.body["success"], "false");
     EXPECT_EQ(Get("/enter_tournament?tournamentId=" + std::to_string(free)).status, 401);
 }
@@ -69,8 +72,11 @@ TEST_F(TournamentsTest, PasswordProtectedTournamentNeedsTheCheckFirst) {
     const std::int64_t id = TournamentId(p, "Locked");
     const std::string ids = std::to_string(id);
     EXPECT_EQ(Get("/enter_tournament?tournamentId=" + ids, p.access).body["success"], "false");
-    EXPECT_EQ(Post("/checkpassword", {{"tournamentId", ids}, {"password", ""}}, p.access).body["success"], "false");
-    EXPECT_EQ(Post("/checkpassword", {{"tournamentId", ids}, {"password", "S3CRET"}}, p.access).body["success"], "false");
+    EXPECT_EQ(Post("/checkpassword", {{"tournamentId", ids}, {"password", ""}}, p.access).body["success"],
+              "false");
+    EXPECT_EQ(
+        Post("/checkpassword", {{"tournamentId", ids}, {"password", "S3CRET"}}, p.access).body["success"],
+        "false");
     ASSERT_TRUE(Post("/checkpassword", {{"tournamentId", ids}, {"password", "s3cret"}}, p.access).Ok());
     EXPECT_FALSE(Enter(p, id).empty());
     // The grant is personal.
@@ -98,10 +104,17 @@ TEST_F(TournamentsTest, ScoreSavesFollowTheVideoMultiplierRule) {
         const char* second;
         bool accepted;
     } cases[] = {
-        {"100", "300", true},   {"100", "400", true},        {"100", "500", false},
-        {"100", "100", false},  {"100", "250", false},       {"0", "0", false},
-        {"12345678", "", false}, {"1.234568E+07", "2.469136E+07", true}, {"1.234568E+07", "3.703703E+07", true},
-        {"1E+07", "4E+07", true}, {"1.234568E+07", "2.469236E+07", false},
+        {"100", "300", true},
+        {"100", "400", true},
+        {"100", "500", false},
+        {"100", "100", false},
+        {"100", "250", false},
+        {"0", "0", false},
+        {"12345678", "", false},
+        {"1.234568E+07", "2.469136E+07", true},
+        {"1.234568E+07", "3.703703E+07", true},
+        {"1E+07", "4E+07", true},
+        {"1.234568E+07", "2.469236E+07", false},
     };
     for (const auto& c : cases) {
         const std::string t = Enter(p, free);
@@ -114,7 +127,8 @@ TEST_F(TournamentsTest, ScoreSavesFollowTheVideoMultiplierRule) {
     const std::string mine = Enter(p, free);
     EXPECT_EQ(Save(other, mine, "10").body["success"], "false");
     EXPECT_EQ(Save(p, "made-up-token", "10").body["success"], "false");
-    for (const char* bad : {"-5", "abc", "1.5", "NaN", "inf", "1e400", "", " 12"}) EXPECT_EQ(Save(p, mine, bad).status, 400) << bad;
+    for (const char* bad : {"-5", "abc", "1.5", "NaN", "inf", "1e400", "", " 12"})
+        EXPECT_EQ(Save(p, mine, bad).status, 400) << bad;
     EXPECT_TRUE(Save(p, mine, "10").Ok());  // the refusals did not use up the token
 
     // After the tournament closes nothing more is accepted.
@@ -133,7 +147,8 @@ TEST_F(TournamentsTest, LeaderboardPagesAndMe) {
         // A lower later score does not replace the best.
         ASSERT_TRUE(Save(players.back(), Enter(players.back(), id), "1").Ok());
     }
-    Reply page = Get("/leaderboard?tournamentid=" + std::to_string(id) + "&pagenumber=2&pageSize=2", players[0].access);
+    Reply page = Get("/leaderboard?tournamentid=" + std::to_string(id) + "&pagenumber=2&pageSize=2",
+                     players[0].access);
     ASSERT_TRUE(page.Ok()) << page.body;
     EXPECT_EQ(page.body["total_pages"], 3);
     ASSERT_EQ(page.body["data"]["players"].size(), 2u);
@@ -151,7 +166,9 @@ TEST_F(TournamentsTest, LeaderboardPagesAndMe) {
     EXPECT_EQ(top.body["data"]["me"]["position"], 0);  // the viewer has no score
     EXPECT_TRUE(top.body["data"]["me"]["score"].is_null());
     // Empty page and size: the defaults.
-    EXPECT_TRUE(Get("/leaderboard?tournamentid=" + std::to_string(id) + "&pagenumber=1&pageSize=", viewer.access).Ok());
+    EXPECT_TRUE(
+        Get("/leaderboard?tournamentid=" + std::to_string(id) + "&pagenumber=1&pageSize=", viewer.access)
+            .Ok());
 }
 
 TEST_F(TournamentsTest, PayoutsAreCreditedOnceWhenTheTournamentEnds) {
@@ -217,6 +234,50 @@ TEST_F(TournamentsTest, HistoryAndScoreTablesForTournamentsAndPractice) {
     EXPECT_EQ(prof.body["data"]["practiceGames"], 3);  // entries, saved or not
     EXPECT_EQ(prof.body["data"]["highestTournamentScore"], 800);
     EXPECT_EQ(prof.body["data"]["highestPracticeScore"], 60);
+}
+
+}  // namespace
+}  // namespace server::test
+
+namespace server::test {
+namespace {
+
+// Many players entering and saving at once: every fee is charged exactly once and every
+// acknowledged score is on the leaderboard (transactions are grouped into shared commits).
+TEST_F(TournamentsTest, ConcurrentEntriesAndSavesKeepBalancesExact) {
+    constexpr int kPlayers = 8, kRounds = 6;
+    std::vector<Player> players;
+    for (int i = 0; i < kPlayers; ++i) players.push_back(NewGuest());
+    const std::int64_t paid = TournamentId(players[0], "Paid Chase");
+    std::atomic<int> acknowledged{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kPlayers; ++i) {
+        threads.emplace_back([&, i] {
+            httplib::Client c("127.0.0.1", srv->Port());
+            c.set_tcp_nodelay(true);
+            const auto h = Standard(players[i].access);
+            for (int r = 0; r < kRounds; ++r) {
+                auto e = c.Get(("/enter_tournament?tournamentId=" + std::to_string(paid)).c_str(), h);
+                const json entry = json::parse(e->body);
+                if (entry["success"] != "true") {
+                    ++refused;  // the third entry: 20 tokens buy two
+                    continue;
+                }
+                const json body = {{"token", entry["data"]["token"]},
+                                   {"score", std::to_string(1000 * i + r + 1)}};
+                auto s = c.Post("/save_game_scores", h, body.dump(), "application/json");
+                if (s && json::parse(s->body)["success"] == "true") ++acknowledged;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(acknowledged, kPlayers * 2);
+    EXPECT_EQ(refused, kPlayers * (kRounds - 2));
+    for (const auto& p : players) EXPECT_DOUBLE_EQ(Credits(p), 0.0);
+    Reply board = Get("/leaderboard?tournamentid=" + std::to_string(paid) + "&pagenumber=1&pageSize=100",
+                      players[0].access);
+    ASSERT_EQ(board.body["data"]["players"].size(), static_cast<size_t>(kPlayers));
+    EXPECT_EQ(board.body["data"]["players"][0]["score"], 1000 * (kPlayers - 1) + 2);
 }
 
 }  // namespace
