@@ -1,5 +1,6 @@
 #include "content/game/GameScenes.h"
 
+#include "content/game/GameScreens.h"
 #include "content/game/GameTemplates.h"
 #include "content/game/GameTuning.h"
 #include "engine/audio/AudioSource.h"
@@ -83,7 +84,6 @@ void BuildMain(Scene&) {
     gm.increasingDiffValue = tuning.increasingDiffValue;
     gm.startPlayerPosition = kStart;
     gm.playerToSpawn = t.playerBody;
-    gmGo.AddComponent<TapToPlay>();
 
     // The zone: a flat quad whose x and y scale are its extent along world x and z.
     GameObject& zone = GameObject::Create("Zone");
@@ -106,6 +106,8 @@ void BuildMain(Scene&) {
     auto& box = boundary.AddComponent<BoxCollider>();
     box.SetSize({3, 3, 300});
     box.SetIsTrigger(true);
+
+    BuildGameScreens();
 }
 
 void BuildMenu(Scene&) {
@@ -168,7 +170,6 @@ void TapToPlay::Update() {
     ::game::GameManager* gm = ::game::GameManager::Instance();
     if (!gm || enabledForBots) return;
     const bool pressed = Input::GetMouseButtonDown(0);
-    if (gm->State() == ::game::GameState::Prepare && pressed) gm->StartGame();
     if (gm->State() == ::game::GameState::GameOver) {
         overFor_ += Time::deltaTime();
         if (overFor_ > 2.0f && pressed) gm->RestartGame(0.2f);

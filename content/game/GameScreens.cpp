@@ -1,0 +1,205 @@
+#include "content/game/GameScreens.h"
+
+#include <string>
+
+#include "engine/ui/Animator.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiFactory.h"
+#include "game/shell/RewardUIController.h"
+#include "game/shell/UIManager.h"
+
+namespace content::game {
+
+using namespace engine;
+using namespace engine::ui;
+using ::game::UIManager;
+
+namespace {
+
+const Color kInk = Color::Hex(0xFFFFFF), kGold = Color::Hex(0xFFC300), kRed = Color::Hex(0xEF233C),
+            kPanel = Color(0.08f, 0.10f, 0.16f, 0.82f), kBlue = Color::Hex(0x3D7BFF),
+            kGreen = Color::Hex(0x2BC48A);
+
+Text& Label(Transform& parent, const char* name, const std::string& text, float size, Color color,
+            TextAnchor anchor = TextAnchor::MiddleCenter, bool bold = true) {
+    Text& t = UiFactory::CreateText(parent, name, text, size, color, anchor);
+    if (bold) t.fontStyle = FontStyle::Bold;
+    return t;
+}
+
+RectTransform& Rt(Component& c) {
+    return *c.gameObject().GetComponent<RectTransform>();
+}
+RectTransform& Rt(GameObject& g) {
+    return *g.GetComponent<RectTransform>();
+}
+
+Button& MakeButton(Transform& parent, const char* name, const std::string& label, Color color, Vector2 anchor,
+                   Vector2 pos, Vector2 size, Ref<UIManager> ui, void (UIManager::*action)()) {
+    Button& b = UiFactory::CreateButton(parent, name, label);
+    Rt(b).Place(anchor, pos, size);
+    if (auto* img = b.gameObject().GetComponent<Image>()) img->color = color;
+    if (auto* t = b.gameObject().GetComponentInChildren<Text>()) {
+        t->fontSize = size.y * 0.42f;
+        t->fontStyle = FontStyle::Bold;
+        t->color = kInk;
+    }
+    b.onClick.Add([ui, action] {
+        if (UIManager* m = ui.get()) {
+            m->ButtonClickSound();
+            (m->*action)();
+        }
+    });
+    return b;
+}
+
+}  // namespace
+
+void BuildGameScreens() {
+    GameObject::Create("EventSystem").AddComponent<EventSystem>();
+    auto& uiGo = GameObject::Create("UIManager");
+    UIManager& ui = uiGo.AddComponent<UIManager>();
+    Ref<UIManager> uiRef(ui);
+
+    Canvas& canvas = UiFactory::CreateCanvas("MainCanvas", 0, {540, 960}, 0.5f);
+    Transform& root = canvas.gameObject().transform();
+    ui.mainCanvas = canvas.gameObject();
+
+    // Header: coins on the left, best score on the right, hearts under the coins.
+    GameObject& header = UiFactory::CreateObject(root, "Header");
+    Rt(header).SetAnchors({0, 1}, {1, 1});
+    Rt(header).pivot = {0.5f, 1};
+    Rt(header).anchoredPosition = {0, 0};
+    Rt(header).sizeDelta = {0, 120};
+    ui.header = header;
+    Image& coinIcon = UiFactory::CreatePanel(header.transform(), "CoinIcon", kGold, false);
+    coinIcon.sprite = UiFactory::CircleSprite();
+    Rt(coinIcon).Place({0, 1}, {40, -38}, {34, 34});
+    Text& coins = Label(header.transform(), "Coins", "0", 28, kGold, TextAnchor::MiddleLeft);
+    Rt(coins).Place({0, 1}, {150, -38}, {180, 40});
+    ui.coinText = coins;
+    Text& best = Label(header.transform(), "Best", "0", 24, kInk, TextAnchor::MiddleRight);
+    Rt(best).Place({1, 1}, {-110, -38}, {200, 40});
+    ui.bestScore = best;
+    Text& bestCaption =
+        Label(header.transform(), "BestCaption", "BEST", 16, Color(1, 1, 1, 0.7f), TextAnchor::MiddleRight);
+    Rt(bestCaption).Place({1, 1}, {-110, -66}, {200, 24});
+    for (int i = 0; i < 2; ++i) {
+        Image& heart = UiFactory::CreatePanel(header.transform(), "Heart", kRed, false);
+        heart.sprite = UiFactory::CircleSprite();
+        Rt(heart).Place({0, 1}, {40.0f + 38.0f * i, -84}, {30, 30});
+        ui.hearts.emplace_back(heart.gameObject());
+    }
+
+    Text& score = Label(root, "Score", "0", 84, kInk);
+    Rt(score).Place({0.5f, 1}, {0, -190}, {400, 110});
+    auto& anim = score.gameObject().AddComponent<Animator>();
+    anim.AddState(AnimationClip::Hold("Idle"));
+    anim.AddState(AnimationClip::ScalePulse("NewScore", 1.18f, 0.25f), "Idle");
+    anim.SetDefaultState("Idle");
+    ui.score = score;
+
+    Text& title = Label(root, "Title", "VANTO", 96, kInk);
+    Rt(title).Place({0.5f, 1}, {0, -300}, {520, 120});
+    Text& subtitle = Label(title.transform(), "Subtitle", "OUTRUN  ·  OUTTURN  ·  OUTLAST", 20, kGold);
+    Rt(subtitle).Place({0.5f, 0}, {0, -14}, {520, 30});
+    ui.title = title.gameObject();
+
+    ui.playBtn = MakeButton(root, "Play", "PLAY", kGreen, {0.5f, 0.5f}, {0, -40}, {260, 88}, uiRef,
+                            &UIManager::StartGame)
+                     .gameObject();
+    ui.restartBtn = MakeButton(root, "Restart", "PLAY AGAIN", kGreen, {0.5f, 0.5f}, {0, -40}, {300, 88},
+                               uiRef, &UIManager::RestartGame)
+                        .gameObject();
+    ui.toMainMenuBtn = MakeButton(root, "MainMenu", "MAIN MENU", kBlue, {0.5f, 0.5f}, {0, -40}, {300, 88},
+                                  uiRef, &UIManager::GotoMainScreen)
+                           .gameObject();
+
+    Button& daily = MakeButton(root, "DailyReward", "GRAB YOUR REWARD!", kGold, {0.5f, 0.5f}, {0, -160},
+                               {360, 64}, uiRef, &UIManager::GrabDailyReward);
+    ui.dailyRewardBtn = daily.gameObject();
+    ui.dailyRewardBtnText = daily.gameObject().GetComponentInChildren<Text>();
+    ui.dailyRewardBtnText->fontSize = 22;
+    auto& dailyAnim = daily.gameObject().AddComponent<Animator>();
+    dailyAnim.AddState(AnimationClip::Hold("Off"));
+    dailyAnim.AddState(AnimationClip::ScalePulse("On", 1.06f, 0.8f, true));
+    dailyAnim.AddTransition("activate", "On", "Off");
+    dailyAnim.AddTransition("deactivate", "Off", "On");
+    dailyAnim.SetDefaultState("Off");
+
+    GameObject& menu = UiFactory::CreateObject(root, "MenuButtons");
+    Rt(menu).Place({0.5f, 0}, {0, 90}, {520, 80});
+    ui.menuButtons = menu;
+    MakeButton(menu.transform(), "Settings", "SETTINGS", kPanel, {0.5f, 0.5f}, {0, 0}, {220, 60}, uiRef,
+               &UIManager::ShowSettingsUI);
+
+    Text& newBest = Label(root, "NewBest", "NEW BEST!", 34, kGold);
+    Rt(newBest).Place({0.5f, 1}, {0, -270}, {400, 50});
+    ui.newBestScore = newBest.gameObject();
+
+    // Settings panel.
+    Image& settings = UiFactory::CreatePanel(root, "Settings", kPanel);
+    Rt(settings).Place({0.5f, 0.5f}, {0, 40}, {420, 360});
+    ui.settingsUI = settings.gameObject();
+    Transform& st = settings.transform();
+    Label(st, "Heading", "SETTINGS", 30, kInk)
+        .gameObject()
+        .GetComponent<RectTransform>()
+        ->Place({0.5f, 1}, {0, -40}, {380, 40});
+    ui.soundOnBtn = MakeButton(st, "SoundOn", "SOUND: ON", kGreen, {0.5f, 0.5f}, {0, 40}, {300, 64}, uiRef,
+                               &UIManager::ToggleSound)
+                        .gameObject();
+    ui.soundOffBtn = MakeButton(st, "SoundOff", "SOUND: OFF", kRed, {0.5f, 0.5f}, {0, 40}, {300, 64}, uiRef,
+                                &UIManager::ToggleSound)
+                         .gameObject();
+    ui.musicOnBtn = MakeButton(st, "MusicOn", "MUSIC: ON", kGreen, {0.5f, 0.5f}, {0, -40}, {300, 64}, uiRef,
+                               &UIManager::ToggleMusic)
+                        .gameObject();
+    ui.musicOffBtn = MakeButton(st, "MusicOff", "MUSIC: OFF", kRed, {0.5f, 0.5f}, {0, -40}, {300, 64}, uiRef,
+                                &UIManager::ToggleMusic)
+                         .gameObject();
+    MakeButton(st, "Close", "CLOSE", kBlue, {0.5f, 0}, {0, 50}, {200, 56}, uiRef, &UIManager::HideSettingsUI);
+
+    // Reward screen.
+    Image& reward = UiFactory::CreatePanel(root, "Reward", Color(0.02f, 0.03f, 0.06f, 0.9f), false);
+    Rt(reward).Stretch();
+    ui.rewardUI = reward.gameObject();
+    auto& rc = reward.gameObject().AddComponent<::game::RewardUIController>();
+    Image& sunburst =
+        UiFactory::CreatePanel(reward.transform(), "Sunburst", Color(1, 0.85f, 0.2f, 0.25f), false);
+    sunburst.sprite = UiFactory::CircleSprite();
+    Rt(sunburst).Place({0.5f, 0.5f}, {0, 60}, {460, 460});
+    rc.sunburst = sunburst.gameObject();
+    Image& gift = UiFactory::CreatePanel(reward.transform(), "GiftBox", Color::Hex(0xE63946));
+    Rt(gift).Place({0.5f, 0.5f}, {0, 60}, {150, 150});
+    Image& ribbon = UiFactory::CreatePanel(gift.transform(), "Ribbon", kGold, false);
+    Rt(ribbon).Place({0.5f, 0.5f}, {0, 0}, {30, 150});
+    rc.animatedGiftBox = gift.gameObject();
+    GameObject& count = UiFactory::CreateObject(reward.transform(), "Count");
+    Rt(count).Place({0.5f, 0.5f}, {0, 60}, {400, 140});
+    Text& countText = Label(count.transform(), "Value", "", 110, kGold);
+    Rt(countText).Stretch();
+    auto& countAnim = count.AddComponent<Animator>();
+    countAnim.AddState(AnimationClip::Hold("Idle"));
+    countAnim.AddState(AnimationClip::ScalePulse("Pop", 1.3f, 0.4f), "Idle");
+    countAnim.AddTransition("Reward", "Pop");
+    countAnim.SetDefaultState("Idle");
+    rc.reward = count;
+    rc.rewardText = countText;
+    Text& congrats = Label(reward.transform(), "Congrats", "COINS COLLECTED!", 38, kInk);
+    Rt(congrats).Place({0.5f, 0.5f}, {0, -110}, {480, 60});
+    rc.congratsText = congrats.gameObject();
+    MakeButton(reward.transform(), "Close", "OK", kGreen, {0.5f, 0}, {0, 120}, {200, 70}, uiRef,
+               &UIManager::HideRewardUI);
+
+    // Screens the controller's reset leaves as the scene has them.
+    reward.gameObject().SetActive(false);
+    ui.toMainMenuBtn->SetActive(false);
+}
+
+}  // namespace content::game
