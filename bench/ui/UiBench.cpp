@@ -97,6 +97,15 @@ void BM_LongTextParse(benchmark::State& state) {
 }
 BENCHMARK(BM_LongTextParse)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
+// Deeply nested markup from outside (thousands of open tags) parses in linear time.
+void BM_RichTextManyTags(benchmark::State& state) {
+    std::string s;
+    for (int i = 0; i < state.range(0); ++i) s += "<b><color=#FF0000>x";
+    for (int i = 0; i < state.range(0); ++i) s += "</color></b>";
+    for (auto _ : state) benchmark::DoNotOptimize(ParseRichText(s));
+}
+BENCHMARK(BM_RichTextManyTags)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
 // A long text in a scroll view after its first layout: each frame only draws the visible lines.
 void BM_LongTextCachedFrame(benchmark::State& state) {
     Screen::Set(540, 960);

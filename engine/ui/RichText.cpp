@@ -32,12 +32,6 @@ int HexDigit(char c) {
 
 enum class TagKind { Bold, Italic, Size, Color };
 
-struct OpenTag {
-    TagKind kind;
-    float size = 0;
-    Color color;
-};
-
 std::string_view Unquote(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         return v.substr(1, v.size() - 2);
@@ -89,26 +83,18 @@ std::vector<RichRun> ParseRichText(std::string_view utf8, bool richText) {
         }
         return runs;
     }
-    std::vector<OpenTag> open;
+    // Open tags per kind: a closing tag closes the latest of its kind, and the style is the
+    // count of open <b>/<i> and the latest open size and colour (constant work per tag).
+    int bold = 0, italic = 0;
+    std::vector<float> sizes;
+    std::vector<Color> colors;
     RichRun cur;
     const auto restyle = [&] {
         RichRun next;
-        for (const auto& t : open) {
-            switch (t.kind) {
-                case TagKind::Bold:
-                    next.bold = true;
-                    break;
-                case TagKind::Italic:
-                    next.italic = true;
-                    break;
-                case TagKind::Size:
-                    next.size = t.size;
-                    break;
-                case TagKind::Color:
-                    next.color = t.color;
-                    break;
-            }
-        }
+        next.bold = bold > 0;
+        next.italic = italic > 0;
+        if (!sizes.empty()) next.size = sizes.back();
+        if (!colors.empty()) next.color = colors.back();
         if (!cur.text.empty()) runs.push_back(std::move(cur));
         cur = std::move(next);
     };
@@ -149,23 +135,30 @@ std::vector<RichRun> ParseRichText(std::string_view utf8, bool richText) {
             else if (name == "color")
                 kind = TagKind::Color;
             if (kind && closing && !hasValue) {
-                auto it = std::find_if(open.rbegin(), open.rend(),
-                                       [&](const OpenTag& t) { return t.kind == *kind; });
-                if (it != open.rend()) {
-                    open.erase(std::next(it).base());
-                    handled = true;
+                switch (*kind) {
+                    case TagKind::Bold:
+                        if ((handled = bold > 0)) --bold;
+                        break;
+                    case TagKind::Italic:
+                        if ((handled = italic > 0)) --italic;
+                        break;
+                    case TagKind::Size:
+                        if ((handled = !sizes.empty())) sizes.pop_back();
+                        break;
+                    case TagKind::Color:
+                        if ((handled = !colors.empty())) colors.pop_back();
+                        break;
                 }
             } else if (kind && !closing) {
-                OpenTag tag;
-                tag.kind = *kind;
-                if (*kind == TagKind::Bold || *kind == TagKind::Italic) {
-                    handled = !hasValue;
+                if (*kind == TagKind::Bold && !hasValue) {
+                    ++bold, handled = true;
+                } else if (*kind == TagKind::Italic && !hasValue) {
+                    ++italic, handled = true;
                 } else if (*kind == TagKind::Size && hasValue) {
-                    if (auto f = ParseSize(value)) tag.size = *f, handled = true;
+                    if (auto f = ParseSize(value)) sizes.push_back(*f), handled = true;
                 } else if (*kind == TagKind::Color && hasValue) {
-                    if (auto c = ParseColor(value)) tag.color = *c, handled = true;
+                    if (auto c = ParseColor(value)) colors.push_back(*c), handled = true;
                 }
-                if (handled) open.push_back(tag);
             }
             if (handled) {
                 restyle();

@@ -21,15 +21,17 @@ bool IsBreakSpace(char32_t c) {
 TextLayout LayoutText(const std::vector<RichRun>& runs, const TextSettings& s, float rectWidth,
                       float rectHeight, float pixelScale) {
     TextLayout out;
-    if (!(pixelScale > 0)) pixelScale = 1;
+    if (!(pixelScale > 0) || !std::isfinite(pixelScale)) pixelScale = 1;
     FontLibrary& lib = FontLibrary::Instance();
     const auto faceFor = [&](const RichRun* r) {
         int style = static_cast<int>(s.fontStyle);
         if (r && r->bold) style |= 1;
         if (r && r->italic) style |= 2;
-        const float size = r && r->size > 0 ? r->size : s.fontSize;
+        float size = r && r->size > 0 ? r->size : s.fontSize;
+        if (!std::isfinite(size) || size <= 0) size = 1;  // a bad setting draws tiny text, never crashes
+        size = std::min(size, 1000.0f);
         return lib.Face(static_cast<FontStyle>(style),
-                        std::max(1, static_cast<int>(std::lround(size * pixelScale))));
+                        static_cast<int>(std::lround(std::clamp(size * pixelScale, 1.0f, 2048.0f))));
     };
     FontFace* baseFace = faceFor(nullptr);
 

@@ -1,3 +1,5 @@
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/ui/Font.h"
@@ -151,4 +153,14 @@ TEST_F(TextComponent, ReportsPreferredSizesAndDrawsOnlyVisibleLines) {
     EXPECT_LT(quads, 200u);
     // Text and plain quads share the glyph page: one draw command for the clipped text.
     EXPECT_EQ(list.commands.size(), 1u);
+}
+
+TEST_F(TextLayoutTest, BadSizesAndScalesStillLayOut) {
+    for (float size : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), 1e30f}) {
+        TextSettings st;
+        st.fontSize = size;
+        const TextLayout l = Lay("ok", 100, st, -1, std::numeric_limits<float>::infinity());
+        EXPECT_EQ(l.charCount, 2);
+        EXPECT_TRUE(std::isfinite(l.height));
+    }
 }
