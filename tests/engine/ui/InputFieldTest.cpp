@@ -183,3 +183,19 @@ TEST_F(InputFieldTest, CopiesOfAWidgetTemplateReferToTheirOwnParts) {
     EXPECT_EQ(s2->verticalScrollbar.get(),
               list2.transform().Find("Scrollbar")->gameObject().GetComponent<Scrollbar>());
 }
+
+TEST_F(InputFieldTest, LongTextScrollsToKeepTheCaretInside) {
+    ui.Type("Canvas/Email", "a-rather-long-address-that-cannot-fit@example.com");
+    rt.Step();
+    Layout();
+    const Rect area = ui.Find("Canvas/Email/Text Area")->GetComponent<RectTransform>()->worldRect();
+    Rect caret;
+    ASSERT_TRUE(field->CaretRect(caret));
+    EXPECT_LE(caret.xMax(), area.xMax() + 0.5f);
+    EXPECT_GE(caret.x, area.x);
+    ui.Key(Key::Home);
+    rt.Step();
+    Layout();
+    ASSERT_TRUE(field->CaretRect(caret));
+    EXPECT_NEAR(caret.x, area.x, 0.5f);
+}

@@ -106,3 +106,14 @@ TEST_F(ScrollViewTest, InertiaCarriesTheContentOnAndDragEventsReachListeners) {
     EXPECT_TRUE(ui.Click("Canvas/List/Viewport/Content/Row0"));
     EXPECT_EQ(clicks, 1);
 }
+
+TEST_F(ScrollViewTest, DraggingTheScrollbarHandleMovesTheView) {
+    rt.Step();
+    Vector2 c;
+    ASSERT_TRUE(ui.ScreenCenter("Canvas/List/Scrollbar/Handle", c));
+    ui.PointerDown(c);
+    for (int i = 1; i <= 10; ++i) ui.PointerMove(c + Vector2{0, -30.0f * i});
+    ui.PointerUp(c + Vector2{0, -300});
+    EXPECT_LT(scroll->verticalScrollbar->value(), 0.9f);
+    EXPECT_NEAR(Top(), scroll->verticalScrollbar->value(), 1e-3f);
+}
