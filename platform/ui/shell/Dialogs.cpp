@@ -1,8 +1,26 @@
 #include "platform/ui/shell/Dialogs.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 
 namespace platform {
+
+void ShellText::LateUpdate() {
+    auto* shown = GetComponent<engine::ui::Text>();
+    if (!shown) return;
+    if (shown->text() != text) shown->SetText(text);
+    if (syncColor) shown->color = color;
+}
+
+void ShellButton::Awake() {
+    if (auto* b = GetComponent<engine::ui::Button>()) {
+        engine::Ref<ShellButton> self(this);
+        b->onClick.Add([self] {
+            if (auto* s = self.get()) s->Click();
+        });
+    }
+}
 
 void ShellButton::Click() {
     if (!interactable || !gameObject().activeInHierarchy()) return;

@@ -1,22 +1,72 @@
 #include "platform/ui/shell/PlatformCanvas.h"
 
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiFactory.h"
 #include "platform/ui/shell/QuorvixUI.h"
 
 namespace platform {
 namespace {
 
+using engine::ui::UiFactory;
+
+constexpr engine::Color kWindowColor = engine::Color::Hex(0x1B2133);
+constexpr engine::Color kBackgroundColor = engine::Color::Hex(0x10131C);
+constexpr engine::Color kDialogColor = engine::Color::Hex(0x2B3450);
+constexpr engine::Color kTeal = engine::Color::Hex(0x1FB5A8);
+
+engine::ui::RectTransform& Rect(engine::GameObject& go) { return *go.GetComponent<engine::ui::RectTransform>(); }
+
+// A full-screen panel: a window or a container's background.
+engine::GameObject& AddScreen(engine::GameObject& parent, const char* name, engine::Color color, bool titled) {
+    auto& panel = UiFactory::CreatePanel(parent.transform(), name, color, false);
+    auto& go = panel.gameObject();
+    Rect(go).Stretch();
+    if (titled) {
+        auto& title = UiFactory::CreateText(go.transform(), "Title", name, 26, engine::Color::white(),
+                                            engine::ui::TextAnchor::UpperCenter);
+        Rect(title.gameObject()).Stretch(16, 16, 16, 24);
+    }
+    return go;
+}
+
+ShellText& AddText(engine::GameObject& parent, const char* name, float size, engine::ui::TextAnchor anchor,
+                   float left, float bottom, float right, float top) {
+    auto& t = UiFactory::CreateText(parent.transform(), name, "", size, engine::Color::white(), anchor);
+    Rect(t.gameObject()).Stretch(left, bottom, right, top);
+    return t.gameObject().AddComponent<ShellText>();
+}
+
+// A button whose taps reach the ShellButton on the same object; its caption is a ShellText.
+ShellButton& AddButton(engine::GameObject& parent, const char* name, const char* label, engine::Vector2 position,
+                       engine::Ref<ShellText>* caption) {
+    auto& b = UiFactory::CreateButton(parent.transform(), name, label);
+    auto& go = b.gameObject();
+    auto& rt = Rect(go);
+    rt.anchorMin = rt.anchorMax = {0.5f, 0.0f};
+    rt.anchoredPosition = position;
+    if (caption)
+        if (auto* text = go.GetComponentInChildren<engine::ui::Text>(true)) {
+            auto& shell = text->gameObject().AddComponent<ShellText>();
+            shell.text = label;
+            *caption = shell;
+        }
+    return go.AddComponent<ShellButton>();
+}
+
 template <class Container, size_t N>
 Container& AddContainer(engine::GameObject& parent, const char* name, const char* const (&windowNames)[N],
                         bool withBackground) {
-    auto& go = parent.AddChild(name);
+    auto& go = UiFactory::CreateObject(parent.transform(), name);
+    Rect(go).Stretch();
     auto& c = go.AddComponent<Container>();
     if (withBackground) {
-        auto& bg = go.AddChild("Background");
+        auto& bg = AddScreen(go, "Background", kBackgroundColor, false);
         bg.SetActive(false);
         c.background = bg;
     }
     for (const char* w : windowNames) {
-        auto& win = go.AddChild(w);
+        auto& win = AddScreen(go, w, kWindowColor, true);
         win.SetActive(false);
         c.windows.emplace_back(win);
     }
@@ -26,67 +76,92 @@ Container& AddContainer(engine::GameObject& parent, const char* name, const char
 template <class Container, size_t N>
 void AddOverlays(Container& c, const char* const (&names)[N]) {
     for (const char* w : names) {
-        auto& win = c.gameObject().AddChild(w);
+        auto& win = AddScreen(c.gameObject(), w, kWindowColor, true);
         win.SetActive(false);
         c.overlays.emplace_back(win);
     }
 }
 
-ShellText& AddText(engine::GameObject& parent, const char* name) { return parent.AddChild(name).AddComponent<ShellText>(); }
-
-ShellButton& AddButton(engine::GameObject& parent, const char* name, engine::Ref<ShellText>* caption) {
-    auto& go = parent.AddChild(name);
-    auto& b = go.AddComponent<ShellButton>();
-    if (caption) *caption = AddText(go, "Text");
-    return b;
+// A centred dialog panel with a dimmed full-screen backdrop that takes the taps behind it.
+engine::GameObject& AddDialog(engine::GameObject& root, const char* name, engine::Vector2 size) {
+    auto& dim = UiFactory::CreatePanel(root.transform(), name, engine::Color(0, 0, 0, 0.55f), false);
+    Rect(dim.gameObject()).Stretch();
+    auto& panel = UiFactory::CreatePanel(dim.transform(), "Panel", kDialogColor, true);
+    Rect(panel.gameObject()).sizeDelta = size;
+    return dim.gameObject();
 }
 
 }  // namespace
 
 engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape) {
-    root.AddComponent<PlatformCanvas>().layout.landscape = landscape;
+    PlatformCanvasLayout layout{landscape};
+    if (!root.GetComponent<engine::ui::RectTransform>()) root.AddComponent<engine::ui::RectTransform>();
+    auto& canvas = root.AddComponent<engine::ui::Canvas>();
+    canvas.sortOrder = 100;  // above the game's own screens
+    canvas.referenceResolution = {static_cast<float>(layout.referenceWidth()),
+                                  static_cast<float>(layout.referenceHeight())};
+    canvas.matchWidthOrHeight = landscape ? 1.0f : 0.0f;
+    root.AddComponent<PlatformCanvas>().layout = layout;
     auto& ui = root.AddComponent<QuorvixUI>();
+    ui.tealColor = kTeal;
 
-    auto& parent = root.AddChild("UIParent");
+    auto& parent = UiFactory::CreateObject(root.transform(), "UIParent");
+    Rect(parent).Stretch();
     parent.SetActive(false);
     ui.uiParent = parent;
-    ui.onboardingTutorialUI =
-        AddContainer<OnboardingTutorialScreenUI>(parent, "OnboardingTutorialScreen", OnboardingTutorialScreenUI::kWindows, false);
+    ui.onboardingTutorialUI = AddContainer<OnboardingTutorialScreenUI>(parent, "OnboardingTutorialScreen",
+                                                                       OnboardingTutorialScreenUI::kWindows, false);
     auto& landing = AddContainer<LandingScreenUI>(parent, "LandingScreen", LandingScreenUI::kWindows, true);
     AddOverlays(landing, LandingScreenUI::kOverlays);
     ui.landingScreenUI = landing;
-    auto& lobby = AddContainer<TournamentLobbyScreenUI>(parent, "TournamentLobbyScreen", TournamentLobbyScreenUI::kWindows, true);
+    auto& lobby = AddContainer<TournamentLobbyScreenUI>(parent, "TournamentLobbyScreen",
+                                                        TournamentLobbyScreenUI::kWindows, true);
     AddOverlays(lobby, TournamentLobbyScreenUI::kOverlays);
     ui.tournamentLobbyScreenUI = lobby;
-    auto& success = parent.AddChild("BuyCoinsSuccessScreen");
+    auto& success = AddScreen(parent, "BuyCoinsSuccessScreen", kWindowColor, true);
     success.SetActive(false);
     ui.tokenPurchaseSuccessWindow = success;
-    auto& freeTokens = parent.AddChild("FreeTokensPanel");
+    auto& freeTokens = AddScreen(parent, "FreeTokensPanel", kWindowColor, true);
     freeTokens.SetActive(false);
     ui.freeTokensUI = freeTokens;
 
-    // Dialogs come after the windows, so they are drawn above them; they are not under UIParent,
+    // The dialogs come after the windows, so they are drawn above them, and sit outside UIParent,
     // so a transport popup also shows while the game has the screen.
-    auto& popupGo = root.AddChild("Popup");
+    const engine::Vector2 dialogSize = landscape ? engine::Vector2{560, 300} : engine::Vector2{460, 340};
+    auto& popupGo = AddDialog(root, "Popup", dialogSize);
+    auto& popupPanel = *popupGo.transform().Find("Panel");
     auto& popup = popupGo.AddComponent<PopupHandler>();
-    popup.headingTxt = AddText(popupGo, "Heading");
-    popup.messageTxt = AddText(popupGo, "Message");
-    popup.okBtn = AddButton(popupGo, "OkButton", nullptr);
+    popup.headingTxt = AddText(popupPanel.gameObject(), "Heading", 28, engine::ui::TextAnchor::UpperCenter, 20, 0, 20, 20);
+    popup.messageTxt = AddText(popupPanel.gameObject(), "Message", 22, engine::ui::TextAnchor::MiddleCenter, 24, 90, 24, 70);
+    popup.okBtn = AddButton(popupPanel.gameObject(), "OkButton", "OK", {0, 50}, nullptr);
     popupGo.SetActive(false);
     ui.popupHandler = popup;
 
-    auto& alertGo = root.AddChild("AlertDialog");
+    auto& alertGo = AddDialog(root, "AlertDialog", dialogSize + engine::Vector2{0, 80});
+    auto& alertPanel = alertGo.transform().Find("Panel")->gameObject();
     auto& alert = alertGo.AddComponent<AlertDialogHandler>();
-    alert.icon = alertGo.AddChild("Icon").AddComponent<ShellImage>();
-    alert.headingTxt = AddText(alertGo, "Heading");
-    alert.messageTxt = AddText(alertGo, "Message");
-    alert.positiveBtn = AddButton(alertGo, "PositiveButton", &alert.positiveBtnTxt);
-    alert.negativeBtn = AddButton(alertGo, "NegativeButton", &alert.negativeBtnTxt);
-    alert.closeBtn = AddButton(alertGo, "CloseButton", nullptr);
+    auto& iconImage = UiFactory::CreatePanel(alertPanel.transform(), "Icon", engine::Color::white(), false);
+    auto& iconRect = Rect(iconImage.gameObject());
+    iconRect.anchorMin = iconRect.anchorMax = {0.5f, 1.0f};
+    iconRect.anchoredPosition = {0, -56};
+    iconRect.sizeDelta = {64, 64};
+    alert.icon = iconImage.gameObject().AddComponent<ShellImage>();
+    alert.headingTxt = AddText(alertPanel, "Heading", 28, engine::ui::TextAnchor::UpperCenter, 20, 0, 20, 100);
+    alert.messageTxt = AddText(alertPanel, "Message", 21, engine::ui::TextAnchor::MiddleCenter, 24, 100, 24, 140);
+    alert.positiveBtn = AddButton(alertPanel, "PositiveButton", "", {0, 56}, &alert.positiveBtnTxt);
+    alert.negativeBtn = AddButton(alertPanel, "NegativeButton", "", {0, 56}, &alert.negativeBtnTxt);
+    alert.closeBtn = AddButton(alertPanel, "CloseButton", "X", {0, 0}, nullptr);
+    if (auto* closeRect = alert.closeBtn->gameObject().GetComponent<engine::ui::RectTransform>()) {
+        closeRect->anchorMin = closeRect->anchorMax = {1.0f, 1.0f};
+        closeRect->anchoredPosition = {-36, -36};
+        closeRect->sizeDelta = {48, 48};
+    }
     alertGo.SetActive(false);
     ui.alertDialogHandler = alert;
 
-    auto& barGo = root.AddChild("LoadingBar");
+    auto& barGo = AddDialog(root, "LoadingBar", {260, 120});
+    auto& barPanel = barGo.transform().Find("Panel")->gameObject();
+    AddText(barPanel, "Label", 24, engine::ui::TextAnchor::MiddleCenter, 0, 0, 0, 0).text = "Loading...";
     ui.loadingBar = barGo.AddComponent<LoadingBar>();
     barGo.SetActive(false);
     return root;

@@ -13,10 +13,15 @@
 
 namespace platform {
 
+// A text the platform code sets; a UI toolkit text on the same object shows it.
 class ShellText : public engine::ComponentT<ShellText> {
 public:
     std::string text;
     engine::Color color = engine::Color::white();
+    bool syncColor = false;  // also drive the shown text's colour (tab buttons)
+
+protected:
+    void LateUpdate() override;
 };
 
 class ShellImage : public engine::ComponentT<ShellImage> {
@@ -24,7 +29,8 @@ public:
     std::shared_ptr<engine::render::Texture> texture;
 };
 
-// A button's click listeners, run in the order they were added.
+// A button's click listeners, run in the order they were added. Taps on a UI toolkit button on
+// the same object arrive here.
 class ShellButton : public engine::ComponentT<ShellButton> {
 public:
     using Action = std::function<void()>;
@@ -36,6 +42,9 @@ public:
     size_t listenerCount() const { return listeners_.size(); }
     // What a tap does: nothing while the button is hidden or not interactable.
     void Click();
+
+protected:
+    void Awake() override;
 
 private:
     std::vector<Action> listeners_;

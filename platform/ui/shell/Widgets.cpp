@@ -206,12 +206,18 @@ void CustomInput::RemapReferences(const engine::CloneMap& map) {
 }
 
 void CustomButton::SelectBtn() {
-    if (auto* t = btnTxt.get()) t->color = selectedClr;
+    if (auto* t = btnTxt.get()) {
+        t->color = selectedClr;
+        t->syncColor = true;
+    }
     if (auto* u = underline.get()) u->SetActive(true);
 }
 
 void CustomButton::DeselectBtn() {
-    if (auto* t = btnTxt.get()) t->color = deselectedClr;
+    if (auto* t = btnTxt.get()) {
+        t->color = deselectedClr;
+        t->syncColor = true;
+    }
     if (auto* u = underline.get()) u->SetActive(false);
 }
 

@@ -6,6 +6,10 @@
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/ui/shell/PlatformCanvas.h"
 #include "platform/ui/shell/QuorvixUI.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 #include "platform/ui/shell/Widgets.h"
 #include "tests/platform/PlatformTestStores.h"
 
@@ -380,6 +384,77 @@ TEST_F(WidgetTest, CustomInputAndButton) {
     b.DeselectBtn();
     EXPECT_EQ(b.btnTxt->color.r, b.deselectedClr.r);
     EXPECT_FALSE(line.activeSelf());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Drawn over the windows: on the platform canvas the dialogs take the topmost place, in both
+// orientations.
+
+namespace {
+
+class CanvasOrderTest : public platformtest::StoresFixture, public ::testing::WithParamInterface<bool> {};
+
+// The name of the direct child of the canvas that owns the topmost graphic at the screen centre.
+std::string TopmostAt(engine::ui::Canvas& canvas, int w, int h) {
+    canvas.UpdateLayout(w, h);
+    engine::ui::Graphic* g = canvas.Raycast({w / 2.0f, h / 2.0f});
+    if (!g) return "";
+    const engine::Transform* t = &g->transform();
+    while (t->parent() && t->parent() != &canvas.transform()) t = t->parent();
+    return t->parent() ? t->gameObject().name : "";
+}
+
+TEST_P(CanvasOrderTest, DialogsAreAboveTheWindows) {
+    const bool landscape = GetParam();
+    const int w = landscape ? 960 : 540, h = landscape ? 540 : 960;
+    engine::Runtime rt;
+    auto tmpl = engine::Template::Create("canvas");
+    platform::BuildPlatformCanvas(tmpl->root(), landscape);
+    auto& root = engine::Instantiate(*tmpl);
+    auto* canvas = root.GetComponent<engine::ui::Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->referenceResolution.x, landscape ? 960.0f : 540.0f);
+    auto* ui = QuorvixUI::Instance();
+    ui->EnableUI(true);
+    ui->ShowTournamentLobby();
+    EXPECT_EQ(TopmostAt(*canvas, w, h), "UIParent");
+    ui->ShowPopup("ERROR", "Something went wrong. Please try later.");
+    EXPECT_EQ(TopmostAt(*canvas, w, h), "Popup");
+    ui->ShowAlertDialog(nullptr, "Alert", "msg", "Buy Now", "Later", [] {}, [] {});
+    EXPECT_EQ(TopmostAt(*canvas, w, h), "AlertDialog");
+    ui->ShowLoadingBar();
+    EXPECT_EQ(TopmostAt(*canvas, w, h), "LoadingBar");
+    ui->HideLoadingBar();
+    ui->HideAlertDialog();
+    ui->popupHandler->HidePopup();
+    EXPECT_EQ(TopmostAt(*canvas, w, h), "UIParent");
+    // With the platform off, a transport popup still shows over the game.
+    ui->EnableUI(false);
+    EXPECT_EQ(TopmostAt(*canvas, w, h), "");
+    ui->ShowPopup("ERROR", "x");
+    EXPECT_EQ(TopmostAt(*canvas, w, h), "Popup");
+    rt.Step();  // the texts reach the toolkit's labels
+    auto* shown = ui->popupHandler->messageTxt->gameObject().GetComponent<engine::ui::Text>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, CanvasOrderTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Landscape") : std::string("Portrait"); });
+
+TEST_F(WidgetTest, ToolkitButtonTapsReachTheShellButton) {
+    auto tmpl = engine::Template::Create("canvas");
+    platform::BuildPlatformCanvas(tmpl->root(), false);
+    engine::Instantiate(*tmpl);
+    auto* ui = QuorvixUI::Instance();
+    int positive = 0;
+    ui->ShowAlertDialog(nullptr, "Alert", "msg", "Yes", "No", [&] { ++positive; }, [] {});
+    auto* button = ui->alertDialogHandler->positiveBtn->gameObject().GetComponent<engine::ui::Button>();
+    ASSERT_NE(button, nullptr);
+    button->onClick.Raise();
+    EXPECT_EQ(positive, 1);
 }
 
 }  // namespace
