@@ -1,10 +1,15 @@
 #include "platform/core/EmbeddedServer.h"
 
 #include "engine/core/Log.h"
+#include "platform/core/CheckServer.h"
 #include "engine/store/SettingsStore.h"
 #include "server/GameApiServer.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <random>
 
 namespace platform {
 
@@ -69,6 +74,35 @@ bool UseEmbeddedServerIfNeeded(PlatformConfig& config, std::unique_ptr<EmbeddedS
     if (!server) return false;
     config.customDeployment = server->BaseUrl();
     return true;
+}
+
+int RunCheckServerOnEmbeddedServer(std::ostream* out) {
+    std::ostream& o = out ? *out : std::cout;
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("vanto-check-embedded-" + std::to_string(std::random_device{}()));
+    auto offset = std::make_shared<std::atomic<std::int64_t>>(0);
+    EmbeddedServerOptions options;
+    options.dataDir = dir.string();
+    options.clock = [offset] {
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        return static_cast<std::int64_t>(now) + offset->load();
+    };
+    std::string error;
+    auto server = EmbeddedServer::Start(options, &error);
+    if (!server) {
+        o << "check-server: " << error << "\n";
+        return 1;
+    }
+    CheckServerOptions check;
+    check.out = &o;
+    check.expireAccessToken = [offset, seconds = options.accessTokenSeconds] { *offset += seconds + 60; };
+    const int rc = RunCheckServer(server->BaseUrl(), check);
+    server->Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return rc;
 }
 
 }  // namespace platform

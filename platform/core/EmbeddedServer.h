@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -45,5 +46,10 @@ private:
 // deployment. False (and `error`) when it was needed and could not start.
 bool UseEmbeddedServerIfNeeded(PlatformConfig& config, std::unique_ptr<EmbeddedServer>& server,
                                const EmbeddedServerOptions& options = {}, std::string* error = nullptr);
+
+// `vanto --check-server embedded`: the protocol check against a fresh embedded server in a
+// temporary folder, with the server's clock under the check's control so that the expired-token
+// step runs too. Returns the exit code of RunCheckServer.
+int RunCheckServerOnEmbeddedServer(std::ostream* out = nullptr);
 
 }  // namespace platform

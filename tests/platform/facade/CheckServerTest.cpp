@@ -48,6 +48,13 @@ TEST(CheckServerTest, PassesAgainstTheEmbeddedServer) {
     EXPECT_NE(text.find("all steps passed"), std::string::npos);
 }
 
+TEST(CheckServerTest, EmbeddedEntryRunsEveryStep) {
+    std::ostringstream out;
+    EXPECT_EQ(platform::RunCheckServerOnEmbeddedServer(&out), 0) << out.str();
+    EXPECT_NE(out.str().find("PASS expired token refresh"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("FAIL"), std::string::npos) << out.str();
+}
+
 TEST(CheckServerTest, WithoutAClockTheExpiryStepIsSkippedNotFailed) {
     platform::EmbeddedServerOptions o;
     o.dataDir = Scratch("skip").string();
