@@ -103,27 +103,29 @@ void EventSystem::PointerDown(Vector2 p) {
     Graphic* hit = Raycast(p);
     GameObject* over = hit ? &hit->gameObject() : nullptr;
     UpdateHover(over);
-    data_.rawPointerPress = over;
+    // Handlers may destroy objects at once: look the hit object up again after each of them.
+    const Ref<GameObject> overRef(over);
+    data_.rawPointerPress = overRef;
 
-    GameObject* newSel = GetEventHandler<ISelectHandler>(over);
+    GameObject* newSel = GetEventHandler<ISelectHandler>(overRef.get());
     if (newSel != selected_.get()) SetSelectedGameObject(newSel);
 
-    GameObject* press =
-        ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(data_); });
-    pressClick_ = GetEventHandler<IPointerClickHandler>(over);
-    if (!press) press = pressClick_.get();
+    Ref<GameObject> press = ExecuteHierarchy<IPointerDownHandler>(
+        overRef.get(), [&](IPointerDownHandler& h) { h.OnPointerDown(data_); });
+    pressClick_ = GetEventHandler<IPointerClickHandler>(overRef.get());
+    if (!press) press = pressClick_;
     data_.pointerPress = press;
-    data_.pointerDrag = GetEventHandler<IDragHandler>(over);
+    data_.pointerDrag = GetEventHandler<IDragHandler>(overRef.get());
 }
 
 void EventSystem::PointerUp(Vector2 p) {
     if (!held_) return;
     if (!(p == data_.position)) PointerMove(p);
     held_ = false;
-    Graphic* hit = Raycast(p);
+    if (GameObject* press = data_.pointerPress.get())
+        Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(data_); });
+    Graphic* hit = Raycast(p);  // after the up handler, which may have removed objects
     GameObject* over = hit ? &hit->gameObject() : nullptr;
-    GameObject* press = data_.pointerPress.get();
-    if (press) Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(data_); });
     // A click goes to the click handler of the press, when the release finds the same one.
     GameObject* clickHandler = GetEventHandler<IPointerClickHandler>(over);
     if (clickHandler && clickHandler == pressClick_.get() && data_.eligibleForClick) {
@@ -146,8 +148,8 @@ void EventSystem::Scroll(Vector2 p, Vector2 delta) {
     Graphic* hit = Raycast(p);
     data_.position = p;
     data_.scrollDelta = delta;
-    ExecuteHierarchy<IScrollHandler>(hit ? &hit->gameObject() : nullptr,
-                                     [&](IScrollHandler& h) { h.OnScroll(data_); });
+    (void)ExecuteHierarchy<IScrollHandler>(hit ? &hit->gameObject() : nullptr,
+                                           [&](IScrollHandler& h) { h.OnScroll(data_); });
     data_.scrollDelta = {};
 }
 

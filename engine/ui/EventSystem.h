@@ -119,12 +119,14 @@ bool Execute(GameObject* go, F&& fn) {
             }
     return any;
 }
-// Sends to the nearest handler up from `start`; returns the object that handled it.
+// Sends to the nearest handler up from `start`; returns the object that handled it (empty if
+// the handler destroyed it).
 template <class T, class F>
-GameObject* ExecuteHierarchy(GameObject* start, F&& fn) {
+Ref<GameObject> ExecuteHierarchy(GameObject* start, F&& fn) {
     GameObject* h = GetEventHandler<T>(start);
+    Ref<GameObject> ref(h);
     if (h) Execute<T>(h, fn);
-    return h;
+    return ref;
 }
 
 class EventSystem : public ComponentT<EventSystem> {

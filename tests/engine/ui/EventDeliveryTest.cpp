@@ -261,3 +261,32 @@ TEST_F(EventDelivery, TextAndCompositionArriveThroughInput) {
     EXPECT_FALSE(Input::isTextInputActive());
     Input::Reset();
 }
+
+namespace {
+// Removes its own object at once when pressed or released.
+class SelfDestroyer : public ComponentT<SelfDestroyer>, public IPointerDownHandler, public IPointerUpHandler {
+  public:
+    bool onDown = true;
+    void OnPointerDown(PointerEventData&) override {
+        if (onDown) DestroyImmediate(gameObject());
+    }
+    void OnPointerUp(PointerEventData&) override {
+        if (!onDown) DestroyImmediate(gameObject());
+    }
+};
+}  // namespace
+
+TEST_F(EventDelivery, HandlersThatDestroyTheirObjectAtOnceAreSafe) {
+    for (bool onDown : {true, false}) {
+        Image& w = UiFactory::CreatePanel(*root, "Doomed", Color::white());
+        w.gameObject().AddComponent<SelfDestroyer>().onDown = onDown;
+        w.gameObject().AddComponent<ClickOnly>();
+        Vector2 c;
+        ASSERT_TRUE(ui.ScreenCenter("Canvas/Doomed", c));
+        ui.PointerDown(c);
+        ui.PointerMove(c + Vector2{0, 30});
+        ui.PointerUp(c);
+        EXPECT_EQ(ui.Find("Canvas/Doomed"), nullptr);
+        EXPECT_TRUE(g_log.empty());
+    }
+}
