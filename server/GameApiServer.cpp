@@ -79,7 +79,7 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     http.set_tcp_nodelay(true);
     http.set_keep_alive_max_count(100000);
-    http.set_keep_alive_timeout(5);  // also bounds how long Stop() waits for an idle client
+    http.set_keep_alive_timeout(std::max(1, options.keepAliveSeconds));
     http.set_read_timeout(10);
     http.set_write_timeout(10);
     // Picture uploads may be larger than JSON bodies; Serve() applies the JSON limit itself.
@@ -92,6 +92,12 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
                                               : "Request failed";
         Reply(res, res.status, Failure(msg));
     });
+    if (options.accessLog) {
+        // The path only: queries may carry player codes, and headers carry tokens.
+        http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            engine::Log::Info("{} {} {}", req.method, req.path, res.status);
+        });
+    }
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         Reply(res, 500, Failure("Internal server error"));
     });

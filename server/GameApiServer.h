@@ -25,6 +25,9 @@ struct ServerOptions {
     unsigned long long passwordOpsLimit = 0;
     std::size_t passwordMemLimit = 0;
     int settleIntervalSeconds = 5;  // how often finished tournaments are paid out in the background
+    // How long an idle keep-alive connection stays open; Stop() may wait this long for one.
+    int keepAliveSeconds = 5;
+    bool accessLog = false;  // one log line per request: method, path (no query), status, time
 };
 
 class GameApiServer {

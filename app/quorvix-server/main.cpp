@@ -15,12 +15,13 @@ namespace {
 void Usage() {
     std::fprintf(stderr,
                  "usage: quorvix-server [--port N] [--host ADDR] [--db FILE] [--config FILE] [--dev]\n"
-                 "                      [--access-token-seconds N] [--threads N]\n"
+                 "                      [--access-token-seconds N] [--threads N] [--quiet]\n"
                  "  --port N     TCP port (default 8080; 0 picks a free one and prints it)\n"
                  "  --host ADDR  address to listen on (default 127.0.0.1)\n"
                  "  --db FILE    SQLite database (default quorvix.db)\n"
                  "  --config F   JSON configuration (default: built-in defaults, no tournaments)\n"
-                 "  --dev        dev outbox: one-time codes and mails go to the log and GET /dev/outbox\n");
+                 "  --dev        dev outbox: one-time codes and mails go to the log and GET /dev/outbox\n"
+                 "  --quiet      no access log line per request\n");
 }
 
 }  // namespace
@@ -28,6 +29,7 @@ void Usage() {
 int main(int argc, char** argv) {
     server::ServerOptions options;
     options.dbPath = "quorvix.db";
+    options.accessLog = true;
     std::string host = "127.0.0.1";
     int port = 8080;
     for (int i = 1; i < argc; ++i) {
