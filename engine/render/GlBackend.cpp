@@ -348,11 +348,12 @@ public:
         for (const auto& cmd : list.commands) {
             if (cmd.indexCount == 0) continue;
             if (static_cast<size_t>(cmd.firstIndex) + cmd.indexCount > list.indices.size()) continue;
-            if (cmd.clip.width > 0 && cmd.clip.height > 0) {
+            if (cmd.clip.width > 0) {  // a clip of zero height hides the command
+                const float ch = std::max(0.0f, cmd.clip.height);
                 glEnable(GL_SCISSOR_TEST);
                 const GLint sx = static_cast<GLint>(cmd.clip.x);
-                const GLint sy = static_cast<GLint>(static_cast<float>(h) - (cmd.clip.y + cmd.clip.height));
-                glScissor(sx, sy, static_cast<GLsizei>(cmd.clip.width), static_cast<GLsizei>(cmd.clip.height));
+                const GLint sy = static_cast<GLint>(static_cast<float>(h) - (cmd.clip.y + ch));
+                glScissor(sx, sy, static_cast<GLsizei>(cmd.clip.width), static_cast<GLsizei>(ch));
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }
