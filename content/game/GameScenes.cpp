@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
@@ -103,6 +104,11 @@ void BuildMain(Scene&) {
     // The boundary moves with the zone: 660 x 660 across, 300 tall (local z is world height).
     GameObject& boundary = zone.AddChild("Boundary");
     boundary.SetTag("Boundary");
+    // Only obstacles need to meet the boundary: on its own layer it spares the cars a contact test.
+    LayerMask::SetLayerName(kBoundaryLayer, "Boundary");
+    LayerMask::SetLayerName(kObstacleLayer, "Obstacle");
+    Physics::IgnoreLayerCollision(kBoundaryLayer, 0);
+    boundary.SetLayer(kBoundaryLayer);
     auto& box = boundary.AddComponent<BoxCollider>();
     box.SetSize({3, 3, 300});
     box.SetIsTrigger(true);

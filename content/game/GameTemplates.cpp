@@ -359,6 +359,7 @@ std::shared_ptr<Template> BuildObstacle(const char* name, const std::shared_ptr<
     auto t = Template::Create(name);
     GameObject& root = t->root();
     root.SetTag("Obstacle");
+    root.SetLayer(kObstacleLayer);
     auto& rb = root.AddComponent<Rigidbody>();
     rb.SetUseGravity(false);
     rb.SetMass(4);

@@ -14,6 +14,9 @@ namespace content::game {
 
 // Height of the cars' bodies above the ground (the ground tiles lie 2 below the start position).
 inline constexpr float kCarHeight = 2.0f;
+// Physics layers: cars, coins and the near-miss volume stay on the default layer 0.
+inline constexpr int kBoundaryLayer = 9;
+inline constexpr int kObstacleLayer = 10;
 
 struct CarSpec {
     std::string name;

@@ -28,7 +28,12 @@ void EnemyController::OnCarStart() {
 }
 
 void EnemyController::InitializeValue() {
-    target = engine::FindWithTag(targetTag);
+    // The player's car is the object chased in every game scene; looking it up through the game
+    // manager spares a walk over the whole scene for each new pursuer.
+    GameManager* gm = GameManager::Instance();
+    engine::GameObject* car = gm ? gm->PlayerObject() : nullptr;
+    target =
+        car && car->activeInHierarchy() && car->CompareTag(targetTag) ? car : engine::FindWithTag(targetTag);
     if (!target) {
         engine::Log::Error("The target has not been taged or not on the heirachy");
         return;

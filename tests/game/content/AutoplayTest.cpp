@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <sstream>
 
 #include "content/Scenes.h"
 #include "content/game/Autoplay.h"
 #include "content/game/GameTemplates.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/store/SettingsStore.h"
 #include "game/run/CarController.h"
 #include "game/shell/Character.h"
 
@@ -65,4 +72,33 @@ TEST(GameContent, TuningOverridesAreCheckedByNameAndKind) {
     EXPECT_FALSE(ApplyTuningOverride(t, "warpSpeed=9", error));
     EXPECT_FALSE(ApplyTuningOverride(t, "maxEnemySpawn", error));
     EXPECT_EQ(t.maxEnemySpawn, 200);
+}
+
+TEST(GameContent, ObstacleLeavingTheBoundaryIsRemovedAndCarsDoNotMeetIt) {
+    RegisterScenes();
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vanto-game-boundary-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    engine::Prefs::Install(engine::SettingsStore::Open(dir / "settings.db"),
+                           engine::ProtectedStore::Open(dir / "secure"));
+    {
+        engine::Runtime rt;
+        ASSERT_TRUE(rt.LoadSceneNow("Main"));
+        rt.RunFrames(3);
+        const auto& t = content::game::Templates();
+        engine::Ref<engine::GameObject> crate(engine::Instantiate(*t.obstacles[0], {30, 100, 30}, {}));
+        rt.RunFrames(150);  // landed: its collider is on (it is off while the crate falls)
+        ASSERT_TRUE(crate);
+        EXPECT_TRUE(crate->GetComponent<engine::Collider>()->enabled());
+        engine::GameObject* zone = engine::FindGameObject("Zone");
+        ASSERT_NE(zone, nullptr);
+        zone->transform().SetPosition({2000, 2, 2000});  // the boundary moves on without it
+        rt.RunFrames(3);
+        EXPECT_FALSE(crate);
+        engine::GameObject* boundary = engine::FindGameObject("Boundary");
+        ASSERT_NE(boundary, nullptr);
+        EXPECT_TRUE(engine::Physics::GetIgnoreLayerCollision(boundary->layer(), 0));
+    }
+    engine::Prefs::Reset();
+    std::filesystem::remove_all(dir);
 }
