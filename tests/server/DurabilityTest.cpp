@@ -116,7 +116,16 @@ TEST(Durability, AcknowledgedSavesSurviveSigkill) {
         });
     }
     while (ready < kClients) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Let the burst run until a fair number of saves is acknowledged (slower under sanitizers),
+    // then kill the server while requests are in flight.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto count = [&] {
+        std::lock_guard lock(mutex);
+        return acknowledged.size();
+    };
+    while (count() < 40 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     kill(child.pid, SIGKILL);
     int status = 0;
     waitpid(child.pid, &status, 0);
