@@ -68,6 +68,7 @@ void BuildMain(Scene&) {
     Sky();
 
     Camera& cam = MakeCamera(kStart + Vector3(0, 50, -24), kStart + Vector3(0, 0, 6));
+    cam.cullingMask = LayerMask::All & ~(1 << kChooserLayer);
     cam.gameObject().AddComponent<::game::CameraController>();
 
     auto& fxGo = GameObject::Create("EffectManager");

@@ -1,7 +1,10 @@
 #include "content/game/GameScreens.h"
 
+#include "content/game/GameTemplates.h"
+
 #include <string>
 
+#include "engine/render/Camera.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -10,6 +13,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
+#include "game/shell/CharacterScroller.h"
 #include "game/shell/RewardUIController.h"
 #include "game/shell/UIManager.h"
 
@@ -56,6 +60,83 @@ Button& MakeButton(Transform& parent, const char* name, const std::string& label
         }
     });
     return b;
+}
+
+// The car chooser: a row of the cars far below the arena, drawn by a camera of its own on the
+// layer "CharacterSelectionUI", with its own canvas of captions and controls.
+void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
+    LayerMask::SetLayerName(kChooserLayer, "CharacterSelectionUI");
+    GameObject& screen = GameObject::Create("CharacterSelection");
+    ui.characterSelectionUI = screen;
+
+    GameObject& stage = GameObject::Create("Stage", screen.transform());
+    stage.transform().SetPosition({0, -500, 0});
+    GameObject& camGo = GameObject::Create("ChooserCamera", screen.transform());
+    auto& cam = camGo.AddComponent<Camera>();
+    cam.orthographicSize = 6.5f;
+    cam.cullingMask = 1 << kChooserLayer;
+    cam.depth = 5;
+    cam.backgroundColor = Color::Hex(0x1B2436);
+    camGo.transform().SetPosition({0, -500 + 5, -12});
+    camGo.transform().LookAt(Vector3(0, -500 + 1.6f, 1.0f));
+
+    auto& scroller = stage.AddComponent<::game::CharacterScroller>();
+    scroller.characterScrollerCamera = cam;
+    scroller.characterSpace = 6.0f;
+    scroller.moveForwardAmount = 1.5f;
+    scroller.minScale = 0.8f;
+    scroller.maxScale = 1.25f;
+    scroller.originalRotation = {0, 150, 0};
+    Ref<::game::CharacterScroller> sref(scroller);
+
+    Canvas& canvas = UiFactory::CreateCanvas("ChooserCanvas", 1, {540, 960}, 0.5f);
+    canvas.gameObject().transform().SetParent(&screen.transform(), false);
+    Transform& root = canvas.gameObject().transform();
+    Text& heading = Label(root, "Heading", "CHOOSE YOUR CAR", 34, kInk);
+    Rt(heading).Place({0.5f, 1}, {0, -70}, {500, 50});
+    Image& coinIcon = UiFactory::CreatePanel(root, "CoinIcon", kGold, false);
+    coinIcon.sprite = UiFactory::CircleSprite();
+    Rt(coinIcon).Place({0, 1}, {40, -140}, {30, 30});
+    Text& total = Label(root, "TotalCoins", "0", 26, kGold, TextAnchor::MiddleLeft);
+    Rt(total).Place({0, 1}, {150, -140}, {180, 36});
+    scroller.totalCoins = total;
+    Text& index = Label(root, "Index", "1/8", 26, kInk, TextAnchor::MiddleRight);
+    Rt(index).Place({1, 1}, {-100, -140}, {160, 36});
+    scroller.selectionIndex = index;
+    Image& priceImg = UiFactory::CreatePanel(root, "PriceImg", kGold, false);
+    priceImg.sprite = UiFactory::CircleSprite();
+    Rt(priceImg).Place({0.5f, 0}, {-70, 290}, {34, 34});
+    scroller.priceImg = priceImg.gameObject();
+    Text& price = Label(root, "Price", "0", 34, kGold, TextAnchor::MiddleLeft);
+    Rt(price).Place({0.5f, 0}, {40, 290}, {180, 44});
+    scroller.priceText = price;
+
+    auto chooserButton = [&](const char* name, const char* label, Color color,
+                             void (::game::CharacterScroller::*act)()) {
+        Button& b = UiFactory::CreateButton(root, name, label);
+        Rt(b).Place({0.5f, 0}, {0, 200}, {280, 80});
+        if (auto* img = b.gameObject().GetComponent<Image>()) img->color = color;
+        if (auto* t = b.gameObject().GetComponentInChildren<Text>()) {
+            t->fontSize = 32;
+            t->fontStyle = FontStyle::Bold;
+            t->color = kInk;
+        }
+        b.onClick.Add([sref, act] {
+            if (auto* s = sref.get(); s && act) (s->*act)();
+        });
+        return &b.gameObject();
+    };
+    scroller.selectButon =
+        *chooserButton("Select", "SELECT", kGreen, &::game::CharacterScroller::SelectCharacter);
+    scroller.unlockButton =
+        *chooserButton("Unlock", "BUY", kGold, &::game::CharacterScroller::UnlockCharacter);
+    GameObject* lock = chooserButton("Lock", "NOT ENOUGH COINS", Color::Hex(0x555B66), nullptr);
+    if (auto* b = lock->GetComponent<Button>()) b->interactable = false;
+    if (auto* t = lock->GetComponentInChildren<Text>()) t->fontSize = 22;
+    scroller.lockButton = *lock;
+    MakeButton(root, "Back", "BACK", kBlue, {0.5f, 0}, {0, 90}, {200, 64}, uiRef,
+               &UIManager::CloseCharacterSelectionScene);
+    screen.SetActive(false);
 }
 
 }  // namespace
@@ -135,8 +216,10 @@ void BuildGameScreens() {
     GameObject& menu = UiFactory::CreateObject(root, "MenuButtons");
     Rt(menu).Place({0.5f, 0}, {0, 90}, {520, 80});
     ui.menuButtons = menu;
-    MakeButton(menu.transform(), "Settings", "SETTINGS", kPanel, {0.5f, 0.5f}, {0, 0}, {220, 60}, uiRef,
+    MakeButton(menu.transform(), "Settings", "SETTINGS", kPanel, {0.5f, 0.5f}, {-120, 0}, {220, 60}, uiRef,
                &UIManager::ShowSettingsUI);
+    MakeButton(menu.transform(), "Cars", "CARS", kPanel, {0.5f, 0.5f}, {120, 0}, {220, 60}, uiRef,
+               &UIManager::ShowCharacterSelectionScene);
 
     Text& newBest = Label(root, "NewBest", "NEW BEST!", 34, kGold);
     Rt(newBest).Place({0.5f, 1}, {0, -270}, {400, 50});
@@ -196,6 +279,8 @@ void BuildGameScreens() {
     rc.congratsText = congrats.gameObject();
     MakeButton(reward.transform(), "Close", "OK", kGreen, {0.5f, 0}, {0, 120}, {200, 70}, uiRef,
                &UIManager::HideRewardUI);
+
+    BuildChooser(ui, uiRef);
 
     // Screens the controller's reset leaves as the scene has them.
     reward.gameObject().SetActive(false);

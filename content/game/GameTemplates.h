@@ -17,6 +17,8 @@ inline constexpr float kCarHeight = 2.0f;
 // Physics layers: cars, coins and the near-miss volume stay on the default layer 0.
 inline constexpr int kBoundaryLayer = 9;
 inline constexpr int kObstacleLayer = 10;
+// The car chooser draws its cars with a camera of its own on this layer; the game camera skips it.
+inline constexpr int kChooserLayer = 11;
 
 struct CarSpec {
     std::string name;
