@@ -9,7 +9,9 @@ namespace {
 AdsManager* g_ads = nullptr;
 }
 
-AdsManager* AdsManager::Instance() { return g_ads; }
+AdsManager* AdsManager::Instance() {
+    return g_ads;
+}
 
 void AdsManager::Awake() {
     if (g_ads && g_ads != this) {
@@ -34,7 +36,9 @@ void AdsManager::ShowInterstitial() {
     engine::Log::Warning("Showing Interstitial");
 }
 
-void AdsManager::ShowOfferwall() { engine::Log::Info("AdsManager: offerwall requested"); }
+void AdsManager::ShowOfferwall() {
+    engine::Log::Info("AdsManager: offerwall requested");
+}
 
 void AdsManager::SendAttributionEvent(std::string_view name, std::string_view value) {
     engine::Log::Info("Attribution event \"{}\" value \"{}\"", name, value);

@@ -15,7 +15,7 @@
 namespace platform {
 
 class AdsManager : public engine::ComponentT<AdsManager> {
-public:
+  public:
     // The one instance; a later one destroys itself.
     static AdsManager* Instance();
 
@@ -50,7 +50,7 @@ public:
     std::optional<bool> bannerRequested;
     int interstitialRequests = 0;
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 };

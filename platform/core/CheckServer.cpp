@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 // Popups the transport shows, kept for the step's detail.
 class CheckUI : public WebServiceUI {
-public:
+  public:
     void ShowLoadingBar() override {}
     void HideLoadingBar() override {}
     void ShowPopup(const std::string& heading, const std::string& msg) override {
@@ -45,7 +45,7 @@ std::string RandomHex(size_t bytes) {
 }
 
 class Checker {
-public:
+  public:
     Checker(const std::string& url, const CheckServerOptions& options)
         : url_(url), options_(options), out_(options.out ? *options.out : std::cout) {}
 
@@ -89,7 +89,7 @@ public:
         return failures == 0 ? 0 : 1;
     }
 
-private:
+  private:
     struct Outcome {
         bool called = false, succeeded = false;
         std::string error;
@@ -106,9 +106,7 @@ private:
         return false;
     }
 
-    long LastStatus(size_t from) const {
-        return exchanges_.size() > from ? exchanges_.back().status : 0;
-    }
+    long LastStatus(size_t from) const { return exchanges_.size() > from ? exchanges_.back().status : 0; }
 
     void Line(bool pass, std::string_view op, long status, const std::string& detail) {
         out_ << fmt::format("{} {:<28} {:>3}  {}\n", pass ? "PASS" : "FAIL", op, status, detail);
@@ -125,9 +123,10 @@ private:
 
     // Runs one operation: `start` is given the two callbacks; `check` judges the reply record.
     template <class T>
-    std::optional<T> Step(std::string_view op, const std::function<void(QuorvixWebService::OnSuccess<T>,
-                                                                        QuorvixWebService::OnFailure)>& start,
-                          const std::function<std::string(const T&)>& check) {
+    std::optional<T> Step(
+        std::string_view op,
+        const std::function<void(QuorvixWebService::OnSuccess<T>, QuorvixWebService::OnFailure)>& start,
+        const std::function<std::string(const T&)>& check) {
         const size_t from = exchanges_.size();
         auto outcome = std::make_shared<Outcome>();
         auto reply = std::make_shared<std::optional<T>>();
@@ -145,11 +144,13 @@ private:
             return std::nullopt;
         }
         if (!outcome->succeeded) {
-            Line(false, op, LastStatus(from), "failed: " + QuorvixWebService::ForLog(outcome->error) + Popups());
+            Line(false, op, LastStatus(from),
+                 "failed: " + QuorvixWebService::ForLog(outcome->error) + Popups());
             return std::nullopt;
         }
         const std::string problem = check(**reply);
-        Line(problem.empty(), op, LastStatus(from), (problem.empty() ? std::string("ok") : problem) + Popups());
+        Line(problem.empty(), op, LastStatus(from),
+             (problem.empty() ? std::string("ok") : problem) + Popups());
         if (!problem.empty()) return std::nullopt;
         return *reply;
     }
@@ -164,7 +165,8 @@ private:
             "RegisterNewUser", [&](auto ok, auto fail) { ws_->RegisterNewUser(ok, fail); },
             [](const RegisterFirstTimeResponse& r) {
                 if (!r.IsSuccess()) return Refused(r);
-                if (!r.data || r.data->token.empty() || r.data->refresh.empty()) return std::string("no session tokens");
+                if (!r.data || r.data->token.empty() || r.data->refresh.empty())
+                    return std::string("no session tokens");
                 return std::string();
             });
         if (!guest) return failures_;
@@ -184,7 +186,8 @@ private:
         // 3. tournaments, and a free one that is open
         int freeId = 0;
         Step<LevelsResponse>(
-            "GetLevels", [&](auto ok, auto fail) { ws_->GetLevels(options_.gameUid, GameType::OFFLINE, ok, fail); },
+            "GetLevels",
+            [&](auto ok, auto fail) { ws_->GetLevels(options_.gameUid, GameType::OFFLINE, ok, fail); },
             [&](const LevelsResponse& r) {
                 if (!r.IsSuccess()) return Refused(r);
                 for (const auto& t : r.data)
@@ -192,7 +195,8 @@ private:
                         freeId = t.id;
                         break;
                     }
-                return freeId ? std::string() : fmt::format("{} tournaments, none free and open", r.data.size());
+                return freeId ? std::string()
+                              : fmt::format("{} tournaments, none free and open", r.data.size());
             });
 
         // 4. entering it, 5. saving a score, 6. the leaderboard
@@ -214,7 +218,9 @@ private:
                 [](const SaveScoreResponse& r) { return Refused(r); });
             Step<ViewLeaderboardResponse>(
                 "ViewLeaderboard",
-                [&](auto ok, auto fail) { ws_->ViewLeaderboard(options_.gameUid, freeId, "", "", GameType::FREE, ok, fail); },
+                [&](auto ok, auto fail) {
+                    ws_->ViewLeaderboard(options_.gameUid, freeId, "", "", GameType::FREE, ok, fail);
+                },
                 [](const ViewLeaderboardResponse& r) {
                     if (!r.IsSuccess()) return Refused(r);
                     const auto& me = r.data ? r.data->me : std::nullopt;
@@ -231,7 +237,8 @@ private:
 
         // 7. credits
         Step<CheckCreditsResponse>(
-            "GetCredits", [&](auto ok, auto fail) { ws_->GetCredits(std::to_string(QuorvixPrefs::UserId()), ok, fail); },
+            "GetCredits",
+            [&](auto ok, auto fail) { ws_->GetCredits(std::to_string(QuorvixPrefs::UserId()), ok, fail); },
             [](const CheckCreditsResponse& r) {
                 if (!r.IsSuccess()) return Refused(r);
                 return r.data ? std::string() : std::string("no credits data");
@@ -256,7 +263,8 @@ private:
             for (size_t i = from; i < exchanges_.size(); ++i) {
                 const auto& e = exchanges_[i];
                 seen.push_back(fmt::format("{} {}", e.status, e.url.substr(url_.size())));
-                if (!e.isRepeat && e.status == 401 && e.url.find("/show_credit") != std::string::npos) saw401 = true;
+                if (!e.isRepeat && e.status == 401 && e.url.find("/show_credit") != std::string::npos)
+                    saw401 = true;
                 if (e.url.find("/refresh") != std::string::npos && e.status == 200) refreshed = true;
                 if (e.isRepeat && e.status == 200) repeated = true;
             }
@@ -265,7 +273,8 @@ private:
             std::string trail;
             for (auto& s : seen) trail += (trail.empty() ? "" : ", ") + s;
             Line(pass, "expired token refresh", exchanges_.size() > from ? exchanges_.back().status : 0,
-                 (pass ? "401, refreshed, repeated: " : "expected 401, /refresh 200, repeat 200: ") + trail + Popups());
+                 (pass ? "401, refreshed, repeated: " : "expected 401, /refresh 200, repeat 200: ") + trail +
+                     Popups());
         }
 
         // 9. a wrong password is refused
@@ -286,7 +295,8 @@ private:
                     *refusedInReply = *refusedInReply || !r.IsSuccess();
                 },
                 [failed](const std::string&) { *failed = true; });
-            const bool settled = Pump([failed, succeeded, refusedInReply] { return *failed || *succeeded || *refusedInReply; });
+            const bool settled = Pump(
+                [failed, succeeded, refusedInReply] { return *failed || *succeeded || *refusedInReply; });
             long status = 0;
             for (size_t i = from; i < exchanges_.size(); ++i)
                 if (exchanges_[i].url.find("/login") != std::string::npos) status = exchanges_[i].status;
@@ -295,8 +305,9 @@ private:
             const bool refused = (*failed && (status == 401 || status == 403)) || *refusedInReply;
             const bool pass = settled && refused && !*succeeded;
             Line(pass, "LoginEmail (wrong password)", status,
-                 (pass ? std::string("refused") : *succeeded ? std::string("a wrong password was accepted")
-                                                             : std::string("no refusal of the credentials")) +
+                 (pass         ? std::string("refused")
+                  : *succeeded ? std::string("a wrong password was accepted")
+                               : std::string("no refusal of the credentials")) +
                      Popups());
         }
         (void)registered;
@@ -320,13 +331,15 @@ int RunCheckServer(const std::string& url, const CheckServerOptions& options) {
     std::string base = url;
     while (!base.empty() && base.back() == '/') base.pop_back();
     if (base.rfind("http://", 0) != 0 && base.rfind("https://", 0) != 0) {
-        (options.out ? *options.out : std::cout) << "check-server: \"" << url
-                                                 << "\" is not an http:// or https:// address\n";
+        (options.out ? *options.out : std::cout)
+            << "check-server: \"" << url << "\" is not an http:// or https:// address\n";
         return 2;
     }
     return Checker(base, options).Run();
 }
 
-int RunCheckServer(const std::string& url) { return RunCheckServer(url, CheckServerOptions{}); }
+int RunCheckServer(const std::string& url) {
+    return RunCheckServer(url, CheckServerOptions{});
+}
 
 }  // namespace platform

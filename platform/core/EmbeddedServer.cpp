@@ -1,8 +1,8 @@
 #include "platform/core/EmbeddedServer.h"
 
 #include "engine/core/Log.h"
-#include "platform/core/CheckServer.h"
 #include "engine/store/SettingsStore.h"
+#include "platform/core/CheckServer.h"
 #include "server/GameApiServer.h"
 
 #include <atomic>
@@ -13,7 +13,9 @@
 
 namespace platform {
 
-EmbeddedServer::~EmbeddedServer() { Stop(); }
+EmbeddedServer::~EmbeddedServer() {
+    Stop();
+}
 
 std::string EmbeddedServer::DefaultConfigJson() {
     return R"({
@@ -38,15 +40,17 @@ std::string EmbeddedServer::DefaultConfigJson() {
 })";
 }
 
-std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOptions& options, std::string* error) {
-    const std::filesystem::path dir =
-        options.dataDir.empty() ? engine::UserDataDir() / "embedded-server" : std::filesystem::path(options.dataDir);
+std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOptions& options,
+                                                      std::string* error) {
+    const std::filesystem::path dir = options.dataDir.empty() ? engine::UserDataDir() / "embedded-server"
+                                                              : std::filesystem::path(options.dataDir);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     server::ServerOptions so;
     so.dbPath = (dir / "quorvix.db").string();
     so.configPath = options.configPath;
-    so.configJson = options.configJson.empty() && options.configPath.empty() ? DefaultConfigJson() : options.configJson;
+    so.configJson =
+        options.configJson.empty() && options.configPath.empty() ? DefaultConfigJson() : options.configJson;
     so.accessTokenSeconds = options.accessTokenSeconds;
     so.clock = options.clock;
     so.threads = 8;
@@ -60,7 +64,9 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOption
     return out;
 }
 
-std::string EmbeddedServer::BaseUrl() const { return server_ ? server_->BaseUrl() : std::string(); }
+std::string EmbeddedServer::BaseUrl() const {
+    return server_ ? server_->BaseUrl() : std::string();
+}
 
 void EmbeddedServer::Stop() {
     if (server_) server_->Stop();

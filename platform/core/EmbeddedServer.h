@@ -28,16 +28,17 @@ struct EmbeddedServerOptions {
 };
 
 class EmbeddedServer {
-public:
+  public:
     ~EmbeddedServer();
     // Null (and `error` set) when the server cannot start.
-    static std::unique_ptr<EmbeddedServer> Start(const EmbeddedServerOptions& options, std::string* error = nullptr);
+    static std::unique_ptr<EmbeddedServer> Start(const EmbeddedServerOptions& options,
+                                                 std::string* error = nullptr);
     std::string BaseUrl() const;
     void Stop();
 
     static std::string DefaultConfigJson();
 
-private:
+  private:
     EmbeddedServer() = default;
     std::unique_ptr<server::GameApiServer> server_;
 };

@@ -75,10 +75,12 @@ void JoinMatchAssistant::OnJoinTournamentMatchSuccess(const JoinMatchResponse& r
     // A tournament missing from the list has no fee to read; it is played as a paid match.
     const auto tournament = facade ? facade->GetCurrentTournamentData() : std::nullopt;
     const GameType gameType = tournament && tournament->entryFee == 0.0f ? GameType::FREE : GameType::PAYED;
-    if (!tournament) engine::Log::Warning("JoinMatchAssistant: tournament {} is not listed; played as paid", tournamentId);
+    if (!tournament)
+        engine::Log::Warning("JoinMatchAssistant: tournament {} is not listed; played as paid", tournamentId);
     if (gameType == GameType::FREE && isReplay && ads) {
         const auto& s = facade->m_GameAdSettings;
-        ads->CountOpportunity(ads->m_FreeTournamentReplayCount, s ? std::optional<int>(s->f2pGamesPlayed) : std::nullopt);
+        ads->CountOpportunity(ads->m_FreeTournamentReplayCount,
+                              s ? std::optional<int>(s->f2pGamesPlayed) : std::nullopt);
     }
     if (facade) facade->ReportStartGame(tournamentToken, tournamentId, gameType, metaData, isReplay);
 }

@@ -10,7 +10,7 @@
 namespace platform {
 
 class JoinMatchAssistant : public engine::ComponentT<JoinMatchAssistant> {
-public:
+  public:
     std::string tournamentToken;
     MetaData metaData;
     bool isReplay = false;
@@ -21,7 +21,7 @@ public:
     // The transport has already shown its error popup.
     void OnJoinTournamentMatchFailure(const std::string&) {}
 
-private:
+  private:
     void Join(int tournamentID);
 };
 

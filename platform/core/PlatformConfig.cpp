@@ -52,7 +52,8 @@ std::optional<PlatformConfig> PlatformConfig::Parse(const std::string& jsonText,
     try {
         Text(j, "gameName", c.gameName);
         Text(j, "gameUID", c.gameUID);
-        if (auto it = j.find("deployment"); it != j.end() && !it->is_null()) c.deployment = ParseDeployment(*it);
+        if (auto it = j.find("deployment"); it != j.end() && !it->is_null())
+            c.deployment = ParseDeployment(*it);
         Text(j, "customDeployment", c.customDeployment);
         if (auto it = j.find("origins"); it != j.end() && !it->is_null()) {
             if (!it->is_object()) throw std::runtime_error("\"origins\" must be an object");

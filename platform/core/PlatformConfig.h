@@ -30,7 +30,7 @@ namespace platform {
 enum class Deployment { Development = 0, Staging = 1, Production = 2, Custom = 3 };
 
 struct IAPItem {
-    std::string m_LocalID;    // the number of tokens of the pack, as a whole number
+    std::string m_LocalID;  // the number of tokens of the pack, as a whole number
     std::string m_AppleIAP;
     std::string m_GoogleIAP;  // also the id reported to the game API
 };

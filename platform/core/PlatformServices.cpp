@@ -10,11 +10,13 @@ PlatformServices& PlatformServices::Current() {
         // Until the device layer installs its own: the support chat needs the Android bridge,
         // which this build does not have, so its calls fail and are logged.
         s.initIntercom = [](const std::string&, const std::string&) {
-            engine::Log::Warning(".InitIntercom Exception:the support-chat plug-in is not available on this platform");
+            engine::Log::Warning(
+                ".InitIntercom Exception:the support-chat plug-in is not available on this platform");
         };
         s.registerIntercomUser = [](const std::string&, const std::string&, const std::string&) {
             engine::Log::Warning(
-                ".RegisterIntercomUserWithId Exception:the support-chat plug-in is not available on this platform");
+                ".RegisterIntercomUserWithId Exception:the support-chat plug-in is not available on this "
+                "platform");
         };
         s.initPush = [](const std::string&) { engine::Log::Info("Push notifications: no SDK installed"); };
         s.pushHasPrompted = [] { return true; };

@@ -18,7 +18,8 @@ struct PlatformServices {
     std::function<void()> pushPromptForPermission;
     std::function<void(const std::string& userId)> pushSetExternalUserId;
     // Asks for the advertising identifier; the answer (id, error) may come later, on the main loop.
-    std::function<void(std::function<void(const std::string& id, const std::string& error)>)> requestAdvertisingId;
+    std::function<void(std::function<void(const std::string& id, const std::string& error)>)>
+        requestAdvertisingId;
     // Starts the location service (QuorvixGPS.Init) with or without the permission prompt.
     std::function<void(bool askPermission)> initLocation;
     // The application's product name.

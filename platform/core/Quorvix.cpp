@@ -16,7 +16,7 @@ Quorvix* g_facade = nullptr;
 // The request headers read the advertising id and the location from the facade; everything
 // else from the device source that was installed before it.
 class FacadeDeviceSource : public DeviceSource {
-public:
+  public:
     explicit FacadeDeviceSource(std::shared_ptr<const DeviceSource> inner) : inner_(std::move(inner)) {}
     std::string PushSubscriptionId() const override { return inner_ ? inner_->PushSubscriptionId() : ""; }
     bool PushPermissionPrompted() const override { return inner_ && inner_->PushPermissionPrompted(); }
@@ -32,7 +32,7 @@ public:
     }
     const std::shared_ptr<const DeviceSource>& inner() const { return inner_; }
 
-private:
+  private:
     std::shared_ptr<const DeviceSource> inner_;
 };
 
@@ -40,7 +40,9 @@ std::shared_ptr<FacadeDeviceSource> g_source;
 
 }  // namespace
 
-Quorvix* Quorvix::Instance() { return g_facade; }
+Quorvix* Quorvix::Instance() {
+    return g_facade;
+}
 
 void Quorvix::Awake() {
     if (!g_facade) {
@@ -54,7 +56,8 @@ void Quorvix::Awake() {
     }
     auto& services = PlatformServices::Current();
     auto* m = QuorvixManager::Instance();
-    if (services.initIntercom) services.initIntercom(m ? m->AndroidIntercomAppId : "", m ? m->AndroidIntercomAppKey : "");
+    if (services.initIntercom)
+        services.initIntercom(m ? m->AndroidIntercomAppId : "", m ? m->AndroidIntercomAppKey : "");
     if (services.requestAdvertisingId) {
         engine::Ref<Quorvix> self(this);
         services.requestAdvertisingId([self](const std::string& id, const std::string& error) {
@@ -214,6 +217,8 @@ std::string Quorvix::WithdrawURL() const {
     return m ? m->withdrawURL : std::string();
 }
 
-bool Quorvix::IsUserLoggedIn() const { return !QuorvixPrefs::AccessToken().empty(); }
+bool Quorvix::IsUserLoggedIn() const {
+    return !QuorvixPrefs::AccessToken().empty();
+}
 
 }  // namespace platform

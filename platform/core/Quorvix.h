@@ -15,7 +15,7 @@
 namespace platform {
 
 class Quorvix : public engine::ComponentT<Quorvix> {
-public:
+  public:
     using OnText = std::function<void(const std::string&)>;
 
     static Quorvix* Instance();
@@ -35,10 +35,11 @@ public:
     void ReportUserRegistered(const std::string& userId);
     void ReportStartGame(const std::string& tournamentToken, int tournamentID, GameType gameType,
                          const MetaData& metaData, bool _PlayAgain);
-    void SaveScore(int score, const std::string& metaString, GameType gameType, std::function<void()> onScoreSaved,
-                   OnText onFailed);
-    void SaveTokens(const std::string& transactionNumber, const std::string& receipt, const std::string& productId,
-                    int numberOfTokens, std::function<void()> onSuccess, OnText onFailure);
+    void SaveScore(int score, const std::string& metaString, GameType gameType,
+                   std::function<void()> onScoreSaved, OnText onFailed);
+    void SaveTokens(const std::string& transactionNumber, const std::string& receipt,
+                    const std::string& productId, int numberOfTokens, std::function<void()> onSuccess,
+                    OnText onFailure);
     void CleanTokenWhenFinishedTournament() { currentTournamentToken.clear(); }
     std::optional<LevelsResponseData> GetCurrentTournamentData() const;
     int GetCurrentTournamentIndex() const;
@@ -50,7 +51,7 @@ public:
     std::string WithdrawURL() const;
     bool IsUserLoggedIn() const;
 
-protected:
+  protected:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;

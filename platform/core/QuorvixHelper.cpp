@@ -13,9 +13,13 @@ QuorvixHelper::RestartGameHook& Restart() {
 }
 }  // namespace
 
-QuorvixHelper* QuorvixHelper::Instance() { return g_helper; }
+QuorvixHelper* QuorvixHelper::Instance() {
+    return g_helper;
+}
 
-void QuorvixHelper::SetRestartGame(RestartGameHook hook) { Restart() = std::move(hook); }
+void QuorvixHelper::SetRestartGame(RestartGameHook hook) {
+    Restart() = std::move(hook);
+}
 
 void QuorvixHelper::Awake() {
     if (!g_helper) {
@@ -30,9 +34,10 @@ void QuorvixHelper::Awake() {
 
 void QuorvixHelper::Start() {
     if (g_helper != this || subscribed_) return;
-    startHandle_ = QuorvixManager::OnTournamentStart.Add([this](bool again) { QuorvixManager_OnTournamentStart(again); });
-    bannerHandle_ =
-        QuorvixManager::OnUpdateUIToFitBanner.Add([this](bool up) { QuorvixManager_OnUpdateUIToFitBanner(up); });
+    startHandle_ = QuorvixManager::OnTournamentStart.Add(
+        [this](bool again) { QuorvixManager_OnTournamentStart(again); });
+    bannerHandle_ = QuorvixManager::OnUpdateUIToFitBanner.Add(
+        [this](bool up) { QuorvixManager_OnUpdateUIToFitBanner(up); });
     muteHandle_ = QuorvixManager::OnMuteAudio.Add([this](bool on) { QuorvixManager_OnMuteAudio(on); });
     subscribed_ = true;
 }
@@ -62,7 +67,8 @@ void QuorvixHelper::QuorvixManager_OnTournamentStart(bool /*_PlayAgain*/) {
     auto* m = QuorvixManager::Instance();
     engine::Random::InitState(m ? m->GetSeed() : 0);
     const auto& restart = Restart();
-    if (!restart || !restart(0.0f)) engine::Log::Warning("QuorvixHelper: no game to restart for the tournament");
+    if (!restart || !restart(0.0f))
+        engine::Log::Warning("QuorvixHelper: no game to restart for the tournament");
 }
 
 }  // namespace platform

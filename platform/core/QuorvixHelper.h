@@ -6,8 +6,8 @@
 // The platform never includes game code: the game installs its restart through SetRestartGame
 // (from its PlatformLink), and the bridge calls it.
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
 #include "engine/core/Event.h"
+#include "engine/core/GameObject.h"
 
 #include <functional>
 #include <memory>
@@ -16,7 +16,7 @@
 namespace platform {
 
 class QuorvixHelper : public engine::ComponentT<QuorvixHelper> {
-public:
+  public:
     static QuorvixHelper* Instance();
 
     // The platform's core objects (QuorvixManager, facade, web service, ads manager).
@@ -35,12 +35,12 @@ public:
     void QuorvixManager_OnUpdateUIToFitBanner(bool) {}
     void QuorvixManager_OnMuteAudio(bool) {}
 
-protected:
+  protected:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     void Unsubscribe();
     engine::EventHandle startHandle_ = 0, bannerHandle_ = 0, muteHandle_ = 0;
     bool subscribed_ = false;

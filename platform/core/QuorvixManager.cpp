@@ -40,7 +40,9 @@ std::optional<int> ParseDecimalInt(const std::string& s) {
 
 }  // namespace
 
-QuorvixManager* QuorvixManager::Instance() { return g_manager; }
+QuorvixManager* QuorvixManager::Instance() {
+    return g_manager;
+}
 
 void QuorvixManager::ApplyConfig(const PlatformConfig& c) {
     m_GameName = c.gameName;
@@ -103,7 +105,8 @@ void QuorvixManager::StartGame(GameType gameType, const MetaData& metaData, bool
     if (it == metaData.end()) return;
     auto level = ParseDecimalInt(it->second);
     if (!level) {
-        engine::Log::Warning("QuorvixManager: start data level \"{}\" is not a number; no run starts", it->second);
+        engine::Log::Warning("QuorvixManager: start data level \"{}\" is not a number; no run starts",
+                             it->second);
         return;
     }
     m_LevelID = *level;
@@ -115,10 +118,14 @@ void QuorvixManager::GameOver(int _Score, const std::string& _MetaString) {
     auto* facade = Quorvix::Instance();
     const auto& settings = facade ? facade->m_GameAdSettings : std::optional<GameAdSettings>{};
     if (m_GameType == GameType::FREE) {
-        if (ads) ads->CountOpportunity(ads->m_FreeTournamentEndGameCount, settings ? std::optional<int>(settings->f2pGamesPlayed) : std::nullopt);
+        if (ads)
+            ads->CountOpportunity(ads->m_FreeTournamentEndGameCount,
+                                  settings ? std::optional<int>(settings->f2pGamesPlayed) : std::nullopt);
         m_IsPayedTournament = false;
     } else if (m_GameType == GameType::PAYED) {
-        if (ads) ads->CountOpportunity(ads->m_PayedTournamentEndGameCount, settings ? std::optional<int>(settings->p2pGamesPlayed) : std::nullopt);
+        if (ads)
+            ads->CountOpportunity(ads->m_PayedTournamentEndGameCount,
+                                  settings ? std::optional<int>(settings->p2pGamesPlayed) : std::nullopt);
         m_IsPayedTournament = true;
     }
     if (facade) facade->SaveScore(_Score, _MetaString, m_GameType, nullptr, nullptr);
@@ -144,10 +151,14 @@ void QuorvixManager::OnUserLoggedIn(const std::string& userId) {
 
 std::string QuorvixManager::ServerBaseUrl() const {
     switch (deployment) {
-        case Deployment::Development: return developmentOrigin;
-        case Deployment::Staging: return stagingOrigin;
-        case Deployment::Production: return productionOrigin;
-        case Deployment::Custom: return customDeployment;
+        case Deployment::Development:
+            return developmentOrigin;
+        case Deployment::Staging:
+            return stagingOrigin;
+        case Deployment::Production:
+            return productionOrigin;
+        case Deployment::Custom:
+            return customDeployment;
     }
     throw std::out_of_range("deployment " + std::to_string(static_cast<int>(deployment)) + " is not 0 to 3");
 }

@@ -15,18 +15,23 @@
 namespace platform {
 
 // Account status ids as the server reports them.
-enum class RegistationStatus { UNREGISTERED = 7, EMAILCONFIRMED = 1, PHONEREGISTERED = 11, FBREGISTERED = 13 };
+enum class RegistationStatus {
+    UNREGISTERED = 7,
+    EMAILCONFIRMED = 1,
+    PHONEREGISTERED = 11,
+    FBREGISTERED = 13
+};
 
 using MetaData = std::map<std::string, std::string>;
 
 class IJoinGameCallback {
-public:
+  public:
     virtual ~IJoinGameCallback() = default;
     virtual void StartGame(GameType gameType, const MetaData& metaData, bool _PlayAgain) = 0;
 };
 
 class QuorvixManager : public engine::ComponentT<QuorvixManager>, public IJoinGameCallback {
-public:
+  public:
     static QuorvixManager* Instance();
 
     // ---- configuration (from PlatformConfig; never written by the platform code) ----
@@ -69,11 +74,11 @@ public:
 
     void RemapReferences(const engine::CloneMap&) override {}
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     std::shared_ptr<IJoinGameCallback> Self();
 };
 

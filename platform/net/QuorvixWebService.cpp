@@ -46,9 +46,9 @@ void MaskMember(std::string& text, std::string_view key) {
 
 // ---------------------------------------------------------------------------------------------
 
-std::shared_ptr<HttpSystem> HttpSystem::For(engine::Runtime& runtime, const engine::net::HttpClientSettings& settings) {
-    if (auto* existing = runtime.GetSystem<HttpSystem>())
-        return existing->shared_from_this();
+std::shared_ptr<HttpSystem> HttpSystem::For(engine::Runtime& runtime,
+                                            const engine::net::HttpClientSettings& settings) {
+    if (auto* existing = runtime.GetSystem<HttpSystem>()) return existing->shared_from_this();
     auto sys = std::make_shared<HttpSystem>(settings);
     runtime.AddSystem(sys);
     return sys;
@@ -84,7 +84,9 @@ QuorvixWebService::QuorvixWebService(const QuorvixWebService& o)
       uiProvider(o.uiProvider),
       fbHelper(o.fbHelper) {}
 
-QuorvixWebService* QuorvixWebService::Instance() { return g_instance; }
+QuorvixWebService* QuorvixWebService::Instance() {
+    return g_instance;
+}
 
 void QuorvixWebService::Awake() {
     if (!g_instance) g_instance = this;
@@ -101,7 +103,9 @@ std::shared_ptr<HttpSystem> QuorvixWebService::Http() {
     return h;
 }
 
-std::string QuorvixWebService::GetBearerToken() { return ::platform::GetBearerToken(); }
+std::string QuorvixWebService::GetBearerToken() {
+    return ::platform::GetBearerToken();
+}
 
 std::string QuorvixWebService::Authenticate(std::string_view username, std::string_view password) {
     return ::platform::Authenticate(username, password);
@@ -112,14 +116,16 @@ long QuorvixWebService::StatusOf(std::string_view errorText) {
     while (i < errorText.size() && !std::isdigit(static_cast<unsigned char>(errorText[i]))) ++i;
     long status = 0;
     int digits = 0;
-    for (; i < errorText.size() && std::isdigit(static_cast<unsigned char>(errorText[i])) && digits < 9; ++i, ++digits)
+    for (; i < errorText.size() && std::isdigit(static_cast<unsigned char>(errorText[i])) && digits < 9;
+         ++i, ++digits)
         status = status * 10 + (errorText[i] - '0');
     return status;
 }
 
 std::string QuorvixWebService::ForLog(std::string_view text) {
     std::string out = engine::MaskSecrets(text);
-    for (std::string_view key : {"password", "oldPassword", "newPassword", "secret_token", "otp"}) MaskMember(out, key);
+    for (std::string_view key : {"password", "oldPassword", "newPassword", "secret_token", "otp"})
+        MaskMember(out, key);
     if (out.size() > kMaxLoggedChars) {
         const size_t total = out.size();
         out.resize(kMaxLoggedChars);
@@ -167,8 +173,12 @@ engine::Task QuorvixWebService::RequestTask(Exchange ex) {
         if (auto* ui = UI()) ui->ShowLoadingBar();
 
     engine::net::HttpRequest request = ex.record->GetWWW(ex.url);
-    ExchangeRecord record{std::string(engine::net::MethodName(request.method)), ForLog(request.url), 0, "",
-                          ex.isSilent, ex.isRepeat};
+    ExchangeRecord record{std::string(engine::net::MethodName(request.method)),
+                          ForLog(request.url),
+                          0,
+                          "",
+                          ex.isSilent,
+                          ex.isRepeat};
     HttpAwait reply(Http(), std::move(request));
     co_await reply.Wait();
 
@@ -207,7 +217,8 @@ engine::Task QuorvixWebService::RequestTask(Exchange ex) {
             auto body = QuorvixJsonHelper::FromJson<Response>(r.body, &why);
             if (!body) Log::Info("Web service: error reply of {} not readable: {}", record.url, why);
             if (auto* ui = UI())
-                ui->ShowPopup(std::string(kErrorHeading), body ? body->message : std::string(kNoConnectionText));
+                ui->ShowPopup(std::string(kErrorHeading),
+                              body ? body->message : std::string(kNoConnectionText));
         }
     }
     Fail(ex, r.error);
@@ -222,7 +233,8 @@ void QuorvixWebService::StartRefresh(Exchange failed) {
             QuorvixWebService* s = self.get();
             if (!s) return;
             // A reply without both new tokens cannot continue the session.
-            if (!reply.IsSuccess() || !reply.data || reply.data->token.empty() || reply.data->refresh.empty()) {
+            if (!reply.IsSuccess() || !reply.data || reply.data->token.empty() ||
+                reply.data->refresh.empty()) {
                 s->EndSession(false);
                 return;
             }
@@ -249,11 +261,12 @@ void QuorvixWebService::RegisterPhone(std::string_view username, std::string_vie
                                       OnSuccess<RegisterResponse> ok, OnFailure fail) {
     Send(endpoints::RegisterPhone(username, phoneNumber), std::move(ok), std::move(fail));
 }
-void QuorvixWebService::LoginEmail(std::string_view email, std::string_view password, OnSuccess<LoginResponse> ok,
-                                   OnFailure fail) {
+void QuorvixWebService::LoginEmail(std::string_view email, std::string_view password,
+                                   OnSuccess<LoginResponse> ok, OnFailure fail) {
     Send(endpoints::LoginEmail(GameUID(), email, password), std::move(ok), std::move(fail));
 }
-void QuorvixWebService::LoginPhone(std::string_view phoneNumber, OnSuccess<LoginResponse> ok, OnFailure fail) {
+void QuorvixWebService::LoginPhone(std::string_view phoneNumber, OnSuccess<LoginResponse> ok,
+                                   OnFailure fail) {
     Send(endpoints::LoginPhone(GameUID(), phoneNumber), std::move(ok), std::move(fail));
 }
 void QuorvixWebService::VerifyOtp(std::string_view otp, std::string_view phoneNumber, bool /*isRegistering*/,
@@ -270,7 +283,8 @@ void QuorvixWebService::UpdatePassword(std::string_view oldPassword, std::string
 void QuorvixWebService::ResendEmailVerification(OnSuccess<Response> ok, OnFailure fail) {
     Send(endpoints::ResendEmailVerification(), std::move(ok), std::move(fail));
 }
-void QuorvixWebService::ViewProfile(std::string_view code, OnSuccess<ViewProfileResponse> ok, OnFailure fail) {
+void QuorvixWebService::ViewProfile(std::string_view code, OnSuccess<ViewProfileResponse> ok,
+                                    OnFailure fail) {
     Send(endpoints::ViewProfile(GameUID(), code), std::move(ok), std::move(fail));
 }
 void QuorvixWebService::EditProfile(std::string_view username, std::string_view addPhoneNumber,
@@ -303,7 +317,8 @@ void QuorvixWebService::RegisterFB(OnSuccess<RegisterResponse> ok, OnFailure fai
             QuorvixPrefs::SetUsername(fb.name);
             QuorvixPrefs::SetProfilePic(fb.pictureBase64Png);
             auto call = endpoints::RegisterFB(fb.id, fb.name, fb.email);
-            Log::Info("Making facebook sign up request {}", ForLog(call.request->GetWWW(s->ServerBaseUrl()).body));
+            Log::Info("Making facebook sign up request {}",
+                      ForLog(call.request->GetWWW(s->ServerBaseUrl()).body));
             s->Send(std::move(call), ok, fail);
         },
         [self, fail](const std::string& error) {
@@ -378,39 +393,45 @@ void QuorvixWebService::GetCheckPassword(int tournamentId, std::string_view pass
                                          OnSuccess<GetPasswordCheckResponse> ok, OnFailure fail) {
     Send(endpoints::GetCheckPassword(tournamentId, password), std::move(ok), std::move(fail));
 }
-void QuorvixWebService::GetTournamentRules(int tournamentId, OnSuccess<TournamentRulesResponse> ok, OnFailure fail) {
+void QuorvixWebService::GetTournamentRules(int tournamentId, OnSuccess<TournamentRulesResponse> ok,
+                                           OnFailure fail) {
     Send(endpoints::GetTournamentRules(tournamentId), std::move(ok), std::move(fail));
 }
 void QuorvixWebService::SaveScore(std::string_view token, float score, OnSuccess<SaveScoreResponse> ok,
                                   OnFailure fail) {
     Send(endpoints::SaveScore(token, score), std::move(ok), std::move(fail));
 }
-void QuorvixWebService::ViewLeaderboard(std::string_view appGameId, int tournamentId, std::string_view leaderboardpage,
-                                        std::string_view leaderboardsize, GameType gameType,
-                                        OnSuccess<ViewLeaderboardResponse> ok, OnFailure fail) {
-    Send(endpoints::ViewLeaderboard(appGameId, tournamentId, leaderboardpage, leaderboardsize, gameType), std::move(ok),
-         std::move(fail));
+void QuorvixWebService::ViewLeaderboard(std::string_view appGameId, int tournamentId,
+                                        std::string_view leaderboardpage, std::string_view leaderboardsize,
+                                        GameType gameType, OnSuccess<ViewLeaderboardResponse> ok,
+                                        OnFailure fail) {
+    Send(endpoints::ViewLeaderboard(appGameId, tournamentId, leaderboardpage, leaderboardsize, gameType),
+         std::move(ok), std::move(fail));
 }
 void QuorvixWebService::ViewScoreboard(std::string_view appGameId, bool currentUserScores, GameType gameType,
                                        std::string_view userCode, OnSuccess<ViewScoreboardResponse> ok,
                                        OnFailure fail) {
-    Send(endpoints::ViewScoreboard(appGameId, currentUserScores, gameType, userCode), std::move(ok), std::move(fail));
+    Send(endpoints::ViewScoreboard(appGameId, currentUserScores, gameType, userCode), std::move(ok),
+         std::move(fail));
 }
-void QuorvixWebService::ViewLastTournamentResult(std::string_view leaderboardpage, std::string_view leaderboardsize,
+void QuorvixWebService::ViewLastTournamentResult(std::string_view leaderboardpage,
+                                                 std::string_view leaderboardsize,
                                                  OnSuccess<LastTournamentResultResponse> ok, OnFailure fail) {
-    Send(endpoints::ViewLastTournamentResult(leaderboardpage, leaderboardsize), std::move(ok), std::move(fail));
+    Send(endpoints::ViewLastTournamentResult(leaderboardpage, leaderboardsize), std::move(ok),
+         std::move(fail));
 }
-void QuorvixWebService::GetCredits(std::string_view userId, OnSuccess<CheckCreditsResponse> ok, OnFailure fail) {
+void QuorvixWebService::GetCredits(std::string_view userId, OnSuccess<CheckCreditsResponse> ok,
+                                   OnFailure fail) {
     Send(endpoints::GetCredits(userId), std::move(ok), std::move(fail));
 }
 void QuorvixWebService::GetFreeTokensCount(OnSuccess<GetFreeTokensCountResponse> ok, OnFailure fail) {
     Send(endpoints::GetFreeTokensCount(), std::move(ok), std::move(fail));
 }
-void QuorvixWebService::BuyTokens(std::string_view appGameId, int numberOfTokens, std::string_view transactionNumber,
-                                  std::string_view productId, std::string_view receipt,
-                                  OnSuccess<BuyTokensResponse> ok, OnFailure fail) {
-    Send(endpoints::BuyTokens(appGameId, numberOfTokens, transactionNumber, productId, receipt), std::move(ok),
-         std::move(fail));
+void QuorvixWebService::BuyTokens(std::string_view appGameId, int numberOfTokens,
+                                  std::string_view transactionNumber, std::string_view productId,
+                                  std::string_view receipt, OnSuccess<BuyTokensResponse> ok, OnFailure fail) {
+    Send(endpoints::BuyTokens(appGameId, numberOfTokens, transactionNumber, productId, receipt),
+         std::move(ok), std::move(fail));
 }
 void QuorvixWebService::OfferwallAddTokens(std::string_view appUserId, int numberOfTokens,
                                            OnSuccess<OfferwallTokensResponse> ok, OnFailure fail) {
@@ -425,7 +446,8 @@ void QuorvixWebService::GetPrivacyInfo(OnSuccess<TermsOrPrivacyPolicyResponse> o
 
 // ---- pictures ----
 
-void QuorvixWebService::FetchImage(const std::string& url, OnImage onSuccess, OnFailure onFailure, bool isSilent) {
+void QuorvixWebService::FetchImage(const std::string& url, OnImage onSuccess, OnFailure onFailure,
+                                   bool isSilent) {
     if (url.empty()) return;
     StartTask(FetchImageTask(url, std::move(onSuccess), std::move(onFailure), isSilent));
 }
@@ -459,7 +481,8 @@ engine::Task QuorvixWebService::FetchImageTask(std::string url, OnImage onSucces
 namespace {
 
 engine::Task UploadTask(std::shared_ptr<HttpSystem> http, engine::net::HttpRequest request,
-                        std::function<void(const std::string&)> onSuccess, QuorvixWebService::OnFailure onFailure) {
+                        std::function<void(const std::string&)> onSuccess,
+                        QuorvixWebService::OnFailure onFailure) {
     HttpAwait reply(std::move(http), std::move(request));
     co_await reply.Wait();
     const HttpResponse& r = reply.response();
@@ -487,7 +510,8 @@ engine::Task QuorvixWebService::UploadProfilePic(std::shared_ptr<const engine::r
                                                  OnFailure failureCallback) {
     std::string why = "no picture";
     std::string png = imageTex ? EncodePNG(*imageTex, &why) : std::string();
-    if (png.empty()) return FailedUpload("Profile picture could not be encoded: " + why, std::move(failureCallback));
+    if (png.empty())
+        return FailedUpload("Profile picture could not be encoded: " + why, std::move(failureCallback));
     auto call = endpoints::UploadProfilePic(std::move(png));
     return UploadTask(Http(), call.request->GetWWW(ServerBaseUrl() + call.path), std::move(responseCallback),
                       std::move(failureCallback));

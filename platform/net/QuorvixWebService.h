@@ -24,21 +24,22 @@ namespace platform {
 
 // Polls the engine's HTTP client once per frame, before the frame's Updates and tasks.
 class HttpSystem : public engine::EngineSystem, public std::enable_shared_from_this<HttpSystem> {
-public:
+  public:
     explicit HttpSystem(engine::net::HttpClientSettings settings = {}) : client_(std::move(settings)) {}
     void BeginFrame() override { client_.Poll(); }
     engine::net::HttpClient& client() { return client_; }
 
     // The runtime's HTTP system, added with these settings when it has none yet.
-    static std::shared_ptr<HttpSystem> For(engine::Runtime& runtime, const engine::net::HttpClientSettings& settings = {});
+    static std::shared_ptr<HttpSystem> For(engine::Runtime& runtime,
+                                           const engine::net::HttpClientSettings& settings = {});
 
-private:
+  private:
     engine::net::HttpClient client_;
 };
 
 // What the transport shows the player; the window manager implements it.
 class WebServiceUI {
-public:
+  public:
     virtual ~WebServiceUI() = default;
     virtual void ShowLoadingBar() = 0;
     virtual void HideLoadingBar() = 0;
@@ -55,7 +56,7 @@ struct FacebookIdentity {
 // The Facebook sign-in component. The account screens provide it; without one the three
 // Facebook-backed operations fail with an error text and send nothing.
 class QuorvixFBHelper {
-public:
+  public:
     using OnIdentity = std::function<void(const FacebookIdentity&)>;
     using OnError = std::function<void(const std::string&)>;
     virtual ~QuorvixFBHelper() = default;
@@ -75,7 +76,7 @@ struct ExchangeRecord {
 };
 
 class QuorvixWebService : public engine::ComponentT<QuorvixWebService> {
-public:
+  public:
     template <class T>
     using OnSuccess = std::function<void(const T&)>;
     using OnFailure = std::function<void(const std::string&)>;
@@ -84,7 +85,8 @@ public:
     static constexpr std::string_view kUnauthorizedText =
         "You current session is unauthorized.  Please log back into Quorvix.";
     static constexpr std::string_view kErrorHeading = "ERROR";
-    static constexpr std::string_view kNoConnectionText = "There was an error. Please check your internet connection.";
+    static constexpr std::string_view kNoConnectionText =
+        "There was an error. Please check your internet connection.";
     static constexpr std::string_view kSomethingWentWrong = "Something went wrong. Please try later.";
 
     QuorvixWebService() = default;
@@ -129,8 +131,8 @@ public:
     // A catalogue operation sent as the catalogue describes it.
     template <class T>
     void Send(ApiCall<T> call, OnSuccess<T> onSuccess, OnFailure onFailure) {
-        Request<T>(std::move(call.request), ServerBaseUrl() + call.path, std::move(onSuccess), std::move(onFailure),
-                   call.isSilent);
+        Request<T>(std::move(call.request), ServerBaseUrl() + call.path, std::move(onSuccess),
+                   std::move(onFailure), call.isSilent);
     }
 
     static std::string GetBearerToken();
@@ -138,14 +140,16 @@ public:
 
     // ---- account and session ----
     void RegisterNewUser(OnSuccess<RegisterFirstTimeResponse> ok, OnFailure fail);
-    void RegisterEmail(std::string_view email, std::string_view password, OnSuccess<RegisterResponse> ok, OnFailure fail);
-    void RegisterPhone(std::string_view username, std::string_view phoneNumber, OnSuccess<RegisterResponse> ok,
+    void RegisterEmail(std::string_view email, std::string_view password, OnSuccess<RegisterResponse> ok,
                        OnFailure fail);
+    void RegisterPhone(std::string_view username, std::string_view phoneNumber,
+                       OnSuccess<RegisterResponse> ok, OnFailure fail);
     void RegisterFB(OnSuccess<RegisterResponse> ok, OnFailure fail);
-    void LoginEmail(std::string_view email, std::string_view password, OnSuccess<LoginResponse> ok, OnFailure fail);
+    void LoginEmail(std::string_view email, std::string_view password, OnSuccess<LoginResponse> ok,
+                    OnFailure fail);
     void LoginPhone(std::string_view phoneNumber, OnSuccess<LoginResponse> ok, OnFailure fail);
-    void VerifyOtp(std::string_view otp, std::string_view phoneNumber, bool isRegistering, OnSuccess<LoginResponse> ok,
-                   OnFailure fail);
+    void VerifyOtp(std::string_view otp, std::string_view phoneNumber, bool isRegistering,
+                   OnSuccess<LoginResponse> ok, OnFailure fail);
     void LoginFB(OnSuccess<LoginResponse> ok, OnFailure fail);
     void LinkFB(OnSuccess<EditProfileResponse> ok, OnFailure fail);
     void ResetPassword(std::string_view email, OnSuccess<Response> ok, OnFailure fail);
@@ -153,14 +157,15 @@ public:
                         OnSuccess<UpdatePasswordResponse> ok, OnFailure fail);
     void ResendEmailVerification(OnSuccess<Response> ok, OnFailure fail);
     void ViewProfile(std::string_view code, OnSuccess<ViewProfileResponse> ok, OnFailure fail);
-    void EditProfile(std::string_view username, std::string_view addPhoneNumber, std::string_view addEmailAddress,
-                     OnSuccess<EditProfileResponse> ok, OnFailure fail);
+    void EditProfile(std::string_view username, std::string_view addPhoneNumber,
+                     std::string_view addEmailAddress, OnSuccess<EditProfileResponse> ok, OnFailure fail);
     void RefreshAccessToken(OnSuccess<RefreshAccessTokenResponse> ok, OnFailure fail);
     void Logout(OnSuccess<LogoutResponse> ok, OnFailure fail);
     void FBLogout();
 
     // ---- tournaments, scores and leaderboards ----
-    void GetLevels(std::string_view appGameId, GameType gameType, OnSuccess<LevelsResponse> ok, OnFailure fail);
+    void GetLevels(std::string_view appGameId, GameType gameType, OnSuccess<LevelsResponse> ok,
+                   OnFailure fail);
     void JoinTournament(int tournamentId, OnSuccess<JoinMatchResponse> ok, OnFailure fail);
     void PracticeTournament(std::string_view appGameId, OnSuccess<JoinMatchResponse> ok, OnFailure fail);
     void GetCheckPassword(int tournamentId, std::string_view password, OnSuccess<GetPasswordCheckResponse> ok,
@@ -168,8 +173,8 @@ public:
     void GetTournamentRules(int tournamentId, OnSuccess<TournamentRulesResponse> ok, OnFailure fail);
     void SaveScore(std::string_view token, float score, OnSuccess<SaveScoreResponse> ok, OnFailure fail);
     void ViewLeaderboard(std::string_view appGameId, int tournamentId, std::string_view leaderboardpage,
-                         std::string_view leaderboardsize, GameType gameType, OnSuccess<ViewLeaderboardResponse> ok,
-                         OnFailure fail);
+                         std::string_view leaderboardsize, GameType gameType,
+                         OnSuccess<ViewLeaderboardResponse> ok, OnFailure fail);
     void ViewScoreboard(std::string_view appGameId, bool currentUserScores, GameType gameType,
                         std::string_view userCode, OnSuccess<ViewScoreboardResponse> ok, OnFailure fail);
     void ViewLastTournamentResult(std::string_view leaderboardpage, std::string_view leaderboardsize,
@@ -181,8 +186,8 @@ public:
     void BuyTokens(std::string_view appGameId, int numberOfTokens, std::string_view transactionNumber,
                    std::string_view productId, std::string_view receipt, OnSuccess<BuyTokensResponse> ok,
                    OnFailure fail);
-    void OfferwallAddTokens(std::string_view appUserId, int numberOfTokens, OnSuccess<OfferwallTokensResponse> ok,
-                            OnFailure fail);
+    void OfferwallAddTokens(std::string_view appUserId, int numberOfTokens,
+                            OnSuccess<OfferwallTokensResponse> ok, OnFailure fail);
 
     // ---- hosted texts ----
     void GetTermsOfUse(OnSuccess<TermsOrPrivacyPolicyResponse> ok, OnFailure fail);
@@ -194,7 +199,8 @@ public:
     void FetchImage(const std::string& url, OnImage onSuccess, OnFailure onFailure, bool isSilent);
     // The upload as a task for the caller to start on its own component.
     engine::Task UploadProfilePic(std::shared_ptr<const engine::render::Texture> imageTex,
-                                  std::function<void(const std::string&)> responseCallback, OnFailure failureCallback);
+                                  std::function<void(const std::string&)> responseCallback,
+                                  OnFailure failureCallback);
 
     // The status code of an HTTP client error text: its first run of decimal digits, or 0.
     static long StatusOf(std::string_view errorText);
@@ -202,11 +208,11 @@ public:
     // passwords and one-time codes masked; very long texts shortened after masking.
     static std::string ForLog(std::string_view text);
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     struct Exchange {
         std::shared_ptr<const platform::Request> record;
         std::string url;
@@ -231,7 +237,7 @@ private:
 // Sends a request on the runtime's HTTP system and resumes the awaiting task on a later frame,
 // once the exchange has completed. A task stopped while waiting cancels the exchange.
 class HttpAwait {
-public:
+  public:
     HttpAwait(std::shared_ptr<HttpSystem> http, engine::net::HttpRequest request);
     ~HttpAwait();
     HttpAwait(const HttpAwait&) = delete;
@@ -240,7 +246,7 @@ public:
     engine::detail::WaitAwaiter Wait() const;
     const engine::net::HttpResponse& response() const { return state_->response; }
 
-private:
+  private:
     struct State {
         bool done = false;
         engine::net::HttpResponse response;

@@ -46,9 +46,13 @@ void PopupHandler::Awake() {
     }
 }
 
-void PopupHandler::HidePopup() { gameObject().SetActive(false); }
+void PopupHandler::HidePopup() {
+    gameObject().SetActive(false);
+}
 
-bool PopupHandler::IsShown() const { return gameObject().activeSelf(); }
+bool PopupHandler::IsShown() const {
+    return gameObject().activeSelf();
+}
 
 void PopupHandler::RemapReferences(const engine::CloneMap& map) {
     headingTxt = map.Remap(headingTxt);
@@ -58,27 +62,28 @@ void PopupHandler::RemapReferences(const engine::CloneMap& map) {
 
 // ---- alert dialog ----
 
-void AlertDialogHandler::ShowAlertDialog(std::shared_ptr<engine::render::Texture> iconTex, const std::string& heading,
-                                         const std::string& msg, const std::string& positiveText,
-                                         const std::string& negativeText, Action positiveBtnAction,
-                                         Action negativeBtnAction) {
+void AlertDialogHandler::ShowAlertDialog(std::shared_ptr<engine::render::Texture> iconTex,
+                                         const std::string& heading, const std::string& msg,
+                                         const std::string& positiveText, const std::string& negativeText,
+                                         Action positiveBtnAction, Action negativeBtnAction) {
     Action closeAction = negativeBtnAction;
     Fill(std::move(iconTex), heading, msg, positiveText, negativeText, std::move(positiveBtnAction),
          std::move(negativeBtnAction), std::move(closeAction));
 }
 
-void AlertDialogHandler::ShowAlertDialog(std::shared_ptr<engine::render::Texture> iconTex, const std::string& heading,
-                                         const std::string& msg, const std::string& positiveText,
-                                         const std::string& negativeText, Action positiveBtnAction,
-                                         Action negativeBtnAction, Action closeBtnAction) {
+void AlertDialogHandler::ShowAlertDialog(std::shared_ptr<engine::render::Texture> iconTex,
+                                         const std::string& heading, const std::string& msg,
+                                         const std::string& positiveText, const std::string& negativeText,
+                                         Action positiveBtnAction, Action negativeBtnAction,
+                                         Action closeBtnAction) {
     Fill(std::move(iconTex), heading, msg, positiveText, negativeText, std::move(positiveBtnAction),
          std::move(negativeBtnAction), std::move(closeBtnAction));
 }
 
 void AlertDialogHandler::Fill(std::shared_ptr<engine::render::Texture> iconTex, const std::string& heading,
                               const std::string& msg, const std::string& positiveText,
-                              const std::string& negativeText, Action positiveBtnAction, Action negativeBtnAction,
-                              Action closeBtnAction) {
+                              const std::string& negativeText, Action positiveBtnAction,
+                              Action negativeBtnAction, Action closeBtnAction) {
     if (auto* i = icon.get()) i->texture = std::move(iconTex);
     if (auto* t = headingTxt.get()) t->text = heading;
     if (auto* t = messageTxt.get()) t->text = msg;
@@ -102,9 +107,13 @@ void AlertDialogHandler::Fill(std::shared_ptr<engine::render::Texture> iconTex, 
     gameObject().SetActive(true);
 }
 
-void AlertDialogHandler::HideAlertDialog() { gameObject().SetActive(false); }
+void AlertDialogHandler::HideAlertDialog() {
+    gameObject().SetActive(false);
+}
 
-bool AlertDialogHandler::IsShown() const { return gameObject().activeSelf(); }
+bool AlertDialogHandler::IsShown() const {
+    return gameObject().activeSelf();
+}
 
 void AlertDialogHandler::RemapReferences(const engine::CloneMap& map) {
     icon = map.Remap(icon);
@@ -119,8 +128,14 @@ void AlertDialogHandler::RemapReferences(const engine::CloneMap& map) {
 
 // ---- loading bar ----
 
-void LoadingBar::ShowLoadingBar() { gameObject().SetActive(true); }
-void LoadingBar::HideLoadingBar() { gameObject().SetActive(false); }
-bool LoadingBar::IsShown() const { return gameObject().activeSelf(); }
+void LoadingBar::ShowLoadingBar() {
+    gameObject().SetActive(true);
+}
+void LoadingBar::HideLoadingBar() {
+    gameObject().SetActive(false);
+}
+bool LoadingBar::IsShown() const {
+    return gameObject().activeSelf();
+}
 
 }  // namespace platform

@@ -12,7 +12,7 @@
 namespace platform {
 
 class PopupHandler : public engine::ComponentT<PopupHandler> {
-public:
+  public:
     engine::Ref<ShellText> headingTxt, messageTxt;
     engine::Ref<ShellButton> okBtn;
 
@@ -24,12 +24,12 @@ public:
 
     void RemapReferences(const engine::CloneMap& map) override;
 
-protected:
+  protected:
     void Awake() override;
 };
 
 class AlertDialogHandler : public engine::ComponentT<AlertDialogHandler> {
-public:
+  public:
     using Action = std::function<void()>;
     engine::Ref<ShellImage> icon;
     engine::Ref<ShellText> headingTxt, messageTxt;
@@ -39,26 +39,27 @@ public:
     // The negative button gets its caption and action but stays hidden; the close button runs
     // the negative action.
     void ShowAlertDialog(std::shared_ptr<engine::render::Texture> iconTex, const std::string& heading,
-                         const std::string& msg, const std::string& positiveText, const std::string& negativeText,
-                         Action positiveBtnAction, Action negativeBtnAction);
+                         const std::string& msg, const std::string& positiveText,
+                         const std::string& negativeText, Action positiveBtnAction, Action negativeBtnAction);
     // The same, with the close button running its own action.
     void ShowAlertDialog(std::shared_ptr<engine::render::Texture> iconTex, const std::string& heading,
-                         const std::string& msg, const std::string& positiveText, const std::string& negativeText,
-                         Action positiveBtnAction, Action negativeBtnAction, Action closeBtnAction);
+                         const std::string& msg, const std::string& positiveText,
+                         const std::string& negativeText, Action positiveBtnAction, Action negativeBtnAction,
+                         Action closeBtnAction);
     void HideAlertDialog();
     bool IsShown() const;
 
     void RemapReferences(const engine::CloneMap& map) override;
 
-private:
-    void Fill(std::shared_ptr<engine::render::Texture> iconTex, const std::string& heading, const std::string& msg,
-              const std::string& positiveText, const std::string& negativeText, Action positiveBtnAction,
-              Action negativeBtnAction, Action closeBtnAction);
+  private:
+    void Fill(std::shared_ptr<engine::render::Texture> iconTex, const std::string& heading,
+              const std::string& msg, const std::string& positiveText, const std::string& negativeText,
+              Action positiveBtnAction, Action negativeBtnAction, Action closeBtnAction);
 };
 
 // Its own object is the bar; a single switch with no count of callers.
 class LoadingBar : public engine::ComponentT<LoadingBar> {
-public:
+  public:
     void ShowLoadingBar();
     void HideLoadingBar();
     bool IsShown() const;

@@ -15,10 +15,13 @@ constexpr engine::Color kBackgroundColor = engine::Color::Hex(0x10131C);
 constexpr engine::Color kDialogColor = engine::Color::Hex(0x2B3450);
 constexpr engine::Color kTeal = engine::Color::Hex(0x1FB5A8);
 
-engine::ui::RectTransform& Rect(engine::GameObject& go) { return *go.GetComponent<engine::ui::RectTransform>(); }
+engine::ui::RectTransform& Rect(engine::GameObject& go) {
+    return *go.GetComponent<engine::ui::RectTransform>();
+}
 
 // A full-screen panel: a window or a container's background.
-engine::GameObject& AddScreen(engine::GameObject& parent, const char* name, engine::Color color, bool titled) {
+engine::GameObject& AddScreen(engine::GameObject& parent, const char* name, engine::Color color,
+                              bool titled) {
     auto& panel = UiFactory::CreatePanel(parent.transform(), name, color, false);
     auto& go = panel.gameObject();
     Rect(go).Stretch();
@@ -38,8 +41,8 @@ ShellText& AddText(engine::GameObject& parent, const char* name, float size, eng
 }
 
 // A button whose taps reach the ShellButton on the same object; its caption is a ShellText.
-ShellButton& AddButton(engine::GameObject& parent, const char* name, const char* label, engine::Vector2 position,
-                       engine::Ref<ShellText>* caption) {
+ShellButton& AddButton(engine::GameObject& parent, const char* name, const char* label,
+                       engine::Vector2 position, engine::Ref<ShellText>* caption) {
     auto& b = UiFactory::CreateButton(parent.transform(), name, label);
     auto& go = b.gameObject();
     auto& rt = Rect(go);
@@ -109,8 +112,8 @@ engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape
     Rect(parent).Stretch();
     parent.SetActive(false);
     ui.uiParent = parent;
-    ui.onboardingTutorialUI = AddContainer<OnboardingTutorialScreenUI>(parent, "OnboardingTutorialScreen",
-                                                                       OnboardingTutorialScreenUI::kWindows, false);
+    ui.onboardingTutorialUI = AddContainer<OnboardingTutorialScreenUI>(
+        parent, "OnboardingTutorialScreen", OnboardingTutorialScreenUI::kWindows, false);
     auto& landing = AddContainer<LandingScreenUI>(parent, "LandingScreen", LandingScreenUI::kWindows, true);
     AddOverlays(landing, LandingScreenUI::kOverlays);
     ui.landingScreenUI = landing;
@@ -131,8 +134,10 @@ engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape
     auto& popupGo = AddDialog(root, "Popup", dialogSize);
     auto& popupPanel = *popupGo.transform().Find("Panel");
     auto& popup = popupGo.AddComponent<PopupHandler>();
-    popup.headingTxt = AddText(popupPanel.gameObject(), "Heading", 28, engine::ui::TextAnchor::UpperCenter, 20, 0, 20, 20);
-    popup.messageTxt = AddText(popupPanel.gameObject(), "Message", 22, engine::ui::TextAnchor::MiddleCenter, 24, 90, 24, 70);
+    popup.headingTxt =
+        AddText(popupPanel.gameObject(), "Heading", 28, engine::ui::TextAnchor::UpperCenter, 20, 0, 20, 20);
+    popup.messageTxt =
+        AddText(popupPanel.gameObject(), "Message", 22, engine::ui::TextAnchor::MiddleCenter, 24, 90, 24, 70);
     popup.okBtn = AddButton(popupPanel.gameObject(), "OkButton", "OK", {0, 50}, nullptr);
     popupGo.SetActive(false);
     ui.popupHandler = popup;
@@ -146,8 +151,10 @@ engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape
     iconRect.anchoredPosition = {0, -56};
     iconRect.sizeDelta = {64, 64};
     alert.icon = iconImage.gameObject().AddComponent<ShellImage>();
-    alert.headingTxt = AddText(alertPanel, "Heading", 28, engine::ui::TextAnchor::UpperCenter, 20, 0, 20, 100);
-    alert.messageTxt = AddText(alertPanel, "Message", 21, engine::ui::TextAnchor::MiddleCenter, 24, 100, 24, 140);
+    alert.headingTxt =
+        AddText(alertPanel, "Heading", 28, engine::ui::TextAnchor::UpperCenter, 20, 0, 20, 100);
+    alert.messageTxt =
+        AddText(alertPanel, "Message", 21, engine::ui::TextAnchor::MiddleCenter, 24, 100, 24, 140);
     alert.positiveBtn = AddButton(alertPanel, "PositiveButton", "", {0, 56}, &alert.positiveBtnTxt);
     alert.negativeBtn = AddButton(alertPanel, "NegativeButton", "", {0, 56}, &alert.negativeBtnTxt);
     alert.closeBtn = AddButton(alertPanel, "CloseButton", "X", {0, 0}, nullptr);

@@ -16,7 +16,7 @@ struct PlatformCanvasLayout {
 
 // The canvas's layout marker, read by the drawing side.
 class PlatformCanvas : public engine::ComponentT<PlatformCanvas> {
-public:
+  public:
     PlatformCanvasLayout layout;
 };
 

@@ -10,7 +10,9 @@ namespace {
 QuorvixUI* g_ui = nullptr;
 }
 
-QuorvixUI* QuorvixUI::Instance() { return g_ui; }
+QuorvixUI* QuorvixUI::Instance() {
+    return g_ui;
+}
 
 void QuorvixUI::Awake() {
     if (!g_ui) g_ui = this;
@@ -30,7 +32,8 @@ void QuorvixUI::Update() {
     // Platform windows showing: the banner's click-through area must not catch taps.
     if (auto* parent = uiParent.get(); parent && parent->activeInHierarchy())
         if (auto* ads = AdsManager::Instance())
-            if (auto* btn = ads->redirectionButtonBanner.get(); btn && btn->activeSelf()) btn->SetActive(false);
+            if (auto* btn = ads->redirectionButtonBanner.get(); btn && btn->activeSelf())
+                btn->SetActive(false);
 }
 
 void QuorvixUI::SetEnabledState(bool enable) {
@@ -121,11 +124,13 @@ void QuorvixUI::ShowRegistrationSuccessWindow(bool isEmail) {
 
 void QuorvixUI::ShowVerifyPhoneWindow(const std::string& phoneNumberToVerify, bool isRegistering,
                                       Action backBtnAction) {
-    if (auto* c = landingScreenUI.get()) c->ShowVerifyPhoneWindow(phoneNumberToVerify, isRegistering, std::move(backBtnAction));
+    if (auto* c = landingScreenUI.get())
+        c->ShowVerifyPhoneWindow(phoneNumberToVerify, isRegistering, std::move(backBtnAction));
 }
 
 void QuorvixUI::ShowVerifyPhoneWindowFromEdit(const std::string& phoneNumberToVerify, Action backBtnAction) {
-    if (auto* c = landingScreenUI.get()) c->ShowVerifyPhoneWindowEdit(phoneNumberToVerify, std::move(backBtnAction));
+    if (auto* c = landingScreenUI.get())
+        c->ShowVerifyPhoneWindowEdit(phoneNumberToVerify, std::move(backBtnAction));
 }
 
 void QuorvixUI::BackFromVerifyOTP() {
@@ -167,7 +172,8 @@ void QuorvixUI::ShowLeaderboard(GameType gameType, RankingType rankingType) {
     HideLandingWindows();
     backToLeaderboardGameType = gameType;
     backToLeaderboardRankingType = rankingType;
-    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowLeaderboardWindow(gameType, rankingType, 0, std::nullopt, std::nullopt);
+    if (auto* c = tournamentLobbyScreenUI.get())
+        c->ShowLeaderboardWindow(gameType, rankingType, 0, std::nullopt, std::nullopt);
 }
 
 void QuorvixUI::ShowLeaderboardWithScore(GameType gameType, RankingType rankingType, int score,
@@ -175,18 +181,21 @@ void QuorvixUI::ShowLeaderboardWithScore(GameType gameType, RankingType rankingT
     HideLandingWindows();
     backToLeaderboardGameType = gameType;
     backToLeaderboardRankingType = rankingType;
-    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowLeaderboardWindow(gameType, rankingType, score, level, matchId);
+    if (auto* c = tournamentLobbyScreenUI.get())
+        c->ShowLeaderboardWindow(gameType, rankingType, score, level, matchId);
 }
 
 void QuorvixUI::BackFromUserProfile() {
     HideLandingWindows();
     if (auto* c = tournamentLobbyScreenUI.get())
-        c->ShowLeaderboardWindow(backToLeaderboardGameType, backToLeaderboardRankingType, 0, std::nullopt, std::nullopt);
+        c->ShowLeaderboardWindow(backToLeaderboardGameType, backToLeaderboardRankingType, 0, std::nullopt,
+                                 std::nullopt);
 }
 
 void QuorvixUI::ShowSingleTournamentRankingAndHistoryWindow(GameType gameType, RankingType rankingType,
                                                             const LevelsResponseData& tournament) {
-    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowSingleTournamentRankingAndHistoryWindow(gameType, rankingType, tournament);
+    if (auto* c = tournamentLobbyScreenUI.get())
+        c->ShowSingleTournamentRankingAndHistoryWindow(gameType, rankingType, tournament);
 }
 
 void QuorvixUI::ShowRulesWindow(const LevelsResponseData& levelInfo) {
@@ -209,7 +218,8 @@ void QuorvixUI::BackFromTermsOfUseOrRulesWindow() {
 // ---- tokens ----
 
 void QuorvixUI::ShowStoreWindow() {
-    if (auto* c = tournamentLobbyScreenUI.get()) c->ShowStoreWindow(QuorvixPrefs::CurrentTokenBalance(), false);
+    if (auto* c = tournamentLobbyScreenUI.get())
+        c->ShowStoreWindow(QuorvixPrefs::CurrentTokenBalance(), false);
 }
 
 void QuorvixUI::BackFromStoreWindow() {
@@ -248,17 +258,18 @@ void QuorvixUI::ShowAlertDialog(std::shared_ptr<engine::render::Texture> icon, c
                                 const std::string& negativeBtnTxt, Action positiveBtnAction,
                                 Action negativeBtnAction) {
     if (auto* a = alertDialogHandler.get())
-        a->ShowAlertDialog(std::move(icon), heading, msg, positiveBtnTxt, negativeBtnTxt, std::move(positiveBtnAction),
-                           std::move(negativeBtnAction));
+        a->ShowAlertDialog(std::move(icon), heading, msg, positiveBtnTxt, negativeBtnTxt,
+                           std::move(positiveBtnAction), std::move(negativeBtnAction));
 }
 
 void QuorvixUI::ShowAlertDialog(std::shared_ptr<engine::render::Texture> icon, const std::string& heading,
                                 const std::string& msg, const std::string& positiveBtnTxt,
-                                const std::string& negativeBtnTxt, Action positiveBtnAction, Action negativeBtnAction,
-                                Action closeBtnAction) {
+                                const std::string& negativeBtnTxt, Action positiveBtnAction,
+                                Action negativeBtnAction, Action closeBtnAction) {
     if (auto* a = alertDialogHandler.get())
-        a->ShowAlertDialog(std::move(icon), heading, msg, positiveBtnTxt, negativeBtnTxt, std::move(positiveBtnAction),
-                           std::move(negativeBtnAction), std::move(closeBtnAction));
+        a->ShowAlertDialog(std::move(icon), heading, msg, positiveBtnTxt, negativeBtnTxt,
+                           std::move(positiveBtnAction), std::move(negativeBtnAction),
+                           std::move(closeBtnAction));
 }
 
 void QuorvixUI::HideAlertDialog() {

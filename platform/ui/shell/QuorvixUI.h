@@ -20,7 +20,7 @@
 namespace platform {
 
 class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI {
-public:
+  public:
     using Action = std::function<void()>;
 
     static QuorvixUI* Instance();
@@ -69,7 +69,8 @@ public:
     void ShowLoginWindow(bool isEmail);
     void ShowRegistrationWindow(bool isEmail, bool IsLinking);
     void ShowRegistrationSuccessWindow(bool isEmail);
-    void ShowVerifyPhoneWindow(const std::string& phoneNumberToVerify, bool isRegistering, Action backBtnAction);
+    void ShowVerifyPhoneWindow(const std::string& phoneNumberToVerify, bool isRegistering,
+                               Action backBtnAction);
     void ShowVerifyPhoneWindowFromEdit(const std::string& phoneNumberToVerify, Action backBtnAction);
     void BackFromVerifyOTP();
 
@@ -79,8 +80,8 @@ public:
     void ShowEditProfileWindow();
     void ShowUpdateProfileWindow();
     void ShowLeaderboard(GameType gameType, RankingType rankingType);
-    void ShowLeaderboardWithScore(GameType gameType, RankingType rankingType, int score, const std::string& level,
-                                  const std::string& matchId);
+    void ShowLeaderboardWithScore(GameType gameType, RankingType rankingType, int score,
+                                  const std::string& level, const std::string& matchId);
     void BackFromUserProfile();
     void ShowSingleTournamentRankingAndHistoryWindow(GameType gameType, RankingType rankingType,
                                                      const LevelsResponseData& tournament);
@@ -100,11 +101,13 @@ public:
     // ---- dialogs, loading bar, help, support chat ----
     void ShowPopup(const std::string& heading, const std::string& msg) override;
     void ShowAlertDialog(std::shared_ptr<engine::render::Texture> icon, const std::string& heading,
-                         const std::string& msg, const std::string& positiveBtnTxt, const std::string& negativeBtnTxt,
-                         Action positiveBtnAction, Action negativeBtnAction);
+                         const std::string& msg, const std::string& positiveBtnTxt,
+                         const std::string& negativeBtnTxt, Action positiveBtnAction,
+                         Action negativeBtnAction);
     void ShowAlertDialog(std::shared_ptr<engine::render::Texture> icon, const std::string& heading,
-                         const std::string& msg, const std::string& positiveBtnTxt, const std::string& negativeBtnTxt,
-                         Action positiveBtnAction, Action negativeBtnAction, Action closeBtnAction);
+                         const std::string& msg, const std::string& positiveBtnTxt,
+                         const std::string& negativeBtnTxt, Action positiveBtnAction,
+                         Action negativeBtnAction, Action closeBtnAction);
     void HideAlertDialog();
     void ShowLoadingBar() override;
     void HideLoadingBar() override;
@@ -114,12 +117,12 @@ public:
 
     void RemapReferences(const engine::CloneMap& map) override;
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
 
-private:
+  private:
     void HideLandingWindows();
     void SetEnabledState(bool enable);
 };

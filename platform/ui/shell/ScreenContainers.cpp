@@ -92,7 +92,8 @@ void LandingScreenUI::ShowVerifyPhoneWindow(const std::string& phoneNumber, bool
     ShowWindow("VerifyPhoneWindow");
 }
 
-void LandingScreenUI::ShowVerifyPhoneWindowEdit(const std::string& phoneNumber, std::function<void()> backAction) {
+void LandingScreenUI::ShowVerifyPhoneWindowEdit(const std::string& phoneNumber,
+                                                std::function<void()> backAction) {
     phoneNumberToVerify = phoneNumber;
     isRegistering = false;
     backBtnAction = std::move(backAction);
@@ -123,8 +124,8 @@ void TournamentLobbyScreenUI::ShowLeaderboardWindow(GameType gameType, RankingTy
     ShowWindow("LeaderboardWindow");
 }
 
-void TournamentLobbyScreenUI::ShowSingleTournamentRankingAndHistoryWindow(GameType gameType, RankingType rankingType,
-                                                                          const LevelsResponseData& tournament) {
+void TournamentLobbyScreenUI::ShowSingleTournamentRankingAndHistoryWindow(
+    GameType gameType, RankingType rankingType, const LevelsResponseData& tournament) {
     leaderboard = LeaderboardRequest{gameType, rankingType, 0, std::nullopt, std::nullopt};
     rankingTournament = tournament;
     ShowWindow("SingleTournamentRankingAndHistoryWindow");

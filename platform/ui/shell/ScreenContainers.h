@@ -25,7 +25,7 @@
 namespace platform {
 
 class ScreenContainer : public engine::Component {
-public:
+  public:
     engine::Ref<engine::GameObject> background;
     std::vector<engine::Ref<engine::GameObject>> windows;  // exclusive: one shown at a time
     std::vector<engine::Ref<engine::GameObject>> overlays;
@@ -47,9 +47,10 @@ public:
 };
 
 class OnboardingTutorialScreenUI : public engine::ComponentT<OnboardingTutorialScreenUI, ScreenContainer> {
-public:
-    static constexpr const char* kWindows[] = {"StartWindow",       "HowQuorvixWindow",        "PrizesQuorvixWindow",
-                                               "DetailsQuorvixWindow", "BoosterQuorvixWindow", "LeaderboardQuorvixWindow",
+  public:
+    static constexpr const char* kWindows[] = {"StartWindow",          "HowQuorvixWindow",
+                                               "PrizesQuorvixWindow",  "DetailsQuorvixWindow",
+                                               "BoosterQuorvixWindow", "LeaderboardQuorvixWindow",
                                                "TokensQuorvixWindow",  "RegisterNowQuorvixWindow"};
     void ShowStartWindow() { ShowWindow("StartWindow"); }
     void ShowHowQuorvixWindow() { ShowWindow("HowQuorvixWindow"); }
@@ -62,10 +63,10 @@ public:
 };
 
 class LandingScreenUI : public engine::ComponentT<LandingScreenUI, ScreenContainer> {
-public:
-    static constexpr const char* kWindows[] = {"LandingWindow",          "LoginWindowEmail",        "LoginWindowPhone",
-                                               "RegistrationWindowEmail", "RegistrationWindowPhone",
-                                               "RegistrationSuccessWindow", "VerifyPhoneWindow"};
+  public:
+    static constexpr const char* kWindows[] = {
+        "LandingWindow",           "LoginWindowEmail",          "LoginWindowPhone", "RegistrationWindowEmail",
+        "RegistrationWindowPhone", "RegistrationSuccessWindow", "VerifyPhoneWindow"};
     static constexpr const char* kOverlays[] = {"TermsOfUseOrPrivacyWindow"};
 
     // What the windows were last opened with.
@@ -79,7 +80,8 @@ public:
     void ShowRegistrationWindowEmail(bool IsLinking);
     void ShowRegistrationWindowPhone(bool IsLinking);
     void ShowRegistrationSuccessWindow(bool IsEmail);
-    void ShowVerifyPhoneWindow(const std::string& phoneNumber, bool IsRegistering, std::function<void()> backAction);
+    void ShowVerifyPhoneWindow(const std::string& phoneNumber, bool IsRegistering,
+                               std::function<void()> backAction);
     void ShowVerifyPhoneWindowEdit(const std::string& phoneNumber, std::function<void()> backAction);
     // Leaves the code window through the action it was opened with.
     void BackFromVerifyOTP();
@@ -88,10 +90,10 @@ public:
 };
 
 class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenUI, ScreenContainer> {
-public:
-    static constexpr const char* kWindows[] = {"TournamentLobbyWindow", "MyAccountWindow",   "EditProfileWindow",
-                                               "UpdatePasswordWindow",  "LeaderboardWindow",
-                                               "SingleTournamentRankingAndHistoryWindow"};
+  public:
+    static constexpr const char* kWindows[] = {
+        "TournamentLobbyWindow", "MyAccountWindow",   "EditProfileWindow",
+        "UpdatePasswordWindow",  "LeaderboardWindow", "SingleTournamentRankingAndHistoryWindow"};
     static constexpr const char* kOverlays[] = {"RulesWindow", "TermsOfUseOrPrivacyWindow", "StoreWindow"};
 
     struct LeaderboardRequest {

@@ -15,24 +15,24 @@ namespace platform {
 
 // A text the platform code sets; a UI toolkit text on the same object shows it.
 class ShellText : public engine::ComponentT<ShellText> {
-public:
+  public:
     std::string text;
     engine::Color color = engine::Color::white();
     bool syncColor = false;  // also drive the shown text's colour (tab buttons)
 
-protected:
+  protected:
     void LateUpdate() override;
 };
 
 class ShellImage : public engine::ComponentT<ShellImage> {
-public:
+  public:
     std::shared_ptr<engine::render::Texture> texture;
 };
 
 // A button's click listeners, run in the order they were added. Taps on a UI toolkit button on
 // the same object arrive here.
 class ShellButton : public engine::ComponentT<ShellButton> {
-public:
+  public:
     using Action = std::function<void()>;
     bool interactable = true;
     void AddListener(Action a) {
@@ -43,16 +43,16 @@ public:
     // What a tap does: nothing while the button is hidden or not interactable.
     void Click();
 
-protected:
+  protected:
     void Awake() override;
 
-private:
+  private:
     std::vector<Action> listeners_;
 };
 
 // A scroll view's state: normalised positions (0 to 1), which axes scroll, elasticity, inertia.
 class ShellScrollView : public engine::ComponentT<ShellScrollView> {
-public:
+  public:
     bool horizontal = true;
     bool vertical = false;
     float horizontalNormalizedPosition = 0;

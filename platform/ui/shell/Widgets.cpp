@@ -4,8 +4,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 namespace platform {
 
@@ -32,7 +32,8 @@ CountdownTimer::Labels CountdownTimer::Split(int seconds) {
 
 void CountdownTimer::Init(int seconds, bool /*purpleBackground*/) {
     secondsRemaining = seconds;
-    for (auto* label : {daysTextLabel.get(), hoursTextLabel.get(), minutesTextLabel.get(), secondsTextLabel.get()})
+    for (auto* label :
+         {daysTextLabel.get(), hoursTextLabel.get(), minutesTextLabel.get(), secondsTextLabel.get()})
         if (label) label->text.clear();
     engine::Time::SetTimeScale(1.0f);
     if (counter.valid()) StopTask(counter);
@@ -54,7 +55,9 @@ void CountdownTimer::ShowLabels() {
     if (auto* t = secondsTextLabel.get()) t->text = l.seconds;
 }
 
-void CountdownTimer::Update() { ShowLabels(); }
+void CountdownTimer::Update() {
+    ShowLabels();
+}
 
 void CountdownTimer::RemapReferences(const engine::CloneMap& map) {
     daysTextLabel = map.Remap(daysTextLabel);
@@ -74,8 +77,10 @@ void ListBox::AddItem(engine::GameObject& row) {
     auto* holder = listItemsHolder.get();
     if (!holder) return;
     row.transform().SetParent(&holder->transform(), false);
-    if (auto* h = header.get(); h && h->transform().parent() == &holder->transform()) h->transform().SetAsFirstSibling();
-    if (auto* f = footer.get(); f && f->transform().parent() == &holder->transform()) f->transform().SetAsLastSibling();
+    if (auto* h = header.get(); h && h->transform().parent() == &holder->transform())
+        h->transform().SetAsFirstSibling();
+    if (auto* f = footer.get(); f && f->transform().parent() == &holder->transform())
+        f->transform().SetAsLastSibling();
 }
 
 void ListBox::ClearList() {
@@ -167,14 +172,17 @@ void ListBox::DragEnd() {
     }
 }
 
-void ListBox::DidSelectItem() { engine::Log::Info("Button clicked = {}", currentIndex); }
+void ListBox::DidSelectItem() {
+    engine::Log::Info("Button clicked = {}", currentIndex);
+}
 
 void ListBox::Update() {
     auto* s = scroll.get() ? scroll.get() : scrollRect.get();
     if (!s) return;
     const float factor = s->elasticity * 50.0f * engine::Time::deltaTime();
     if (LerpH) {
-        s->horizontalNormalizedPosition = engine::Mathf::Lerp(s->horizontalNormalizedPosition, targetH, factor);
+        s->horizontalNormalizedPosition =
+            engine::Mathf::Lerp(s->horizontalNormalizedPosition, targetH, factor);
         if (std::fabs(s->horizontalNormalizedPosition - targetH) < 0.01f) LerpH = false;
     }
     if (LerpV) {

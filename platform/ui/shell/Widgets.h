@@ -13,7 +13,7 @@
 namespace platform {
 
 class CountdownTimer : public engine::ComponentT<CountdownTimer> {
-public:
+  public:
     engine::Ref<ShellText> daysTextLabel, hoursTextLabel, minutesTextLabel, secondsTextLabel;
     engine::Ref<ShellText> daysDisplayTextLabel, hoursDisplayTextLabel, minutesDisplayTextLabel,
         secondsDisplayTextLabel;
@@ -33,16 +33,16 @@ public:
 
     void RemapReferences(const engine::CloneMap& map) override;
 
-protected:
+  protected:
     void Update() override;
 
-private:
+  private:
     engine::Task Count();
     void ShowLabels();
 };
 
 class ListBox : public engine::ComponentT<ListBox> {
-public:
+  public:
     engine::Ref<engine::GameObject> listItemsHolder;
     engine::Ref<engine::GameObject> header, footer;
     engine::Ref<ShellScrollView> scrollRect, scroll;
@@ -71,15 +71,15 @@ public:
 
     void RemapReferences(const engine::CloneMap& map) override;
 
-protected:
+  protected:
     void Update() override;
 
-private:
+  private:
     int NearestPoint(float position) const;
 };
 
 class CustomInput : public engine::ComponentT<CustomInput> {
-public:
+  public:
     engine::Ref<engine::GameObject> highlightedImage, unhighlightedImage, isValidImage;
     std::string textInput;
     engine::Ref<LoadingBar> isVerifying;
@@ -89,7 +89,7 @@ public:
 };
 
 class CustomButton : public engine::ComponentT<CustomButton> {
-public:
+  public:
     engine::Ref<ShellText> btnTxt;
     engine::Ref<engine::GameObject> underline;
     engine::Color selectedClr = engine::Color::white();

@@ -39,9 +39,9 @@ TEST(CheckServerTest, PassesAgainstTheEmbeddedServer) {
     const std::string text = out.str();
     std::cout << text;
     EXPECT_EQ(rc, 0) << text;
-    for (const char* step : {"RegisterNewUser", "ViewProfile", "GetLevels", "JoinTournament", "SaveScore",
-                             "ViewLeaderboard", "GetCredits", "expired token refresh", "RegisterEmail",
-                             "LoginEmail (wrong password)"})
+    for (const char* step :
+         {"RegisterNewUser", "ViewProfile", "GetLevels", "JoinTournament", "SaveScore", "ViewLeaderboard",
+          "GetCredits", "expired token refresh", "RegisterEmail", "LoginEmail (wrong password)"})
         EXPECT_NE(text.find(std::string("PASS ") + step), std::string::npos) << step << "\n" << text;
     EXPECT_EQ(text.find("FAIL"), std::string::npos) << text;
     EXPECT_NE(text.find("401, refreshed, repeated"), std::string::npos) << text;
@@ -86,7 +86,8 @@ TEST(CheckServerTest, FailsWithAReasonAgainstAServerThatMisbehaves) {
 TEST(CheckServerTest, RefusalsAreFailures) {
     platformtest::ScriptedServer srv;
     srv.On("/register_newuser",
-           platformtest::ScriptedReply{200, R"({"success":"true","data":{"token":"t","refresh":"r","userId":3}})"});
+           platformtest::ScriptedReply{
+               200, R"({"success":"true","data":{"token":"t","refresh":"r","userId":3}})"});
     srv.On("/view_profile", platformtest::ScriptedReply{200, R"({"success":"true","data":{}})"});
     srv.On("/view_all_tournaments", platformtest::ScriptedReply{200, R"({"success":"true","data":[]})"});
     srv.On("/show_credit", platformtest::ScriptedReply{200, R"({"success":"false","message":"nope"})"});

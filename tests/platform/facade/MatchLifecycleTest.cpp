@@ -38,7 +38,7 @@ JoinMatchResponse JoinReply(std::optional<platform::MetaData> meta, std::string 
 }
 
 class MatchTest : public platformtest::PlatformWorld {
-protected:
+  protected:
     void SetUp() override {
         PlatformWorld::SetUp();
         CreatePlatform(srv_.BaseUrl());
@@ -53,13 +53,15 @@ protected:
     }
     // A join of the tournament as a screen does it, with the reply handed over directly.
     platform::JoinMatchAssistant& Assistant() {
-        if (!assistant_) assistant_ = &engine::GameObject::Create("Screen").AddComponent<platform::JoinMatchAssistant>();
+        if (!assistant_)
+            assistant_ = &engine::GameObject::Create("Screen").AddComponent<platform::JoinMatchAssistant>();
         return *assistant_;
     }
     void Join(int id, const JoinMatchResponse& reply, bool replay = false) {
         Facade().CurrentTournamentId = id;
         Assistant().isReplay = replay;
-        Facade().ShowTournamentLobby(std::dynamic_pointer_cast<platform::IJoinGameCallback>(Manager().shared_from_this()));
+        Facade().ShowTournamentLobby(
+            std::dynamic_pointer_cast<platform::IJoinGameCallback>(Manager().shared_from_this()));
         Assistant().OnJoinTournamentMatchSuccess(reply);
     }
 
@@ -154,8 +156,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StartDataCase{"MetaLevel3", platform::MetaData{{"level", "3"}}, "", false, 3, {{"level", "3"}}},
         StartDataCase{"MetaLevel3Replay", platform::MetaData{{"level", "3"}}, "9", true, 3, {{"level", "3"}}},
-        StartDataCase{"MetaLevelNotANumber", platform::MetaData{{"level", "x"}}, "", false, std::nullopt, {{"level", "x"}}},
-        StartDataCase{"MetaWithoutLevel", platform::MetaData{{"mode", "fast"}}, "2", false, std::nullopt, {{"mode", "fast"}}},
+        StartDataCase{"MetaLevelNotANumber",
+                      platform::MetaData{{"level", "x"}},
+                      "",
+                      false,
+                      std::nullopt,
+                      {{"level", "x"}}},
+        StartDataCase{"MetaWithoutLevel",
+                      platform::MetaData{{"mode", "fast"}},
+                      "2",
+                      false,
+                      std::nullopt,
+                      {{"mode", "fast"}}},
         StartDataCase{"NoMetaLevel2", std::nullopt, "2", false, 2, {{"level", "2"}}},
         StartDataCase{"Neither", std::nullopt, "", false, std::nullopt, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -170,7 +182,8 @@ TEST_F(MatchTest, NotEnoughCreditsShowsTheWarningForTheAccountKind) {
     Join(8, refused);
     EXPECT_TRUE(UI().alertDialogHandler->IsShown());
     EXPECT_EQ(UI().alertDialogHandler->headingTxt->text, "Alert");
-    EXPECT_EQ(UI().alertDialogHandler->messageTxt->text, platform::QuorvixConstants::NOT_ENOUGH_TOKENS_WARNING);
+    EXPECT_EQ(UI().alertDialogHandler->messageTxt->text,
+              platform::QuorvixConstants::NOT_ENOUGH_TOKENS_WARNING);
     EXPECT_TRUE(UI().isUIenabled());
 
     UI().HideAlertDialog();
@@ -247,7 +260,8 @@ TEST_F(MatchTest, InterstitialCadenceCounters) {
     Join(7, JoinReply(std::nullopt, "1", platform::GameAdSettings{0, 1, "", ""}), true);
     EXPECT_EQ(Ads().interstitialRequests, 4);
     EXPECT_EQ(Ads().m_FreeTournamentReplayCount, 0);
-    Join(8, JoinReply(std::nullopt, "1", platform::GameAdSettings{0, 1, "", ""}), true);  // paid replay: no count
+    Join(8, JoinReply(std::nullopt, "1", platform::GameAdSettings{0, 1, "", ""}),
+         true);  // paid replay: no count
     EXPECT_EQ(Ads().interstitialRequests, 4);
 }
 
@@ -269,7 +283,8 @@ TEST_F(MatchTest, SaveScorePaths) {
     EXPECT_EQ(lb.level, std::optional<std::string>("1"));
     EXPECT_EQ(lb.matchId, std::optional<std::string>("match-token"));
     int saved = 0;
-    Facade().SaveScore(2468, "Level 4", GameType::FREE, [&] { ++saved; }, nullptr);
+    Facade().SaveScore(
+        2468, "Level 4", GameType::FREE, [&] { ++saved; }, nullptr);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(saved, 1);
     const auto saves = srv_.Requests("/save_game_scores");
@@ -281,7 +296,8 @@ TEST_F(MatchTest, SaveScorePaths) {
     srv_.On("/save_game_scores", ScriptedReply{200, R"({"success":"false","message":"Tournament is over"})"});
     UI().tournamentLobbyScreenUI->HideAllWindows();
     std::vector<std::string> failed;
-    Facade().SaveScore(1, "1", GameType::FREE, [&] { ++saved; }, [&](const std::string& m) { failed.push_back(m); });
+    Facade().SaveScore(
+        1, "1", GameType::FREE, [&] { ++saved; }, [&](const std::string& m) { failed.push_back(m); });
     ASSERT_TRUE(Settle());
     EXPECT_EQ(failed, std::vector<std::string>{"Tournament is over"});
     EXPECT_FALSE(UI().tournamentLobbyScreenUI->IsLeaderboardWindowActive());
@@ -289,7 +305,8 @@ TEST_F(MatchTest, SaveScorePaths) {
     // After the token is cleared nothing is sent and no window opens, but the UI comes back.
     Facade().CleanTokenWhenFinishedTournament();
     UI().EnableUI(false);
-    Facade().SaveScore(5, "1", GameType::FREE, [&] { ++saved; }, [&](const std::string& m) { failed.push_back(m); });
+    Facade().SaveScore(
+        5, "1", GameType::FREE, [&] { ++saved; }, [&](const std::string& m) { failed.push_back(m); });
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(UI().isUIenabled());
     EXPECT_EQ(srv_.Requests("/save_game_scores").size(), 3u);
@@ -323,7 +340,8 @@ TEST_F(MatchTest, SaveTokensAddsToTheStoredBalanceAndReopensTheStore) {
     QuorvixPrefs::SetCurrentTokenBalance(5.5f);
     UI().EnableUI(true);
     int ok = 0;
-    Facade().SaveTokens("tx-1", "receipt", "100", 100, [&] { ++ok; }, nullptr);
+    Facade().SaveTokens(
+        "tx-1", "receipt", "100", 100, [&] { ++ok; }, nullptr);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(ok, 1);
     EXPECT_FLOAT_EQ(QuorvixPrefs::CurrentTokenBalance(), 105.5f);
@@ -332,7 +350,8 @@ TEST_F(MatchTest, SaveTokensAddsToTheStoredBalanceAndReopensTheStore) {
 
     srv_.On("/buy_tokens", ScriptedReply{200, R"({"success":"false","message":"Receipt not valid"})"});
     std::vector<std::string> failed;
-    Facade().SaveTokens("tx-2", "receipt", "100", 100, nullptr, [&](const std::string& m) { failed.push_back(m); });
+    Facade().SaveTokens("tx-2", "receipt", "100", 100, nullptr,
+                        [&](const std::string& m) { failed.push_back(m); });
     ASSERT_TRUE(Settle());
     EXPECT_EQ(failed, std::vector<std::string>{"Receipt not valid"});
     EXPECT_FLOAT_EQ(QuorvixPrefs::CurrentTokenBalance(), 105.5f);
@@ -342,7 +361,7 @@ TEST_F(MatchTest, SaveTokensAddsToTheStoredBalanceAndReopensTheStore) {
 // Whole matches against the game API server.
 
 class LiveMatchTest : public platformtest::PlatformWorld {
-protected:
+  protected:
     void SetUp() override {
         PlatformWorld::SetUp();
         server::ServerOptions o;
@@ -377,7 +396,8 @@ TEST_F(LiveMatchTest, FreeMatchFromJoinToLeaderboardAndReplayWithTheSameSeed) {
         },
         nullptr);
     ASSERT_TRUE(Settle());
-    WS().GetLevels("vanto", GameType::OFFLINE, [this](const auto& r) { Facade().m_AllTournaments = r.data; }, nullptr);
+    WS().GetLevels(
+        "vanto", GameType::OFFLINE, [this](const auto& r) { Facade().m_AllTournaments = r.data; }, nullptr);
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Facade().m_AllTournaments && Facade().m_AllTournaments->size() == 1u);
     const int id = (*Facade().m_AllTournaments)[0].id;
@@ -385,7 +405,8 @@ TEST_F(LiveMatchTest, FreeMatchFromJoinToLeaderboardAndReplayWithTheSameSeed) {
     Manager().ShowQuorvix();
     ASSERT_TRUE(UI().tournamentLobbyScreenUI->IsWindowActive("TournamentLobbyWindow"));
     std::vector<bool> starts;
-    engine::ScopedHandler<bool> h(platform::QuorvixManager::OnTournamentStart, [&](bool again) { starts.push_back(again); });
+    engine::ScopedHandler<bool> h(platform::QuorvixManager::OnTournamentStart,
+                                  [&](bool again) { starts.push_back(again); });
     auto& screen = engine::GameObject::Create("Lobby").AddComponent<platform::JoinMatchAssistant>();
     screen.JoinTournamentMatch(id);
     ASSERT_TRUE(Settle());
@@ -437,10 +458,11 @@ TEST(PlatformConfigTest, DefaultsOverridesAndErrors) {
     ASSERT_EQ(c->iap.size(), 1u);
     EXPECT_EQ(c->iap[0].m_GoogleIAP, "tokens_50");
     EXPECT_FALSE(c->NeedsEmbeddedServer());
-    EXPECT_EQ(platform::PlatformConfig::Parse(R"({"deployment":2})")->deployment, platform::Deployment::Production);
+    EXPECT_EQ(platform::PlatformConfig::Parse(R"({"deployment":2})")->deployment,
+              platform::Deployment::Production);
 
-    for (const char* bad : {"[]", "not json", R"({"deployment":4})", R"({"deployment":"Moon"})", R"({"landscape":"yes"})",
-                            R"({"gameUID":5})", R"({"iap":{}})"}) {
+    for (const char* bad : {"[]", "not json", R"({"deployment":4})", R"({"deployment":"Moon"})",
+                            R"({"landscape":"yes"})", R"({"gameUID":5})", R"({"iap":{}})"}) {
         std::string error;
         EXPECT_FALSE(platform::PlatformConfig::Parse(bad, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;

@@ -41,7 +41,7 @@ inline std::shared_ptr<engine::Template> SdkTemplate(const platform::PlatformCon
 }
 
 class PlatformWorld : public StoresFixture {
-protected:
+  protected:
     void SetUp() override {
         StoresFixture::SetUp();
         device_->deviceIdentifier = "device-world";

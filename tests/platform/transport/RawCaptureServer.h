@@ -14,7 +14,7 @@
 namespace platformtest {
 
 class RawCaptureServer {
-public:
+  public:
     RawCaptureServer(int status, std::string replyBody) : status_(status), reply_(std::move(replyBody)) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -38,7 +38,7 @@ public:
     const std::string& body() const { return body_; }
     bool chunked() const { return chunked_; }
 
-private:
+  private:
     void Serve() {
         const int c = ::accept(fd_, nullptr, nullptr);
         if (c < 0) return;
@@ -78,9 +78,9 @@ private:
                 if (!more()) return Close(c);
             body_ = in.substr(0, size);
         }
-        const std::string out = "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Type: application/json\r\n" +
-                                "Content-Length: " + std::to_string(reply_.size()) + "\r\nConnection: close\r\n\r\n" +
-                                reply_;
+        const std::string out =
+            "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Type: application/json\r\n" +
+            "Content-Length: " + std::to_string(reply_.size()) + "\r\nConnection: close\r\n\r\n" + reply_;
         ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
         Close(c);
     }

@@ -34,7 +34,7 @@ struct ScriptedReply {
 };
 
 class ScriptedServer {
-public:
+  public:
     using Script = std::function<ScriptedReply(const RecordedRequest&)>;
 
     ScriptedServer() {
@@ -50,12 +50,15 @@ public:
                 auto it = scripts_.find(req.path);
                 if (it != scripts_.end()) script = it->second;
             }
-            ScriptedReply reply = script ? script(r) : ScriptedReply{404, R"({"success":"false","message":"no script"})"};
+            ScriptedReply reply =
+                script ? script(r) : ScriptedReply{404, R"({"success":"false","message":"no script"})"};
             if (reply.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
             res.status = reply.status;
             res.set_content(reply.body, reply.contentType);
         };
-        server_.Get(".*", [handler](const httplib::Request& req, httplib::Response& res) { handler(req, res, req.body); });
+        server_.Get(".*", [handler](const httplib::Request& req, httplib::Response& res) {
+            handler(req, res, req.body);
+        });
         // The raw body as sent (multipart bodies are not parsed).
         server_.Post(".*", [handler](const httplib::Request& req, httplib::Response& res,
                                      const httplib::ContentReader& reader) {
@@ -95,7 +98,7 @@ public:
         return out;
     }
 
-private:
+  private:
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
@@ -106,7 +109,7 @@ private:
 
 // Remembers what the transport showed.
 class RecordingUI : public platform::WebServiceUI {
-public:
+  public:
     void ShowLoadingBar() override {
         loadingBar = true;
         ++loadingBarShows;
@@ -136,7 +139,8 @@ inline bool PumpUntil(engine::Runtime& rt, const std::function<bool()>& cond, do
 
 // Steps until nothing is in flight and no task runs (every callback has been delivered).
 inline bool PumpUntilSettled(engine::Runtime& rt, platform::HttpSystem& http, double seconds = 10) {
-    return PumpUntil(rt, [&] { return http.client().InFlight() == 0 && rt.taskCount() == 0; }, seconds);
+    return PumpUntil(
+        rt, [&] { return http.client().InFlight() == 0 && rt.taskCount() == 0; }, seconds);
 }
 
 }  // namespace platformtest

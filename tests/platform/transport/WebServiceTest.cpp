@@ -27,7 +27,8 @@ using platformtest::ScriptedReply;
 
 constexpr const char* kSomethingWentWrong = "Something went wrong. Please try later.";
 constexpr const char* kNoConnection = "There was an error. Please check your internet connection.";
-constexpr const char* kUnauthorizedText = "You current session is unauthorized.  Please log back into Quorvix.";
+constexpr const char* kUnauthorizedText =
+    "You current session is unauthorized.  Please log back into Quorvix.";
 
 // What one operation's callbacks received.
 template <class T>
@@ -38,7 +39,7 @@ struct Outcome {
 };
 
 class WebServiceFixture : public platformtest::StoresFixture {
-protected:
+  protected:
     void SetUp() override {
         StoresFixture::SetUp();
         device_->deviceIdentifier = "device-test";
@@ -52,6 +53,7 @@ protected:
         http_ = platform::HttpSystem::For(*rt_);
     }
     void TearDown() override {
+        http_.reset();
         rt_.reset();
         StoresFixture::TearDown();
     }
@@ -109,7 +111,8 @@ TEST_P(BadReplyTest, TakesTheFailurePathAndChangesNothingStored) {
     if (c.silent)
         ws_->GetFreeTokensCount([&](const auto&) { ++successes; }, fail);
     else
-        ws_->GetCredits("42", [&](const auto&) { ++successes; }, fail);
+        ws_->GetCredits(
+            "42", [&](const auto&) { ++successes; }, fail);
     ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
 
     EXPECT_EQ(successes, 0);
@@ -138,21 +141,24 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, BadReplyTest,
     ::testing::Values(
         BadReplyCase{"Empty200", false, 200, "", "application/json", kSomethingWentWrong, std::nullopt},
-        BadReplyCase{"NotJson", false, 200, "<html>oops</html>", "text/html", kSomethingWentWrong, std::nullopt},
-        BadReplyCase{"WrongType", false, 200, R"({"success":"true","data":{"credits":"lots"}})", "application/json",
-                     kSomethingWentWrong, std::nullopt},
+        BadReplyCase{"NotJson", false, 200, "<html>oops</html>", "text/html", kSomethingWentWrong,
+                     std::nullopt},
+        BadReplyCase{"WrongType", false, 200, R"({"success":"true","data":{"credits":"lots"}})",
+                     "application/json", kSomethingWentWrong, std::nullopt},
         BadReplyCase{"Truncated", false, 200, R"({"success":"true","data":{"cred)", "application/json",
                      kSomethingWentWrong, std::nullopt},
-        BadReplyCase{"NotAnObject", false, 200, R"([1,2,3])", "application/json", kSomethingWentWrong, std::nullopt},
+        BadReplyCase{"NotAnObject", false, 200, R"([1,2,3])", "application/json", kSomethingWentWrong,
+                     std::nullopt},
         BadReplyCase{"OverSizeLimit", false, 200, "{\"success\":\"true\",\"message\":\"" + kBig + "\"}",
                      "application/json", "Reply body too large",
                      std::make_pair(std::string("ERROR"), std::string(kNoConnection))},
         BadReplyCase{"NotFoundWithJson", false, 404, R"({"success":"false","message":"No such tournament"})",
-                     "application/json", "", std::make_pair(std::string("ERROR"), std::string("No such tournament"))},
+                     "application/json", "",
+                     std::make_pair(std::string("ERROR"), std::string("No such tournament"))},
         BadReplyCase{"NotFoundWithoutJson", false, 404, "Not here", "text/plain", "",
                      std::make_pair(std::string("ERROR"), std::string(kNoConnection))},
-        BadReplyCase{"Silent500", true, 500, R"({"success":"false","message":"boom"})", "application/json", "",
-                     std::nullopt},
+        BadReplyCase{"Silent500", true, 500, R"({"success":"false","message":"boom"})", "application/json",
+                     "", std::nullopt},
         BadReplyCase{"Silent500NoBody", true, 500, "", "text/plain", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -221,7 +227,8 @@ TEST_F(WebServiceFixture, RefreshSendsBothTokensAndARepeatThatFailsAgainIsNotRef
     base_ = srv.BaseUrl();
     StoreSession();
     srv.On("/show_credit", ScriptedReply{401, R"({"success":"false","message":"Still no"})"});
-    srv.On("/refresh", ScriptedReply{200, R"({"success":"true","data":{"token":"access-new","refresh":"refresh-new"}})"});
+    srv.On("/refresh",
+           ScriptedReply{200, R"({"success":"true","data":{"token":"access-new","refresh":"refresh-new"}})"});
     auto out = Credits();
 
     const auto refreshes = srv.Requests("/refresh");
@@ -295,10 +302,12 @@ TEST_F(WebServiceFixture, UnauthorizedWithoutStoredTokensOnlyFails) {
 TEST_F(WebServiceFixture, TwoOverlappingRequestsShareOneLoadingBarSwitch) {
     platformtest::ScriptedServer srv;
     base_ = srv.BaseUrl();
-    srv.On("/show_credit", ScriptedReply{200, R"({"success":"true","data":{"credits":5}})", "application/json", 400});
+    srv.On("/show_credit",
+           ScriptedReply{200, R"({"success":"true","data":{"credits":5}})", "application/json", 400});
     srv.On("/view_all_tournaments", ScriptedReply{200, R"({"success":"true","data":[]})"});
     bool slowDone = false, fastDone = false, barAfterFast = true, slowDoneAtFast = true;
-    ws_->GetCredits("", [&](const auto&) { slowDone = true; }, nullptr);
+    ws_->GetCredits(
+        "", [&](const auto&) { slowDone = true; }, nullptr);
     ws_->GetLevels(
         "vanto", platform::GameType::OFFLINE,
         [&](const auto&) {
@@ -319,7 +328,7 @@ TEST_F(WebServiceFixture, TwoOverlappingRequestsShareOneLoadingBarSwitch) {
 // Against the game API server: a whole session, with the log watched.
 
 class LiveServerTest : public WebServiceFixture {
-protected:
+  protected:
     void SetUp() override {
         WebServiceFixture::SetUp();
         server::ServerOptions o;
@@ -339,7 +348,8 @@ protected:
         base_ = server_->BaseUrl();
     }
     void TearDown() override {
-        rt_.reset();  // the client's connections close before the server stops
+        http_.reset();  // the client's connections close before the server stops
+        rt_.reset();
         server_->Stop();
         WebServiceFixture::TearDown();
     }
@@ -349,7 +359,8 @@ protected:
 
 TEST_F(LiveServerTest, ExpiredSessionIsRefreshedAndRepeatedAndNoSecretReachesTheLog) {
     std::vector<std::string> lines;
-    const int sink = engine::Log::AddSink([&](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    const int sink =
+        engine::Log::AddSink([&](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
 
     std::optional<platform::RegisterFirstTimeResponse> guest;
     ws_->RegisterNewUser([&](const auto& r) { guest = r; }, nullptr);
@@ -387,7 +398,8 @@ TEST_F(LiveServerTest, ExpiredSessionIsRefreshedAndRepeatedAndNoSecretReachesThe
     bool sawUrl = false, sawReply = false;
     for (const auto& l : lines) {
         sawUrl = sawUrl || l.find("Api url for tournament is :" + base_ + "/refresh") != std::string::npos;
-        sawReply = sawReply || (l.find("RESPONSE:") != std::string::npos && l.find("********") != std::string::npos);
+        sawReply =
+            sawReply || (l.find("RESPONSE:") != std::string::npos && l.find("********") != std::string::npos);
     }
     EXPECT_TRUE(sawUrl);
     EXPECT_TRUE(sawReply);
@@ -401,10 +413,12 @@ TEST_F(LiveServerTest, WrongPasswordWithAGuestSessionIsRefusedAfterOneRefreshAnd
     StoreSession(guest->data->token, guest->data->refresh);
 
     std::vector<std::string> lines;
-    const int sink = engine::Log::AddSink([&](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    const int sink =
+        engine::Log::AddSink([&](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
     int failures = 0, successes = 0;
-    ws_->LoginEmail("nobody@example.com", "Wrong-Password-1", [&](const auto&) { ++successes; },
-                    [&](const std::string&) { ++failures; });
+    ws_->LoginEmail(
+        "nobody@example.com", "Wrong-Password-1", [&](const auto&) { ++successes; },
+        [&](const std::string&) { ++failures; });
     ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
     engine::Log::RemoveSink(sink);
 
@@ -442,14 +456,18 @@ TEST_F(WebServiceFixture, FetchImage) {
     srv.On("/gone.png", ScriptedReply{404, "", "text/plain"});
 
     int calls = 0;
-    ws_->FetchImage("", [&](auto) { ++calls; }, [&](auto) { ++calls; }, false);
+    ws_->FetchImage(
+        "", [&](auto) { ++calls; }, [&](auto) { ++calls; }, false);
     EXPECT_EQ(rt_->taskCount(), 0u);
 
     std::shared_ptr<engine::render::Texture> got;
     std::vector<std::string> failures;
-    ws_->FetchImage(base_ + "/pic.png", [&](auto t) { got = t; }, [&](auto e) { failures.push_back(e); }, true);
-    ws_->FetchImage(base_ + "/not-a-pic.png", [&](auto) { ++calls; }, [&](auto e) { failures.push_back(e); }, true);
-    ws_->FetchImage(base_ + "/gone.png", [&](auto) { ++calls; }, [&](auto e) { failures.push_back(e); }, false);
+    ws_->FetchImage(
+        base_ + "/pic.png", [&](auto t) { got = t; }, [&](auto e) { failures.push_back(e); }, true);
+    ws_->FetchImage(
+        base_ + "/not-a-pic.png", [&](auto) { ++calls; }, [&](auto e) { failures.push_back(e); }, true);
+    ws_->FetchImage(
+        base_ + "/gone.png", [&](auto) { ++calls; }, [&](auto e) { failures.push_back(e); }, false);
     ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
     EXPECT_EQ(calls, 0);
     ASSERT_TRUE(got);
@@ -470,9 +488,10 @@ TEST_F(WebServiceFixture, UploadProfilePicSendsOnePartAndTheClosingDelimiter) {
     std::string reply;
     std::vector<std::string> failures;
     std::vector<std::string> lines;
-    const int sink = engine::Log::AddSink([&](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
-    rt_->StartTask(ws_->UploadProfilePic(tex, [&](const std::string& r) { reply = r; },
-                                         [&](const std::string& e) { failures.push_back(e); }));
+    const int sink =
+        engine::Log::AddSink([&](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    rt_->StartTask(ws_->UploadProfilePic(
+        tex, [&](const std::string& r) { reply = r; }, [&](const std::string& e) { failures.push_back(e); }));
     ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
     engine::Log::RemoveSink(sink);
     EXPECT_EQ(reply, R"({"success":"true","data":"ok"})");
@@ -514,8 +533,8 @@ TEST_F(WebServiceFixture, UploadFailureReachesTheFailureCallback) {
     auto tex = std::make_shared<engine::render::Texture>(2, 2);
     std::vector<std::string> failures;
     int successes = 0;
-    rt_->StartTask(ws_->UploadProfilePic(tex, [&](const std::string&) { ++successes; },
-                                         [&](const std::string& e) { failures.push_back(e); }));
+    rt_->StartTask(ws_->UploadProfilePic(
+        tex, [&](const std::string&) { ++successes; }, [&](const std::string& e) { failures.push_back(e); }));
     ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
     EXPECT_EQ(successes, 0);
     ASSERT_EQ(failures.size(), 1u);
@@ -523,7 +542,8 @@ TEST_F(WebServiceFixture, UploadFailureReachesTheFailureCallback) {
     EXPECT_TRUE(ui_.popups.empty());
 
     failures.clear();
-    rt_->StartTask(ws_->UploadProfilePic(nullptr, nullptr, [&](const std::string& e) { failures.push_back(e); }));
+    rt_->StartTask(
+        ws_->UploadProfilePic(nullptr, nullptr, [&](const std::string& e) { failures.push_back(e); }));
     ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
     EXPECT_EQ(failures.size(), 1u);
 }
@@ -533,7 +553,8 @@ TEST(WebServiceStatics, StatusAndLogMasks) {
     EXPECT_EQ(QuorvixWebService::StatusOf("Couldn't connect to server"), 0);
     const std::string masked = QuorvixWebService::ForLog(
         R"({"token":"t1","refresh":"r1","password":"p1","data":{"otp":"1234","x":"keep"}} Authorization: Bearer abc)");
-    for (const char* secret : {"t1", "r1", "p1", "1234", "abc"}) EXPECT_EQ(masked.find(secret), std::string::npos) << masked;
+    for (const char* secret : {"t1", "r1", "p1", "1234", "abc"})
+        EXPECT_EQ(masked.find(secret), std::string::npos) << masked;
     EXPECT_NE(masked.find("keep"), std::string::npos);
 }
 

@@ -2,14 +2,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
-#include "platform/ads/AdsManager.h"
-#include "platform/core/QuorvixPrefs.h"
-#include "platform/ui/shell/PlatformCanvas.h"
-#include "platform/ui/shell/QuorvixUI.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "platform/ads/AdsManager.h"
+#include "platform/core/QuorvixPrefs.h"
+#include "platform/ui/shell/PlatformCanvas.h"
+#include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/shell/Widgets.h"
 #include "tests/platform/PlatformTestStores.h"
 
@@ -23,7 +23,7 @@ using platform::QuorvixUI;
 using platform::RankingType;
 
 class WindowManagerTest : public platformtest::StoresFixture {
-protected:
+  protected:
     void SetUp() override {
         StoresFixture::SetUp();
         rt_ = std::make_unique<engine::Runtime>();
@@ -42,9 +42,10 @@ protected:
     // Every window object of the three containers.
     std::vector<engine::GameObject*> AllWindows() const {
         std::vector<engine::GameObject*> out;
-        for (platform::ScreenContainer* c : {static_cast<platform::ScreenContainer*>(ui_->onboardingTutorialUI.get()),
-                                             static_cast<platform::ScreenContainer*>(ui_->landingScreenUI.get()),
-                                             static_cast<platform::ScreenContainer*>(ui_->tournamentLobbyScreenUI.get())}) {
+        for (platform::ScreenContainer* c :
+             {static_cast<platform::ScreenContainer*>(ui_->onboardingTutorialUI.get()),
+              static_cast<platform::ScreenContainer*>(ui_->landingScreenUI.get()),
+              static_cast<platform::ScreenContainer*>(ui_->tournamentLobbyScreenUI.get())}) {
             for (auto& w : c->windows) out.push_back(w.get());
             for (auto& w : c->overlays) out.push_back(w.get());
             if (c->background) out.push_back(c->background.get());
@@ -162,15 +163,17 @@ TEST_F(WindowManagerTest, PopupIsReplacedNotQueuedAndOkHidesIt) {
     EXPECT_FALSE(p.IsShown());
     // The dialogs sit above the windows: after UIParent among the canvas's children.
     EXPECT_GT(p.transform().GetSiblingIndex(), ui_->uiParent->transform().GetSiblingIndex());
-    EXPECT_GT(ui_->alertDialogHandler->transform().GetSiblingIndex(), ui_->uiParent->transform().GetSiblingIndex());
+    EXPECT_GT(ui_->alertDialogHandler->transform().GetSiblingIndex(),
+              ui_->uiParent->transform().GetSiblingIndex());
     EXPECT_GT(ui_->loadingBar->transform().GetSiblingIndex(), ui_->uiParent->transform().GetSiblingIndex());
 }
 
 TEST_F(WindowManagerTest, AlertDialogForms) {
     auto& a = *ui_->alertDialogHandler;
     std::vector<std::string> ran;
-    ui_->ShowAlertDialog(nullptr, "Alert", "msg", "Yes", "No", [&] { ran.push_back("positive"); },
-                         [&] { ran.push_back("negative"); });
+    ui_->ShowAlertDialog(
+        nullptr, "Alert", "msg", "Yes", "No", [&] { ran.push_back("positive"); },
+        [&] { ran.push_back("negative"); });
     EXPECT_TRUE(a.IsShown());
     EXPECT_TRUE(a.positiveBtn->gameObject().activeSelf());
     EXPECT_FALSE(a.negativeBtn->gameObject().activeSelf());
@@ -184,8 +187,9 @@ TEST_F(WindowManagerTest, AlertDialogForms) {
     EXPECT_TRUE(a.IsShown());  // the actions decide whether to hide it
 
     ran.clear();
-    ui_->ShowAlertDialog(nullptr, "Alert", "msg", "Yes", "No", [&] { ran.push_back("positive2"); },
-                         [&] { ran.push_back("negative2"); }, [&] { ran.push_back("close2"); });
+    ui_->ShowAlertDialog(
+        nullptr, "Alert", "msg", "Yes", "No", [&] { ran.push_back("positive2"); },
+        [&] { ran.push_back("negative2"); }, [&] { ran.push_back("close2"); });
     a.closeBtn->Click();
     a.positiveBtn->Click();
     EXPECT_EQ(ran, (std::vector<std::string>{"close2", "positive2"}));  // earlier listeners are gone
@@ -252,10 +256,10 @@ TEST(CountdownTimerLabels, SplitIntoUnits) {
         int seconds;
         const char *d, *h, *m, *s;
     };
-    for (const Case& c : {Case{90061, "01", "01", "01", "1"}, Case{86400, "01", "00", "00", "0"},
-                          Case{3599, "00", "00", "59", "59"}, Case{7, "00", "00", "00", "7"},
-                          Case{0, "00", "00", "00", "0"}, Case{-5, "00", "00", "00", "-5"},
-                          Case{10 * 86400 + 7 * 3600, "10", "07", "00", "0"}}) {
+    for (const Case& c :
+         {Case{90061, "01", "01", "01", "1"}, Case{86400, "01", "00", "00", "0"},
+          Case{3599, "00", "00", "59", "59"}, Case{7, "00", "00", "00", "7"}, Case{0, "00", "00", "00", "0"},
+          Case{-5, "00", "00", "00", "-5"}, Case{10 * 86400 + 7 * 3600, "10", "07", "00", "0"}}) {
         const auto l = platform::CountdownTimer::Split(c.seconds);
         EXPECT_EQ(l.days, c.d) << c.seconds;
         EXPECT_EQ(l.hours, c.h) << c.seconds;
@@ -265,14 +269,16 @@ TEST(CountdownTimerLabels, SplitIntoUnits) {
 }
 
 class WidgetTest : public ::testing::Test {
-protected:
+  protected:
     engine::Runtime rt_;
 };
 
 TEST_F(WidgetTest, CountdownCountsOncePerSecondAndShowsItsLabels) {
     auto& go = engine::GameObject::Create("Countdown");
     auto& t = go.AddComponent<platform::CountdownTimer>();
-    auto label = [&](const char* name) { return engine::Ref<platform::ShellText>(go.AddChild(name).AddComponent<platform::ShellText>()); };
+    auto label = [&](const char* name) {
+        return engine::Ref<platform::ShellText>(go.AddChild(name).AddComponent<platform::ShellText>());
+    };
     t.daysTextLabel = label("d");
     t.hoursTextLabel = label("h");
     t.minutesTextLabel = label("m");
@@ -422,7 +428,8 @@ TEST_P(CanvasOrderTest, DialogsAreAboveTheWindows) {
     EXPECT_EQ(TopmostAt(*canvas, w, h), "UIParent");
     ui->ShowPopup("ERROR", "Something went wrong. Please try later.");
     EXPECT_EQ(TopmostAt(*canvas, w, h), "Popup");
-    ui->ShowAlertDialog(nullptr, "Alert", "msg", "Buy Now", "Later", [] {}, [] {});
+    ui->ShowAlertDialog(
+        nullptr, "Alert", "msg", "Buy Now", "Later", [] {}, [] {});
     EXPECT_EQ(TopmostAt(*canvas, w, h), "AlertDialog");
     ui->ShowLoadingBar();
     EXPECT_EQ(TopmostAt(*canvas, w, h), "LoadingBar");
@@ -441,8 +448,9 @@ TEST_P(CanvasOrderTest, DialogsAreAboveTheWindows) {
     EXPECT_EQ(shown->text(), "x");
 }
 
-INSTANTIATE_TEST_SUITE_P(Orientations, CanvasOrderTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? std::string("Landscape") : std::string("Portrait"); });
+INSTANTIATE_TEST_SUITE_P(Orientations, CanvasOrderTest, ::testing::Values(false, true), [](const auto& info) {
+    return info.param ? std::string("Landscape") : std::string("Portrait");
+});
 
 TEST_F(WidgetTest, ToolkitButtonTapsReachTheShellButton) {
     auto tmpl = engine::Template::Create("canvas");
@@ -450,7 +458,8 @@ TEST_F(WidgetTest, ToolkitButtonTapsReachTheShellButton) {
     engine::Instantiate(*tmpl);
     auto* ui = QuorvixUI::Instance();
     int positive = 0;
-    ui->ShowAlertDialog(nullptr, "Alert", "msg", "Yes", "No", [&] { ++positive; }, [] {});
+    ui->ShowAlertDialog(
+        nullptr, "Alert", "msg", "Yes", "No", [&] { ++positive; }, [] {});
     auto* button = ui->alertDialogHandler->positiveBtn->gameObject().GetComponent<engine::ui::Button>();
     ASSERT_NE(button, nullptr);
     button->onClick.Raise();
