@@ -65,6 +65,12 @@ void QuorvixManager::ApplyConfig(const PlatformConfig& c) {
     PushNotificationKey = c.pushNotificationKey;
 }
 
+void QuorvixManager::InstallHttpClient(engine::Runtime& runtime, const PlatformConfig& config) {
+    engine::net::HttpClientSettings settings;
+    settings.extraCaFile = config.extraCaFile;
+    HttpSystem::For(runtime, settings);
+}
+
 void QuorvixManager::Awake() {
     gameObject().name = "QuorvixManager";
     Wire(GetComponent<QuorvixWebService>());

@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
 #include "platform/core/GameType.h"
 #include "platform/core/PlatformConfig.h"
 
@@ -48,6 +49,9 @@ class QuorvixManager : public engine::ComponentT<QuorvixManager>, public IJoinGa
     std::string mediationIdIOS, mediationIdAndroid, AttributionID, PushNotificationKey;
 
     void ApplyConfig(const PlatformConfig& config);
+    // Adds the runtime's HTTP client with the configured extra CA file; call it before the
+    // platform sends its first request (a client that already exists keeps its settings).
+    static void InstallHttpClient(engine::Runtime& runtime, const PlatformConfig& config);
 
     // ---- run-time state ----
     int m_LevelID = 0;

@@ -469,6 +469,14 @@ TEST(PlatformConfigTest, DefaultsOverridesAndErrors) {
     }
     std::string error;
     EXPECT_TRUE(platform::PlatformConfig::Load("/nonexistent/vanto-client.json", &error));
+    // The sample file in content/ states the defaults.
+    auto sample = platform::PlatformConfig::Load(
+        std::string(VANTO_SOURCE_DIR) + "/content/platform/quorvix-client.json", &error);
+    ASSERT_TRUE(sample) << error;
+    EXPECT_EQ(sample->productionOrigin, d->productionOrigin);
+    EXPECT_EQ(sample->withdrawURL, d->withdrawURL);
+    EXPECT_EQ(sample->iap.size(), d->iap.size());
+    EXPECT_TRUE(sample->NeedsEmbeddedServer());
 }
 
 }  // namespace
