@@ -1,6 +1,7 @@
 #include "platform/ui/shell/PlatformCanvas.h"
 
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiFactory.h"
 #include "platform/ui/shell/QuorvixUI.h"
@@ -107,6 +108,8 @@ engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape
     root.AddComponent<PlatformCanvas>().layout = layout;
     auto& ui = root.AddComponent<QuorvixUI>();
     ui.tealColor = kTeal;
+    ui.eventSystemTemplate = engine::Template::Create("EventSystem");
+    ui.eventSystemTemplate->root().AddComponent<engine::ui::EventSystem>();
 
     auto& parent = UiFactory::CreateObject(root.transform(), "UIParent");
     Rect(parent).Stretch();

@@ -1,6 +1,7 @@
 #include "platform/ui/shell/QuorvixUI.h"
 
 #include "engine/core/Log.h"
+#include "engine/ui/EventSystem.h"
 #include "platform/ads/AdsManager.h"
 #include "platform/core/QuorvixConstants.h"
 #include "platform/core/QuorvixPrefs.h"
@@ -16,9 +17,9 @@ QuorvixUI* QuorvixUI::Instance() {
 
 void QuorvixUI::Awake() {
     if (!g_ui) g_ui = this;
-    // The UI input dispatcher comes with the UI toolkit's event system; a template given here is
-    // created under the window manager when none exists yet.
-    if (eventSystemTemplate && !transform().Find("EventSystem")) {
+    // Taps reach the platform windows through the toolkit's event system; without one in the
+    // scene, one is made from the template under the window manager.
+    if (eventSystemTemplate && !engine::ui::EventSystem::current()) {
         auto& es = engine::Instantiate(*eventSystemTemplate, &transform());
         es.name = "EventSystem";
     }

@@ -3,6 +3,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -79,6 +80,15 @@ TEST_F(WindowManagerTest, CopiedCanvasRefersToItsOwnObjects) {
     }
     EXPECT_FALSE(ui_->isUIenabled());
     EXPECT_FALSE(ui_->uiParent->activeSelf());
+}
+
+TEST_F(WindowManagerTest, CreatesAnEventSystemWhenTheSceneHasNone) {
+    auto* es = engine::ui::EventSystem::current();
+    ASSERT_NE(es, nullptr);
+    EXPECT_TRUE(es->transform().IsChildOf(canvas_->transform()));
+    // A second canvas finds it and makes none.
+    engine::Instantiate(*canvasTemplate_);
+    EXPECT_EQ(engine::FindObjectsOfType<engine::ui::EventSystem>().size(), 1u);
 }
 
 TEST_F(WindowManagerTest, EnableUIAndTheThreeContainers) {
