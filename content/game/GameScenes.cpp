@@ -24,6 +24,7 @@
 #include "game/shell/CharacterManager.h"
 #include "game/shell/DailyRewardController.h"
 #include "game/shell/SoundManager.h"
+#include "game/shell/StoreUIController.h"
 
 namespace content {
 
@@ -144,6 +145,10 @@ void EnsureGameServices() {
     go.AddComponent<::game::CoinManager>().initialCoins = Tuning().initialCoins;
     go.AddComponent<::game::CharacterManager>().characters = t.characters;
     go.AddComponent<::game::DailyRewardController>();
+    go.AddComponent<::game::InAppPurchaser>().coinPacks = {{"vanto_coins_250", "0.99 USD", 250},
+                                                           {"vanto_coins_1000", "2.99 USD", 1000},
+                                                           {"vanto_coins_3000", "6.99 USD", 3000},
+                                                           {"vanto_coins_10000", "14.99 USD", 10000}};
     auto& sm = go.AddComponent<::game::SoundManager>();
     sm.bgmSource = go.AddComponent<AudioSource>();
     sm.sfxSource = go.AddComponent<AudioSource>();

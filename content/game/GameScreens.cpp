@@ -15,6 +15,7 @@
 #include "engine/ui/UiFactory.h"
 #include "game/shell/CharacterScroller.h"
 #include "game/shell/RewardUIController.h"
+#include "game/shell/StoreUIController.h"
 #include "game/shell/UIManager.h"
 
 namespace content::game {
@@ -139,6 +140,51 @@ void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
     screen.SetActive(false);
 }
 
+// Places the store's rows one under the other once they exist.
+class StackRows : public ComponentT<StackRows> {
+  protected:
+    void LateUpdate() override {
+        auto& t = transform();
+        for (int i = 0; i < t.childCount(); ++i)
+            if (auto* rt = t.GetChild(i).gameObject().GetComponent<RectTransform>())
+                rt->Place({0.5f, 1}, {0, -45.0f - 76.0f * static_cast<float>(i)}, {420, 70});
+    }
+};
+
+// The coin store: a panel listing the catalogue's packs (shown only).
+void BuildStore(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
+    Image& panel = UiFactory::CreatePanel(root, "Store", Color(0.08f, 0.10f, 0.16f, 0.96f));
+    Rt(panel).Place({0.5f, 0.5f}, {0, 20}, {460, 560});
+    ui.storeUI = panel.gameObject();
+    Label(panel.transform(), "Heading", "COIN STORE", 30, kInk)
+        .gameObject()
+        .GetComponent<RectTransform>()
+        ->Place({0.5f, 1}, {0, -40}, {400, 40});
+    GameObject& list = UiFactory::CreateObject(panel.transform(), "ProductList");
+    Rt(list).Place({0.5f, 1}, {0, -80}, {420, 0});
+    // The rows stack downwards: each one knows its slot from its sibling index at start.
+    static const auto row = [] {
+        auto t = Template::Create("CoinPackRow");
+        GameObject& r = t->root();
+        r.AddComponent<RectTransform>();
+        Text& value =
+            UiFactory::CreateText(r.transform(), "CoinValue", "0", 30, kGold, TextAnchor::MiddleLeft);
+        value.fontStyle = FontStyle::Bold;
+        Rt(value).Place({0, 0.5f}, {30, 0}, {190, 50});
+        Button& b = UiFactory::CreateButton(r.transform(), "Button", "");
+        Rt(b).Place({1, 0.5f}, {-30, 0}, {170, 56});
+        if (auto* img = b.gameObject().GetComponent<Image>()) img->color = kGreen;
+        if (auto* old = b.gameObject().GetComponentInChildren<Text>()) old->gameObject().name = "PriceString";
+        return t;
+    }();
+    auto& store = panel.gameObject().AddComponent<::game::StoreUIController>();
+    store.coinPackPrefab = row;
+    store.productList = list;
+    list.AddComponent<StackRows>();
+    MakeButton(panel.transform(), "Close", "CLOSE", kBlue, {0.5f, 0}, {0, 50}, {200, 56}, uiRef,
+               &UIManager::HideStoreUI);
+}
+
 }  // namespace
 
 void BuildGameScreens() {
@@ -216,17 +262,19 @@ void BuildGameScreens() {
     GameObject& menu = UiFactory::CreateObject(root, "MenuButtons");
     Rt(menu).Place({0.5f, 0}, {0, 90}, {520, 80});
     ui.menuButtons = menu;
-    MakeButton(menu.transform(), "Settings", "SETTINGS", kPanel, {0.5f, 0.5f}, {-120, 0}, {220, 60}, uiRef,
+    MakeButton(menu.transform(), "Settings", "SETTINGS", kPanel, {0.5f, 0.5f}, {-170, 0}, {160, 60}, uiRef,
                &UIManager::ShowSettingsUI);
-    MakeButton(menu.transform(), "Cars", "CARS", kPanel, {0.5f, 0.5f}, {120, 0}, {220, 60}, uiRef,
+    MakeButton(menu.transform(), "Cars", "CARS", kPanel, {0.5f, 0.5f}, {0, 0}, {160, 60}, uiRef,
                &UIManager::ShowCharacterSelectionScene);
+    MakeButton(menu.transform(), "Store", "STORE", kPanel, {0.5f, 0.5f}, {170, 0}, {160, 60}, uiRef,
+               &UIManager::ShowStoreUI);
 
     Text& newBest = Label(root, "NewBest", "NEW BEST!", 34, kGold);
     Rt(newBest).Place({0.5f, 1}, {0, -270}, {400, 50});
     ui.newBestScore = newBest.gameObject();
 
     // Settings panel.
-    Image& settings = UiFactory::CreatePanel(root, "Settings", kPanel);
+    Image& settings = UiFactory::CreatePanel(root, "Settings", Color(0.08f, 0.10f, 0.16f, 0.96f));
     Rt(settings).Place({0.5f, 0.5f}, {0, 40}, {420, 360});
     ui.settingsUI = settings.gameObject();
     Transform& st = settings.transform();
@@ -281,6 +329,7 @@ void BuildGameScreens() {
                &UIManager::HideRewardUI);
 
     BuildChooser(ui, uiRef);
+    BuildStore(root, ui, uiRef);
 
     // Screens the controller's reset leaves as the scene has them.
     reward.gameObject().SetActive(false);

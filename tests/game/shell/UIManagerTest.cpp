@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Time.h"
+#include "engine/ui/Selectable.h"
 #include "game/run/PlatformLink.h"
 #include "game/run/PlayerEvents.h"
 #include "game/shell/RewardUIController.h"
+#include "game/shell/StoreUIController.h"
 #include "game/shell/UIManager.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/RunSceneSupport.h"
@@ -194,4 +196,30 @@ TEST_F(Screens, SettingsTogglesFollowThePreferences) {
     EXPECT_TRUE(On(ui->soundOffBtn));
     EXPECT_TRUE(On(ui->musicOffBtn));
     EXPECT_FALSE(On(ui->musicOnBtn));
+}
+
+TEST(StoreScreen, OneRowPerCoinPackWithItsValueAndPrice) {
+    engine::Runtime rt;
+    auto& services = engine::GameObject::Create("Catalogue");
+    auto& catalogue = services.AddComponent<InAppPurchaser>();
+    catalogue.coinPacks = {{"coins_small", "0.99 USD", 100}, {"coins_big", "4.99 USD", 750}};
+    auto row = engine::Template::Create("Row");
+    row->root().AddChild("CoinValue").AddComponent<engine::ui::Text>();
+    auto& button = row->root().AddChild("Button");
+    button.AddComponent<engine::ui::Button>();
+    button.AddChild("PriceString").AddComponent<engine::ui::Text>();
+    auto& list = engine::GameObject::Create("ProductList");
+    auto& store = engine::GameObject::Create("Store").AddComponent<StoreUIController>();
+    store.coinPackPrefab = row;
+    store.productList = list;
+    rt.Step();
+    ASSERT_EQ(list.transform().childCount(), 2);
+    const auto text = [&](int i, const char* path) {
+        return list.transform().GetChild(i).Find(path)->gameObject().GetComponent<engine::ui::Text>()->text();
+    };
+    EXPECT_EQ(text(0, "CoinValue"), "100");
+    EXPECT_EQ(text(0, "Button/PriceString"), "0.99 USD");
+    EXPECT_EQ(text(1, "CoinValue"), "750");
+    EXPECT_EQ(text(1, "Button/PriceString"), "4.99 USD");
+    EXPECT_EQ(list.transform().GetChild(1).localScale(), engine::Vector3::one());
 }
