@@ -5,6 +5,13 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <sanitizer/lsan_interface.h>
+
+#include <fstream>
+#endif
+
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
@@ -13,6 +20,32 @@
 
 namespace engine {
 namespace {
+
+// The GL driver (Mesa) keeps a few allocations for the life of the process and frees them only
+// in its own way; under the leak checker they are not ours to report.
+// Keeping the driver's libraries mapped after SDL lets go of them keeps those allocations
+// reachable, so the leak checker sees them for what they are.
+struct DriverAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+    DriverAllocations() { __lsan_disable(); }
+    ~DriverAllocations() { __lsan_enable(); }
+    static void PinDriverLibraries() {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            const size_t slash = line.find('/');
+            if (slash == std::string::npos) continue;
+            const std::string path = line.substr(slash);
+            if (path.find("EGL") != std::string::npos || path.find("GLES") != std::string::npos ||
+                path.find("_dri.so") != std::string::npos || path.find("gallium") != std::string::npos ||
+                path.find("glapi") != std::string::npos || path.find("LLVM") != std::string::npos)
+                dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+    }
+#else
+    static void PinDriverLibraries() {}
+#endif
+};
 
 void StartText() { SDL_StartTextInput(); }
 void StopText() { SDL_StopTextInput(); }
@@ -30,6 +63,7 @@ const char* NoGlHint() {
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& error) {
+    const DriverAllocations driverScope;
     std::unique_ptr<Window> w(new Window());
     // A visible window needs a display; SDL would otherwise fall back to its offscreen driver and
     // run with a window nobody can see.
@@ -99,6 +133,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& 
                  NoGlHint()};
         return nullptr;
     }
+    DriverAllocations::PinDriverLibraries();
     SDL_GL_SetSwapInterval(options.vsync && !options.hidden ? 1 : 0);
     SDL_StopTextInput();  // fields ask for it when they take focus
     input_detail::SetTextInputHooks(&StartText, &StopText);
@@ -109,6 +144,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& 
 }
 
 Window::~Window() {
+    const DriverAllocations driverScope;
     input_detail::SetTextInputHooks(nullptr, nullptr);
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
