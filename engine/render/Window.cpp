@@ -43,6 +43,8 @@ struct DriverAllocations {
         }
     }
 #else
+    DriverAllocations() {}
+    ~DriverAllocations() {}
     static void PinDriverLibraries() {}
 #endif
 };
