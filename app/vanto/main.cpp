@@ -40,10 +40,11 @@ std::string SceneList() {
 }
 
 void PrintSummary(const char* renderer, const std::string& scene, int seed, const RenderStats& s) {
-    std::printf("vanto: scene %s, %d frames (%.2f s of game time), seed %d, %s renderer: "
-                "%d draw calls, %lld triangles, %d instances in the last frame\n",
-                scene.c_str(), Time::frameCount(), Time::timeAsDouble(), seed, renderer, s.drawCalls, s.triangles,
-                s.instances);
+    std::printf(
+        "vanto: scene %s, %d frames (%.2f s of game time), seed %d, %s renderer: "
+        "%d draw calls, %lld triangles, %d instances in the last frame\n",
+        scene.c_str(), Time::frameCount(), Time::timeAsDouble(), seed, renderer, s.drawCalls, s.triangles,
+        s.instances);
 }
 
 int NoWindow(const WindowError& e) {
@@ -140,7 +141,8 @@ int RunWindow(const app::AppOptions& o, const std::string& scene) {
         rs->SetPresent([w] { w->Swap(); });
         rt.AddSystem(rs);
         if (!rt.LoadSceneNow(scene)) return kExitFailure;
-        for (int i = 0; (o.frames < 0 || i < o.frames) && !rt.quitRequested() && !Application::IsQuitting(); ++i) {
+        for (int i = 0; (o.frames < 0 || i < o.frames) && !rt.quitRequested() && !Application::IsQuitting();
+             ++i) {
             rt.Step();
             rt.PaceFrame();
         }
@@ -156,15 +158,19 @@ int Run(const app::AppOptions& o) {
         return kExitUsage;
     }
     // Headless runs and screenshots repeat exactly; a played game starts from the clock.
-    const int seed = o.seed ? *o.seed
-                     : o.mode == app::RunMode::Window
-                         ? static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff)
-                         : 1;
+    const int seed =
+        o.seed ? *o.seed
+        : o.mode == app::RunMode::Window
+            ? static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff)
+            : 1;
     Random::InitState(seed);
     switch (o.mode) {
-        case app::RunMode::Headless: return RunHeadless(o, scene, seed);
-        case app::RunMode::Screenshot: return RunScreenshot(o, scene, seed);
-        case app::RunMode::Window: return RunWindow(o, scene);
+        case app::RunMode::Headless:
+            return RunHeadless(o, scene, seed);
+        case app::RunMode::Screenshot:
+            return RunScreenshot(o, scene, seed);
+        case app::RunMode::Window:
+            return RunWindow(o, scene);
     }
     return 0;
 }

@@ -33,7 +33,9 @@ void Scene(int n, bool materialPerBox) {
     auto shared = Material::Create(ShaderKind::Lit, Color(1, 0.5f, 0.2f));
     for (int i = 0; i < n; ++i) {
         auto mat = materialPerBox ? Material::Create(ShaderKind::Lit, Color(1, 0.5f, 0.2f)) : shared;
-        CreatePrimitive(PrimitiveType::Box, mat).transform().SetPosition({float(i % 40) - 20, 0, float(i / 40)});
+        CreatePrimitive(PrimitiveType::Box, mat)
+            .transform()
+            .SetPosition({float(i % 40) - 20, 0, float(i / 40)});
     }
 }
 
@@ -52,7 +54,10 @@ void BM_NullSubmit(benchmark::State& state) {
     for (auto _ : state) rs->Render();
     Report(state, *rs);
 }
-BENCHMARK(BM_NullSubmit)->ArgsProduct({{10, 100, 1000}, {0}})->Args({1000, 1})->ArgNames({"boxes", "materialEach"})
+BENCHMARK(BM_NullSubmit)
+    ->ArgsProduct({{10, 100, 1000}, {0}})
+    ->Args({1000, 1})
+    ->ArgNames({"boxes", "materialEach"})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_GlSubmit(benchmark::State& state) {
@@ -82,7 +87,10 @@ void BM_GlSubmit(benchmark::State& state) {
     }
     Report(state, *rs);
 }
-BENCHMARK(BM_GlSubmit)->ArgsProduct({{10, 100, 1000}, {0}})->Args({1000, 1})->ArgNames({"boxes", "materialEach"})
+BENCHMARK(BM_GlSubmit)
+    ->ArgsProduct({{10, 100, 1000}, {0}})
+    ->Args({1000, 1})
+    ->ArgNames({"boxes", "materialEach"})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -227,10 +227,10 @@ void BuildDemo(Scene&) {
         volume.SetIsTrigger(true);
         volume.SetSize({1.6f, 1.6f, 1.6f});
         volume.SetCenter({0, 0.8f, 0});
-        GameObject& disc = Part(PrimitiveType::Cylinder, nullptr, padIdle, pad.transform(), "Disc", {0, 0.04f, 0},
-                                {2.2f, 0.08f, 2.2f});
-        GameObject& shell = Part(PrimitiveType::Cylinder, nullptr, column, pad.transform(), "Volume", {0, 0.8f, 0},
-                                 {2.2f, 1.6f, 2.2f});
+        GameObject& disc = Part(PrimitiveType::Cylinder, nullptr, padIdle, pad.transform(), "Disc",
+                                {0, 0.04f, 0}, {2.2f, 0.08f, 2.2f});
+        GameObject& shell = Part(PrimitiveType::Cylinder, nullptr, column, pad.transform(), "Volume",
+                                 {0, 0.8f, 0}, {2.2f, 1.6f, 2.2f});
         GameObject& fx = GameObject::Create("Flash", pad.transform());
         fx.transform().SetLocalPosition({0, 0.2f, 0});
         auto& burst = fx.AddComponent<ParticleSystem>();
@@ -283,6 +283,8 @@ void BuildDemo(Scene&) {
 }  // namespace
 }  // namespace demo
 
-void RegisterDemoScenes() { engine::SceneManager::Register(demo::kSceneName, demo::BuildDemo); }
+void RegisterDemoScenes() {
+    engine::SceneManager::Register(demo::kSceneName, demo::BuildDemo);
+}
 
 }  // namespace content

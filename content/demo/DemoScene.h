@@ -16,7 +16,7 @@ inline constexpr const char* kSceneName = "Demo";
 
 // Drives its object round a circle about `center`, facing along the path.
 class DemoDriver : public engine::ComponentT<DemoDriver> {
-public:
+  public:
     engine::Vector3 center;
     float radius = 5.0f;
     float degreesPerSecond = 50.0f;
@@ -24,7 +24,7 @@ public:
 
     void Place();
 
-protected:
+  protected:
     void Start() override { Place(); }
     void Update() override;
 };
@@ -32,7 +32,7 @@ protected:
 // A trigger pad: flashes (material swap and a burst of sparks) whenever the car's collider enters
 // its trigger volume.
 class DemoPad : public engine::ComponentT<DemoPad> {
-public:
+  public:
     engine::Ref<engine::GameObject> car;
     engine::Ref<engine::MeshRenderer> disc, volume;
     engine::Ref<engine::ParticleSystem> burst;
@@ -45,10 +45,10 @@ public:
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
 
-protected:
+  protected:
     void Update() override;
 
-private:
+  private:
     float flashLeft_ = 0;
 };
 

@@ -32,7 +32,9 @@ InputState& S() {
     return s;
 }
 
-int KeyIndex(Key k) { return static_cast<int>(k); }
+int KeyIndex(Key k) {
+    return static_cast<int>(k);
+}
 
 // Simulated input that arrives between frames belongs to the next frame: it is kept until that
 // frame's BeginFrame has cleared the old edges. Inside a frame (and with no runtime) it applies at
@@ -59,11 +61,14 @@ void PointerButton(int button, Vector2 position, bool down) {
     s.held[button] = down;
 }
 
-void PointerMove(Vector2 position) { S().mouse = position; }
+void PointerMove(Vector2 position) {
+    S().mouse = position;
+}
 
 void TouchEvent(int fingerId, Vector2 position, TouchPhase phase) {
     auto& s = S();
-    auto it = std::find_if(s.touches.begin(), s.touches.end(), [&](const Touch& t) { return t.fingerId == fingerId; });
+    auto it = std::find_if(s.touches.begin(), s.touches.end(),
+                           [&](const Touch& t) { return t.fingerId == fingerId; });
     if (phase == TouchPhase::Began) {
         if (it == s.touches.end()) {
             s.touches.push_back({fingerId, position, Vector2::zero(), TouchPhase::Began});
@@ -112,7 +117,9 @@ void Composition(const std::string& utf8, int cursor) {
     S().text.compositionCursor = cursor;
 }
 
-void Scroll(Vector2 delta) { S().scroll += delta; }
+void Scroll(Vector2 delta) {
+    S().scroll += delta;
+}
 
 void SetTextInputHooks(void (*start)(), void (*stop)()) {
     S().startText = start;
@@ -121,25 +128,51 @@ void SetTextInputHooks(void (*start)(), void (*stop)()) {
 
 }  // namespace input_detail
 
-bool Input::GetMouseButton(int b) { return b >= 0 && b < kButtons && S().held[b]; }
-bool Input::GetMouseButtonDown(int b) { return b >= 0 && b < kButtons && S().down[b]; }
-bool Input::GetMouseButtonUp(int b) { return b >= 0 && b < kButtons && S().up[b]; }
-Vector3 Input::mousePosition() { return {S().mouse.x, S().mouse.y, 0}; }
-Vector2 Input::mouseScrollDelta() { return S().scroll; }
-int Input::touchCount() { return static_cast<int>(S().touches.size()); }
+bool Input::GetMouseButton(int b) {
+    return b >= 0 && b < kButtons && S().held[b];
+}
+bool Input::GetMouseButtonDown(int b) {
+    return b >= 0 && b < kButtons && S().down[b];
+}
+bool Input::GetMouseButtonUp(int b) {
+    return b >= 0 && b < kButtons && S().up[b];
+}
+Vector3 Input::mousePosition() {
+    return {S().mouse.x, S().mouse.y, 0};
+}
+Vector2 Input::mouseScrollDelta() {
+    return S().scroll;
+}
+int Input::touchCount() {
+    return static_cast<int>(S().touches.size());
+}
 Touch Input::GetTouch(int index) {
     const auto& t = S().touches;
     return index >= 0 && index < static_cast<int>(t.size()) ? t[index] : Touch{};
 }
-bool Input::touchSupported() { return true; }
+bool Input::touchSupported() {
+    return true;
+}
 
-bool Input::GetKey(Key k) { return KeyIndex(k) > 0 && KeyIndex(k) < kKeys && S().keyHeld[KeyIndex(k)]; }
-bool Input::GetKeyDown(Key k) { return KeyIndex(k) > 0 && KeyIndex(k) < kKeys && S().keyDown[KeyIndex(k)]; }
-bool Input::GetKeyUp(Key k) { return KeyIndex(k) > 0 && KeyIndex(k) < kKeys && S().keyUp[KeyIndex(k)]; }
-bool Input::ctrlHeld() { return GetKey(Key::Left_Ctrl); }
-bool Input::shiftHeld() { return GetKey(Key::Left_Shift); }
+bool Input::GetKey(Key k) {
+    return KeyIndex(k) > 0 && KeyIndex(k) < kKeys && S().keyHeld[KeyIndex(k)];
+}
+bool Input::GetKeyDown(Key k) {
+    return KeyIndex(k) > 0 && KeyIndex(k) < kKeys && S().keyDown[KeyIndex(k)];
+}
+bool Input::GetKeyUp(Key k) {
+    return KeyIndex(k) > 0 && KeyIndex(k) < kKeys && S().keyUp[KeyIndex(k)];
+}
+bool Input::ctrlHeld() {
+    return GetKey(Key::Left_Ctrl);
+}
+bool Input::shiftHeld() {
+    return GetKey(Key::Left_Shift);
+}
 
-const TextInputState& Input::textInput() { return S().text; }
+const TextInputState& Input::textInput() {
+    return S().text;
+}
 void Input::StartTextInput() {
     S().textActive = true;
     if (S().startText) S().startText();
@@ -149,7 +182,9 @@ void Input::StopTextInput() {
     S().text.composition.clear();
     if (S().stopText) S().stopText();
 }
-bool Input::isTextInputActive() { return S().textActive; }
+bool Input::isTextInputActive() {
+    return S().textActive;
+}
 
 void Input::BeginFrame() {
     auto& s = S();
@@ -160,7 +195,9 @@ void Input::BeginFrame() {
     s.scroll = Vector2::zero();
     s.text.committed.clear();
     // Ended touches leave; the others stand still until an event says otherwise.
-    std::erase_if(s.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    std::erase_if(s.touches, [](const Touch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    });
     for (auto& t : s.touches) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = Vector2::zero();

@@ -7,7 +7,7 @@
 namespace engine {
 
 class InputSystem : public EngineSystem {
-public:
+  public:
     void BeginFrame() override { Input::BeginFrame(); }
 };
 

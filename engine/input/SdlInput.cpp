@@ -9,30 +9,54 @@ namespace {
 
 Key MapKey(SDL_Keycode k) {
     switch (k) {
-        case SDLK_ESCAPE: return Key::Escape;
-        case SDLK_AC_BACK: return Key::Escape;  // the phone's back button
-        case SDLK_RETURN: return Key::Enter;
-        case SDLK_KP_ENTER: return Key::Enter;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_DELETE: return Key::Delete;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        case SDLK_HOME: return Key::Home;
-        case SDLK_END: return Key::End;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_a: return Key::A;
-        case SDLK_c: return Key::C;
-        case SDLK_v: return Key::V;
-        case SDLK_x: return Key::X;
-        case SDLK_z: return Key::Z;
-        case SDLK_LSHIFT: return Key::Left_Shift;
-        case SDLK_RSHIFT: return Key::Left_Shift;
-        case SDLK_LCTRL: return Key::Left_Ctrl;
-        case SDLK_RCTRL: return Key::Left_Ctrl;
-        default: return Key::Unknown;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_AC_BACK:
+            return Key::Escape;  // the phone's back button
+        case SDLK_RETURN:
+            return Key::Enter;
+        case SDLK_KP_ENTER:
+            return Key::Enter;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_DELETE:
+            return Key::Delete;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_HOME:
+            return Key::Home;
+        case SDLK_END:
+            return Key::End;
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_a:
+            return Key::A;
+        case SDLK_c:
+            return Key::C;
+        case SDLK_v:
+            return Key::V;
+        case SDLK_x:
+            return Key::X;
+        case SDLK_z:
+            return Key::Z;
+        case SDLK_LSHIFT:
+            return Key::Left_Shift;
+        case SDLK_RSHIFT:
+            return Key::Left_Shift;
+        case SDLK_LCTRL:
+            return Key::Left_Ctrl;
+        case SDLK_RCTRL:
+            return Key::Left_Ctrl;
+        default:
+            return Key::Unknown;
     }
 }
 
@@ -44,12 +68,18 @@ Vector2 ToPixels(int x, int y, const PointerScale& s) {
 
 int MouseButtonIndex(Uint8 b) {
     switch (b) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        case SDL_BUTTON_X1: return 3;
-        case SDL_BUTTON_X2: return 4;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        case SDL_BUTTON_X1:
+            return 3;
+        case SDL_BUTTON_X2:
+            return 4;
+        default:
+            return -1;
     }
 }
 
@@ -77,9 +107,10 @@ bool FeedSdlEvent(const SDL_Event& e, const PointerScale& scale) {
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             // Finger positions are normalised to the window.
-            const float dw = static_cast<float>(scale.drawableWidth), dh = static_cast<float>(scale.drawableHeight);
+            const float dw = static_cast<float>(scale.drawableWidth),
+                        dh = static_cast<float>(scale.drawableHeight);
             const Vector2 p{e.tfinger.x * dw, dh - e.tfinger.y * dh};
-            const TouchPhase phase = e.type == SDL_FINGERDOWN   ? TouchPhase::Began
+            const TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                                      : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                               : TouchPhase::Moved;
             TouchEvent(static_cast<int>(e.tfinger.fingerId), p, phase);

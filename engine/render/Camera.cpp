@@ -16,8 +16,12 @@ std::vector<Camera*>& Registry() {
 }
 }  // namespace
 
-void Camera::OnEnable() { Registry().push_back(this); }
-void Camera::OnDisable() { std::erase(Registry(), this); }
+void Camera::OnEnable() {
+    Registry().push_back(this);
+}
+void Camera::OnDisable() {
+    std::erase(Registry(), this);
+}
 
 Camera* Camera::main() {
     for (Camera* c : Registry())
@@ -27,12 +31,14 @@ Camera* Camera::main() {
 
 std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> out = Registry();
-    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return out;
 }
 
 Vector2 Camera::targetSize() const {
-    if (targetTexture) return {static_cast<float>(targetTexture->width()), static_cast<float>(targetTexture->height())};
+    if (targetTexture)
+        return {static_cast<float>(targetTexture->width()), static_cast<float>(targetTexture->height())};
     return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
 }
 
@@ -91,7 +97,9 @@ Vector3 Camera::ScreenToViewportPoint(Vector3 s) const {
     return {r.width > 0 ? (s.x - r.x) / r.width : 0.0f, r.height > 0 ? (s.y - r.y) / r.height : 0.0f, s.z};
 }
 
-Vector3 Camera::WorldToScreenPoint(Vector3 world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
 
 Vector3 Camera::ViewportToWorldPoint(Vector3 v) const {
     const float nx = v.x * 2 - 1, ny = v.y * 2 - 1, z = v.z;
@@ -106,7 +114,9 @@ Vector3 Camera::ViewportToWorldPoint(Vector3 v) const {
     return tr.position() + tr.rotation() * c;
 }
 
-Vector3 Camera::ScreenToWorldPoint(Vector3 s) const { return ViewportToWorldPoint(ScreenToViewportPoint(s)); }
+Vector3 Camera::ScreenToWorldPoint(Vector3 s) const {
+    return ViewportToWorldPoint(ScreenToViewportPoint(s));
+}
 
 Ray Camera::ViewportPointToRay(Vector3 v) const {
     const Vector3 origin = ViewportToWorldPoint({v.x, v.y, nearClipPlane});
@@ -114,7 +124,9 @@ Ray Camera::ViewportPointToRay(Vector3 v) const {
     return Ray(origin, origin - transform().position());
 }
 
-Ray Camera::ScreenPointToRay(Vector3 s) const { return ViewportPointToRay(ScreenToViewportPoint(s)); }
+Ray Camera::ScreenPointToRay(Vector3 s) const {
+    return ViewportPointToRay(ScreenToViewportPoint(s));
+}
 
 void Camera::Render() {
     if (RenderSystem* rs = RenderSystem::Current()) rs->RenderCamera(*this);

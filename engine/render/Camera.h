@@ -21,17 +21,17 @@ enum class CameraClearFlags {
 };
 
 class Camera : public ComponentT<Camera> {
-public:
+  public:
     bool orthographic = false;
     float fieldOfView = 60.0f;      // vertical, degrees (perspective)
     float orthographicSize = 5.0f;  // half the view height in world units (orthographic)
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
-    float depth = 0.0f;             // lower depths draw first
+    float depth = 0.0f;  // lower depths draw first
     int cullingMask = LayerMask::All;
     CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
     Color backgroundColor = Color(0.19f, 0.30f, 0.47f, 1.0f);
-    Rect rect = {0, 0, 1, 1};       // normalised viewport within the target
+    Rect rect = {0, 0, 1, 1};  // normalised viewport within the target
     std::shared_ptr<RenderTexture> targetTexture;
 
     // The first enabled camera tagged "MainCamera", or null.
@@ -63,7 +63,7 @@ public:
     // Draws this camera now, outside the frame's own pass (into its target texture, if any).
     void Render();
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 };

@@ -157,10 +157,12 @@ struct PackedVertex {
     uint8_t color[4];
 };
 
-uint8_t Byte(float f) { return static_cast<uint8_t>(Mathf::Clamp01(f) * 255.0f + 0.5f); }
+uint8_t Byte(float f) {
+    return static_cast<uint8_t>(Mathf::Clamp01(f) * 255.0f + 0.5f);
+}
 
 class GlBackend final : public RenderBackend {
-public:
+  public:
     bool Init(std::string& error) {
         render_detail::ReleasedTargets().clear();  // handles of an earlier backend mean nothing here
         meshProg_ = Link(kMeshVs, kMeshFs, error);
@@ -202,9 +204,11 @@ public:
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlayIbo_);
         const GLsizei stride = sizeof(render::Vertex2D);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(render::Vertex2D, x)));
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(render::Vertex2D, x)));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(render::Vertex2D, u)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(render::Vertex2D, u)));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                               reinterpret_cast<void*>(offsetof(render::Vertex2D, r)));
@@ -250,7 +254,8 @@ public:
         if (pass.target) fbo = TargetFbo(*pass.target);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         const GLint x = static_cast<GLint>(pass.viewport.x), y = static_cast<GLint>(pass.viewport.y);
-        const GLsizei w = static_cast<GLsizei>(pass.viewport.width), h = static_cast<GLsizei>(pass.viewport.height);
+        const GLsizei w = static_cast<GLsizei>(pass.viewport.width),
+                      h = static_cast<GLsizei>(pass.viewport.height);
         glViewport(x, y, w, h);
         glEnable(GL_SCISSOR_TEST);
         glScissor(x, y, w, h);
@@ -286,7 +291,8 @@ public:
         const Material& m = *b.material;
         glUniform4f(uColor_, m.color.r, m.color.g, m.color.b, m.color.a);
         glUniform3f(uEmission_, m.emission.r, m.emission.g, m.emission.b);
-        glUniform4f(uTexST_, m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x, m.mainTextureOffset.y);
+        glUniform4f(uTexST_, m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
+                    m.mainTextureOffset.y);
         glUniform1i(uLit_, m.shader == ShaderKind::Lit ? 1 : 0);
         const bool fog = pass_.fog && m.fog;
         glUniform1i(uFog_, fog ? 1 : 0);
@@ -340,7 +346,8 @@ public:
         glActiveTexture(GL_TEXTURE0);
         glBindVertexArray(overlayVao_);
         glBindBuffer(GL_ARRAY_BUFFER, overlayVbo_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(render::Vertex2D)),
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(list.vertices.size() * sizeof(render::Vertex2D)),
                      list.vertices.data(), GL_STREAM_DRAW);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(uint32_t)),
                      list.indices.data(), GL_STREAM_DRAW);
@@ -358,8 +365,9 @@ public:
                 glDisable(GL_SCISSOR_TEST);
             }
             glBindTexture(GL_TEXTURE_2D, cmd.texture ? UploadTexture(cmd.texture) : white_);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.indexCount), GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(static_cast<uintptr_t>(cmd.firstIndex) * sizeof(uint32_t)));
+            glDrawElements(
+                GL_TRIANGLES, static_cast<GLsizei>(cmd.indexCount), GL_UNSIGNED_INT,
+                reinterpret_cast<void*>(static_cast<uintptr_t>(cmd.firstIndex) * sizeof(uint32_t)));
             ++calls;
         }
         glDisable(GL_SCISSOR_TEST);
@@ -389,13 +397,14 @@ public:
         if (out.width() != w || out.height() != h) out.Resize(w, h);
         auto& px = out.MutablePixels();
         const size_t stride = size_t(w) * 4;
-        for (int y = 0; y < h; ++y) std::memcpy(px.data() + y * stride, rows.data() + (h - 1 - y) * stride, stride);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(px.data() + y * stride, rows.data() + (h - 1 - y) * stride, stride);
         if (!target)
             for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // the screen is opaque
         return true;
     }
 
-private:
+  private:
     struct MeshEntry {
         std::weak_ptr<Mesh> owner;
         GLuint vao = 0, vbo = 0, ibo = 0;
@@ -440,7 +449,8 @@ private:
         uint32_t h = mesh->backendHandle;
         if (h == 0 || h > meshes_.size() || meshes_[h - 1].owner.lock() != mesh) {
             // New to this backend (or a copy carrying another mesh's handle).
-            auto free = std::find_if(meshes_.begin(), meshes_.end(), [](const MeshEntry& e) { return !e.vao; });
+            auto free =
+                std::find_if(meshes_.begin(), meshes_.end(), [](const MeshEntry& e) { return !e.vao; });
             if (free == meshes_.end()) {
                 meshes_.emplace_back();
                 free = meshes_.end() - 1;
@@ -455,20 +465,23 @@ private:
             glBindBuffer(GL_ARRAY_BUFFER, e.vbo);
             const GLsizei stride = sizeof(PackedVertex);
             glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(PackedVertex, pos)));
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(offsetof(PackedVertex, pos)));
             glEnableVertexAttribArray(1);
             glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
                                   reinterpret_cast<void*>(offsetof(PackedVertex, normal)));
             glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(PackedVertex, uv)));
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(offsetof(PackedVertex, uv)));
             glEnableVertexAttribArray(3);
             glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                                   reinterpret_cast<void*>(offsetof(PackedVertex, color)));
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
             for (int i = 0; i < 4; ++i) {
                 glEnableVertexAttribArray(4 + i);
-                glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                                      reinterpret_cast<void*>(offsetof(InstanceData, model) + sizeof(float) * 4 * i));
+                glVertexAttribPointer(
+                    4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                    reinterpret_cast<void*>(offsetof(InstanceData, model) + sizeof(float) * 4 * i));
                 glVertexAttribDivisor(4 + i, 1);
             }
             glEnableVertexAttribArray(8);
@@ -489,21 +502,27 @@ private:
                 const Vector3 n = i < m.normals.size() ? m.normals[i] : Vector3::up();
                 const Vector2 uv = i < m.uv.size() ? m.uv[i] : Vector2::zero();
                 const Color c = i < m.colors.size() ? m.colors[i] : Color::white();
-                v = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}, {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}};
+                v = {{p.x, p.y, p.z},
+                     {n.x, n.y, n.z},
+                     {uv.x, uv.y},
+                     {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}};
             }
             // Indices past the vertex array would read outside the buffer: drop such triangles.
             scratchIdx_.clear();
             for (size_t t = 0; t + 2 < m.triangles.size(); t += 3)
                 if (m.triangles[t] < m.vertices.size() && m.triangles[t + 1] < m.vertices.size() &&
                     m.triangles[t + 2] < m.vertices.size())
-                    scratchIdx_.insert(scratchIdx_.end(), m.triangles.begin() + t, m.triangles.begin() + t + 3);
+                    scratchIdx_.insert(scratchIdx_.end(), m.triangles.begin() + t,
+                                       m.triangles.begin() + t + 3);
             glBindVertexArray(0);
             glBindBuffer(GL_ARRAY_BUFFER, e.vbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratchVerts_.size() * sizeof(PackedVertex)),
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(scratchVerts_.size() * sizeof(PackedVertex)),
                          scratchVerts_.data(), GL_DYNAMIC_DRAW);
             glBindVertexArray(e.vao);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratchIdx_.size() * sizeof(uint32_t)),
-                         scratchIdx_.data(), GL_DYNAMIC_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(scratchIdx_.size() * sizeof(uint32_t)), scratchIdx_.data(),
+                         GL_DYNAMIC_DRAW);
             glBindVertexArray(0);
             e.indexCount = static_cast<GLsizei>(scratchIdx_.size());
             e.version = mesh->version();
@@ -514,7 +533,8 @@ private:
     GLuint UploadTexture(const std::shared_ptr<render::Texture>& tex) {
         uint32_t h = tex->backendHandle;
         if (h == 0 || h > textures_.size() || textures_[h - 1].owner.lock() != tex) {
-            auto free = std::find_if(textures_.begin(), textures_.end(), [](const TexEntry& e) { return !e.tex; });
+            auto free =
+                std::find_if(textures_.begin(), textures_.end(), [](const TexEntry& e) { return !e.tex; });
             if (free == textures_.end()) {
                 textures_.emplace_back();
                 free = textures_.end() - 1;
@@ -530,7 +550,8 @@ private:
         if (e.version != tex->version()) {
             const int w = tex->width(), ht = tex->height();
             if (w > 0 && ht > 0 && tex->pixels().size() >= size_t(w) * ht * 4)
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, ht, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex->pixels().data());
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, ht, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             tex->pixels().data());
             const bool linear = tex->filter == render::Texture::Filter::Linear;
             const GLint wrap = tex->wrap == render::Texture::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -552,7 +573,8 @@ private:
     GLuint TargetFbo(RenderTexture& rt) {
         uint32_t h = rt.backendHandle;
         if (h == 0 || h > targets_.size() || !targets_[h - 1].fbo || targets_[h - 1].owner != &rt) {
-            auto free = std::find_if(targets_.begin(), targets_.end(), [](const TargetEntry& e) { return !e.fbo; });
+            auto free =
+                std::find_if(targets_.begin(), targets_.end(), [](const TargetEntry& e) { return !e.fbo; });
             if (free == targets_.end()) {
                 targets_.emplace_back();
                 free = targets_.end() - 1;
@@ -562,7 +584,8 @@ private:
             t.owner = &rt;
             glGenTextures(1, &t.color);
             glBindTexture(GL_TEXTURE_2D, t.color);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.width(), rt.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.width(), rt.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glGenFramebuffers(1, &t.fbo);
@@ -571,12 +594,14 @@ private:
             if (rt.depth() > 0) {
                 glGenRenderbuffers(1, &t.depth);
                 glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-                glRenderbufferStorage(GL_RENDERBUFFER, rt.depth() > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16,
+                glRenderbufferStorage(GL_RENDERBUFFER,
+                                      rt.depth() > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16,
                                       rt.width(), rt.height());
                 glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
             }
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-                Log::Error("render: render texture {}x{} is not usable on this GL driver", rt.width(), rt.height());
+                Log::Error("render: render texture {}x{} is not usable on this GL driver", rt.width(),
+                           rt.height());
             rt.backendHandle = h;
         }
         return targets_[h - 1].fbo;
@@ -585,7 +610,8 @@ private:
     GLuint meshProg_ = 0, overlayProg_ = 0, instanceVbo_ = 0, white_ = 0;
     GLuint overlayVao_ = 0, overlayVbo_ = 0, overlayIbo_ = 0;
     GLint uViewProj_ = -1, uTexST_ = -1, uColor_ = -1, uEmission_ = -1, uLit_ = -1, uLightDir_ = -1,
-          uLightColor_ = -1, uAmbient_ = -1, uFog_ = -1, uFogColor_ = -1, uFogRange_ = -1, uEye_ = -1, uScreen_ = -1;
+          uLightColor_ = -1, uAmbient_ = -1, uFog_ = -1, uFogColor_ = -1, uFogRange_ = -1, uEye_ = -1,
+          uScreen_ = -1;
     std::vector<MeshEntry> meshes_;
     std::vector<TexEntry> textures_;
     std::vector<TargetEntry> targets_;

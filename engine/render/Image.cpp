@@ -13,9 +13,9 @@ bool SavePNG(const Texture& texture, const std::string& path, std::string* error
         return false;
     }
     // The surface only borrows the pixels.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(texture.pixels().data()), texture.width(),
-                                                        texture.height(), 32, texture.width() * 4,
-                                                        SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(texture.pixels().data()), texture.width(),
+                                           texture.height(), 32, texture.width() * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) {
         if (error) *error = SDL_GetError();
         return false;

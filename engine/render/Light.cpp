@@ -11,8 +11,12 @@ std::vector<Light*>& Lights() {
 }
 }  // namespace
 
-void Light::OnEnable() { Lights().push_back(this); }
-void Light::OnDisable() { std::erase(Lights(), this); }
+void Light::OnEnable() {
+    Lights().push_back(this);
+}
+void Light::OnDisable() {
+    std::erase(Lights(), this);
+}
 Light* Light::main() {
     for (Light* l : Lights())
         if (l->type == LightType::Directional) return l;

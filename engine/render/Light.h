@@ -9,7 +9,7 @@ namespace engine {
 enum class LightType { Directional };
 
 class Light : public ComponentT<Light> {
-public:
+  public:
     LightType type = LightType::Directional;
     Color color = Color::white();
     float intensity = 1.0f;
@@ -17,7 +17,7 @@ public:
     // The first enabled directional light, or null.
     static Light* main();
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 };

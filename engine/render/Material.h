@@ -18,10 +18,11 @@ enum class ShaderKind {
 enum class BlendMode { Opaque, Alpha, Additive };
 
 class Material {
-public:
+  public:
     explicit Material(ShaderKind shader = ShaderKind::Lit, Color color = Color::white())
         : shader(shader), color(color) {}
-    static std::shared_ptr<Material> Create(ShaderKind shader = ShaderKind::Lit, Color color = Color::white()) {
+    static std::shared_ptr<Material> Create(ShaderKind shader = ShaderKind::Lit,
+                                            Color color = Color::white()) {
         return std::make_shared<Material>(shader, color);
     }
     // A copy that can be changed without affecting the original's users.
@@ -29,8 +30,8 @@ public:
 
     std::string name;
     ShaderKind shader;
-    Color color;                        // multiplied with the texture
-    Color emission = Color::black();    // added after lighting (lit shader)
+    Color color;                                   // multiplied with the texture
+    Color emission = Color::black();               // added after lighting (lit shader)
     std::shared_ptr<render::Texture> mainTexture;  // null: white
     Vector2 mainTextureScale = Vector2::one();
     Vector2 mainTextureOffset = Vector2::zero();

@@ -19,7 +19,9 @@ void FixWinding(Mesh& m) {
 }
 
 // The viewer's right for a face with outward normal n and viewer's up u (left-handed).
-Vector3 FaceRight(Vector3 n, Vector3 u) { return Vector3::Cross(u, -n); }
+Vector3 FaceRight(Vector3 n, Vector3 u) {
+    return Vector3::Cross(u, -n);
+}
 
 // One face of a (rounded) box as a grid over `coords` along the face's right and up axes.
 void AddBoxFace(Mesh& m, Vector3 half, float radius, Vector3 n, Vector3 up, const std::vector<float>& cr,
@@ -63,7 +65,8 @@ std::shared_ptr<Mesh> MakeBox(Vector3 size, float radius, int segments, const ch
         const float in = (h - radius) / h;
         for (int k = segments; k >= 0; --k)
             c.push_back(-(in + (1 - in) * std::sin(Mathf::PI * 0.5f * k / segments)));
-        for (int k = 0; k <= segments; ++k) c.push_back(in + (1 - in) * std::sin(Mathf::PI * 0.5f * k / segments));
+        for (int k = 0; k <= segments; ++k)
+            c.push_back(in + (1 - in) * std::sin(Mathf::PI * 0.5f * k / segments));
         c.erase(std::unique(c.begin(), c.end()), c.end());
         return c;
     };
@@ -115,7 +118,9 @@ void Mesh::Clear() {
     MarkChanged();
 }
 
-std::shared_ptr<Mesh> Mesh::CreateBox(Vector3 size) { return MakeBox(size, 0, 0, "Box"); }
+std::shared_ptr<Mesh> Mesh::CreateBox(Vector3 size) {
+    return MakeBox(size, 0, 0, "Box");
+}
 
 std::shared_ptr<Mesh> Mesh::CreateRoundedBox(Vector3 size, float radius, int segments) {
     return MakeBox(size, radius, std::max(1, segments), "RoundedBox");
@@ -171,7 +176,8 @@ std::shared_ptr<Mesh> Mesh::CreateSphere(float radius, int segments, int rings) 
         const float theta = Mathf::PI * r / rings;
         for (int s = 0; s <= segments; ++s) {
             const float phi = 2 * Mathf::PI * s / segments;
-            const Vector3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+            const Vector3 n{std::sin(theta) * std::cos(phi), std::cos(theta),
+                            std::sin(theta) * std::sin(phi)};
             m->vertices.push_back(n * radius);
             m->normals.push_back(n);
             m->uv.push_back({static_cast<float>(s) / segments, 1.0f - static_cast<float>(r) / rings});
@@ -181,8 +187,10 @@ std::shared_ptr<Mesh> Mesh::CreateSphere(float radius, int segments, int rings) 
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
             const uint32_t a = r * row + s, b = a + 1, c = a + row + 1, d = a + row;
-            if (r != 0) for (uint32_t k : {a, b, c}) m->triangles.push_back(k);
-            if (r != rings - 1) for (uint32_t k : {a, c, d}) m->triangles.push_back(k);
+            if (r != 0)
+                for (uint32_t k : {a, b, c}) m->triangles.push_back(k);
+            if (r != rings - 1)
+                for (uint32_t k : {a, c, d}) m->triangles.push_back(k);
         }
     FixWinding(*m);
     m->MarkChanged();

@@ -14,7 +14,7 @@ namespace engine {
 enum class PrimitiveType { Box, RoundedBox, Cylinder, Sphere, Quad, Plane };
 
 class Mesh {
-public:
+  public:
     std::string name;
     std::vector<Vector3> vertices;
     std::vector<Vector3> normals;
@@ -51,7 +51,7 @@ public:
     uint32_t backendHandle = 0;
     uint64_t uploadedVersion = 0;
 
-private:
+  private:
     Vector3 boundsCenter_;
     float boundsRadius_ = 0;
     uint64_t version_ = 1;

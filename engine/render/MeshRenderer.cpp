@@ -31,7 +31,9 @@ void MeshRenderer::OnDisable() {
     slot_ = -1;
 }
 
-const std::vector<MeshRenderer*>& MeshRenderer::All() { return Registry(); }
+const std::vector<MeshRenderer*>& MeshRenderer::All() {
+    return Registry();
+}
 
 const std::shared_ptr<Material>& DefaultMaterial() {
     static const std::shared_ptr<Material> m = [] {

@@ -14,7 +14,7 @@
 namespace engine {
 
 class MeshRenderer : public ComponentT<MeshRenderer> {
-public:
+  public:
     MeshRenderer() = default;
     MeshRenderer(std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material)
         : mesh(std::move(mesh)), sharedMaterial(std::move(material)) {}
@@ -34,11 +34,11 @@ public:
     // Every enabled renderer (the render pass walks this).
     static const std::vector<MeshRenderer*>& All();
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     int slot_ = -1;
     bool ownsMaterial_ = false;
 };

@@ -6,10 +6,12 @@
 namespace engine {
 namespace {
 
-uint8_t ToByte(float f) { return static_cast<uint8_t>(Mathf::Clamp01(f) * 255.0f + 0.5f); }
+uint8_t ToByte(float f) {
+    return static_cast<uint8_t>(Mathf::Clamp01(f) * 255.0f + 0.5f);
+}
 
 class NullBackend final : public RenderBackend {
-public:
+  public:
     const char* name() const override { return "null"; }
     bool drawsPixels() const override { return false; }
     void BeginFrame(int w, int h) override {
@@ -38,13 +40,15 @@ public:
         return true;
     }
 
-private:
+  private:
     int width_ = 0, height_ = 0;
     uint8_t screenFill_[4] = {0, 0, 0, 255};
 };
 
 }  // namespace
 
-std::unique_ptr<RenderBackend> CreateNullBackend() { return std::make_unique<NullBackend>(); }
+std::unique_ptr<RenderBackend> CreateNullBackend() {
+    return std::make_unique<NullBackend>();
+}
 
 }  // namespace engine

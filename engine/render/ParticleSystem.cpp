@@ -51,7 +51,9 @@ ParticleSystem::ParticleSystem(const ParticleSystem& o)
       material(o.material),
       rng_(NextSeed()) {}
 
-const std::vector<ParticleSystem*>& ParticleSystem::All() { return Registry(); }
+const std::vector<ParticleSystem*>& ParticleSystem::All() {
+    return Registry();
+}
 
 const std::shared_ptr<Material>& ParticleSystem::DefaultMaterial() {
     static const std::shared_ptr<Material> m = [] {
@@ -82,12 +84,19 @@ const std::shared_ptr<Material>& ParticleSystem::DefaultMaterial() {
 void ParticleSystem::Awake() {
     if (playOnAwake) Play();
 }
-void ParticleSystem::OnEnable() { Registry().push_back(this); }
-void ParticleSystem::OnDisable() { std::erase(Registry(), this); }
-void ParticleSystem::Update() { Simulate(Time::deltaTime()); }
+void ParticleSystem::OnEnable() {
+    Registry().push_back(this);
+}
+void ParticleSystem::OnDisable() {
+    std::erase(Registry(), this);
+}
+void ParticleSystem::Update() {
+    Simulate(Time::deltaTime());
+}
 
 void ParticleSystem::Play() {
-    std::stable_sort(bursts.begin(), bursts.end(), [](const ParticleBurst& a, const ParticleBurst& b) { return a.time < b.time; });
+    std::stable_sort(bursts.begin(), bursts.end(),
+                     [](const ParticleBurst& a, const ParticleBurst& b) { return a.time < b.time; });
     playing_ = true;
     playTime_ = 0;
     emitDebt_ = 0;
@@ -170,7 +179,8 @@ void ParticleSystem::Simulate(float dt) {
     if (!playing_) return;
     playTime_ += dt;
     for (int cycle = 0; cycle < 8; ++cycle) {
-        while (nextBurst_ < bursts.size() && bursts[nextBurst_].time <= playTime_) Emit(bursts[nextBurst_++].count);
+        while (nextBurst_ < bursts.size() && bursts[nextBurst_].time <= playTime_)
+            Emit(bursts[nextBurst_++].count);
         if (playTime_ < duration || duration <= 0) break;
         if (!loop) {
             playing_ = false;

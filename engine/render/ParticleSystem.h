@@ -45,7 +45,7 @@ struct Particle {
 };
 
 class ParticleSystem : public ComponentT<ParticleSystem> {
-public:
+  public:
     ParticleSystem();
     ParticleSystem(const ParticleSystem& o);
 
@@ -57,7 +57,7 @@ public:
     std::vector<ParticleBurst> bursts;
     int maxParticles = 1000;
     ParticleShape shape = ParticleShape::Sphere;
-    float shapeRadius = 0.0f;    // emission from a sphere of this radius
+    float shapeRadius = 0.0f;  // emission from a sphere of this radius
     float coneAngle = 25.0f;
     ParticleSpace simulationSpace = ParticleSpace::World;
 
@@ -93,13 +93,13 @@ public:
     // The soft round dot the default material uses.
     static const std::shared_ptr<Material>& DefaultMaterial();
 
-protected:
+  protected:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
 
-private:
+  private:
     float Rand01();
     float Range(MinMax m) { return m.min + (m.max - m.min) * Rand01(); }
     void SpawnOne();

@@ -55,7 +55,8 @@ struct Frustum {
 
 float MaxScale(const Matrix4x4& m) {
     float s = 0;
-    for (int c = 0; c < 3; ++c) s = std::max(s, Vector3(m.m[c * 4], m.m[c * 4 + 1], m.m[c * 4 + 2]).magnitude());
+    for (int c = 0; c < 3; ++c)
+        s = std::max(s, Vector3(m.m[c * 4], m.m[c * 4 + 1], m.m[c * 4 + 2]).magnitude());
     return s;
 }
 
@@ -176,7 +177,8 @@ void RenderSystem::DrawCamera(Camera& cam) {
         if (!r->mesh || !r->sharedMaterial || !OnLayer(*r, mask)) continue;
         const Matrix4x4& world = r->transform().localToWorldMatrix();
         const Mesh& mesh = *r->mesh;
-        if (frustum.Outside(world.MultiplyPoint3x4(mesh.boundsCenter()), mesh.boundsRadius() * MaxScale(world))) {
+        if (frustum.Outside(world.MultiplyPoint3x4(mesh.boundsCenter()),
+                            mesh.boundsRadius() * MaxScale(world))) {
             ++current_.culled;
             continue;
         }
@@ -208,15 +210,18 @@ void RenderSystem::DrawCamera(Camera& cam) {
         b.instances.reserve(p->particles().size());
         for (const Particle& q : p->particles()) {
             const Vector3 pos = p->WorldPosition(q);
-            const Matrix4x4 m = Matrix4x4::TRS(pos, camRot * Quaternion::Euler(0, 0, q.rotation), Vector3::one() * q.size);
+            const Matrix4x4 m =
+                Matrix4x4::TRS(pos, camRot * Quaternion::Euler(0, 0, q.rotation), Vector3::one() * q.size);
             b.instances.push_back(MakeInstance(m, q.color));
         }
         if (mat->blend == BlendMode::Alpha) {
             const Vector3 eye = pass.position;
-            std::sort(b.instances.begin(), b.instances.end(), [&](const InstanceData& x, const InstanceData& y) {
-                const Vector3 px{x.model[12], x.model[13], x.model[14]}, py{y.model[12], y.model[13], y.model[14]};
-                return (px - eye).sqrMagnitude() > (py - eye).sqrMagnitude();
-            });
+            std::sort(b.instances.begin(), b.instances.end(),
+                      [&](const InstanceData& x, const InstanceData& y) {
+                          const Vector3 px{x.model[12], x.model[13], x.model[14]},
+                              py{y.model[12], y.model[13], y.model[14]};
+                          return (px - eye).sqrMagnitude() > (py - eye).sqrMagnitude();
+                      });
         }
     }
 
@@ -235,7 +240,8 @@ void RenderSystem::DrawCamera(Camera& cam) {
         const auto &a = s.batches[x], &b = s.batches[y];
         const bool ta = a.material->transparent(), tb = b.material->transparent();
         if (ta != tb) return !ta;
-        if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
+        if (a.material->renderQueue != b.material->renderQueue)
+            return a.material->renderQueue < b.material->renderQueue;
         if (ta) return a.distance > b.distance;
         return a.material < b.material;
     });

@@ -37,8 +37,8 @@ struct CameraPass {
     Matrix4x4 view;
     Matrix4x4 projection;
     Vector3 position;
-    Rect viewport;         // pixels in the target, origin bottom-left
-    Vector2 targetSize;    // pixels
+    Rect viewport;                    // pixels in the target, origin bottom-left
+    Vector2 targetSize;               // pixels
     RenderTexture* target = nullptr;  // null: the screen
     CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
     Color background;
@@ -51,7 +51,7 @@ struct CameraPass {
 };
 
 class RenderBackend {
-public:
+  public:
     virtual ~RenderBackend() = default;
     virtual const char* name() const = 0;
     virtual bool drawsPixels() const = 0;
@@ -71,7 +71,7 @@ std::unique_ptr<RenderBackend> CreateNullBackend();
 std::unique_ptr<RenderBackend> CreateGlBackend(std::string* error = nullptr);
 
 class RenderSystem : public EngineSystem {
-public:
+  public:
     explicit RenderSystem(std::unique_ptr<RenderBackend> backend);
     ~RenderSystem() override;
 
@@ -91,7 +91,7 @@ public:
     // Presents the frame (the window swaps its buffers); unset for offscreen or headless runs.
     void SetPresent(std::function<void()> present) { present_ = std::move(present); }
 
-private:
+  private:
     void DrawCamera(Camera& camera);
     void DrawOverlays();
 

@@ -10,8 +10,9 @@
 namespace engine {
 
 class RenderTexture {
-public:
-    RenderTexture(int width, int height, int depthBits = 24) : width_(width), height_(height), depth_(depthBits) {}
+  public:
+    RenderTexture(int width, int height, int depthBits = 24)
+        : width_(width), height_(height), depth_(depthBits) {}
     ~RenderTexture();
     RenderTexture(const RenderTexture&) = delete;
     RenderTexture& operator=(const RenderTexture&) = delete;
@@ -36,7 +37,7 @@ public:
     // What the null backend "draws": the clear colour of the last camera that rendered here.
     uint8_t nullFill[4] = {0, 0, 0, 0};
 
-private:
+  private:
     int width_, height_, depth_;
 };
 

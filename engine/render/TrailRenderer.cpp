@@ -14,7 +14,9 @@ std::vector<TrailRenderer*>& Registry() {
 }
 }  // namespace
 
-TrailRenderer::TrailRenderer() : mesh_(std::make_shared<Mesh>()) { mesh_->name = "Trail"; }
+TrailRenderer::TrailRenderer() : mesh_(std::make_shared<Mesh>()) {
+    mesh_->name = "Trail";
+}
 
 TrailRenderer::TrailRenderer(const TrailRenderer& o)
     : ComponentT(o),
@@ -32,7 +34,9 @@ TrailRenderer::TrailRenderer(const TrailRenderer& o)
     mesh_->name = "Trail";
 }
 
-const std::vector<TrailRenderer*>& TrailRenderer::All() { return Registry(); }
+const std::vector<TrailRenderer*>& TrailRenderer::All() {
+    return Registry();
+}
 
 void TrailRenderer::OnEnable() {
     Registry().push_back(this);
@@ -101,7 +105,8 @@ bool TrailRenderer::BuildMesh(Vector3 eye) {
         float along = 0;
         for (size_t i = 0; i < seg.size(); ++i) {
             const Vector3 p = seg[i].position;
-            const Vector3 prev = seg[i > 0 ? i - 1 : 0].position, next = seg[std::min(i + 1, seg.size() - 1)].position;
+            const Vector3 prev = seg[i > 0 ? i - 1 : 0].position,
+                          next = seg[std::min(i + 1, seg.size() - 1)].position;
             Vector3 dir = (next - prev);
             if (dir.sqrMagnitude() < 1e-12f) dir = Vector3::forward();
             dir.Normalize();
@@ -125,7 +130,8 @@ bool TrailRenderer::BuildMesh(Vector3 eye) {
         for (uint32_t i = 0; i + 1 < seg.size(); ++i) {
             const uint32_t a = base + i * 2, b = a + 1, c = a + 3, d = a + 2;
             for (auto tri : {std::array<uint32_t, 3>{a, b, c}, std::array<uint32_t, 3>{a, c, d}}) {
-                const Vector3 face = Vector3::Cross(m.vertices[tri[1]] - m.vertices[tri[0]], m.vertices[tri[2]] - m.vertices[tri[0]]);
+                const Vector3 face = Vector3::Cross(m.vertices[tri[1]] - m.vertices[tri[0]],
+                                                    m.vertices[tri[2]] - m.vertices[tri[0]]);
                 if (Vector3::Dot(face, m.normals[tri[0]]) < 0) std::swap(tri[1], tri[2]);
                 for (uint32_t k : tri) m.triangles.push_back(k);
             }
@@ -138,7 +144,8 @@ bool TrailRenderer::BuildMesh(Vector3 eye) {
     }
     if (emitting && isActiveAndEnabled() && !seg.empty()) {
         const Vector3 head = transform().position();
-        if ((head - seg.back().position).sqrMagnitude() > 1e-8f) seg.push_back({head, transform().up(), now, false});
+        if ((head - seg.back().position).sqrMagnitude() > 1e-8f)
+            seg.push_back({head, transform().up(), now, false});
     }
     flush();
     m.MarkChanged();

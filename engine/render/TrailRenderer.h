@@ -15,17 +15,17 @@
 namespace engine {
 
 enum class TrailAlignment {
-    View,   // the ribbon faces the camera
-    Flat,   // the ribbon lies across the object's up axis (tyre marks on the ground)
+    View,  // the ribbon faces the camera
+    Flat,  // the ribbon lies across the object's up axis (tyre marks on the ground)
 };
 
 class TrailRenderer : public ComponentT<TrailRenderer> {
-public:
+  public:
     TrailRenderer();
     TrailRenderer(const TrailRenderer& o);
 
-    float time = 1.0f;               // seconds a point lives
-    float maxLength = 0.0f;          // world units kept behind the head; 0: no limit
+    float time = 1.0f;       // seconds a point lives
+    float maxLength = 0.0f;  // world units kept behind the head; 0: no limit
     float minVertexDistance = 0.1f;
     float startWidth = 0.3f, endWidth = 0.3f;
     Color startColor = Color::white(), endColor = Color(1, 1, 1, 0);
@@ -43,12 +43,12 @@ public:
 
     static const std::vector<TrailRenderer*>& All();
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
     void LateUpdate() override;
 
-private:
+  private:
     struct Point {
         Vector3 position;
         Vector3 up;

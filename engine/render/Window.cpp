@@ -27,8 +27,12 @@ namespace {
 // reachable, so the leak checker sees them for what they are.
 struct DriverAllocations {
 #if defined(__SANITIZE_ADDRESS__)
-    DriverAllocations() { __lsan_disable(); }
-    ~DriverAllocations() { __lsan_enable(); }
+    DriverAllocations() {
+        __lsan_disable();
+    }
+    ~DriverAllocations() {
+        __lsan_enable();
+    }
     static void PinDriverLibraries() {
         std::ifstream maps("/proc/self/maps");
         std::string line;
@@ -49,11 +53,16 @@ struct DriverAllocations {
 #endif
 };
 
-void StartText() { SDL_StartTextInput(); }
-void StopText() { SDL_StopTextInput(); }
+void StartText() {
+    SDL_StartTextInput();
+}
+void StopText() {
+    SDL_StopTextInput();
+}
 
 const char* NoDisplayHint() {
-    return "run it inside a desktop session, under `xvfb-run -a`, with SDL_VIDEODRIVER=offscreen (no X server "
+    return "run it inside a desktop session, under `xvfb-run -a`, with SDL_VIDEODRIVER=offscreen (no X "
+           "server "
            "needed), or use --headless to play without a window";
 }
 
@@ -74,15 +83,15 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& 
     const char* x11 = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     if (!options.hidden && !driverChosen && !(x11 && *x11) && !(wayland && *wayland)) {
-        error = {WindowFailure::NoDisplay, "no display available (neither DISPLAY nor WAYLAND_DISPLAY is set)",
-                 NoDisplayHint()};
+        error = {WindowFailure::NoDisplay,
+                 "no display available (neither DISPLAY nor WAYLAND_DISPLAY is set)", NoDisplayHint()};
         return nullptr;
     }
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_SetHint(SDL_HINT_VIDEO_EXTERNAL_CONTEXT, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = {WindowFailure::NoDisplay, std::string("no display available (SDL: ") + SDL_GetError() + ")",
-                     NoDisplayHint()};
+            error = {WindowFailure::NoDisplay,
+                     std::string("no display available (SDL: ") + SDL_GetError() + ")", NoDisplayHint()};
             return nullptr;
         }
         w->ownsVideo_ = true;
@@ -90,8 +99,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& 
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!options.hidden && !driverChosen && driver &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-        error = {WindowFailure::NoDisplay, std::string("no display available (SDL found only its ") + driver +
-                                               " video driver)",
+        error = {WindowFailure::NoDisplay,
+                 std::string("no display available (SDL found only its ") + driver + " video driver)",
                  NoDisplayHint()};
         return nullptr;
     }
@@ -114,15 +123,16 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& 
         // SDL reports a missing GL/EGL library from window creation.
         const bool gl = why.find("GL") != std::string::npos || why.find("EGL") != std::string::npos;
         error = {gl ? WindowFailure::NoGl : WindowFailure::NoDisplay,
-                 (gl ? std::string("no usable OpenGL ES 3.0 driver (SDL: ") : std::string("cannot open a window (SDL: ")) +
+                 (gl ? std::string("no usable OpenGL ES 3.0 driver (SDL: ")
+                     : std::string("cannot open a window (SDL: ")) +
                      why + ")",
                  gl ? NoGlHint() : NoDisplayHint()};
         return nullptr;
     }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
-        error = {WindowFailure::NoGl, std::string("no usable OpenGL ES 3.0 driver (SDL: ") + SDL_GetError() + ")",
-                 NoGlHint()};
+        error = {WindowFailure::NoGl,
+                 std::string("no usable OpenGL ES 3.0 driver (SDL: ") + SDL_GetError() + ")", NoGlHint()};
         return nullptr;
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
@@ -130,8 +140,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& 
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     if (major < 3) {
         const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-        error = {WindowFailure::NoGl, std::string("the GL driver offers only ") + (v ? v : "an unknown version") +
-                                          ", OpenGL ES 3.0 is needed",
+        error = {WindowFailure::NoGl,
+                 std::string("the GL driver offers only ") + (v ? v : "an unknown version") +
+                     ", OpenGL ES 3.0 is needed",
                  NoGlHint()};
         return nullptr;
     }
@@ -140,8 +151,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& 
     SDL_StopTextInput();  // fields ask for it when they take focus
     input_detail::SetTextInputHooks(&StartText, &StopText);
     w->UpdateScreen();
-    Log::Info("render: {} ({}x{} pixels, video driver {})", w->glVersion(), w->drawableWidth(), w->drawableHeight(),
-              SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
+    Log::Info("render: {} ({}x{} pixels, video driver {})", w->glVersion(), w->drawableWidth(),
+              w->drawableHeight(), SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
     return w;
 }
 
@@ -153,7 +164,9 @@ Window::~Window() {
     if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void Window::Swap() { SDL_GL_SwapWindow(window_); }
+void Window::Swap() {
+    SDL_GL_SwapWindow(window_);
+}
 
 int Window::drawableWidth() const {
     int w = 0, h = 0;
@@ -201,7 +214,8 @@ bool Window::PumpEvents() {
             UpdateScreen();
             SDL_GetWindowSize(window_, &ww, &wh);
             SDL_GL_GetDrawableSize(window_, &dw, &dh);
-            scale = {ww > 0 ? static_cast<float>(dw) / ww : 1.0f, wh > 0 ? static_cast<float>(dh) / wh : 1.0f, dw, dh};
+            scale = {ww > 0 ? static_cast<float>(dw) / ww : 1.0f, wh > 0 ? static_cast<float>(dh) / wh : 1.0f,
+                     dw, dh};
         } else {
             FeedSdlEvent(e, scale);
         }

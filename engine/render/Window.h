@@ -28,7 +28,7 @@ struct WindowError {
 };
 
 class Window {
-public:
+  public:
     // Opens the window and makes its GL context current; null with `error` filled on failure.
     static std::unique_ptr<Window> Open(const WindowOptions& options, WindowError& error);
     ~Window();
@@ -43,7 +43,7 @@ public:
     SDL_Window* sdl() const { return window_; }
     std::string glVersion() const;
 
-private:
+  private:
     Window() = default;
     void UpdateScreen();
     SDL_Window* window_ = nullptr;
@@ -53,11 +53,11 @@ private:
 
 // Clears the input edges and pumps the window's events at the start of every frame.
 class WindowSystem : public EngineSystem {
-public:
+  public:
     explicit WindowSystem(Window& window) : window_(&window) {}
     void BeginFrame() override;
 
-private:
+  private:
     Window* window_;
 };
 

@@ -60,7 +60,8 @@ constexpr int kNoDisplay = 3;
 TEST(VantoProgram, ScreenshotOfTheDemoSceneShowsGroundAndCar) {
     const fs::path dir = TempDir("shot");
     const fs::path png = dir / "demo.png";
-    const Result r = RunVanto("SDL_VIDEODRIVER=offscreen", "--screenshot " + png.string() + " --frames 90", dir);
+    const Result r =
+        RunVanto("SDL_VIDEODRIVER=offscreen", "--screenshot " + png.string() + " --frames 90", dir);
     if (r.exitCode == kNoDisplay) GTEST_SKIP() << "no GL context can be created here: " << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("wrote"), std::string::npos);
@@ -126,8 +127,8 @@ TEST(VantoProgram, BadArgumentsAreRefused) {
 TEST(VantoProgram, NoDisplayGivesAClearMessage) {
     const fs::path dir = TempDir("nodisplay");
     for (const char* driver : {"x11", "wayland"}) {
-        const Result r =
-            RunVanto(std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=") + driver, "--frames 5", dir);
+        const Result r = RunVanto(std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=") + driver,
+                                  "--frames 5", dir);
         EXPECT_FALSE(r.signalled) << driver;
         EXPECT_EQ(r.exitCode, kNoDisplay) << driver << ": " << r.err;
         EXPECT_NE(r.err.find("no display available"), std::string::npos) << r.err;
@@ -139,14 +140,16 @@ TEST(VantoProgram, NoDisplayGivesAClearMessage) {
     EXPECT_EQ(none.exitCode, kNoDisplay) << none.err;
     EXPECT_NE(none.err.find("neither DISPLAY nor WAYLAND_DISPLAY"), std::string::npos) << none.err;
     // Offscreen rendering without a loadable EGL/GL driver names the driver as the cause.
-    const Result nogl = RunVanto("env -u DISPLAY SDL_VIDEODRIVER=offscreen SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so",
-                                 "--screenshot " + (dir / "y.png").string(), dir);
+    const Result nogl =
+        RunVanto("env -u DISPLAY SDL_VIDEODRIVER=offscreen SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so",
+                 "--screenshot " + (dir / "y.png").string(), dir);
     EXPECT_FALSE(nogl.signalled);
     EXPECT_EQ(nogl.exitCode, kNoDisplay) << nogl.err;
     EXPECT_NE(nogl.err.find("no usable OpenGL ES 3.0 driver"), std::string::npos) << nogl.err;
     EXPECT_FALSE(fs::exists(dir / "y.png"));
     // A screenshot with a broken driver choice fails the same way rather than crashing.
-    const Result shot = RunVanto("env -u DISPLAY SDL_VIDEODRIVER=x11", "--screenshot " + (dir / "x.png").string(), dir);
+    const Result shot =
+        RunVanto("env -u DISPLAY SDL_VIDEODRIVER=x11", "--screenshot " + (dir / "x.png").string(), dir);
     EXPECT_FALSE(shot.signalled);
     EXPECT_EQ(shot.exitCode, kNoDisplay) << shot.err;
 }

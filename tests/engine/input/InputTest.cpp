@@ -20,8 +20,12 @@ struct Edges {
     bool down, held, up;
     bool operator==(const Edges&) const = default;
 };
-Edges Pointer() { return {Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0)}; }
-Edges KeyState(Key k) { return {Input::GetKeyDown(k), Input::GetKey(k), Input::GetKeyUp(k)}; }
+Edges Pointer() {
+    return {Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0)};
+}
+Edges KeyState(Key k) {
+    return {Input::GetKeyDown(k), Input::GetKey(k), Input::GetKeyUp(k)};
+}
 
 // Records what the pointer looked like to a component during each frame's Update.
 struct PointerProbe : ComponentT<PointerProbe> {
@@ -35,7 +39,8 @@ struct PointerProbe : ComponentT<PointerProbe> {
 TEST_F(InputTest, EdgesBetweenFramesBelongToTheNextFrame) {
     Runtime rt;
     rt.AddSystem(std::make_shared<InputSystem>());
-    SceneManager::Register("InputProbe", [](Scene&) { GameObject::Create("Probe").AddComponent<PointerProbe>(); });
+    SceneManager::Register("InputProbe",
+                           [](Scene&) { GameObject::Create("Probe").AddComponent<PointerProbe>(); });
     ASSERT_TRUE(rt.LoadSceneNow("InputProbe"));
     auto* probe = FindObjectOfType<PointerProbe>();
     ASSERT_NE(probe, nullptr);

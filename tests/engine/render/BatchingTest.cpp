@@ -17,7 +17,8 @@ struct BatchingTest : render_test::NullRenderFixture {
         for (int i = 0; i < n; ++i) {
             GameObject& go = CreatePrimitive(PrimitiveType::Box, mat);
             go.SetLayer(layer);
-            go.transform().SetPosition({(static_cast<float>(i % 40) - 19.5f) * spacing, 0, static_cast<float>(i / 40) * spacing});
+            go.transform().SetPosition(
+                {(static_cast<float>(i % 40) - 19.5f) * spacing, 0, static_cast<float>(i / 40) * spacing});
         }
     }
 };

@@ -24,14 +24,17 @@ TEST_F(CameraTest, ProjectionRoundTrips) {
         bool ortho;
         Rect rect;
     };
-    const Case cases[] = {{false, {0, 0, 1, 1}}, {true, {0, 0, 1, 1}}, {false, {0.25f, 0.1f, 0.5f, 0.8f}},
+    const Case cases[] = {{false, {0, 0, 1, 1}},
+                          {true, {0, 0, 1, 1}},
+                          {false, {0.25f, 0.1f, 0.5f, 0.8f}},
                           {true, {0.5f, 0.5f, 0.5f, 0.5f}}};
     for (const auto& c : cases) {
         Camera& cam = MakeCamera({3, 8, -6}, {0, 0, 2});
         cam.orthographic = c.ortho;
         cam.orthographicSize = 7;
         cam.rect = c.rect;
-        for (Vector3 v : {Vector3(0.5f, 0.5f, 10), Vector3(0, 0, 1), Vector3(1, 1, 50), Vector3(0.2f, 0.9f, 3)}) {
+        for (Vector3 v :
+             {Vector3(0.5f, 0.5f, 10), Vector3(0, 0, 1), Vector3(1, 1, 50), Vector3(0.2f, 0.9f, 3)}) {
             const Vector3 world = cam.ViewportToWorldPoint(v);
             ExpectNear(cam.WorldToViewportPoint(world), v, 1e-3f, "viewport round trip");
             const Vector3 screen = cam.ViewportToScreenPoint(v);

@@ -119,7 +119,8 @@ TEST_F(EffectsTest, ContinuousEmissionIsSteadyAndRepeatable) {
     rt->RunFrames(60);  // one second
     EXPECT_NEAR(a.particleCount(), 30, 1);
     ASSERT_EQ(a.particleCount(), b.particleCount());
-    for (int i = 0; i < a.particleCount(); ++i) EXPECT_EQ(a.particles()[i].position, b.particles()[i].position);
+    for (int i = 0; i < a.particleCount(); ++i)
+        EXPECT_EQ(a.particles()[i].position, b.particles()[i].position);
     // Cone particles head forward (+z of the object).
     for (const auto& p : a.particles()) EXPECT_GT(p.velocity.z, 0);
 

@@ -16,7 +16,7 @@ using namespace engine;
 namespace {
 
 class GlRenderTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         const char* d = std::getenv("DISPLAY");
         if (!(d && *d) && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -106,8 +106,9 @@ TEST_F(GlRenderTest, CameraIntoRenderTextureAndPng) {
     EXPECT_GT(At(px, 32, 32)[1], 240);
     EXPECT_LT(At(px, 32, 32)[0], 10);
 
-    const auto dir = std::filesystem::path(std::getenv("VANTO_TEST_TMP") ? std::getenv("VANTO_TEST_TMP") : "/tmp") /
-                     "gl-render-test";
+    const auto dir =
+        std::filesystem::path(std::getenv("VANTO_TEST_TMP") ? std::getenv("VANTO_TEST_TMP") : "/tmp") /
+        "gl-render-test";
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "target.png").string();
     std::string error;
@@ -155,7 +156,9 @@ TEST_F(GlRenderTest, InstancingAndOverlayOnScreen) {
     cam.transform().LookAt(Vector3(0, 0, 10));
     auto mat = Material::Create(ShaderKind::Lit, Color(1, 0.5f, 0));
     for (int i = 0; i < 1000; ++i)
-        CreatePrimitive(PrimitiveType::Box, mat).transform().SetPosition({float(i % 40) - 20, 0, float(i / 40)});
+        CreatePrimitive(PrimitiveType::Box, mat)
+            .transform()
+            .SetPosition({float(i % 40) - 20, 0, float(i / 40)});
     SolidOverlay overlay;
     render::Texture shot(1, 1);
     rs->CaptureScreen([&](const render::Texture& t) { shot = t; });
@@ -163,7 +166,7 @@ TEST_F(GlRenderTest, InstancingAndOverlayOnScreen) {
     EXPECT_EQ(rs->stats().drawCalls, 1 + 2);
     EXPECT_GT(rs->stats().instances, 900);
     ASSERT_EQ(shot.width(), Screen::width());
-    EXPECT_GT(At(shot, 4, 4)[1], 240);   // the green quad, top-left
+    EXPECT_GT(At(shot, 4, 4)[1], 240);  // the green quad, top-left
     EXPECT_LT(At(shot, 4, 4)[0], 10);
     EXPECT_GT(At(shot, 42, 2)[0], 240);  // the clipped magenta corner
     EXPECT_GT(At(shot, 42, 2)[2], 240);
