@@ -172,3 +172,46 @@ TEST_F(GlRenderTest, InstancingAndOverlayOnScreen) {
     EXPECT_GT(At(shot, 42, 2)[2], 240);
     EXPECT_FALSE(At(shot, 50, 20)[0] > 240 && At(shot, 50, 20)[2] > 240);  // clipped away
 }
+
+// The chooser set-up: a second camera, later in depth, clears only depth and draws one layer over
+// the main camera's picture; the main camera leaves that layer out.
+TEST_F(GlRenderTest, SecondCameraDrawsOneLayerOnTop) {
+    Camera& mainCam = MakeCamera(Color(0, 0, 1, 1));
+    auto target = std::make_shared<RenderTexture>(64, 64);
+    mainCam.targetTexture = target;
+    constexpr int kChooserLayer = 9;
+    mainCam.cullingMask = ~(1 << kChooserLayer);
+    GameObject& chooserObj = GameObject::Create("Chooser camera");
+    auto& chooser = chooserObj.AddComponent<Camera>();
+    chooser.depth = 1;
+    chooser.clearFlags = CameraClearFlags::Depth;
+    chooser.cullingMask = 1 << kChooserLayer;
+    chooser.orthographic = true;
+    chooser.orthographicSize = 2;
+    chooser.targetTexture = target;
+    chooserObj.transform().SetPosition({100, 0, -5});
+
+    GameObject& world =
+        CreatePrimitive(PrimitiveType::Box, Material::Create(ShaderKind::Unlit, Color::red()));
+    world.transform().SetLocalScale({4, 4, 1});  // fills the middle of the main view
+    GameObject& car =
+        CreatePrimitive(PrimitiveType::Sphere, Material::Create(ShaderKind::Unlit, Color::green()));
+    car.SetLayer(kChooserLayer);
+    car.transform().SetPosition({100, 0, 0});
+    GameObject& hidden =
+        CreatePrimitive(PrimitiveType::Box, Material::Create(ShaderKind::Unlit, Color::white()));
+    hidden.SetLayer(kChooserLayer);
+    hidden.transform().SetPosition({0, 0, -2});  // in front of the main camera, but not on its layers
+    rt->Step();
+
+    render::Texture px(1, 1);
+    ASSERT_TRUE(target->ReadPixels(px));
+    EXPECT_GT(At(px, 32, 32)[1], 240) << "the chooser's car on top";
+    EXPECT_LT(At(px, 32, 32)[0], 10);
+    EXPECT_GT(At(px, 32, 12)[0], 240) << "the main camera's red box kept around it";
+    EXPECT_GT(At(px, 1, 1)[2], 240) << "the main camera's clear colour in the corner";
+    // Beside the round car, where the white box would be if the main camera drew the chooser layer.
+    EXPECT_GT(At(px, 25, 25)[0], 240);
+    EXPECT_LT(At(px, 25, 25)[1], 10);
+    EXPECT_EQ(rs->stats().cameras, 2);
+}
