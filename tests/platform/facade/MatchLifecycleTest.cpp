@@ -2,6 +2,7 @@
 // game type, the interstitial cadence, saving scores, replay, and the bridge to the game.
 #include "engine/core/Log.h"
 #include "platform/core/PlatformConfig.h"
+#include "platform/core/PlatformServices.h"
 #include "platform/core/QuorvixConstants.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "server/GameApiServer.h"
@@ -313,6 +314,24 @@ TEST_F(MatchTest, SaveScorePaths) {
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(failed.size(), 1u);
     EXPECT_TRUE(UI().tournamentLobbyScreenUI->ActiveWindows().empty());
+}
+
+TEST_F(MatchTest, LoginHandOverOpensTheLobbyAndRegistersPushAndSupportChat) {
+    auto& services = platform::PlatformServices::Current();
+    const platform::PlatformServices saved = services;
+    std::vector<std::string> calls;
+    services.pushHasPrompted = [] { return false; };
+    services.pushPromptForPermission = [&] { calls.push_back("prompt"); };
+    services.pushSetExternalUserId = [&](const std::string& id) { calls.push_back("push " + id); };
+    services.registerIntercomUser = [&](const std::string& id, const std::string& game,
+                                        const std::string& name) {
+        calls.push_back("chat " + id + " " + game + " " + name);
+    };
+    Facade().ReportUserRegistered("42");
+    services = saved;
+    EXPECT_EQ(calls, (std::vector<std::string>{"prompt", "push 42", "chat 42 vanto Vanto"}));
+    EXPECT_TRUE(UI().tournamentLobbyScreenUI->IsWindowActive("TournamentLobbyWindow"));
+    EXPECT_FALSE(Facade().joinGameCallback.expired());
 }
 
 TEST_F(MatchTest, TournamentIndexAndBaseUrl) {
