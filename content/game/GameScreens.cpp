@@ -154,7 +154,7 @@ class StackRows : public ComponentT<StackRows> {
 // The coin store: a panel listing the catalogue's packs (shown only).
 void BuildStore(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
     Image& panel = UiFactory::CreatePanel(root, "Store", Color(0.08f, 0.10f, 0.16f, 0.96f));
-    Rt(panel).Place({0.5f, 0.5f}, {0, 20}, {460, 560});
+    Rt(panel).Place({0.5f, 0.5f}, {0, 0}, {460, 500});
     ui.storeUI = panel.gameObject();
     Label(panel.transform(), "Heading", "COIN STORE", 30, kInk)
         .gameObject()
@@ -224,7 +224,7 @@ void BuildGameScreens() {
     }
 
     Text& score = Label(root, "Score", "0", 84, kInk);
-    Rt(score).Place({0.5f, 1}, {0, -190}, {400, 110});
+    Rt(score).Place({0.5f, 0.82f}, {0, 0}, {400, 110});
     auto& anim = score.gameObject().AddComponent<Animator>();
     anim.AddState(AnimationClip::Hold("Idle"));
     anim.AddState(AnimationClip::ScalePulse("NewScore", 1.18f, 0.25f), "Idle");
@@ -232,22 +232,22 @@ void BuildGameScreens() {
     ui.score = score;
 
     Text& title = Label(root, "Title", "VANTO", 96, kInk);
-    Rt(title).Place({0.5f, 1}, {0, -300}, {520, 120});
+    Rt(title).Place({0.5f, 0.75f}, {0, 0}, {520, 120});
     Text& subtitle = Label(title.transform(), "Subtitle", "OUTRUN  ·  OUTTURN  ·  OUTLAST", 20, kGold);
     Rt(subtitle).Place({0.5f, 0}, {0, -14}, {520, 30});
     ui.title = title.gameObject();
 
-    ui.playBtn = MakeButton(root, "Play", "PLAY", kGreen, {0.5f, 0.5f}, {0, -40}, {260, 88}, uiRef,
+    ui.playBtn = MakeButton(root, "Play", "PLAY", kGreen, {0.5f, 0.47f}, {0, 0}, {260, 88}, uiRef,
                             &UIManager::StartGame)
                      .gameObject();
-    ui.restartBtn = MakeButton(root, "Restart", "PLAY AGAIN", kGreen, {0.5f, 0.5f}, {0, -40}, {300, 88},
-                               uiRef, &UIManager::RestartGame)
+    ui.restartBtn = MakeButton(root, "Restart", "PLAY AGAIN", kGreen, {0.5f, 0.47f}, {0, 0}, {300, 88}, uiRef,
+                               &UIManager::RestartGame)
                         .gameObject();
-    ui.toMainMenuBtn = MakeButton(root, "MainMenu", "MAIN MENU", kBlue, {0.5f, 0.5f}, {0, -40}, {300, 88},
+    ui.toMainMenuBtn = MakeButton(root, "MainMenu", "MAIN MENU", kBlue, {0.5f, 0.47f}, {0, 0}, {300, 88},
                                   uiRef, &UIManager::GotoMainScreen)
                            .gameObject();
 
-    Button& daily = MakeButton(root, "DailyReward", "GRAB YOUR REWARD!", kGold, {0.5f, 0.5f}, {0, -160},
+    Button& daily = MakeButton(root, "DailyReward", "GRAB YOUR REWARD!", kGold, {0.5f, 0.30f}, {0, 0},
                                {360, 64}, uiRef, &UIManager::GrabDailyReward);
     ui.dailyRewardBtn = daily.gameObject();
     ui.dailyRewardBtnText = daily.gameObject().GetComponentInChildren<Text>();
@@ -260,7 +260,7 @@ void BuildGameScreens() {
     dailyAnim.SetDefaultState("Off");
 
     GameObject& menu = UiFactory::CreateObject(root, "MenuButtons");
-    Rt(menu).Place({0.5f, 0}, {0, 90}, {520, 80});
+    Rt(menu).Place({0.5f, 0}, {0, 60}, {520, 80});
     ui.menuButtons = menu;
     MakeButton(menu.transform(), "Settings", "SETTINGS", kPanel, {0.5f, 0.5f}, {-170, 0}, {160, 60}, uiRef,
                &UIManager::ShowSettingsUI);
@@ -270,7 +270,7 @@ void BuildGameScreens() {
                &UIManager::ShowStoreUI);
 
     Text& newBest = Label(root, "NewBest", "NEW BEST!", 34, kGold);
-    Rt(newBest).Place({0.5f, 1}, {0, -270}, {400, 50});
+    Rt(newBest).Place({0.5f, 0.66f}, {0, 0}, {400, 50});
     ui.newBestScore = newBest.gameObject();
 
     // Settings panel.
@@ -288,10 +288,10 @@ void BuildGameScreens() {
     ui.soundOffBtn = MakeButton(st, "SoundOff", "SOUND: OFF", kRed, {0.5f, 0.5f}, {0, 40}, {300, 64}, uiRef,
                                 &UIManager::ToggleSound)
                          .gameObject();
-    ui.musicOnBtn = MakeButton(st, "MusicOn", "MUSIC: ON", kGreen, {0.5f, 0.5f}, {0, -40}, {300, 64}, uiRef,
+    ui.musicOnBtn = MakeButton(st, "MusicOn", "MUSIC: ON", kGreen, {0.5f, 0.47f}, {0, 0}, {300, 64}, uiRef,
                                &UIManager::ToggleMusic)
                         .gameObject();
-    ui.musicOffBtn = MakeButton(st, "MusicOff", "MUSIC: OFF", kRed, {0.5f, 0.5f}, {0, -40}, {300, 64}, uiRef,
+    ui.musicOffBtn = MakeButton(st, "MusicOff", "MUSIC: OFF", kRed, {0.5f, 0.47f}, {0, 0}, {300, 64}, uiRef,
                                 &UIManager::ToggleMusic)
                          .gameObject();
     MakeButton(st, "Close", "CLOSE", kBlue, {0.5f, 0}, {0, 50}, {200, 56}, uiRef, &UIManager::HideSettingsUI);
@@ -325,7 +325,7 @@ void BuildGameScreens() {
     Text& congrats = Label(reward.transform(), "Congrats", "COINS COLLECTED!", 38, kInk);
     Rt(congrats).Place({0.5f, 0.5f}, {0, -110}, {480, 60});
     rc.congratsText = congrats.gameObject();
-    MakeButton(reward.transform(), "Close", "OK", kGreen, {0.5f, 0}, {0, 120}, {200, 70}, uiRef,
+    MakeButton(reward.transform(), "Close", "OK", kGreen, {0.5f, 0}, {0, 60}, {200, 70}, uiRef,
                &UIManager::HideRewardUI);
 
     BuildChooser(ui, uiRef);
