@@ -16,7 +16,7 @@ TEST(DemoScene, EveryPadFlashesOncePerLap) {
     rt.AddSystem(std::make_shared<InputSystem>());
     auto rs = std::make_shared<RenderSystem>(CreateNullBackend());
     rt.AddSystem(rs);
-    ASSERT_TRUE(rt.LoadSceneNow(content::kDefaultScene));
+    ASSERT_TRUE(rt.LoadSceneNow(content::demo::kSceneName));
     auto* driver = FindObjectOfType<content::demo::DemoDriver>();
     ASSERT_NE(driver, nullptr);
     driver->angle = 90;  // half-way between two pads

@@ -61,7 +61,7 @@ TEST(VantoProgram, ScreenshotOfTheDemoSceneShowsGroundAndCar) {
     const fs::path dir = TempDir("shot");
     const fs::path png = dir / "demo.png";
     const Result r =
-        RunVanto("SDL_VIDEODRIVER=offscreen", "--screenshot " + png.string() + " --frames 90", dir);
+        RunVanto("SDL_VIDEODRIVER=offscreen", "--screenshot " + png.string() + " --scene Demo --frames 90", dir);
     if (r.exitCode == kNoDisplay) GTEST_SKIP() << "no GL context can be created here: " << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("wrote"), std::string::npos);
@@ -98,7 +98,7 @@ TEST(VantoProgram, ScreenshotOfTheDemoSceneShowsGroundAndCar) {
 
 TEST(VantoProgram, HeadlessRunPrintsASummary) {
     const fs::path dir = TempDir("headless");
-    const Result r = RunVanto("", "--headless --frames 120 --seed 7", dir);
+    const Result r = RunVanto("", "--headless --scene Demo --frames 120 --seed 7", dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("vanto: scene Demo, 120 frames (2.00 s of game time), seed 7, null renderer"),
               std::string::npos)
