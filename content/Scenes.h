@@ -3,7 +3,7 @@
 namespace content {
 
 // The scene `vanto` opens when no --scene is given.
-inline constexpr const char* kDefaultScene = "Demo";
+inline constexpr const char* kDefaultScene = "Menu";
 
 // Registers every content scene (each content sub-folder adds its own; see content/CMakeLists.txt).
 // Calling it again does nothing.

@@ -18,7 +18,9 @@ bool ParseInt(std::string_view s, long long lo, long long hi, long long& out) {
 const char* Usage() {
     return "usage: vanto [--scene NAME] [--frames N] [--seed N]\n"
            "       vanto --headless [--scene NAME] [--frames N] [--seed N]\n"
-           "       vanto --screenshot FILE [--scene NAME] [--frames N] [--seed N] [--size WxH]\n";
+           "       vanto --headless --autoplay [--seed N] [--runs K] [--tune NAME=VALUE ...]\n"
+           "       vanto --screenshot FILE [--scene NAME] [--frames N] [--seed N] [--size WxH] [--autoplay]\n"
+           "       vanto --check-server URL|embedded\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string& error) {
@@ -74,6 +76,24 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
             }
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--runs") {
+            const char* v = value("a number of runs");
+            if (!v) return false;
+            if (!ParseInt(v, 1, 100000, n)) {
+                error = std::string("--runs: not a run count: ") + v;
+                return false;
+            }
+            o.runs = static_cast<int>(n);
+        } else if (a == "--tune") {
+            const char* v = value("NAME=VALUE");
+            if (!v) return false;
+            o.tuning.emplace_back(v);
+        } else if (a == "--check-server") {
+            const char* v = value("a server URL or \"embedded\"");
+            if (!v) return false;
+            o.checkServerUrl = v;
         } else {
             error = "unknown option: " + std::string(a);
             return false;
@@ -83,7 +103,18 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
         error = "--headless draws no pixels, so it cannot take a --screenshot";
         return false;
     }
-    o.mode = !o.screenshotPath.empty() ? RunMode::Screenshot : headless ? RunMode::Headless : RunMode::Window;
+    if (!o.checkServerUrl.empty() && (headless || !o.screenshotPath.empty() || o.autoplay)) {
+        error = "--check-server runs on its own";
+        return false;
+    }
+    if (o.autoplay && !headless && o.screenshotPath.empty()) {
+        error = "--autoplay needs --headless or --screenshot";
+        return false;
+    }
+    o.mode = !o.checkServerUrl.empty()    ? RunMode::CheckServer
+             : !o.screenshotPath.empty() ? RunMode::Screenshot
+             : headless                  ? RunMode::Headless
+                                         : RunMode::Window;
     return true;
 }
 

@@ -2,10 +2,11 @@
 // Command line of the `vanto` program.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
-enum class RunMode { Window, Headless, Screenshot };
+enum class RunMode { Window, Headless, Screenshot, CheckServer };
 
 struct AppOptions {
     RunMode mode = RunMode::Window;
@@ -15,6 +16,12 @@ struct AppOptions {
     std::string screenshotPath;
     int width = 540, height = 960;
     bool help = false;
+    // The bot drives: headless runs play `runs` offline runs and print one line each;
+    // screenshots show a run in progress.
+    bool autoplay = false;
+    int runs = 1;
+    std::vector<std::string> tuning;  // "name=value" overrides of the game's tuning
+    std::string checkServerUrl;       // a game-API base URL, or "embedded"
 };
 
 // Parses argv; returns false with `error` set for an unknown option or a bad value.

@@ -8,11 +8,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 
 #include "app/vanto/AppOptions.h"
+#include "content/game/Autoplay.h"
+#include "content/game/GameScenes.h"
+#include "content/game/GameTuning.h"
 #include "content/Scenes.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
@@ -24,6 +29,9 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/store/SettingsStore.h"
+#include "game/run/GameManager.h"
+#include "platform/core/CheckServer.h"
+#include "platform/core/EmbeddedServer.h"
 
 namespace {
 
@@ -47,6 +55,13 @@ void PrintSummary(const char* renderer, const std::string& scene, int seed, cons
         s.instances);
 }
 
+// Runs on the virtual clock keep sounds on that clock, so they repeat exactly.
+std::shared_ptr<AudioSystem> SilentAudio() {
+    AudioSystemOptions options;
+    options.openDevice = false;
+    return AudioSystem::Create(options);
+}
+
 int NoWindow(const WindowError& e) {
     std::fprintf(stderr, "vanto: %s.\nvanto: try: %s.\n", e.message.c_str(), e.hint.c_str());
     return kExitNoDisplay;
@@ -61,6 +76,7 @@ bool HasDisplay() {
 int RunHeadless(const app::AppOptions& o, const std::string& scene, int seed) {
     Runtime rt;  // virtual clock
     rt.AddSystem(std::make_shared<InputSystem>());
+    rt.AddSystem(SilentAudio());
     auto rs = std::make_shared<RenderSystem>(CreateNullBackend());
     rt.AddSystem(rs);
     if (!rt.LoadSceneNow(scene)) return kExitFailure;
@@ -96,9 +112,15 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed) 
     {
         Runtime rt;  // virtual clock: the same frames every time
         rt.AddSystem(std::make_shared<WindowSystem>(*window));
+        rt.AddSystem(SilentAudio());
         auto rs = std::make_shared<RenderSystem>(std::move(backend));
         rt.AddSystem(rs);
+        if (o.autoplay) game::GameManager::isRestart = true;  // the run starts without the start screen
         if (!rt.LoadSceneNow(scene)) return kExitFailure;
+        if (o.autoplay) {
+            auto& bot = GameObject::Create("AutoplayBot").AddComponent<content::game::AutoplayBot>();
+            bot.seed = static_cast<uint32_t>(seed);
+        }
         const int frames = o.frames > 0 ? o.frames : 90;
         rt.RunFrames(frames - 1);
         bool saved = false;
@@ -136,6 +158,7 @@ int RunWindow(const app::AppOptions& o, const std::string& scene) {
     {
         Runtime rt(RuntimeOptions{ClockKind::Real});
         rt.AddSystem(std::make_shared<WindowSystem>(*window));
+        rt.AddSystem(AudioSystem::Create());
         auto rs = std::make_shared<RenderSystem>(std::move(backend));
         Window* w = window.get();
         rs->SetPresent([w] { w->Swap(); });
@@ -151,8 +174,18 @@ int RunWindow(const app::AppOptions& o, const std::string& scene) {
 }
 
 int Run(const app::AppOptions& o) {
+    if (o.mode == app::RunMode::CheckServer)
+        return o.checkServerUrl == "embedded" ? platform::RunCheckServerOnEmbeddedServer()
+                                              : platform::RunCheckServer(o.checkServerUrl);
+    for (const std::string& assignment : o.tuning) {
+        std::string error;
+        if (!content::ApplyTuningOverride(content::Tuning(), assignment, error)) {
+            std::fprintf(stderr, "vanto: --tune %s: %s\n", assignment.c_str(), error.c_str());
+            return kExitUsage;
+        }
+    }
     content::RegisterScenes();
-    const std::string scene = o.scene.empty() ? content::kDefaultScene : o.scene;
+    const std::string scene = o.scene.empty() ? (o.autoplay ? content::game::kMainScene : content::kDefaultScene) : o.scene;
     if (!SceneManager::IsRegistered(scene)) {
         std::fprintf(stderr, "vanto: unknown scene \"%s\" (known: %s)\n", scene.c_str(), SceneList().c_str());
         return kExitUsage;
@@ -166,11 +199,17 @@ int Run(const app::AppOptions& o) {
     Random::InitState(seed);
     switch (o.mode) {
         case app::RunMode::Headless:
+            if (o.autoplay) {
+                content::RunAutoplay(seed, o.runs, content::Tuning(), std::cout);
+                return 0;
+            }
             return RunHeadless(o, scene, seed);
         case app::RunMode::Screenshot:
             return RunScreenshot(o, scene, seed);
         case app::RunMode::Window:
             return RunWindow(o, scene);
+        case app::RunMode::CheckServer:
+            break;
     }
     return 0;
 }

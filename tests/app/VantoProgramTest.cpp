@@ -105,6 +105,31 @@ TEST(VantoProgram, HeadlessRunPrintsASummary) {
         << r.out;
 }
 
+// The bot plays offline runs on the virtual clock: one line per run, the same lines for the same
+// seed, and a tuning override that changes the game.
+TEST(VantoProgram, AutoplayLinesRepeatForASeed) {
+    const fs::path dir = TempDir("autoplay");
+    const std::string env = "VANTO_DATA_DIR=" + (dir / "data").string();
+    const Result a = RunVanto(env, "--headless --autoplay --seed 5 --runs 2", dir);
+    const Result b = RunVanto(env, "--headless --autoplay --seed 5 --runs 2", dir);
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.out.rfind("run 1: score ", 0), 0u) << a.out;
+    EXPECT_NE(a.out.find("\nrun 2: score "), std::string::npos) << a.out;
+    const Result c = RunVanto(env, "--headless --autoplay --seed 5 --runs 2 --tune spawnDelayTime=0.5", dir);
+    ASSERT_EQ(c.exitCode, 0) << c.err;
+    EXPECT_NE(c.out, a.out);
+}
+
+// The protocol check against a fresh embedded game-API server passes every step.
+TEST(VantoProgram, CheckServerPassesAgainstTheEmbeddedServer) {
+    const fs::path dir = TempDir("check-server");
+    const Result r = RunVanto("VANTO_DATA_DIR=" + (dir / "data").string(), "--check-server embedded", dir);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("PASS"), std::string::npos) << r.out;
+}
+
 // Bad command lines and unknown scenes get one clear message and the usage exit code.
 TEST(VantoProgram, BadArgumentsAreRefused) {
     const fs::path dir = TempDir("args");
@@ -115,7 +140,10 @@ TEST(VantoProgram, BadArgumentsAreRefused) {
     for (const Case c : {Case{"--frames many", "not a frame count"}, Case{"--warp", "unknown option: --warp"},
                          Case{"--headless --scene Nowhere", "unknown scene \"Nowhere\" (known: "},
                          Case{"--screenshot", "needs a file name"}, Case{"--size 10x", "--size"},
-                         Case{"--headless --screenshot x.png", "cannot take a --screenshot"}}) {
+                         Case{"--headless --screenshot x.png", "cannot take a --screenshot"},
+                         Case{"--autoplay", "--autoplay needs --headless or --screenshot"},
+                         Case{"--headless --autoplay --tune warp=9", "unknown tuning value: warp"},
+                         Case{"--check-server", "needs a server URL"}}) {
         const Result r = RunVanto("", c.args, dir);
         EXPECT_EQ(r.exitCode, 2) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
