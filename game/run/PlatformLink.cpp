@@ -3,26 +3,57 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "game/run/GameManager.h"
+#include "platform/core/QuorvixHelper.h"
+#include "platform/core/QuorvixManager.h"
 
 namespace game {
 
 namespace {
 
-// The hooks the game starts with. While the platform core is not part of the build they keep the
-// open request locally and report no match. To link the real bridge, return hooks that call
-// platform::QuorvixHelper::Instance (m_ShoudlOpenQuorvix, OpenQuorvix(), TournamentMatchOver())
-// and read/write platform::QuorvixManager::Instance->m_GameType here.
+// The hooks the game starts with: the platform's bridge when one exists (it is created once by the
+// first scene that carries it and survives scene loads), else the offline behaviour: the open
+// request is kept here, no match runs and reports are only logged.
 PlatformLink::Hooks LinkedHooks() {
-    static bool openRequest = false;
+    static bool localOpenRequest = false;
+    // The bridge turns a tournament start into a seeded restart of the run through this.
+    platform::QuorvixHelper::SetRestartGame([](float delay) {
+        GameManager* gm = GameManager::Instance();
+        if (!gm) return false;
+        gm->RestartGame(delay);
+        return true;
+    });
     PlatformLink::Hooks h;
-    h.takeOpenRequest = [] { return std::exchange(openRequest, false); };
-    h.requestOpen = [] { openRequest = true; };
-    h.openPlatform = [] { engine::Log::Info("platform: not linked in this build; staying in the game"); };
-    h.inPlatformMatch = [] { return false; };
-    h.matchOver = [](int score, const std::string& meta) {
-        engine::Log::Info("platform: match over (score {}, meta {}) not reported: not linked", score, meta);
+    h.takeOpenRequest = [] {
+        if (auto* bridge = platform::QuorvixHelper::Instance())
+            return std::exchange(bridge->m_ShoudlOpenQuorvix, false);
+        return std::exchange(localOpenRequest, false);
     };
-    h.setOffline = [] {};
+    h.requestOpen = [] {
+        if (auto* bridge = platform::QuorvixHelper::Instance())
+            bridge->m_ShoudlOpenQuorvix = true;
+        else
+            localOpenRequest = true;
+    };
+    h.openPlatform = [] {
+        if (auto* bridge = platform::QuorvixHelper::Instance())
+            bridge->OpenQuorvix();
+        else
+            engine::Log::Info("platform: no platform bridge in this scene; staying in the game");
+    };
+    h.inPlatformMatch = [] {
+        const auto* manager = platform::QuorvixManager::Instance();
+        return manager && manager->m_GameType != platform::GameType::OFFLINE;
+    };
+    h.matchOver = [](int score, const std::string& meta) {
+        if (auto* bridge = platform::QuorvixHelper::Instance())
+            bridge->TournamentMatchOver(score, meta);
+        else
+            engine::Log::Info("platform: match over (score {}, meta {}) not reported: no platform bridge", score,
+                              meta);
+    };
+    h.setOffline = [] {
+        if (auto* manager = platform::QuorvixManager::Instance()) manager->m_GameType = platform::GameType::OFFLINE;
+    };
     return h;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // The one place where the game talks to the tournament platform. The game asks four things of it:
 // whether the menu asked to open the platform (a one-shot request), to open it, whether a platform
-// match is running, and to take a finished match's score. Until the platform's bridge is linked the
-// game plays offline: no request is pending, no match runs, and reports are only logged.
+// match is running, and to take a finished match's score. Without a bridge in the scene the game
+// plays offline: the request is kept locally, no match runs, and reports are only logged.
 //
-// Linking the real bridge is a change to PlatformLink.cpp only (see LinkedHooks() there).
+// The hooks go to the platform's bridge (platform::QuorvixHelper) when one exists.
 #include <functional>
 #include <string>
 

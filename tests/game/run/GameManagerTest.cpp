@@ -9,6 +9,7 @@
 #include "game/run/PlayerEvents.h"
 #include "game/shell/CharacterEvents.h"
 #include "tests/game/GameTestSupport.h"
+#include "platform/core/QuorvixHelper.h"
 #include "tests/game/RunSceneSupport.h"
 
 using namespace game;
@@ -182,4 +183,30 @@ TEST_F(RunLifecycle, RevivalReturnsToPlayingAndAnnouncesIt) {
     EXPECT_EQ(gm().currentRevivalAmount, 0);
     Frames(1);
     EXPECT_EQ(gm().State(), GameState::Playing);
+}
+
+// With the platform's bridge in play, the game's requests and the tournament start go through it:
+// the menu's open request is the bridge's flag, and a tournament start restarts the scene into a
+// run that starts at once.
+TEST_F(RunLifecycle, TournamentStartThroughTheBridgeRestartsASeededRun) {
+    ASSERT_TRUE(rt.LoadSceneNow("RunTest"));
+    auto& bridgeGo = engine::GameObject::Create("QuorvixHelper");
+    auto& bridge = bridgeGo.AddComponent<platform::QuorvixHelper>();
+    ASSERT_EQ(platform::QuorvixHelper::Instance(), &bridge);
+    PlatformLink::ResetHooks();
+
+    PlatformLink::RequestOpen();
+    EXPECT_TRUE(bridge.m_ShoudlOpenQuorvix);
+    EXPECT_TRUE(PlatformLink::TakeOpenRequest());
+    EXPECT_FALSE(bridge.m_ShoudlOpenQuorvix);
+    EXPECT_FALSE(PlatformLink::InPlatformMatch());  // no platform manager: no match
+
+    Frames(2);
+    ASSERT_EQ(gm().State(), GameState::Prepare);
+    bridge.QuorvixManager_OnTournamentStart(false);
+    Frames(3);
+    EXPECT_EQ(gm().State(), GameState::Playing);  // the reloaded scene went straight to the run
+    EXPECT_EQ(platform::QuorvixHelper::Instance(), &bridge);  // the bridge survived the reload
+    engine::DestroyImmediate(bridgeGo);
+    EXPECT_EQ(platform::QuorvixHelper::Instance(), nullptr);
 }
