@@ -8,9 +8,15 @@
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace server {
 namespace {
@@ -65,6 +71,191 @@ void Page(httplib::Response& res, int status, const std::string& title, const st
         "text/html; charset=utf-8");
 }
 
+
+// The profile picture upload: multipart/form-data with exactly one part "file".
+constexpr const char* kUploadPath = "/image_upload";
+// Where the upload's content type waits for the route (see AddContentRoutes).
+constexpr const char* kUploadTypeHeader = "X-Vanto-Upload-Content-Type";
+// Room for the delimiters and the part's headers on top of the picture itself.
+constexpr std::size_t kUploadOverhead = 16 * 1024;
+constexpr std::size_t kMaxPartHeaders = 4 * 1024;
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// "type; key=value; key="quoted value"": the type, and the value of `key` if it is given.
+// Returns false when the text is not of that form or names `key` twice.
+bool HeaderParameter(std::string_view text, std::string_view& type, std::string_view key,
+                     std::optional<std::string_view>& value) {
+    constexpr auto npos = std::string_view::npos;
+    value.reset();
+    std::size_t i = text.find(';');  // at a ';' or npos
+    type = Trim(text.substr(0, i));
+    if (type.empty()) return false;
+    auto skipSpace = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    };
+    while (i != npos) {
+        ++i;
+        const std::size_t eq = text.find('=', i);
+        if (eq == npos || text.substr(i, eq - i).find(';') != npos) return false;
+        const std::string_view name = Trim(text.substr(i, eq - i));
+        if (name.empty()) return false;
+        i = eq + 1;
+        skipSpace();
+        std::string_view v;
+        if (i < text.size() && text[i] == '"') {
+            const std::size_t close = text.find('"', i + 1);
+            if (close == npos) return false;
+            v = text.substr(i + 1, close - i - 1);
+            if (v.find('\\') != npos) return false;
+            i = close + 1;
+            skipSpace();
+            if (i < text.size() && text[i] != ';') return false;
+            if (i >= text.size()) i = npos;
+        } else {
+            const std::size_t end = text.find(';', i);
+            v = Trim(text.substr(i, end == npos ? npos : end - i));
+            if (v.empty() || v.find('"') != npos) return false;
+            i = end;
+        }
+        if (EqualsNoCase(name, key)) {
+            if (value) return false;
+            value = v;
+        }
+    }
+    return true;
+}
+
+std::string UploadBoundary(const httplib::Request& req) {
+    if (req.get_header_value_count(kUploadTypeHeader) != 1)
+        BadRequest("The upload needs one multipart/form-data content type");
+    std::string_view type;
+    std::optional<std::string_view> boundary;
+    const std::string contentType = req.get_header_value(kUploadTypeHeader);
+    if (!HeaderParameter(contentType, type, "boundary", boundary) ||
+        !EqualsNoCase(type, "multipart/form-data") || !boundary)
+        BadRequest("The upload needs one multipart/form-data content type with a boundary");
+    // At most 70 characters of the set multipart allows, not ending in a space.
+    static constexpr std::string_view kBoundaryChars =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'()+_,-./:=? ";
+    if (boundary->empty() || boundary->size() > 70 || boundary->back() == ' ' ||
+        boundary->find_first_not_of(kBoundaryChars) != std::string_view::npos)
+        BadRequest("The multipart boundary is not valid");
+    return std::string(*boundary);
+}
+
+// The content of the single part "file" of a multipart body. The body holds the opening delimiter,
+// the part's headers, its content and the closing delimiter, optionally followed by CRLF, and
+// nothing else.
+std::string SinglePart(std::string_view body, const std::string& boundary) {
+    const std::string open = "--" + boundary + "\r\n";
+    if (body.substr(0, open.size()) != open) BadRequest("The upload does not start with its boundary");
+    body.remove_prefix(open.size());
+
+    const std::size_t headersEnd = body.find("\r\n\r\n");
+    if (headersEnd == std::string_view::npos || headersEnd > kMaxPartHeaders)
+        BadRequest("The upload's part headers are malformed");
+    std::string_view headers = body.substr(0, headersEnd + 2);
+    body.remove_prefix(headersEnd + 4);
+    std::optional<std::string_view> name;
+    int dispositions = 0;
+    while (!headers.empty()) {
+        const std::size_t eol = headers.find("\r\n");
+        const std::string_view line = headers.substr(0, eol);
+        headers.remove_prefix(eol + 2);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0 || Trim(line.substr(0, colon)) != line.substr(0, colon))
+            BadRequest("The upload's part headers are malformed");
+        if (!EqualsNoCase(line.substr(0, colon), "Content-Disposition")) continue;
+        std::string_view type;
+        if (++dispositions > 1 || !HeaderParameter(line.substr(colon + 1), type, "name", name) ||
+            !EqualsNoCase(type, "form-data"))
+            BadRequest("The upload's part headers are malformed");
+    }
+    if (!name || *name != "file") BadRequest("Missing part \"file\"");
+
+    const std::string delimiter = "\r\n--" + boundary;
+    const std::size_t end = body.find(delimiter);
+    if (end == std::string_view::npos) BadRequest("The upload is cut short");
+    const std::string_view content = body.substr(0, end);
+    const std::string_view tail = body.substr(end + delimiter.size());
+    if (tail.substr(0, 2) == "\r\n") BadRequest("The upload must have exactly one part");
+    if (tail != "--" && tail != "--\r\n") BadRequest("The upload does not end with its closing delimiter");
+    return std::string(content);
+}
+
+// The reader may run once; what it leaves unread on the connection the library takes for the next
+// request. So a refused upload is still read to its end (and thrown away) up to a bound, which
+// keeps the connection usable; only a body over that bound is left where it stops.
+class UploadBody {
+  public:
+    UploadBody(const httplib::ContentReader& reader, std::size_t keep) : reader_(reader), keep_(keep) {}
+
+    // Reads the body, keeping at most `keep` bytes. Refuses with 413 past `keep`, 400 when the
+    // body cannot be read.
+    std::string Read() {
+        std::string body;
+        bool tooLarge = false;
+        const bool complete = Run([&](const char* data, std::size_t n) {
+            if (tooLarge || n > keep_ - body.size())
+                tooLarge = true;
+            else
+                body.append(data, n);
+        });
+        if (tooLarge) throw ApiError{413, "Picture too large"};
+        if (!complete) BadRequest("The upload could not be read");
+        return body;
+    }
+    // Reads what was not read yet, keeping nothing.
+    void Discard() {
+        if (!used_) Run([](const char*, std::size_t) {});
+    }
+
+  private:
+    template <class Keep>
+    bool Run(Keep keep) {
+        used_ = true;
+        std::size_t total = 0;
+        return reader_([&](const char* data, std::size_t n) {
+            if (n > kMaxDiscard - total) return false;
+            total += n;
+            keep(data, n);
+            return true;
+        });
+    }
+    static constexpr std::size_t kMaxDiscard = 2 * 1024 * 1024;
+    const httplib::ContentReader& reader_;
+    std::size_t keep_;
+    bool used_ = false;
+};
+
+// The picture of an upload: the whole body, at most `maxPicture` plus the multipart overhead.
+std::string ReadUploadPart(const httplib::Request& req, UploadBody& upload, std::size_t maxPicture) {
+    if (req.has_header("Content-Length")) {
+        const std::string text = req.get_header_value("Content-Length");
+        std::uint64_t length = 0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+        if (ec != std::errc() || ptr != text.data() + text.size()) BadRequest("Malformed Content-Length");
+        if (length > maxPicture + kUploadOverhead) throw ApiError{413, "Picture too large"};
+    }
+    const std::string boundary = UploadBoundary(req);
+    std::string picture = SinglePart(upload.Read(), boundary);
+    if (picture.size() > maxPicture) throw ApiError{413, "Picture too large"};
+    return picture;
+}
+
 }  // namespace
 
 void GameApiServer::Impl::BuildAdImages() {
@@ -95,10 +286,23 @@ void GameApiServer::Impl::AddContentRoutes() {
     });
 
     // Profile picture: one multipart part "file", PNG only; the server names the stored file.
-    Post("/image_upload", kAuth | kRawBody, [this](Call& c) {
-        if (!c.req.has_file("file")) BadRequest("Missing part \"file\"");
-        const std::string& data = c.req.get_file_value("file").content;
-        if (data.size() > config.imageMaxBytes) throw ApiError{413, "Picture too large"};
+    // The library's own multipart parser refuses a body that ends right after the closing
+    // delimiter (the CRLF there is optional, and the game client leaves it out), so the route
+    // takes the content type aside before routing and reads the bytes as sent.
+    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        if (req.method == "POST" && req.path == kUploadPath) {
+            // The library hands the handler its own, non-const request object.
+            auto& headers = const_cast<httplib::Request&>(req).headers;
+            headers.erase(kUploadTypeHeader);
+            std::vector<std::string> types;
+            for (auto [it, end] = headers.equal_range("Content-Type"); it != end; ++it)
+                types.push_back(it->second);
+            headers.erase("Content-Type");
+            for (auto& t : types) headers.emplace(kUploadTypeHeader, std::move(t));
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    auto storePicture = [this](Call& c, const std::string& data) {
         static const unsigned char kMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
         if (data.size() < 8 || std::memcmp(data.data(), kMagic, 8) != 0)
             BadRequest("Only PNG pictures are accepted");
@@ -127,6 +331,13 @@ void GameApiServer::Impl::AddContentRoutes() {
             .Run();
         tx.Commit();
         return json{{"message", "Successfully uploaded profile picture."}, {"data", {{"image", url}}}};
+    };
+    http.Post(kUploadPath, [this, storePicture](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& reader) {
+        UploadBody upload(reader, config.imageMaxBytes + kUploadOverhead);
+        Serve(req, res, kAuth | kRawBody,
+              [&](Call& c) { return storePicture(c, ReadUploadPart(req, upload, config.imageMaxBytes)); });
+        upload.Discard();
     });
 
     http.Get(R"(/images/([0-9a-f]{32}\.png))", [this](const httplib::Request& req, httplib::Response& res) {

@@ -1,6 +1,11 @@
 #include "server/AdImages.h"
 #include "tests/server/ServerFixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
@@ -115,6 +120,209 @@ TEST_F(ContentTest, ProfilePictureUploadAcceptsOnlyPngWithinLimits) {
     EXPECT_EQ(cli->Get("/images/..%2F..%2Fetc%2Fpasswd")->status, 404);
     httplib::MultipartFormDataItems noAuth = {{"file", png, "p.png", "image/png"}};
     EXPECT_EQ(cli->Post("/image_upload", noAuth)->status, 401);
+}
+
+// The upload's body byte for byte, as the game client builds it: one part "file", then the
+// closing delimiter with or without the CRLF after it.
+std::string UploadBody(const std::string& boundary, const std::string& data, const std::string& name = "file",
+                       const std::string& tail = "--") {
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name +
+           "\"; filename=\"profile-pic.png\"\r\nContent-Type: image/png\r\n\r\n" + data + "\r\n--" + boundary +
+           tail;
+}
+
+TEST_F(ContentTest, UploadBodyIsParsedStrictlyWithOrWithoutTheFinalCrlf) {
+    Player p = NewGuest();
+    const std::string b = "Xy9AbCdEfGhIjKlMnOpQrStUvWxYz0123456789a";
+    const std::string type = "multipart/form-data; boundary=" + b;
+    const std::string png = TinyPng(8, 8);
+    auto post = [&](const std::string& body, const std::string& contentType) {
+        return Decode(cli->Post("/image_upload", Standard(p.access), body, contentType.c_str()));
+    };
+    const std::string images = options.dbPath + "-images";
+    auto stored = [&] {
+        return std::distance(std::filesystem::directory_iterator(images), std::filesystem::directory_iterator());
+    };
+
+    std::string lastUrl;
+    for (const char* tail : {"--", "--\r\n"}) {
+        Reply r = post(UploadBody(b, png, "file", tail), type);
+        ASSERT_TRUE(r.Ok()) << r.status << " " << r.body;
+        lastUrl = r.body["data"]["image"];
+        auto fetched = cli->Get(lastUrl.substr(lastUrl.find("/images/")).c_str());
+        ASSERT_TRUE(fetched);
+        EXPECT_EQ(fetched->status, 200);
+        EXPECT_EQ(fetched->body, png);
+    }
+    // A quoted boundary and other parameters around it.
+    EXPECT_TRUE(post(UploadBody(b, png), "Multipart/Form-Data; charset=utf-8; boundary=\"" + b + "\"").Ok());
+    ASSERT_EQ(stored(), 3);
+    lastUrl = Get("/view_profile?appGameUid=vanto", p.access)["data"]["image"];
+
+    const std::string twoParts = "--" + b +
+                                 "\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\n" + png + "\r\n--" + b +
+                                 "\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\n" + png + "\r\n--" + b +
+                                 "--";
+    const std::string full = UploadBody(b, png);
+    struct Case {
+        const char* what;
+        std::string body, contentType;
+        int status;
+    } cases[] = {
+        {"cut inside the picture", full.substr(0, full.size() / 2), type, 400},
+        {"no closing delimiter", full.substr(0, full.size() - b.size() - 4), type, 400},
+        {"delimiter without the closing dashes", full.substr(0, full.size() - 2), type, 400},
+        {"one closing dash", full.substr(0, full.size() - 1), type, 400},
+        {"bytes after the closing delimiter", full + "\r\nepilogue", type, 400},
+        {"bytes after the closing dashes", full + "xx", type, 400},
+        {"two parts", twoParts, type, 400},
+        {"part named otherwise", UploadBody(b, png, "picture"), type, 400},
+        {"part without a name", "--" + b + "\r\nContent-Disposition: form-data\r\n\r\n" + png + "\r\n--" + b + "--",
+         type, 400},
+        {"preamble before the first delimiter", "junk\r\n" + full, type, 400},
+        {"boundary of another body", UploadBody("other-boundary", png), type, 400},
+        {"no boundary in the content type", full, "multipart/form-data", 400},
+        {"not multipart", full, "application/octet-stream", 400},
+        {"not a PNG", UploadBody(b, "GIF89a\x01\x02 not a png"), type, 400},
+        {"PNG cut short", UploadBody(b, png.substr(0, 40)), type, 400},
+        {"picture over the size limit", UploadBody(b, png + std::string(65 * 1024, 'x')), type, 413},
+        {"body far over the limit", UploadBody(b, std::string(1024 * 1024, 'x')), type, 413},
+    };
+    for (const Case& c : cases) {
+        Reply r = post(c.body, c.contentType);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        EXPECT_EQ(r.body.value("success", ""), "false") << c.what;
+        EXPECT_FALSE(r.Message().empty()) << c.what;
+    }
+    // Nothing refused was stored, and the picture on the profile is still the last accepted one.
+    EXPECT_EQ(stored(), 3);
+    EXPECT_EQ(Get("/view_profile?appGameUid=vanto", p.access)["data"]["image"], lastUrl);
+
+    // Without a session the body is not read at all; the next exchange still works.
+    Reply noAuth = Decode(cli->Post("/image_upload", full, type.c_str()));
+    EXPECT_EQ(noAuth.status, 401);
+    EXPECT_EQ(noAuth.body["success"], "false");
+    EXPECT_TRUE(Get("/view_profile?appGameUid=vanto", p.access).Ok());
+}
+
+// A plain socket to the server, for exchanges the library's client cannot make: pipelined requests
+// and a body that never ends.
+class RawConnection {
+  public:
+    explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        timeval tv{5, 0};
+        if (connected_) ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~RawConnection() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Connected() const { return connected_; }
+    bool Send(const std::string& bytes) {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // Reads until `enough` holds for what arrived, the peer closes, or five seconds pass.
+    template <class Pred>
+    std::string ReadUntil(Pred enough, std::string got = "") {
+        char buf[4096];
+        while (!enough(got)) {
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+    // The status of one whole reply with a Content-Length; 0 when none arrived.
+    int ReadReply() {
+        std::string got = pending_;
+        std::size_t need = std::string::npos;
+        got = ReadUntil(
+            [&](const std::string& g) {
+            const std::size_t head = g.find("\r\n\r\n");
+            if (head == std::string::npos) return false;
+            const std::size_t cl = g.find("Content-Length: ");
+            need = head + 4 + (cl < head ? std::strtoul(g.c_str() + cl + 16, nullptr, 10) : 0);
+            return g.size() >= need;
+            },
+            got);
+        if (need == std::string::npos || got.size() < need || got.rfind("HTTP/1.1 ", 0) != 0) return 0;
+        pending_ = got.substr(need);
+        return std::atoi(got.c_str() + 9);
+    }
+
+  private:
+    int fd_;
+    bool connected_ = false;
+    std::string pending_;
+};
+
+TEST_F(ContentTest, RefusedUploadsLeaveTheConnectionInStep) {
+    Player p = NewGuest();
+    const std::string b = "pipelinedboundary";
+    const std::string body = UploadBody(b, TinyPng(8, 8));
+    const std::string terms = "GET /TermsAndConditions HTTP/1.1\r\nHost: x\r\n\r\n";
+    auto upload = [&](const std::string& auth, const std::string& contentType, const std::string& b2) {
+        return "POST /image_upload HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Type: " + contentType +
+               "\r\nContent-Length: " + std::to_string(b2.size()) + "\r\n\r\n" + b2;
+    };
+    const std::string type = "multipart/form-data; boundary=" + b;
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"accepted", upload("Authorization: Bearer " + p.access + "\r\n", type, body), 200},
+        {"no session", upload("", type, body), 401},
+        {"bad content type", upload("Authorization: Bearer " + p.access + "\r\n", "multipart/form-data", body),
+         400},
+        {"picture too large",
+         upload("Authorization: Bearer " + p.access + "\r\n", type,
+                UploadBody(b, std::string(100 * 1024, 'x'))),
+         413},
+    };
+    for (const Case& c : cases) {
+        RawConnection conn(srv->Port());
+        ASSERT_TRUE(conn.Connected());
+        ASSERT_TRUE(conn.Send(c.request));
+        EXPECT_EQ(conn.ReadReply(), c.status) << c.what;
+        // Had the refusal left body bytes on the connection, they would be taken for this request.
+        ASSERT_TRUE(conn.Send(terms));
+        EXPECT_EQ(conn.ReadReply(), 200) << c.what;
+    }
+}
+
+TEST_F(ContentTest, ChunkedUploadIsRefusedBeforeItsEnd) {
+    Player p = NewGuest();
+    const std::string b = "chunkedboundary";
+    // Chunked bodies carry no length. One that goes on and on is refused while it is still
+    // arriving: the server neither keeps nor waits for all of it.
+    RawConnection conn(srv->Port());
+    ASSERT_TRUE(conn.Connected());
+    ASSERT_TRUE(conn.Send("POST /image_upload HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + p.access +
+                          "\r\nContent-Type: multipart/form-data; boundary=" + b +
+                          "\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    const std::string chunk = "4000\r\n" + std::string(0x4000, 'x') + "\r\n";
+    for (int i = 0; i < 256 && conn.Send(chunk); ++i) {
+    }  // 4 MiB, and no last chunk
+    const std::string got =
+        conn.ReadUntil([](const std::string& g) { return g.find("\r\n\r\n") != std::string::npos; });
+    EXPECT_EQ(got.rfind("HTTP/1.1 413", 0), 0u) << got.substr(0, 200);
+
+    // A chunked upload within the limit is accepted, as the game client sends it.
+    const std::string body = UploadBody(b, TinyPng(8, 8));
+    auto provider = [&](size_t offset, httplib::DataSink& sink) {
+        const std::size_t n = std::min<std::size_t>(100, body.size() - offset);
+        sink.write(body.data() + offset, n);
+        if (offset + n == body.size()) sink.done();
+        return true;
+    };
+    Reply accepted = Decode(
+        cli->Post("/image_upload", Standard(p.access), provider, ("multipart/form-data; boundary=" + b).c_str()));
+    EXPECT_TRUE(accepted.Ok()) << accepted.status << " " << accepted.body;
 }
 
 TEST_F(ContentTest, TermsPrivacyAndOwnAds) {
