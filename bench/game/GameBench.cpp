@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,6 +19,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/store/SettingsStore.h"
+#include "game/run/CoinManager.h"
 #include "game/run/GameManager.h"
 #include "game/run/GroundController.h"
 #include "game/run/PlayerController.h"
@@ -26,6 +28,31 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// GAME_BENCH_TRACE=N: after the road is full, plays N more frames and prints a digest of every
+// object's pose, the score and the coins. Two builds that behave the same print the same line.
+void PrintTrace(engine::Runtime& rt, int frames) {
+    rt.RunFrames(frames);
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    };
+    long objects = 0;
+    engine::ForEachGameObject(
+        [&](engine::GameObject& go) {
+            ++objects;
+            mix(go.name.data(), go.name.size());
+            const engine::Vector3 p = go.transform().position();
+            const engine::Quaternion q = go.transform().rotation();
+            mix(&p, sizeof p);
+            mix(&q, sizeof q);
+        },
+        true);
+    std::printf("trace: steps %.0f objects %ld score %d coins %d digest %016llx\n",
+                engine::Time::fixedTime() / 0.02, objects, game::ScoreManager::Instance()->Score(),
+                game::CoinManager::Instance() ? game::CoinManager::Instance()->Coins() : -1,
+                static_cast<unsigned long long>(h));
+}
 
 void RunBench(benchmark::State& state, int pursuers) {
     engine::Log::SetMinLevel(engine::LogLevel::Warning);  // no near-miss lines
@@ -59,6 +86,7 @@ void RunBench(benchmark::State& state, int pursuers) {
         car->detonateCount = 1 << 30;
         game::ScoreManager::Instance()->AddScore(pursuers > 6 ? 100000 : 300);
         rt.RunFrames(300);  // fill the road
+        if (const char* frames = std::getenv("GAME_BENCH_TRACE")) PrintTrace(rt, std::atoi(frames));
         const double fixed0 = engine::Time::fixedTime();
         long alive = 0, frames = 0;
         for (auto _ : state) {
@@ -87,6 +115,12 @@ void BM_Run200Pursuers(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RunDefaultTuning)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_Run200Pursuers)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// GAME_BENCH_MIN_TIME (seconds) lengthens the measured part, e.g. for a profiler.
+static double MinTime() {
+    const char* s = std::getenv("GAME_BENCH_MIN_TIME");
+    return s ? std::atof(s) : 2.0;
+}
+
+BENCHMARK(BM_RunDefaultTuning)->Unit(benchmark::kMicrosecond)->MinTime(MinTime());
+BENCHMARK(BM_Run200Pursuers)->Unit(benchmark::kMicrosecond)->MinTime(MinTime());
 BENCHMARK_MAIN();

@@ -152,6 +152,7 @@ struct PhysicsSystem::Impl {
     void UpdateStaticSolid(detail::ColliderProxy& p);
     void PollCollider(detail::ColliderProxy& p);
     void SyncColliderPose(detail::ColliderProxy& p, bool forQuery);
+    void MoveStaticQueryBounds(detail::ColliderProxy& p);
     void TeleportFromTransform(detail::BodyState& b);
     void ApplyBodyProperties(detail::BodyState& b);
     void Detach(detail::ColliderProxy& p);

@@ -44,6 +44,8 @@ Vector3 Abs(Vector3 v) {
 // exactly after the step instead.
 constexpr float kBulletMaxStepAngle = 0.5f * SIMD_HALF_PI;
 constexpr float kMinExtent = 1e-4f;
+// Slack around the bounds of a moved collider without a body in the broadphase tree.
+constexpr float kStaticMoverSlack = 0.25f;
 
 std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, Vector3 scale) {
     const Vector3 s = Abs(scale);
@@ -262,11 +264,41 @@ void PhysicsSystem::Impl::SyncColliderPose(ColliderProxy& p, bool forQuery) {
     const btTransform tr(ToBt(rot), ToBt(pos));
     p.query.setWorldTransform(tr);
     // The step's collision pass refreshes the bounds of awake objects; queries need them now.
-    if (p.inQueryWorld && (forQuery || !p.query.isActive())) queryWorld.updateSingleAabb(&p.query);
+    if (p.inQueryWorld && !p.query.isActive())
+        MoveStaticQueryBounds(p);
+    else if (p.inQueryWorld && forQuery)
+        queryWorld.updateSingleAabb(&p.query);
     if (p.solid) {
         p.solid->setWorldTransform(tr);
         world.updateSingleAabb(p.solid.get());
     }
+}
+
+// A collider without a body that code moves (a bobbing coin, a zone following the car) stays in
+// the broadphase's fixed tree, its leaf updated in place. Through setAabb it would move to the
+// tree of moving proxies and back every step, and meet every other collider without a body there
+// (pairs that can never report) until it settled again.
+void PhysicsSystem::Impl::MoveStaticQueryBounds(ColliderProxy& p) {
+    auto* proxy = static_cast<btDbvtProxy*>(p.query.getBroadphaseHandle());
+    if (!proxy || proxy->stage != btDbvtBroadphase::STAGECOUNT) {
+        queryWorld.updateSingleAabb(&p.query);  // still in the moving tree: it settles by itself
+        return;
+    }
+    btVector3 lo, hi;
+    p.query.getCollisionShape()->getAabb(p.query.getWorldTransform(), lo, hi);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= threshold;
+    hi += threshold;
+    if (!((hi - lo).length2() < btScalar(1e12))) {
+        queryWorld.updateSingleAabb(&p.query);  // Bullet's own handling of absurd bounds
+        return;
+    }
+    btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
+    // A leaf that still holds the new bounds is left as it is; one that does not is re-inserted
+    // with some slack, so that small steady moves rarely touch the tree.
+    queryBroadphase.m_sets[1].update(proxy->leaf, volume, btVector3(0, 0, 0), kStaticMoverSlack);
+    proxy->m_aabbMin = lo;
+    proxy->m_aabbMax = hi;
 }
 
 void PhysicsSystem::Impl::PollCollider(ColliderProxy& p) {

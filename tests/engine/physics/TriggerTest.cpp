@@ -135,6 +135,49 @@ TEST_F(PhysicsFixture, OnlyPairsWithATriggerAndABodyReport) {
     }
 }
 
+// Colliders without a body that code moves (the game's bobbing coins) must meet bodies at rest
+// wherever they go, in small moves and in jumps, long after they came on; they never meet each
+// other; queries find them where they are now.
+TEST_F(PhysicsFixture, CollidersWithoutABodyMovedByCodeMeetBodiesAtRest) {
+    GameObject& car = Mover<BoxCollider>("car", {3.05f, 0, 0}, {0, 0, 0}, false);
+    GameObject& coin = Static<BoxCollider>("coin", {0, 0, 0});
+    GameObject& other = Static<SphereCollider>("other", {0, 5, 0});
+    Steps(5);  // long enough for both to settle among the colliders at rest
+    ASSERT_TRUE(log.empty()) << log.front();
+
+    // 0.1 per step along +x through the car (overlap while 2.05 < x < 4.05); "other" follows the
+    // coin a little above it, overlapping it throughout.
+    std::map<std::string, int> firstStep;
+    for (int step = 1; step <= 60; ++step) {
+        coin.transform().SetPosition({0.1f * step, 0, 0});
+        other.transform().SetPosition({0.1f * step, 0.5f, 0});
+        const size_t before = log.size();
+        Steps(1);
+        for (size_t i = before; i < log.size(); ++i) firstStep.try_emplace(log[i], step);
+    }
+    EXPECT_EQ(firstStep["car.Enter:coin"], 21);
+    EXPECT_EQ(firstStep["coin.Exit:car"], 41);
+    EXPECT_EQ(firstStep["car.Enter:other"], 21);
+    EXPECT_EQ(firstStep["other.Exit:car"], 41);
+    EXPECT_EQ(firstStep.count("coin.Enter:other"), 0u);
+
+    // A jump far away and back onto the car.
+    log.clear();
+    coin.transform().SetPosition({500, 0, 0});
+    Steps(3);
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(Physics::OverlapSphere({500, 0, 0}, 1).size(), 1u);
+    EXPECT_TRUE(Physics::OverlapSphere({6, -0.6f, 0}, 0.4f).empty());  // where it was
+    coin.transform().SetPosition({3, 0, 0});
+    Steps(1);
+    EXPECT_EQ(Changes(), (std::vector<std::string>{"car.Enter:coin", "coin.Enter:car"}));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({-10, 0, 0}, {1, 0, 0}, hit));
+    EXPECT_EQ(&hit.collider->gameObject(), &coin);
+    EXPECT_NEAR(hit.point.x, 2.5f, 1e-3f);
+    (void)car;
+}
+
 TEST_F(PhysicsFixture, CollidersOfOneBodyDoNotReportEachOtherButChildrenReportToTheBody) {
     GameObject& car = Mover<BoxCollider>("car", {0, 0, 0}, {0, 0, 0}, true);
     GameObject& bumper = car.AddChild("bumper");
