@@ -2,6 +2,7 @@
 // first steps, every reply decoded into its record.
 #include "engine/net/HttpClient.h"
 #include "platform/core/QuorvixPrefs.h"
+#include "platform/net/ImageCodec.h"
 #include "platform/net/QuorvixEndpoints.h"
 #include "server/GameApiServer.h"
 #include "tests/platform/PlatformTestStores.h"
@@ -141,4 +142,47 @@ TEST_F(ServerInterop, RefusalsArriveAsStatusErrorsWithAReadableMessage) {
     ASSERT_TRUE(body.has_value()) << missing.body;
     EXPECT_FALSE(body->IsSuccess());
     EXPECT_FALSE(body->message.empty());
+}
+
+TEST_F(ServerInterop, ProfilePictureUploadAsTheClientSendsItIsStoredAndServed) {
+    const auto guest = Expect(endpoints::RegisterNewUser("vanto"));
+    ASSERT_TRUE(guest.data);
+    QuorvixPrefs::SetAccessToken(guest.data->token);
+    QuorvixPrefs::SetUserId(guest.data->userId);
+
+    engine::render::Texture tex(12, 9);
+    auto& px = tex.MutablePixels();
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 7);
+    const std::string png = platform::EncodePNG(tex);
+    ASSERT_FALSE(png.empty());
+
+    // The client's own bytes: chunked, closing delimiter without a CRLF after it.
+    const auto call = endpoints::UploadProfilePic(png);
+    const auto wire = call.request->GetWWW(base_ + call.path);
+    ASSERT_TRUE(wire.chunked);
+    ASSERT_TRUE(wire.body.ends_with("--" + call.request->boundary + "--"));
+    const HttpResponse r = Exchange(call);
+    ASSERT_TRUE(r.Ok()) << r.error << " " << r.body;
+    const auto reply = nlohmann::json::parse(r.body, nullptr, false);
+    ASSERT_TRUE(reply.is_object()) << r.body;
+    EXPECT_EQ(reply.value("success", ""), "true");
+    const std::string url = reply["data"].value("image", "");
+    ASSERT_EQ(url.rfind(base_ + "/images/", 0), 0u) << url;
+
+    const auto profile = Expect(endpoints::ViewProfile("vanto", ""));
+    ASSERT_TRUE(profile.data);
+    EXPECT_EQ(profile.data->image, url);
+
+    HttpResponse fetched;
+    engine::net::HttpRequest get;
+    get.url = url;
+    client_->Send(get, [&](const HttpResponse& f) { fetched = f; });
+    ASSERT_TRUE(client_->RunUntilIdle(std::chrono::seconds(10)));
+    ASSERT_TRUE(fetched.Ok()) << fetched.error;
+    EXPECT_EQ(fetched.body, png);
+
+    // Without a session the same bytes are refused, with the server's readable reply.
+    QuorvixPrefs::SetAccessToken("not-a-token");
+    const HttpResponse refused = Exchange(endpoints::UploadProfilePic(png));
+    EXPECT_EQ(platform::StatusCodeOf(refused.error), 401) << refused.error;
 }
