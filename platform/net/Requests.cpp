@@ -47,13 +47,14 @@ HttpRequest RegisterRequestPhone::GetWWW(const std::string& url) const {
 }
 
 HttpRequest RegisterRequestFB::GetWWW(const std::string& url) const {
-    return wire::Post(url, wire::StandardHeaders(),
-                      wire::Body({{"device_token", device_token},
-                                  {"device_type", device_type},
-                                  {"facebook_login_id", facebook_login_id},
-                                  {"username", username},
-                                  {"image", image},
-                                  {"email", email}}));
+    wire::BodyMembers body{{"device_token", device_token},
+                           {"device_type", device_type},
+                           {"facebook_login_id", facebook_login_id},
+                           {"username", username},
+                           {"image", image},
+                           {"email", email}};
+    AddIfNotEmpty(body, "fb_assertion", fb_assertion);
+    return wire::Post(url, wire::StandardHeaders(), wire::Body(body));
 }
 
 HttpRequest LoginRequestEmail::GetWWW(const std::string& url) const {
@@ -71,8 +72,10 @@ HttpRequest LoginRequestPhone::GetWWW(const std::string& url) const {
 }
 
 HttpRequest LoginRequestFB::GetWWW(const std::string& url) const {
+    wire::BodyMembers body{{"facebook_login_id", facebook_login_id}};
+    AddIfNotEmpty(body, "fb_assertion", fb_assertion);
     return wire::Post(url + QueryPart("?appGameUid=", Text(appGameUid)), wire::StandardHeadersWithoutAuth(),
-                      wire::Body({{"facebook_login_id", facebook_login_id}}));
+                      wire::Body(body));
 }
 
 HttpRequest OtpRequest::GetWWW(const std::string& url) const {
@@ -115,6 +118,7 @@ HttpRequest EditProfileRequest::GetWWW(const std::string& url) const {
     AddIfNotEmpty(body, "phoneNumber", phone_number);
     AddIfNotEmpty(body, "email", email_address);
     AddIfNotEmpty(body, "facebook_login_id", facebook_login_id);
+    AddIfNotEmpty(body, "fb_assertion", fb_assertion);
     return wire::Post(
         url,
         wire::Headers({Header::SDKVersion, Header::Authorization, Header::ContentType, Header::Platform,

@@ -52,8 +52,11 @@ class RegisterRequestPhone : public RegisterRequest {
   public:
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
+// fb_assertion: the signed Facebook sign-in assertion the server requires; sent after the other
+// members, only when it holds text. Like the other credentials it stays out of ToJson.
 class RegisterRequestFB : public RegisterRequest {
   public:
+    OptionalText fb_assertion;
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
 
@@ -84,8 +87,10 @@ class LoginRequestPhone : public LoginRequest {
   public:
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
+// fb_assertion as for RegisterRequestFB.
 class LoginRequestFB : public LoginRequest {
   public:
+    OptionalText fb_assertion;
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
 
@@ -157,10 +162,12 @@ class ViewProfileRequest : public RequestRecord<ViewProfileRequest> {
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
 
-// Only the non-empty fields reach the body.
+// Only the non-empty fields reach the body. fb_assertion (when linking Facebook) as for
+// RegisterRequestFB.
 class EditProfileRequest : public RequestRecord<EditProfileRequest> {
   public:
     OptionalText email_address, phone_number, username, facebook_login_id;
+    OptionalText fb_assertion;
     template <class V>
     void Fields(V& v) {
         v("email_address", email_address);
