@@ -71,7 +71,6 @@ void Page(httplib::Response& res, int status, const std::string& title, const st
         "text/html; charset=utf-8");
 }
 
-
 // The profile picture upload: multipart/form-data with exactly one part "file".
 constexpr const char* kUploadPath = "/image_upload";
 // Where the upload's content type waits for the route (see AddContentRoutes).
@@ -176,7 +175,8 @@ std::string SinglePart(std::string_view body, const std::string& boundary) {
         const std::string_view line = headers.substr(0, eol);
         headers.remove_prefix(eol + 2);
         const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0 || Trim(line.substr(0, colon)) != line.substr(0, colon))
+        if (colon == std::string_view::npos || colon == 0 ||
+            Trim(line.substr(0, colon)) != line.substr(0, colon))
             BadRequest("The upload's part headers are malformed");
         if (!EqualsNoCase(line.substr(0, colon), "Content-Disposition")) continue;
         std::string_view type;
@@ -201,7 +201,8 @@ std::string SinglePart(std::string_view body, const std::string& boundary) {
 // keeps the connection usable; only a body over that bound is left where it stops.
 class UploadBody {
   public:
-    UploadBody(const httplib::ContentReader& reader, std::size_t keep) : reader_(reader), keep_(keep) {}
+    UploadBody(const httplib::ContentReader& reader, std::size_t keep)
+        : reader_(reader), keep_(keep), bound_(std::max(keep, kMinBound)) {}
 
     // Reads the body, keeping at most `keep` bytes. Refuses with 413 past `keep`, 400 when the
     // body cannot be read.
@@ -229,15 +230,15 @@ class UploadBody {
         used_ = true;
         std::size_t total = 0;
         return reader_([&](const char* data, std::size_t n) {
-            if (n > kMaxDiscard - total) return false;
+            if (n > bound_ - total) return false;
             total += n;
             keep(data, n);
             return true;
         });
     }
-    static constexpr std::size_t kMaxDiscard = 2 * 1024 * 1024;
+    static constexpr std::size_t kMinBound = 2 * 1024 * 1024;
     const httplib::ContentReader& reader_;
-    std::size_t keep_;
+    std::size_t keep_, bound_;  // bound_: at most this much is read at all
     bool used_ = false;
 };
 
@@ -333,7 +334,7 @@ void GameApiServer::Impl::AddContentRoutes() {
         return json{{"message", "Successfully uploaded profile picture."}, {"data", {{"image", url}}}};
     };
     http.Post(kUploadPath, [this, storePicture](const httplib::Request& req, httplib::Response& res,
-                                  const httplib::ContentReader& reader) {
+                                                const httplib::ContentReader& reader) {
         UploadBody upload(reader, config.imageMaxBytes + kUploadOverhead);
         Serve(req, res, kAuth | kRawBody,
               [&](Call& c) { return storePicture(c, ReadUploadPart(req, upload, config.imageMaxBytes)); });

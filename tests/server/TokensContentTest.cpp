@@ -127,8 +127,8 @@ TEST_F(ContentTest, ProfilePictureUploadAcceptsOnlyPngWithinLimits) {
 std::string UploadBody(const std::string& boundary, const std::string& data, const std::string& name = "file",
                        const std::string& tail = "--") {
     return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name +
-           "\"; filename=\"profile-pic.png\"\r\nContent-Type: image/png\r\n\r\n" + data + "\r\n--" + boundary +
-           tail;
+           "\"; filename=\"profile-pic.png\"\r\nContent-Type: image/png\r\n\r\n" + data + "\r\n--" +
+           boundary + tail;
 }
 
 TEST_F(ContentTest, UploadBodyIsParsedStrictlyWithOrWithoutTheFinalCrlf) {
@@ -141,7 +141,8 @@ TEST_F(ContentTest, UploadBodyIsParsedStrictlyWithOrWithoutTheFinalCrlf) {
     };
     const std::string images = options.dbPath + "-images";
     auto stored = [&] {
-        return std::distance(std::filesystem::directory_iterator(images), std::filesystem::directory_iterator());
+        return std::distance(std::filesystem::directory_iterator(images),
+                             std::filesystem::directory_iterator());
     };
 
     std::string lastUrl;
@@ -159,10 +160,9 @@ TEST_F(ContentTest, UploadBodyIsParsedStrictlyWithOrWithoutTheFinalCrlf) {
     ASSERT_EQ(stored(), 3);
     lastUrl = Get("/view_profile?appGameUid=vanto", p.access)["data"]["image"];
 
-    const std::string twoParts = "--" + b +
-                                 "\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\n" + png + "\r\n--" + b +
-                                 "\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\n" + png + "\r\n--" + b +
-                                 "--";
+    const std::string twoParts =
+        "--" + b + "\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\n" + png + "\r\n--" + b +
+        "\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\n" + png + "\r\n--" + b + "--";
     const std::string full = UploadBody(b, png);
     struct Case {
         const char* what;
@@ -177,8 +177,8 @@ TEST_F(ContentTest, UploadBodyIsParsedStrictlyWithOrWithoutTheFinalCrlf) {
         {"bytes after the closing dashes", full + "xx", type, 400},
         {"two parts", twoParts, type, 400},
         {"part named otherwise", UploadBody(b, png, "picture"), type, 400},
-        {"part without a name", "--" + b + "\r\nContent-Disposition: form-data\r\n\r\n" + png + "\r\n--" + b + "--",
-         type, 400},
+        {"part without a name",
+         "--" + b + "\r\nContent-Disposition: form-data\r\n\r\n" + png + "\r\n--" + b + "--", type, 400},
         {"preamble before the first delimiter", "junk\r\n" + full, type, 400},
         {"boundary of another body", UploadBody("other-boundary", png), type, 400},
         {"no boundary in the content type", full, "multipart/form-data", 400},
@@ -242,11 +242,11 @@ class RawConnection {
         std::size_t need = std::string::npos;
         got = ReadUntil(
             [&](const std::string& g) {
-            const std::size_t head = g.find("\r\n\r\n");
-            if (head == std::string::npos) return false;
-            const std::size_t cl = g.find("Content-Length: ");
-            need = head + 4 + (cl < head ? std::strtoul(g.c_str() + cl + 16, nullptr, 10) : 0);
-            return g.size() >= need;
+                const std::size_t head = g.find("\r\n\r\n");
+                if (head == std::string::npos) return false;
+                const std::size_t cl = g.find("Content-Length: ");
+                need = head + 4 + (cl < head ? std::strtoul(g.c_str() + cl + 16, nullptr, 10) : 0);
+                return g.size() >= need;
             },
             got);
         if (need == std::string::npos || got.size() < need || got.rfind("HTTP/1.1 ", 0) != 0) return 0;
@@ -277,8 +277,8 @@ TEST_F(ContentTest, RefusedUploadsLeaveTheConnectionInStep) {
     } cases[] = {
         {"accepted", upload("Authorization: Bearer " + p.access + "\r\n", type, body), 200},
         {"no session", upload("", type, body), 401},
-        {"bad content type", upload("Authorization: Bearer " + p.access + "\r\n", "multipart/form-data", body),
-         400},
+        {"bad content type",
+         upload("Authorization: Bearer " + p.access + "\r\n", "multipart/form-data", body), 400},
         {"picture too large",
          upload("Authorization: Bearer " + p.access + "\r\n", type,
                 UploadBody(b, std::string(100 * 1024, 'x'))),
@@ -320,8 +320,8 @@ TEST_F(ContentTest, ChunkedUploadIsRefusedBeforeItsEnd) {
         if (offset + n == body.size()) sink.done();
         return true;
     };
-    Reply accepted = Decode(
-        cli->Post("/image_upload", Standard(p.access), provider, ("multipart/form-data; boundary=" + b).c_str()));
+    Reply accepted = Decode(cli->Post("/image_upload", Standard(p.access), provider,
+                                      ("multipart/form-data; boundary=" + b).c_str()));
     EXPECT_TRUE(accepted.Ok()) << accepted.status << " " << accepted.body;
 }
 
