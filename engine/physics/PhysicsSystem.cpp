@@ -45,7 +45,7 @@ Vector3 Abs(Vector3 v) {
 constexpr float kBulletMaxStepAngle = 0.5f * SIMD_HALF_PI;
 constexpr float kMinExtent = 1e-4f;
 // Slack around the bounds of a moved collider without a body in the broadphase tree.
-constexpr float kStaticMoverSlack = 0.25f;
+constexpr float kStaticMoverSlack = 0.5f;
 
 std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, Vector3 scale) {
     const Vector3 s = Abs(scale);
