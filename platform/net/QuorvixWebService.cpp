@@ -124,7 +124,7 @@ long QuorvixWebService::StatusOf(std::string_view errorText) {
 
 std::string QuorvixWebService::ForLog(std::string_view text) {
     std::string out = engine::MaskSecrets(text);
-    for (std::string_view key : {"password", "oldPassword", "newPassword", "secret_token", "otp"})
+    for (std::string_view key : {"password", "oldPassword", "newPassword", "secret_token", "otp", "fb_assertion"})
         MaskMember(out, key);
     if (out.size() > kMaxLoggedChars) {
         const size_t total = out.size();

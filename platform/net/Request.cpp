@@ -126,7 +126,8 @@ namespace {
 bool IsSecretMember(const std::string& key) {
     static const char* const kSecrets[] = {
         "token",       "refresh",      "access_token",     "refresh_token", "password", "oldPassword",
-        "newPassword", "old_password", "updated_password", "otp",           "receipt",  "secret_token"};
+        "newPassword", "old_password", "updated_password", "otp",           "receipt",  "secret_token",
+        "fb_assertion"};
     for (const char* s : kSecrets)
         if (key == s) return true;
     return false;

@@ -356,6 +356,8 @@ TEST_F(RequestWire, LogSafeBodiesHideSecretsAtAnyDepth) {
         R"({"success":"true","data":{"token":"********","refresh":"********","userId":7}})");
     EXPECT_EQ(platform::wire::LogSafeBody(R"({"data":[{"password":"p"}],"image":null})"),
               R"({"data":[{"password":"********"}],"image":null})");
+    EXPECT_EQ(platform::wire::LogSafeBody(R"({"facebook_login_id":"fb9","fb_assertion":"signed.claim"})"),
+              R"({"facebook_login_id":"fb9","fb_assertion":"********"})");
     EXPECT_EQ(platform::wire::LogSafeBody("token=abc&password=x"), "********");
     EXPECT_EQ(platform::wire::LogSafeBody(""), "");
 }
