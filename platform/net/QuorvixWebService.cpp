@@ -299,13 +299,24 @@ void QuorvixWebService::Logout(OnSuccess<LogoutResponse> ok, OnFailure fail) {
     Send(endpoints::Logout(GameUID()), std::move(ok), std::move(fail));
 }
 
-void QuorvixWebService::RegisterFB(OnSuccess<RegisterResponse> ok, OnFailure fail) {
+bool QuorvixWebService::BeginFacebookSignIn(const OnFailure& fail) {
     if (auto* ui = UI()) ui->ShowLoadingBar();
-    if (!fbHelper) {
-        if (auto* ui = UI()) ui->HideLoadingBar();
-        if (fail) fail("Facebook sign-in is not available");
-        return;
-    }
+    if (fbHelper) return true;
+    if (auto* ui = UI()) ui->HideLoadingBar();
+    if (fail) fail("Facebook sign-in is not available");
+    return false;
+}
+
+std::function<void(const std::string&)> QuorvixWebService::FacebookSignInFailed(OnFailure fail) {
+    return [self = engine::Ref<QuorvixWebService>(this), fail](const std::string& error) {
+        if (QuorvixWebService* s = self.get())
+            if (auto* ui = s->UI()) ui->HideLoadingBar();
+        if (fail) fail(error);
+    };
+}
+
+void QuorvixWebService::RegisterFB(OnSuccess<RegisterResponse> ok, OnFailure fail) {
+    if (!BeginFacebookSignIn(fail)) return;
     fbHelper->Logout();
     engine::Ref<QuorvixWebService> self(this);
     fbHelper->Register(
@@ -321,20 +332,11 @@ void QuorvixWebService::RegisterFB(OnSuccess<RegisterResponse> ok, OnFailure fai
                       ForLog(call.request->GetWWW(s->ServerBaseUrl()).body));
             s->Send(std::move(call), ok, fail);
         },
-        [self, fail](const std::string& error) {
-            if (QuorvixWebService* s = self.get())
-                if (auto* ui = s->UI()) ui->HideLoadingBar();
-            if (fail) fail(error);
-        });
+        FacebookSignInFailed(fail));
 }
 
 void QuorvixWebService::LoginFB(OnSuccess<LoginResponse> ok, OnFailure fail) {
-    if (auto* ui = UI()) ui->ShowLoadingBar();
-    if (!fbHelper) {
-        if (auto* ui = UI()) ui->HideLoadingBar();
-        if (fail) fail("Facebook sign-in is not available");
-        return;
-    }
+    if (!BeginFacebookSignIn(fail)) return;
     engine::Ref<QuorvixWebService> self(this);
     fbHelper->Login(
         [self, ok, fail](const FacebookIdentity& fb) {
@@ -345,20 +347,11 @@ void QuorvixWebService::LoginFB(OnSuccess<LoginResponse> ok, OnFailure fail) {
             Log::Info("Making facebook request {}", ForLog(call.request->GetWWW(s->ServerBaseUrl()).body));
             s->Send(std::move(call), ok, fail);
         },
-        [self, fail](const std::string& error) {
-            if (QuorvixWebService* s = self.get())
-                if (auto* ui = s->UI()) ui->HideLoadingBar();
-            if (fail) fail(error);
-        });
+        FacebookSignInFailed(fail));
 }
 
 void QuorvixWebService::LinkFB(OnSuccess<EditProfileResponse> ok, OnFailure fail) {
-    if (auto* ui = UI()) ui->ShowLoadingBar();
-    if (!fbHelper) {
-        if (auto* ui = UI()) ui->HideLoadingBar();
-        if (fail) fail("Facebook sign-in is not available");
-        return;
-    }
+    if (!BeginFacebookSignIn(fail)) return;
     engine::Ref<QuorvixWebService> self(this);
     fbHelper->Login(
         [self, ok, fail](const FacebookIdentity& fb) {
@@ -367,11 +360,7 @@ void QuorvixWebService::LinkFB(OnSuccess<EditProfileResponse> ok, OnFailure fail
             if (auto* ui = s->UI()) ui->HideLoadingBar();
             s->Send(endpoints::LinkFB(fb.id, fb.email), ok, fail);
         },
-        [self, fail](const std::string& error) {
-            if (QuorvixWebService* s = self.get())
-                if (auto* ui = s->UI()) ui->HideLoadingBar();
-            if (fail) fail(error);
-        });
+        FacebookSignInFailed(fail));
 }
 
 void QuorvixWebService::FBLogout() {

@@ -152,6 +152,10 @@ class QuorvixWebService : public engine::ComponentT<QuorvixWebService> {
                    OnSuccess<LoginResponse> ok, OnFailure fail);
     void LoginFB(OnSuccess<LoginResponse> ok, OnFailure fail);
     void LinkFB(OnSuccess<EditProfileResponse> ok, OnFailure fail);
+    // The sign-in step shared by the Facebook operations: the loading bar shows while it runs;
+    // without a sign-in helper, or when the sign-in fails, the bar goes and `fail` hears why.
+    bool BeginFacebookSignIn(const OnFailure& fail);
+    std::function<void(const std::string&)> FacebookSignInFailed(OnFailure fail);
     void ResetPassword(std::string_view email, OnSuccess<Response> ok, OnFailure fail);
     void UpdatePassword(std::string_view oldPassword, std::string_view updatedPassword,
                         OnSuccess<UpdatePasswordResponse> ok, OnFailure fail);
