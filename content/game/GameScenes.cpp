@@ -36,6 +36,8 @@ namespace {
 
 const Vector3 kStart{0, kCarHeight, 0};
 
+}  // namespace
+
 void Sky() {
     RenderSettings::ambientLight = Color(0.45f, 0.48f, 0.56f);
     RenderSettings::fog = true;
@@ -61,6 +63,8 @@ Camera& MakeCamera(Vector3 at, Vector3 lookAt) {
     camObj.transform().LookAt(lookAt);
     return cam;
 }
+
+namespace {
 
 void BuildMain(Scene&) {
     EnsureGameServices();
@@ -118,65 +122,7 @@ void BuildMain(Scene&) {
     BuildGameScreens();
 }
 
-void BuildMenu(Scene&) {
-    EnsureGameServices();
-    const GameTemplates& t = Templates();
-    Sky();
-    MakeCamera({0, 9, -12}, {0, 0, 0});
-    auto& groundGo = GameObject::Create("MenuGround");
-    groundGo.AddComponent<MeshRenderer>(
-        Mesh::CreatePlane({120, 120}, 4, {12, 12}),
-        t.groundMaterials[Random::Range(0, static_cast<int>(t.groundMaterials.size()))]);
-    auto* cm = ::game::CharacterManager::Instance();
-    const int index = cm ? cm->CurrentCharacterIndex() : 0;
-    GameObject& car = Instantiate(t.characters[static_cast<size_t>(index) % t.characters.size()]->root());
-    car.transform().SetPosition({0, 0, 0});
-    car.transform().SetEulerAngles({0, 150, 0});
-    GameObject::Create("Play").AddComponent<MenuPlay>();
-}
-
 }  // namespace
-
-void EnsureGameServices() {
-    if (::game::ScoreManager::Instance()) return;
-    const GameTemplates& t = Templates();
-    GameObject& go = GameObject::Create("GameServices");
-    go.AddComponent<::game::ScoreManager>();
-    go.AddComponent<::game::CoinManager>().initialCoins = Tuning().initialCoins;
-    go.AddComponent<::game::CharacterManager>().characters = t.characters;
-    go.AddComponent<::game::DailyRewardController>();
-    go.AddComponent<::game::InAppPurchaser>().coinPacks = {{"vanto_coins_250", "0.99 USD", 250},
-                                                           {"vanto_coins_1000", "2.99 USD", 1000},
-                                                           {"vanto_coins_3000", "6.99 USD", 3000},
-                                                           {"vanto_coins_10000", "14.99 USD", 10000}};
-    auto& sm = go.AddComponent<::game::SoundManager>();
-    sm.bgmSource = go.AddComponent<AudioSource>();
-    sm.sfxSource = go.AddComponent<AudioSource>();
-    sm.specialSfxSource = go.AddComponent<AudioSource>();
-    sm.bgmSource->SetVolume(0.55f);
-    // Synthesized once per process: the music loop alone takes a moment to render.
-    static const struct Clips {
-        AudioClipPtr background = sounds::MusicLoop(), button = sounds::ButtonClick(),
-                     coin = sounds::CoinChime(), score = sounds::ScoreChime(),
-                     gameOver = sounds::GameOverSting(), tick = sounds::Tick(),
-                     rewarded = sounds::RewardFanfare(), unlock = sounds::UnlockJingle(),
-                     flyAway = sounds::Whoosh(), explode = sounds::Explosion();
-    } clips;
-    sm.background.clip = clips.background;
-    sm.button.clip = clips.button;
-    sm.coin.clip = clips.coin;
-    sm.score.clip = clips.score;
-    sm.gameOver.clip = clips.gameOver;
-    sm.tick.clip = clips.tick;
-    sm.rewarded.clip = clips.rewarded;
-    sm.unlock.clip = clips.unlock;
-    sm.flyAway.clip = clips.flyAway;
-    sm.explode.clip = clips.explode;
-    DontDestroyOnLoad(go);
-    // Components added to an object outside a building scene wake at once: read the balance now
-    // that initialCoins is set.
-    if (auto* coins = ::game::CoinManager::Instance()) coins->Reset();
-}
 
 void TapToPlay::Update() {
     ::game::GameManager* gm = ::game::GameManager::Instance();
@@ -190,16 +136,10 @@ void TapToPlay::Update() {
     }
 }
 
-void MenuPlay::Update() {
-    if (!Input::GetMouseButtonDown(0)) return;
-    ::game::PlatformLink::RequestOpen();
-    SceneManager::LoadScene(kMainScene);
-}
-
 }  // namespace game
 
 void RegisterGameScenes() {
-    SceneManager::Register(game::kMenuScene, game::BuildMenu);
+    SceneManager::Register(game::kMenuScene, game::BuildMenuScene);
     SceneManager::Register(game::kMainScene, game::BuildMain);
 }
 

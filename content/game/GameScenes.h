@@ -3,6 +3,7 @@
 // the platform request and loads "Main") and "Main" (ground, zone, boundary, camera, effects,
 // spawner and the run). Registered through content::RegisterScenes().
 #include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
 
 namespace content {
 
@@ -13,8 +14,15 @@ namespace game {
 inline constexpr const char* kMenuScene = "Menu";
 inline constexpr const char* kMainScene = "Main";
 
-// The persistent services, created by whichever game scene loads first.
+// The persistent services, created by whichever game scene loads first (GameServices.cpp).
 void EnsureGameServices();
+
+// The menu scene (MenuScene.cpp).
+void BuildMenuScene(engine::Scene& scene);
+
+// Pieces both scenes use: the sun, fog and ambient light; a camera at `at` looking at `lookAt`.
+void Sky();
+engine::Camera& MakeCamera(engine::Vector3 at, engine::Vector3 lookAt);
 
 // Until the game's screens exist: a press on the start screen starts the run, a press after the
 // game over restarts it.
