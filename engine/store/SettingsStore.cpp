@@ -10,7 +10,6 @@
 namespace engine {
 namespace {
 
-using storedetail::IsCorruption;
 using storedetail::SqliteFile;
 using storedetail::Statement;
 
@@ -203,26 +202,7 @@ class SqliteSettingsStore final : public SettingsStore {
     template <class Bind>
     void Run(Statement Statements::*which, std::string_view action, std::string_view key, Bind bind) {
         std::lock_guard lock(mutex_);
-        for (int attempt = 0;; ++attempt) {
-            if (!stmts_) throw StoreError(fmt::format("{} {} is unavailable", kWhat, path_.string()));
-            int rc;
-            std::string error;
-            {
-                auto u = ((*stmts_).*which).Begin();
-                bind(u);
-                rc = u.Step();
-                if (rc != SQLITE_DONE) error = file_->ErrorText(rc);
-            }
-            if (rc == SQLITE_DONE) return;
-            if (IsCorruption(rc) && attempt == 0) {
-                stmts_.reset();
-                file_ = SqliteFile::Replace(std::move(file_), error);
-                Prepare();
-                continue;
-            }
-            throw StoreError(
-                fmt::format("{} {}: cannot {} \"{}\": {}", kWhat, path_.string(), action, key, error));
-        }
+        storedetail::RunWrite(file_, stmts_, which, kWhat, path_, action, key, bind);
     }
 
     const std::filesystem::path path_;

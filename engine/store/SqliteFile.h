@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
+
+#include "engine/store/SettingsStore.h"
+
 namespace engine::storedetail {
 
 // True for the result codes that mean the file's contents cannot be trusted.
@@ -76,5 +80,35 @@ class SqliteFile {
     const char* schema_;
     const char* probe_;
 };
+
+// Runs one write statement of a store in its own transaction; the caller holds the store's lock.
+// `stmts` are the store's statements prepared on `file` (a Statements type constructible from the
+// handle). Corruption found while writing moves the file aside and repeats the write once on a
+// fresh file; any other failure throws StoreError naming `what`, the path, `action` and `key`, so
+// no write is lost silently.
+template <class Statements, class Bind>
+void RunWrite(std::unique_ptr<SqliteFile>& file, std::unique_ptr<Statements>& stmts,
+              Statement Statements::*which, std::string_view what, const std::filesystem::path& path,
+              std::string_view action, std::string_view key, Bind&& bind) {
+    for (int attempt = 0;; ++attempt) {
+        if (!stmts) throw StoreError(fmt::format("{} {} is unavailable", what, path.string()));
+        int rc;
+        std::string error;
+        {
+            auto u = ((*stmts).*which).Begin();
+            bind(u);
+            rc = u.Step();
+            if (rc != SQLITE_DONE) error = file->ErrorText(rc);
+        }
+        if (rc == SQLITE_DONE) return;
+        if (IsCorruption(rc) && attempt == 0) {
+            stmts.reset();
+            file = SqliteFile::Replace(std::move(file), error);
+            stmts = std::make_unique<Statements>(file->handle());
+            continue;
+        }
+        throw StoreError(fmt::format("{} {}: cannot {} \"{}\": {}", what, path.string(), action, key, error));
+    }
+}
 
 }  // namespace engine::storedetail

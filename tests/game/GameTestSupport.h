@@ -3,7 +3,6 @@
 // virtual clock, and a tap on the engine log.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,21 +13,14 @@
 #include "engine/core/Runtime.h"
 #include "engine/store/SettingsStore.h"
 #include "game/run/StoredValue.h"
+#include "tests/support/TestDir.h"
 
 namespace gametest {
 
 namespace fs = std::filesystem;
 
 inline fs::path FreshDir() {
-    const char* root = std::getenv("VANTO_TEST_TMP");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    const fs::path dir = fs::path(root && *root ? root : fs::temp_directory_path().string()) / "game" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return vantotest::FreshTestDir("game");
 }
 
 // Installs a store of its own and records warnings of the engine log.

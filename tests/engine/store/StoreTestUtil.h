@@ -2,7 +2,6 @@
 // Helpers shared by the store tests: a fresh folder per test, whole-file reads and a log tap.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "tests/support/TestDir.h"
 
 namespace storetest {
 
@@ -17,15 +17,7 @@ namespace fs = std::filesystem;
 
 // An empty folder under VANTO_TEST_TMP named after the running test.
 inline fs::path FreshDir() {
-    const char* root = std::getenv("VANTO_TEST_TMP");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    const fs::path dir = fs::path(root && *root ? root : fs::temp_directory_path().string()) / "store" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return vantotest::FreshTestDir("store");
 }
 
 inline std::string ReadAll(const fs::path& p) {
