@@ -16,11 +16,15 @@ bool ParseInt(std::string_view s, long long lo, long long hi, long long& out) {
 }  // namespace
 
 const char* Usage() {
-    return "usage: vanto [--scene NAME] [--frames N] [--seed N]\n"
-           "       vanto --headless [--scene NAME] [--frames N] [--seed N]\n"
+    return "usage: vanto [--config FILE] [--scene NAME] [--frames N] [--seed N] [--size WxH]\n"
+           "       vanto --headless [--config FILE] [--scene NAME] [--frames N] [--seed N] [--press-play]\n"
            "       vanto --headless --autoplay [--seed N] [--runs K] [--tune NAME=VALUE ...]\n"
-           "       vanto --screenshot FILE [--scene NAME] [--frames N] [--seed N] [--size WxH] [--autoplay]\n"
-           "       vanto --check-server URL|embedded\n";
+           "       vanto --screenshot FILE [--config FILE] [--scene NAME] [--frames N] [--seed N] [--size "
+           "WxH]\n"
+           "             [--press-play | --autoplay]\n"
+           "       vanto --check-server URL|embedded\n"
+           "The client configuration is --config FILE, else $VANTO_CONFIG, else quorvix-client.json in\n"
+           "the user data folder if present, else the built-in defaults (the embedded game server).\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string& error) {
@@ -76,6 +80,12 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
             }
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
+        } else if (a == "--config") {
+            const char* v = value("a configuration file");
+            if (!v) return false;
+            o.configPath = v;
+        } else if (a == "--press-play") {
+            o.pressPlay = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--runs") {
@@ -107,11 +117,23 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
         error = "--check-server runs on its own";
         return false;
     }
+    if (o.pressPlay && o.autoplay) {
+        error = "--press-play opens the platform; --autoplay plays offline: choose one";
+        return false;
+    }
+    if (o.pressPlay && !headless && o.screenshotPath.empty()) {
+        error = "--press-play needs --headless or --screenshot";
+        return false;
+    }
+    if (!o.configPath.empty() && (o.autoplay || !o.checkServerUrl.empty())) {
+        error = "--config is for runs with the platform; --autoplay and --check-server do not use it";
+        return false;
+    }
     if (o.autoplay && !headless && o.screenshotPath.empty()) {
         error = "--autoplay needs --headless or --screenshot";
         return false;
     }
-    o.mode = !o.checkServerUrl.empty()    ? RunMode::CheckServer
+    o.mode = !o.checkServerUrl.empty()   ? RunMode::CheckServer
              : !o.screenshotPath.empty() ? RunMode::Screenshot
              : headless                  ? RunMode::Headless
                                          : RunMode::Window;

@@ -22,6 +22,10 @@ struct AppOptions {
     int runs = 1;
     std::vector<std::string> tuning;  // "name=value" overrides of the game's tuning
     std::string checkServerUrl;       // a game-API base URL, or "embedded"
+    std::string configPath;           // --config: the client configuration (see ClientConfig.h)
+    // Taps the menu's play button a few frames in (headless runs and screenshots of the platform
+    // opening over the game).
+    bool pressPlay = false;
 };
 
 // Parses argv; returns false with `error` set for an unknown option or a bad value.

@@ -2,7 +2,13 @@
 // same scenes on the virtual clock with the null renderer and prints a summary; `--screenshot`
 // renders frames offscreen with real GL and writes the last one as PNG.
 //
-// Exit codes: 0 done, 1 failure while running, 2 bad command line, 3 no display or no GL driver.
+// The window, plain headless runs and screenshots run the Quorvix platform: the client
+// configuration is looked up (ClientConfig.h), the embedded game-API server starts in-process
+// when no server is configured, and the menu scene carries the platform's bridge. Bot runs
+// (--autoplay) and --check-server play without it, so they stay fast and repeat exactly.
+//
+// Exit codes: 0 done, 1 failure while running, 2 bad command line, 3 no display or no GL driver,
+// 4 bad client configuration.
 #include <SDL.h>
 
 #include <chrono>
@@ -13,10 +19,12 @@
 #include <string>
 
 #include "app/vanto/AppOptions.h"
+#include "app/vanto/ClientConfig.h"
+#include "content/Scenes.h"
 #include "content/game/Autoplay.h"
 #include "content/game/GameScenes.h"
 #include "content/game/GameTuning.h"
-#include "content/Scenes.h"
+#include "content/platform/PlatformSetup.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -29,9 +37,12 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/store/SettingsStore.h"
+#include "engine/ui/UiTestDriver.h"
 #include "game/run/GameManager.h"
 #include "platform/core/CheckServer.h"
 #include "platform/core/EmbeddedServer.h"
+#include "platform/core/QuorvixManager.h"
+#include "platform/ui/shell/QuorvixUI.h"
 
 namespace {
 
@@ -40,6 +51,102 @@ using namespace engine;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoDisplay = 3;
+constexpr int kExitBadConfig = 4;
+
+// The platform of one run: its configuration and, when no server is configured, the embedded
+// game-API server. Declared before the runtime and destroyed after it, so the platform's last
+// exchanges end before the server stops; the server's stop closes its database.
+struct PlatformRun {
+    bool on = false;
+    platform::PlatformConfig config;
+    std::unique_ptr<platform::EmbeddedServer> server;
+
+    ~PlatformRun() {
+        content::UseNoPlatform();
+        if (server) {
+            server->Stop();
+            Log::Info("vanto: embedded game server stopped");
+        }
+    }
+    // The runtime's HTTP client, with the configured CA file, before the first request.
+    void Attach(Runtime& rt) const {
+        if (on) platform::QuorvixManager::InstallHttpClient(rt, config);
+    }
+};
+
+std::string ConfiguredServer(const platform::PlatformConfig& c) {
+    switch (c.deployment) {
+        case platform::Deployment::Development:
+            return c.developmentOrigin;
+        case platform::Deployment::Staging:
+            return c.stagingOrigin;
+        case platform::Deployment::Production:
+            return c.productionOrigin;
+        case platform::Deployment::Custom:
+            break;
+    }
+    return c.customDeployment;
+}
+
+// Returns 0, or the exit code when the platform cannot start.
+int StartPlatform(const app::AppOptions& o, PlatformRun& p) {
+    std::string error;
+    const auto found =
+        app::FindClientConfig(o.configPath, std::getenv("VANTO_CONFIG"), UserDataDir().string(), error);
+    if (!found) {
+        std::fprintf(stderr, "vanto: %s\n", error.c_str());
+        return kExitBadConfig;
+    }
+    if (found->path.empty())
+        Log::Info("vanto: client configuration: built-in defaults");
+    else
+        Log::Info("vanto: client configuration: {} (from {})", found->path, found->source);
+    p.config = found->config;
+    if (!platform::UseEmbeddedServerIfNeeded(p.config, p.server, {}, &error)) {
+        std::fprintf(stderr, "vanto: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    if (!p.server) Log::Info("vanto: game API at {}", ConfiguredServer(p.config));
+    content::UsePlatform(p.config);
+    p.on = true;
+    return 0;
+}
+
+// A tap on the menu's play button, through the UI's real hit test.
+bool PressPlay() {
+    ui::UiTestDriver driver;
+    if (driver.Click("MenuCanvas/Play")) return true;
+    std::fprintf(stderr, "vanto: --press-play: the menu's play button is not there to tap\n");
+    return false;
+}
+
+// Runs `frames` frames; with --press-play the menu's play button is tapped after the fifth.
+bool RunFramesPressing(Runtime& rt, const app::AppOptions& o, int frames) {
+    constexpr int kPressAt = 5;
+    if (!o.pressPlay || frames <= kPressAt) {
+        rt.RunFrames(frames);
+        return true;
+    }
+    rt.RunFrames(kPressAt);
+    if (!PressPlay()) return false;
+    rt.RunFrames(frames - kPressAt);
+    return true;
+}
+
+void PrintPlatformState() {
+    auto* ui = platform::QuorvixUI::Instance();
+    if (!ui) return;
+    std::string open;
+    for (platform::ScreenContainer* c :
+         {static_cast<platform::ScreenContainer*>(ui->onboardingTutorialUI.get()),
+          static_cast<platform::ScreenContainer*>(ui->landingScreenUI.get()),
+          static_cast<platform::ScreenContainer*>(ui->tournamentLobbyScreenUI.get())})
+        if (c)
+            for (const auto& name : c->ActiveWindows()) open += (open.empty() ? "" : ", ") + name;
+    std::printf("vanto: scene %s at the end; platform UI %s%s%s\n",
+                SceneManager::GetActiveScene().name().c_str(), ui->isUIenabled() ? "on" : "off",
+                open.empty() ? "" : ", windows open: ", open.c_str());
+}
 
 std::string SceneList() {
     std::string out;
@@ -73,19 +180,23 @@ bool HasDisplay() {
     return (x && *x) || (w && *w);
 }
 
-int RunHeadless(const app::AppOptions& o, const std::string& scene, int seed) {
+int RunHeadless(const app::AppOptions& o, const std::string& scene, int seed,
+                const PlatformRun& platformRun) {
     Runtime rt;  // virtual clock
     rt.AddSystem(std::make_shared<InputSystem>());
     rt.AddSystem(SilentAudio());
     auto rs = std::make_shared<RenderSystem>(CreateNullBackend());
     rt.AddSystem(rs);
+    platformRun.Attach(rt);
     if (!rt.LoadSceneNow(scene)) return kExitFailure;
-    rt.RunFrames(o.frames > 0 ? o.frames : 600);
+    if (!RunFramesPressing(rt, o, o.frames > 0 ? o.frames : 600)) return kExitFailure;
     PrintSummary("null", scene, seed, rs->stats());
+    PrintPlatformState();
     return 0;
 }
 
-int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed) {
+int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed,
+                  const PlatformRun& platformRun) {
     // Offscreen rendering needs no X server: SDL's offscreen driver renders through EGL.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const bool driverChosen = driver && *driver;
@@ -115,6 +226,7 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed) 
         rt.AddSystem(SilentAudio());
         auto rs = std::make_shared<RenderSystem>(std::move(backend));
         rt.AddSystem(rs);
+        platformRun.Attach(rt);
         if (o.autoplay) game::GameManager::isRestart = true;  // the run starts without the start screen
         if (!rt.LoadSceneNow(scene)) return kExitFailure;
         if (o.autoplay) {
@@ -122,7 +234,7 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed) 
             bot.seed = static_cast<uint32_t>(seed);
         }
         const int frames = o.frames > 0 ? o.frames : 90;
-        rt.RunFrames(frames - 1);
+        if (!RunFramesPressing(rt, o, frames - 1)) return kExitFailure;
         bool saved = false;
         std::string saveError;
         rs->CaptureScreen([&](const render::Texture& shot) {
@@ -142,7 +254,7 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed) 
     return result;
 }
 
-int RunWindow(const app::AppOptions& o, const std::string& scene) {
+int RunWindow(const app::AppOptions& o, const std::string& scene, const PlatformRun& platformRun) {
     WindowOptions wo;
     wo.width = o.width;
     wo.height = o.height;
@@ -163,6 +275,7 @@ int RunWindow(const app::AppOptions& o, const std::string& scene) {
         Window* w = window.get();
         rs->SetPresent([w] { w->Swap(); });
         rt.AddSystem(rs);
+        platformRun.Attach(rt);
         if (!rt.LoadSceneNow(scene)) return kExitFailure;
         for (int i = 0; (o.frames < 0 || i < o.frames) && !rt.quitRequested() && !Application::IsQuitting();
              ++i) {
@@ -185,7 +298,8 @@ int Run(const app::AppOptions& o) {
         }
     }
     content::RegisterScenes();
-    const std::string scene = o.scene.empty() ? (o.autoplay ? content::game::kMainScene : content::kDefaultScene) : o.scene;
+    const std::string scene =
+        o.scene.empty() ? (o.autoplay ? content::game::kMainScene : content::kDefaultScene) : o.scene;
     if (!SceneManager::IsRegistered(scene)) {
         std::fprintf(stderr, "vanto: unknown scene \"%s\" (known: %s)\n", scene.c_str(), SceneList().c_str());
         return kExitUsage;
@@ -197,17 +311,22 @@ int Run(const app::AppOptions& o) {
             ? static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff)
             : 1;
     Random::InitState(seed);
+    // Only the menu carries the platform's bridge: runs that start elsewhere, and bot runs, play
+    // without the platform.
+    PlatformRun platformRun;
+    if (!o.autoplay && scene == content::game::kMenuScene)
+        if (const int rc = StartPlatform(o, platformRun)) return rc;
     switch (o.mode) {
         case app::RunMode::Headless:
             if (o.autoplay) {
                 content::RunAutoplay(seed, o.runs, content::Tuning(), std::cout);
                 return 0;
             }
-            return RunHeadless(o, scene, seed);
+            return RunHeadless(o, scene, seed, platformRun);
         case app::RunMode::Screenshot:
-            return RunScreenshot(o, scene, seed);
+            return RunScreenshot(o, scene, seed, platformRun);
         case app::RunMode::Window:
-            return RunWindow(o, scene);
+            return RunWindow(o, scene, platformRun);
         case app::RunMode::CheckServer:
             break;
     }

@@ -17,7 +17,8 @@ inline constexpr const char* kMainScene = "Main";
 // The persistent services, created by whichever game scene loads first (GameServices.cpp).
 void EnsureGameServices();
 
-// The menu scene (MenuScene.cpp).
+// The menu scene (MenuScene.cpp): title, play button, the car on a randomly dressed ground, and
+// the platform's bridge when the program set the platform up (content/platform/PlatformSetup.h).
 void BuildMenuScene(engine::Scene& scene);
 
 // Pieces both scenes use: the sun, fog and ambient light; a camera at `at` looking at `lookAt`.
@@ -35,12 +36,6 @@ class TapToPlay : public engine::ComponentT<TapToPlay> {
 
   private:
     float overFor_ = 0;
-};
-
-// The menu's play control: any press requests the platform and loads "Main".
-class MenuPlay : public engine::ComponentT<MenuPlay> {
-  protected:
-    void Update() override;
 };
 
 }  // namespace game

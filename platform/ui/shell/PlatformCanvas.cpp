@@ -2,9 +2,15 @@
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
 #include "platform/ui/shell/QuorvixUI.h"
+
+#include <map>
+#include <string>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -20,16 +26,77 @@ engine::ui::RectTransform& Rect(engine::GameObject& go) {
     return *go.GetComponent<engine::ui::RectTransform>();
 }
 
-// A full-screen panel: a window or a container's background.
+// What a player reads at the top of each window until its screen arrives.
+std::string WindowTitle(std::string_view name) {
+    static const std::map<std::string_view, const char*> titles = {
+        {"StartWindow", "Welcome to Quorvix"},
+        {"HowQuorvixWindow", "How Quorvix works"},
+        {"PrizesQuorvixWindow", "Real prizes"},
+        {"DetailsQuorvixWindow", "Tournament details"},
+        {"BoosterQuorvixWindow", "Score boosters"},
+        {"LeaderboardQuorvixWindow", "Leaderboards"},
+        {"TokensQuorvixWindow", "Free tokens"},
+        {"RegisterNowQuorvixWindow", "Register now"},
+        {"LandingWindow", "Sign in or register"},
+        {"LoginWindowEmail", "Log in with e-mail"},
+        {"LoginWindowPhone", "Log in with phone"},
+        {"RegistrationWindowEmail", "Register with e-mail"},
+        {"RegistrationWindowPhone", "Register with phone"},
+        {"RegistrationSuccessWindow", "Registration complete"},
+        {"VerifyPhoneWindow", "Verify your phone"},
+        {"TermsOfUseOrPrivacyWindow", "Terms and privacy"},
+        {"TournamentLobbyWindow", "Tournaments"},
+        {"MyAccountWindow", "My account"},
+        {"EditProfileWindow", "Edit profile"},
+        {"UpdatePasswordWindow", "Change password"},
+        {"LeaderboardWindow", "Leaderboard"},
+        {"SingleTournamentRankingAndHistoryWindow", "Rankings and history"},
+        {"RulesWindow", "Tournament rules"},
+        {"StoreWindow", "Token store"},
+        {"BuyCoinsSuccessScreen", "Purchase complete"},
+        {"FreeTokensPanel", "Free tokens"}};
+    auto it = titles.find(name);
+    return it != titles.end() ? it->second : std::string(name);
+}
+
+// A full-screen panel: a window or a container's background. A window also gets its title, a
+// line saying its screen is not there yet, and a control that hands the screen back to the game.
 engine::GameObject& AddScreen(engine::GameObject& parent, const char* name, engine::Color color,
                               bool titled) {
     auto& panel = UiFactory::CreatePanel(parent.transform(), name, color, false);
     auto& go = panel.gameObject();
     Rect(go).Stretch();
     if (titled) {
-        auto& title = UiFactory::CreateText(go.transform(), "Title", name, 26, engine::Color::white(),
-                                            engine::ui::TextAnchor::UpperCenter);
-        Rect(title.gameObject()).Stretch(16, 16, 16, 24);
+        auto& bar = UiFactory::CreatePanel(go.transform(), "TitleBar", kDialogColor, false);
+        auto& barRect = Rect(bar.gameObject());
+        barRect.SetAnchors({0, 1}, {1, 1});
+        barRect.pivot = {0.5f, 1};
+        barRect.anchoredPosition = {0, 0};
+        barRect.sizeDelta = {0, 96};
+        auto& title = UiFactory::CreateText(bar.transform(), "Title", WindowTitle(name), 34,
+                                            engine::Color::white(), engine::ui::TextAnchor::MiddleCenter);
+        title.fontStyle = engine::ui::FontStyle::Bold;
+        Rect(title.gameObject()).Stretch(16, 0, 16, 0);
+        auto& brand = UiFactory::CreateText(go.transform(), "Brand", "QUORVIX", 20, kTeal,
+                                            engine::ui::TextAnchor::MiddleCenter);
+        brand.fontStyle = engine::ui::FontStyle::Bold;
+        Rect(brand.gameObject()).Place({0.5f, 1}, {0, -112}, {400, 28});
+        auto& note =
+            UiFactory::CreateText(go.transform(), "Note", "This screen is on its way.", 24,
+                                  engine::Color::Hex(0xB8C0D6), engine::ui::TextAnchor::MiddleCenter);
+        Rect(note.gameObject()).Place({0.5f, 0.5f}, {0, 40}, {460, 80});
+        auto& back = UiFactory::CreateButton(go.transform(), "BackToGame", "BACK TO GAME");
+        Rect(back.gameObject()).Place({0.5f, 0}, {0, 90}, {320, 84});
+        if (auto* img = back.gameObject().GetComponent<engine::ui::Image>()) img->color = kTeal;
+        if (auto* t = back.gameObject().GetComponentInChildren<engine::ui::Text>()) {
+            t->fontSize = 30;
+            t->fontStyle = engine::ui::FontStyle::Bold;
+            t->color = engine::Color::white();
+        }
+        // Copied with the canvas: the listener finds the live window manager when tapped.
+        back.gameObject().AddComponent<ShellButton>().AddListener([] {
+            if (auto* ui = QuorvixUI::Instance()) ui->BackToGame();
+        });
     }
     return go;
 }

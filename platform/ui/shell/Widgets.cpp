@@ -3,6 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiFactory.h"
 
 #include <fmt/format.h>
 #include <cmath>
@@ -201,16 +204,73 @@ void ListBox::RemapReferences(const engine::CloneMap& map) {
 
 // ---- input and tab button ----
 
+std::string CustomInput::text() const {
+    auto* f = textInput.get();
+    return f ? f->text() : std::string();
+}
+
+void CustomInput::SetText(const std::string& utf8) {
+    if (auto* f = textInput.get()) f->SetText(utf8);
+}
+
 void CustomInput::onTextInputChange() {
     if (auto* go = highlightedImage.get()) go->SetActive(true);
     if (auto* go = unhighlightedImage.get()) go->SetActive(false);
+}
+
+void CustomInput::OnEnable() {
+    auto* field = textInput.get();
+    if (!field) return;
+    engine::Ref<CustomInput> self(this);
+    changeHandle_ = field->onValueChanged.Add([self](const std::string&) {
+        if (auto* s = self.get()) s->onTextInputChange();
+    });
+    boundTo_ = textInput;
+}
+
+void CustomInput::OnDisable() {
+    // The field may have been replaced or destroyed since: unbind from the one bound to.
+    if (auto* field = boundTo_.get()) field->onValueChanged.Remove(changeHandle_);
+    boundTo_ = {};
+    changeHandle_ = 0;
 }
 
 void CustomInput::RemapReferences(const engine::CloneMap& map) {
     highlightedImage = map.Remap(highlightedImage);
     unhighlightedImage = map.Remap(unhighlightedImage);
     isValidImage = map.Remap(isValidImage);
+    textInput = map.Remap(textInput);
     isVerifying = map.Remap(isVerifying);
+}
+
+CustomInput& CreateCustomInput(engine::Transform& parent, const std::string& name,
+                               const std::string& placeholder, engine::ui::InputField::ContentType type) {
+    using engine::ui::UiFactory;
+    engine::GameObject& root = UiFactory::CreateObject(parent, name);
+    root.GetComponent<engine::ui::RectTransform>()->sizeDelta = {420, 64};
+    const auto frame = [&](const char* n, engine::Color c) -> engine::GameObject& {
+        auto& img = UiFactory::CreatePanel(root.transform(), n, c, true);
+        img.raycastTarget = false;
+        img.gameObject().GetComponent<engine::ui::RectTransform>()->Stretch(-3, -3, -3, -3);
+        return img.gameObject();
+    };
+    engine::GameObject& unhighlighted = frame("Unhighlighted", engine::Color::Hex(0x59607A));
+    engine::GameObject& highlighted = frame("Highlighted", engine::Color::Hex(0x1FB5A8));
+    highlighted.SetActive(false);
+    auto& field = UiFactory::CreateInputField(root.transform(), "Field", placeholder, type);
+    field.gameObject().GetComponent<engine::ui::RectTransform>()->Stretch();
+    auto& valid = UiFactory::CreatePanel(root.transform(), "IsValid", engine::Color::Hex(0x2BC48A), false);
+    valid.sprite = UiFactory::CircleSprite();
+    valid.raycastTarget = false;
+    valid.gameObject().GetComponent<engine::ui::RectTransform>()->Place({1, 0.5f}, {-22, 0}, {20, 20});
+    valid.gameObject().SetActive(false);
+
+    auto& input = root.AddComponent<CustomInput>();
+    input.highlightedImage = highlighted;
+    input.unhighlightedImage = unhighlighted;
+    input.isValidImage = valid.gameObject();
+    input.textInput = field;
+    return input;
 }
 
 void CustomButton::SelectBtn() {

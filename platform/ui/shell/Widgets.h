@@ -2,8 +2,10 @@
 // The small widgets several platform screens share: the countdown, the list with optional header
 // and footer rows and paging, the highlighted input and the tab button.
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/ui/InputField.h"
 #include "platform/ui/shell/Dialogs.h"
 #include "platform/ui/shell/ShellElements.h"
 
@@ -78,15 +80,37 @@ class ListBox : public engine::ComponentT<ListBox> {
     int NearestPoint(float position) const;
 };
 
+// A form field: the toolkit's input field with a highlighted and an unhighlighted frame, a
+// validity mark and a verifying indicator. Every change of the field's text (typing, pasting,
+// SetText) runs onTextInputChange while the widget is enabled.
 class CustomInput : public engine::ComponentT<CustomInput> {
   public:
     engine::Ref<engine::GameObject> highlightedImage, unhighlightedImage, isValidImage;
-    std::string textInput;
+    engine::Ref<engine::ui::InputField> textInput;
     engine::Ref<LoadingBar> isVerifying;
 
+    // The field's text ("" without a field).
+    std::string text() const;
+    void SetText(const std::string& utf8);
+
+    // Highlights the field: highlighted frame on, unhighlighted frame off.
     void onTextInputChange();
     void RemapReferences(const engine::CloneMap& map) override;
+
+  protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
+  private:
+    engine::Ref<engine::ui::InputField> boundTo_;
+    engine::EventHandle changeHandle_ = 0;
 };
+
+// Builds a CustomInput under `parent`: a frame pair around an input field (a thin outline while
+// untouched, an accent outline once edited) and a validity mark at its right end, hidden.
+CustomInput& CreateCustomInput(
+    engine::Transform& parent, const std::string& name, const std::string& placeholder,
+    engine::ui::InputField::ContentType type = engine::ui::InputField::ContentType::Standard);
 
 class CustomButton : public engine::ComponentT<CustomButton> {
   public:
