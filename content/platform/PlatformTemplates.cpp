@@ -2,6 +2,7 @@
 
 #include "platform/ads/AdsManager.h"
 #include "platform/core/Quorvix.h"
+#include "platform/core/QuorvixGPS.h"
 #include "platform/core/QuorvixManager.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/PlatformCanvas.h"
@@ -22,6 +23,8 @@ std::shared_ptr<engine::Template> QuorvixSdkTemplate(const platform::PlatformCon
     manager.m_Portrait = PlatformCanvasTemplate(false);
     manager.m_Landscape = PlatformCanvasTemplate(true);
     root.AddComponent<platform::Quorvix>();
+    // Beside the facade, so that the facade's start (location without a prompt) reaches it.
+    root.AddComponent<platform::QuorvixGPS>();
     root.AddComponent<platform::QuorvixWebService>();
     root.AddComponent<platform::AdsManager>();
     return t;

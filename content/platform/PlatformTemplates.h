@@ -1,6 +1,7 @@
 #pragma once
 // The platform's templates as the game's bridge copies them: the platform canvas in portrait and
-// landscape, and the core objects (manager with both canvases, facade, web service, ads manager).
+// landscape, and the core objects (manager with both canvases, facade, location, web service, ads
+// manager).
 #include "engine/core/GameObject.h"
 #include "platform/core/PlatformConfig.h"
 

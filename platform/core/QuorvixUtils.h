@@ -1,9 +1,16 @@
 #pragma once
 // Form validators and small conversions shared by the platform screens and the web protocol.
-// (Picture conversions live with the engine's image code.)
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace engine::render {
+class Texture;
+}
+namespace engine::ui {
+class Image;
+}
 
 namespace platform {
 
@@ -33,6 +40,19 @@ class QuorvixUtils {
     static std::string Base64Encode(std::string_view bytes);
     // nullopt for text that is not valid Base64.
     static std::optional<std::string> Base64Decode(std::string_view text);
+
+    // Pictures. These need the picture codec: they are defined in the library
+    // vanto_platform_core_pictures (linked by the facade), not in the state library.
+    //
+    // Base64 of the picture's PNG encoding; std::invalid_argument for an empty picture.
+    static std::string TextureToString(const engine::render::Texture& tex);
+    // A new picture from Base64 of PNG or JPEG bytes; std::invalid_argument when the text is not
+    // Base64 or the bytes are not a picture.
+    static std::shared_ptr<engine::render::Texture> StringToTexture(std::string_view imageString);
+    // When the file exists and holds a picture, gives the image a sprite of its 128 x 128 region
+    // at the lower left corner (clipped to the picture), pivot at the lower left; true then.
+    // Otherwise the image is left as it was (a picture that does not decode is logged).
+    static bool LoadPNG(const std::string& filePath, engine::ui::Image& imageToReturn);
 };
 
 }  // namespace platform
