@@ -313,4 +313,39 @@ TEST_F(DeviceServicesTest, AdvertisingIdAnswersArriveOnALaterFrame) {
     }
 }
 
+// The desktop stand-ins themselves, as the vanto program runs them: the support chat is only
+// logged, push and location keep their state in the settings store, the advertising id is a
+// per-installation one.
+TEST_F(DeviceServicesTest, DesktopServicesOverAFacadeStartAndALogin) {
+    engine::NativePluginBridge::Install(nullptr);
+    engine::AdvertisingIdProvider::Install(nullptr);
+    sdk::PushNotifications::Install(std::make_shared<sdk::DesktopPushNotifications>(nullptr, true));
+    engine::DesktopLocationOptions where;
+    where.fix = engine::LocationFix{-33.8688, 151.2093};
+    auto desktopLocation = std::make_shared<engine::DesktopLocationService>(where);
+    desktopLocation->SetPermission(engine::LocationPermission::Granted);  // answered on an earlier run
+    engine::LocationService::Install(desktopLocation);
+
+    CreatePlatform();
+    RunSeconds(3);
+    const std::string noBridge =
+        " Exception:no Android bridge on this platform (class " + kPlugin + ", method ";
+    EXPECT_TRUE(log_.Has(".InitIntercom" + noBridge + "InitIntercom)"));
+    for (const auto& l : log_.lines) EXPECT_EQ(l.find("chat-key"), std::string::npos) << l;
+    EXPECT_TRUE(log_.Has("Push: initialised with app id push-app"));
+    EXPECT_EQ(Facade().AdvertisingID.size(), 36u);
+    EXPECT_EQ(Facade().GPSLocation, "-33.8688,151.2093");
+    EXPECT_TRUE(log_.Has("GPSLocation - -33.8688,151.2093"));
+    EXPECT_EQ(platform::DeviceInfo::NotificationID(), "");
+
+    Facade().ReportUserLoggedIn("42");
+    RunSeconds(1);
+    EXPECT_TRUE(log_.Has("Push: permission prompt shown"));
+    EXPECT_TRUE(log_.Has("Push: external user id 42"));
+    EXPECT_TRUE(log_.Has(".RegisterIntercomUserWithId" + noBridge + "RegisterIntercomUserWithId)"));
+    EXPECT_EQ(platform::DeviceInfo::NotificationID(), sdk::PushNotifications::Current().SubscriptionUserId());
+    EXPECT_FALSE(platform::DeviceInfo::NotificationID().empty());
+    EXPECT_EQ(platform::DeviceInfo::AdvertisingID(), Facade().AdvertisingID);
+}
+
 }  // namespace
