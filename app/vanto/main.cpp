@@ -57,7 +57,7 @@ constexpr int kExitBadConfig = 4;
 // game-API server. Declared before the runtime and destroyed after it, so the platform's last
 // exchanges end before the server stops; the server's stop closes its database.
 struct PlatformRun {
-    bool on = false;
+    bool wanted = false;
     platform::PlatformConfig config;
     std::unique_ptr<platform::EmbeddedServer> server;
 
@@ -68,10 +68,9 @@ struct PlatformRun {
             Log::Info("vanto: embedded game server stopped");
         }
     }
-    // The runtime's HTTP client, with the configured CA file, before the first request.
-    void Attach(Runtime& rt) const {
-        if (on) platform::QuorvixManager::InstallHttpClient(rt, config);
-    }
+    // Once the window (if any) is up: the server when none is configured, the menu's bridge and
+    // the runtime's HTTP client with the configured CA file. Returns 0 or an exit code.
+    int Attach(Runtime& rt);
 };
 
 std::string ConfiguredServer(const platform::PlatformConfig& c) {
@@ -88,8 +87,8 @@ std::string ConfiguredServer(const platform::PlatformConfig& c) {
     return c.customDeployment;
 }
 
-// Returns 0, or the exit code when the platform cannot start.
-int StartPlatform(const app::AppOptions& o, PlatformRun& p) {
+// Finds and reads the client configuration. Returns 0, or the exit code for a bad one.
+int LoadPlatformConfig(const app::AppOptions& o, PlatformRun& p) {
     std::string error;
     const auto found =
         app::FindClientConfig(o.configPath, std::getenv("VANTO_CONFIG"), UserDataDir().string(), error);
@@ -102,13 +101,20 @@ int StartPlatform(const app::AppOptions& o, PlatformRun& p) {
     else
         Log::Info("vanto: client configuration: {} (from {})", found->path, found->source);
     p.config = found->config;
-    if (!platform::UseEmbeddedServerIfNeeded(p.config, p.server, {}, &error)) {
+    p.wanted = true;
+    return 0;
+}
+
+int PlatformRun::Attach(Runtime& rt) {
+    if (!wanted) return 0;
+    std::string error;
+    if (!platform::UseEmbeddedServerIfNeeded(config, server, {}, &error)) {
         std::fprintf(stderr, "vanto: %s\n", error.c_str());
         return kExitFailure;
     }
-    if (!p.server) Log::Info("vanto: game API at {}", ConfiguredServer(p.config));
-    content::UsePlatform(p.config);
-    p.on = true;
+    if (!server) Log::Info("vanto: game API at {}", ConfiguredServer(config));
+    content::UsePlatform(config);
+    platform::QuorvixManager::InstallHttpClient(rt, config);
     return 0;
 }
 
@@ -180,14 +186,13 @@ bool HasDisplay() {
     return (x && *x) || (w && *w);
 }
 
-int RunHeadless(const app::AppOptions& o, const std::string& scene, int seed,
-                const PlatformRun& platformRun) {
+int RunHeadless(const app::AppOptions& o, const std::string& scene, int seed, PlatformRun& platformRun) {
     Runtime rt;  // virtual clock
     rt.AddSystem(std::make_shared<InputSystem>());
     rt.AddSystem(SilentAudio());
     auto rs = std::make_shared<RenderSystem>(CreateNullBackend());
     rt.AddSystem(rs);
-    platformRun.Attach(rt);
+    if (const int rc = platformRun.Attach(rt)) return rc;
     if (!rt.LoadSceneNow(scene)) return kExitFailure;
     if (!RunFramesPressing(rt, o, o.frames > 0 ? o.frames : 600)) return kExitFailure;
     PrintSummary("null", scene, seed, rs->stats());
@@ -195,8 +200,7 @@ int RunHeadless(const app::AppOptions& o, const std::string& scene, int seed,
     return 0;
 }
 
-int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed,
-                  const PlatformRun& platformRun) {
+int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed, PlatformRun& platformRun) {
     // Offscreen rendering needs no X server: SDL's offscreen driver renders through EGL.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const bool driverChosen = driver && *driver;
@@ -226,7 +230,7 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed,
         rt.AddSystem(SilentAudio());
         auto rs = std::make_shared<RenderSystem>(std::move(backend));
         rt.AddSystem(rs);
-        platformRun.Attach(rt);
+        if (const int rc = platformRun.Attach(rt)) return rc;
         if (o.autoplay) game::GameManager::isRestart = true;  // the run starts without the start screen
         if (!rt.LoadSceneNow(scene)) return kExitFailure;
         if (o.autoplay) {
@@ -254,7 +258,7 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed,
     return result;
 }
 
-int RunWindow(const app::AppOptions& o, const std::string& scene, const PlatformRun& platformRun) {
+int RunWindow(const app::AppOptions& o, const std::string& scene, PlatformRun& platformRun) {
     WindowOptions wo;
     wo.width = o.width;
     wo.height = o.height;
@@ -275,7 +279,7 @@ int RunWindow(const app::AppOptions& o, const std::string& scene, const Platform
         Window* w = window.get();
         rs->SetPresent([w] { w->Swap(); });
         rt.AddSystem(rs);
-        platformRun.Attach(rt);
+        if (const int rc = platformRun.Attach(rt)) return rc;
         if (!rt.LoadSceneNow(scene)) return kExitFailure;
         for (int i = 0; (o.frames < 0 || i < o.frames) && !rt.quitRequested() && !Application::IsQuitting();
              ++i) {
@@ -315,7 +319,7 @@ int Run(const app::AppOptions& o) {
     // without the platform.
     PlatformRun platformRun;
     if (!o.autoplay && scene == content::game::kMenuScene)
-        if (const int rc = StartPlatform(o, platformRun)) return rc;
+        if (const int rc = LoadPlatformConfig(o, platformRun)) return rc;
     switch (o.mode) {
         case app::RunMode::Headless:
             if (o.autoplay) {

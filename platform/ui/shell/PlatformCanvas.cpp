@@ -61,8 +61,13 @@ std::string WindowTitle(std::string_view name) {
 
 // A full-screen panel: a window or a container's background. A window also gets its title, a
 // line saying its screen is not there yet, and a control that hands the screen back to the game.
-engine::GameObject& AddScreen(engine::GameObject& parent, const char* name, engine::Color color,
-                              bool titled) {
+// The control's action runs on the live canvas (copied with it, it captures nothing).
+void BackToGame() {
+    if (auto* ui = QuorvixUI::Instance()) ui->BackToGame();
+}
+
+engine::GameObject& AddScreen(engine::GameObject& parent, const char* name, engine::Color color, bool titled,
+                              void (*onBack)() = &BackToGame) {
     auto& panel = UiFactory::CreatePanel(parent.transform(), name, color, false);
     auto& go = panel.gameObject();
     Rect(go).Stretch();
@@ -93,10 +98,7 @@ engine::GameObject& AddScreen(engine::GameObject& parent, const char* name, engi
             t->fontStyle = engine::ui::FontStyle::Bold;
             t->color = engine::Color::white();
         }
-        // Copied with the canvas: the listener finds the live window manager when tapped.
-        back.gameObject().AddComponent<ShellButton>().AddListener([] {
-            if (auto* ui = QuorvixUI::Instance()) ui->BackToGame();
-        });
+        back.gameObject().AddComponent<ShellButton>().AddListener(onBack);
     }
     return go;
 }
@@ -191,10 +193,22 @@ engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape
                                                         TournamentLobbyScreenUI::kWindows, true);
     AddOverlays(lobby, TournamentLobbyScreenUI::kOverlays);
     ui.tournamentLobbyScreenUI = lobby;
-    auto& success = AddScreen(parent, "BuyCoinsSuccessScreen", kWindowColor, true);
+    // These two are not in a container, so leaving the platform does not hide them: their controls
+    // close them first, or they would be back the next time the platform opens.
+    auto& success = AddScreen(parent, "BuyCoinsSuccessScreen", kWindowColor, true, [] {
+        if (auto* ui = QuorvixUI::Instance()) {
+            ui->HideBuyCoinsSuccessScreen();
+            ui->BackToGame();
+        }
+    });
     success.SetActive(false);
     ui.tokenPurchaseSuccessWindow = success;
-    auto& freeTokens = AddScreen(parent, "FreeTokensPanel", kWindowColor, true);
+    auto& freeTokens = AddScreen(parent, "FreeTokensPanel", kWindowColor, true, [] {
+        if (auto* ui = QuorvixUI::Instance()) {
+            if (auto* panel = ui->freeTokensUI.get()) panel->SetActive(false);
+            ui->BackToGame();
+        }
+    });
     freeTokens.SetActive(false);
     ui.freeTokensUI = freeTokens;
 

@@ -218,7 +218,11 @@ void CustomInput::onTextInputChange() {
     if (auto* go = unhighlightedImage.get()) go->SetActive(false);
 }
 
-void CustomInput::OnEnable() {
+// Bound while enabled, to the field named now: a field set after the widget was enabled (built in
+// code) is bound from Start on.
+void CustomInput::Bind() {
+    if (boundTo_.get() == textInput.get() && (changeHandle_ || !textInput)) return;
+    Unbind();
     auto* field = textInput.get();
     if (!field) return;
     engine::Ref<CustomInput> self(this);
@@ -228,11 +232,23 @@ void CustomInput::OnEnable() {
     boundTo_ = textInput;
 }
 
-void CustomInput::OnDisable() {
+void CustomInput::Unbind() {
     // The field may have been replaced or destroyed since: unbind from the one bound to.
     if (auto* field = boundTo_.get()) field->onValueChanged.Remove(changeHandle_);
     boundTo_ = {};
     changeHandle_ = 0;
+}
+
+void CustomInput::OnEnable() {
+    Bind();
+}
+
+void CustomInput::Start() {
+    Bind();
+}
+
+void CustomInput::OnDisable() {
+    Unbind();
 }
 
 void CustomInput::RemapReferences(const engine::CloneMap& map) {

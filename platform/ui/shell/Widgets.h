@@ -99,9 +99,12 @@ class CustomInput : public engine::ComponentT<CustomInput> {
 
   protected:
     void OnEnable() override;
+    void Start() override;
     void OnDisable() override;
 
   private:
+    void Bind();
+    void Unbind();
     engine::Ref<engine::ui::InputField> boundTo_;
     engine::EventHandle changeHandle_ = 0;
 };
