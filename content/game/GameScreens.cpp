@@ -2,8 +2,11 @@
 
 #include "content/game/GameTemplates.h"
 
+#include <functional>
 #include <string>
 
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Canvas.h"
@@ -13,10 +16,18 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
+#include "game/run/CoinManager.h"
+#include "game/run/GameManager.h"
+#include "game/run/PlayerController.h"
 #include "game/shell/CharacterScroller.h"
+#include "game/shell/RevivalUIController.h"
 #include "game/shell/RewardUIController.h"
+#include "game/shell/ScreenshotSharer.h"
+#include "game/shell/SettingsComponents.h"
+#include "game/shell/ShareUIController.h"
 #include "game/shell/StoreUIController.h"
 #include "game/shell/UIManager.h"
+#include "game/shell/Utilities.h"
 
 namespace content::game {
 
@@ -185,6 +196,253 @@ void BuildStore(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
                &UIManager::HideStoreUI);
 }
 
+// A button with a click sound and an action of its own.
+Button& ActionButton(Transform& parent, const char* name, const std::string& label, Color color,
+                     Vector2 anchor, Vector2 pos, Vector2 size, std::function<void()> action) {
+    Button& b = UiFactory::CreateButton(parent, name, label);
+    Rt(b).Place(anchor, pos, size);
+    if (auto* img = b.gameObject().GetComponent<Image>()) img->color = color;
+    if (auto* t = b.gameObject().GetComponentInChildren<Text>()) {
+        t->fontSize = size.y * 0.42f;
+        t->fontStyle = FontStyle::Bold;
+        t->color = kInk;
+    }
+    b.onClick.Add([action = std::move(action)] {
+        ::game::Utilities::ButtonClickSound();
+        action();
+    });
+    return b;
+}
+
+// The message a share would carry, under the share screen's heading.
+class ShareCaption : public ComponentT<ShareCaption> {
+  public:
+    Ref<::game::ShareUIController> share;
+    Ref<Text> text;
+    void RemapReferences(const CloneMap& map) override {
+        share = map.Remap(share);
+        text = map.Remap(text);
+    }
+
+  protected:
+    void Update() override {
+        if (auto* s = share.get())
+            if (auto* t = text.get()) t->SetText(s->ConstructShareMessage());
+    }
+};
+
+// The share screen: the picture of the wreck framed in the middle, the format switch and the
+// share and close controls under it (beside it in landscape).
+void BuildShareScreen(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
+    const bool landscape = Screen::isLandscape();
+    Image& screen = UiFactory::CreatePanel(root, "Share", Color(0.03f, 0.04f, 0.08f, 0.94f), false);
+    Rt(screen).Stretch();
+    ui.shareUI = screen.gameObject();
+    Transform& st = screen.transform();
+
+    Text& heading = Label(st, "Heading", "SHARE YOUR RUN", 32, kInk);
+    Rt(heading).Place({0.5f, 1}, {0, landscape ? -38.0f : -62.0f}, {520, 44});
+    Text& message = Label(st, "Message", "", 18, kGold, TextAnchor::MiddleCenter, false);
+    Rt(message).Place({0.5f, 1}, {0, landscape ? -74.0f : -102.0f}, {520, 28});
+
+    // The container: its width follows the screen's, its height is fitted to the picture.
+    GameObject& container = UiFactory::CreateObject(st, "Container");
+    RectTransform& crt = Rt(container);
+    if (landscape)
+        crt.SetAnchors({0.06f, 0.45f}, {0.62f, 0.45f});
+    else
+        crt.SetAnchors({0.2f, 0.53f}, {0.8f, 0.53f});
+    crt.pivot = {0.5f, 0.5f};
+    crt.anchoredPosition = {0, 0};
+    crt.sizeDelta = {0, 400};
+    Image& frame = UiFactory::CreatePanel(container.transform(), "Frame", kInk);
+    Rt(frame).Stretch(-6, -6, -6, -6);
+    Image& backing = UiFactory::CreatePanel(container.transform(), "Backing", Color::Hex(0x1B2436), false);
+    Rt(backing).Stretch();
+    Image& picture = UiFactory::CreatePanel(container.transform(), "StaticImage", Color::white(), false);
+    Rt(picture).Place({0.5f, 0.5f}, {0, 0}, {100, 100});
+    picture.raycastTarget = false;
+    Image& clip = UiFactory::CreatePanel(container.transform(), "ClipPlayer", Color::Hex(0x0E1320), false);
+    Rt(clip).Place({0.5f, 0.5f}, {0, 0}, {100, 100});
+    Text& noImage =
+        Label(container.transform(), "NoImageMsg", "NO PICTURE YET\nwreck the car to take one", 22, kInk);
+    Rt(noImage).Stretch(16, 16, 16, 16);
+    Text& noClip = Label(container.transform(), "NoClipMsg",
+                         "NO CLIP RECORDED\nthis game shares pictures only", 22, kInk);
+    Rt(noClip).Stretch(16, 16, 16, 16);
+    Text& logo1 = Label(container.transform(), "Logo", "VANTO", 20, Color(1, 1, 1, 0.8f));
+    Rt(logo1).Place({0, 1}, {60, -20}, {110, 28});
+    Text& logo2 = Label(container.transform(), "Logo2", "QUORVIX", 16, Color(1, 1, 1, 0.8f));
+    Rt(logo2).Place({1, 0}, {-60, 18}, {110, 24});
+
+    Image& modal = UiFactory::CreatePanel(st, "Modal", Color(0, 0, 0, 0.6f), false);
+    Rt(modal).Stretch();
+
+    auto& share = screen.gameObject().AddComponent<::game::ShareUIController>();
+    Ref<::game::ShareUIController> shareRef(share);
+    ui.shareUIController = share;
+
+    GameObject& toolbar = UiFactory::CreateObject(st, "Toolbar");
+    if (landscape)
+        Rt(toolbar).Place({0.81f, 0.45f}, {0, 0}, {300, 190});
+    else
+        Rt(toolbar).Place({0.5f, 0}, {0, 115}, {460, 190});
+    Transform& tb = toolbar.transform();
+    Text& formatCaption = Label(tb, "Format", "FORMAT", 16, Color(1, 1, 1, 0.7f));
+    Rt(formatCaption).Place({0.5f, 1}, {0, -10}, {200, 20});
+    Button& png = ActionButton(tb, "PNG", "PICTURE", kInk, {0.5f, 1}, {-70, -50}, {130, 46}, [shareRef] {
+        if (auto* s = shareRef.get(); s && s->ImageType != ::game::ImageFormat::PNG) s->SwitchFormat();
+    });
+    Button& gif = ActionButton(tb, "GIF", "CLIP", kInk, {0.5f, 1}, {70, -50}, {130, 46}, [shareRef] {
+        if (auto* s = shareRef.get(); s && s->ImageType != ::game::ImageFormat::GIF) s->SwitchFormat();
+    });
+    for (Button* b : {&png, &gif}) {
+        // White and gray tint the buttons; the labels stay dark to read on both.
+        if (auto* t = b->gameObject().GetComponentInChildren<Text>()) t->color = Color::Hex(0x161A26);
+        b->gameObject().GetComponent<Image>()->color = kInk;
+    }
+    ActionButton(tb, "ShareButton", "SHARE", kGreen, {0.5f, 0}, {-72, 36}, {136, 64}, [shareRef] {
+        if (auto* s = shareRef.get()) s->Share();
+    });
+    MakeButton(tb, "Close", "CLOSE", kBlue, {0.5f, 0}, {72, 36}, {136, 64}, uiRef, &UIManager::HideShareUI);
+
+    Text& status = Label(st, "Statusbar", "PREPARING...", 20, kInk);
+    Rt(status).Place({0.5f, 0}, {0, 24}, {400, 30});
+
+    share.container = container;
+    share.modal = modal.gameObject();
+    share.staticImage = picture;
+    share.noImageMsg = noImage.gameObject();
+    share.clipPlayer = clip.gameObject();
+    share.noClipMsg = noClip.gameObject();
+    share.toolbar = toolbar;
+    share.statusbar = status.gameObject();
+    share.gifButton = gif.gameObject();
+    share.pngButton = png.gameObject();
+    share.logo1 = logo1.gameObject();
+    share.logo2 = logo2.gameObject();
+    share.buttonDisableColor = Color(0.45f, 0.48f, 0.55f, 1);
+
+    auto& caption = screen.gameObject().AddComponent<ShareCaption>();
+    caption.share = share;
+    caption.text = message;
+}
+
+// The revival offer: the time left as a number and a bar, continue for coins, or end the run.
+void BuildRevivalScreen(Transform& root, UIManager& ui) {
+    Image& screen = UiFactory::CreatePanel(root, "Revival", Color(0.02f, 0.03f, 0.06f, 0.78f), false);
+    Rt(screen).Stretch();
+    ui.revivalUI = screen.gameObject();
+    auto& revival = screen.gameObject().AddComponent<::game::RevivalUIController>();
+    Ref<::game::RevivalUIController> rref(revival);
+
+    Image& card = UiFactory::CreatePanel(screen.transform(), "Card", Color(0.08f, 0.10f, 0.16f, 0.97f));
+    Rt(card).Place({0.5f, 0.5f}, {0, 10}, {440, 470});
+    Transform& ct = card.transform();
+    Label(ct, "Heading", "WRECKED!", 40, kRed)
+        .gameObject()
+        .GetComponent<RectTransform>()
+        ->Place({0.5f, 1}, {0, -42}, {400, 50});
+    Label(ct, "Question", "KEEP THIS RUN GOING?", 20, Color(1, 1, 1, 0.75f))
+        .gameObject()
+        .GetComponent<RectTransform>()
+        ->Place({0.5f, 1}, {0, -80}, {400, 28});
+    Image& ring = UiFactory::CreatePanel(ct, "Ring", kGold, false);
+    ring.sprite = UiFactory::CircleSprite();
+    Rt(ring).Place({0.5f, 1}, {0, -160}, {116, 116});
+    Image& disc = UiFactory::CreatePanel(ring.transform(), "Disc", Color::Hex(0x1B2436), false);
+    disc.sprite = UiFactory::CircleSprite();
+    Rt(disc).Place({0.5f, 0.5f}, {0, 0}, {100, 100});
+    Text& count = Label(disc.transform(), "Count", "5", 58, kGold);
+    Rt(count).Stretch();
+    revival.countdownText = count;
+    Image& bar = UiFactory::CreateProgressBar(ct, "TimeLeft", 1);
+    if (auto* barRt = bar.transform().parent()->gameObject().GetComponent<RectTransform>())
+        barRt->Place({0.5f, 1}, {0, -240}, {320, 16});
+    bar.color = kGold;
+    revival.countdownBar = bar;
+
+    Button& cont = ActionButton(ct, "Continue", "CONTINUE", kGreen, {0.5f, 0}, {0, 150}, {320, 84}, [rref] {
+        if (auto* r = rref.get()) r->Continue();
+    });
+    if (auto* t = cont.gameObject().GetComponentInChildren<Text>()) {
+        t->alignment = TextAnchor::MiddleLeft;
+        Rt(*t).Stretch(28, 0, 110, 0);
+        t->fontSize = 32;
+    }
+    Image& coin = UiFactory::CreatePanel(cont.transform(), "CoinIcon", kGold, false);
+    coin.sprite = UiFactory::CircleSprite();
+    coin.raycastTarget = false;
+    Rt(coin).Place({1, 0.5f}, {-84, 0}, {30, 30});
+    Text& price = Label(cont.transform(), "Price", "20", 30, kInk, TextAnchor::MiddleLeft);
+    price.raycastTarget = false;
+    Rt(price).Place({1, 0.5f}, {-34, 0}, {60, 40});
+    revival.priceText = price;
+    revival.continueButton = cont.gameObject();
+    Text& balance = Label(ct, "Balance", "YOU HAVE 0", 18, Color(1, 1, 1, 0.7f));
+    Rt(balance).Place({0.5f, 0}, {0, 92}, {360, 24});
+    revival.balanceText = balance;
+    Button& no = ActionButton(ct, "NoThanks", "NO THANKS", Color(1, 1, 1, 0.08f), {0.5f, 0}, {0, 44},
+                              {220, 50}, [rref] {
+                                  if (auto* r = rref.get()) r->NoThanks();
+                              });
+    if (auto* t = no.gameObject().GetComponentInChildren<Text>()) t->color = Color(1, 1, 1, 0.8f);
+}
+
+// Settings the game scene carries for services the platform runs in this game.
+void AddServiceSettings(GameObject& go) {
+    go.AddComponent<::game::RatingRequester>();
+    go.AddComponent<::game::ScoreReporter>();
+    go.AddComponent<::game::AchievementUnlocker>().achievements = {
+        {"Getaway", 100}, {"Outrunner", 500}, {"Untouchable", 1000}};
+    go.AddComponent<::game::AndroidBackButtonHandler>();
+}
+
+// Drives the game scene to one screen for a screenshot (StageScreen).
+class ScreenStaging : public ComponentT<ScreenStaging> {
+  public:
+    std::string screen;
+
+  protected:
+    void Update() override {
+        if (done_) return;
+        ::game::GameManager* gm = ::game::GameManager::Instance();
+        UIManager* ui = FindObjectOfType<UIManager>();
+        if (!gm || !ui || !gm->PlayerObject()) return;
+        t_ += Time::deltaTime();
+        if (screen == "chooser") {
+            ui->ShowCharacterSelectionScene();
+            done_ = true;
+            return;
+        }
+        if (screen == "revival" && gm->State() == ::game::GameState::Prepare) {
+            auto* coins = ::game::CoinManager::Instance();
+            auto* offer = ::game::RevivalUIController::Instance();
+            if (coins && offer && coins->Coins() < offer->revivalPrice + 37)
+                coins->AddCoins(offer->revivalPrice + 37 - coins->Coins());
+        }
+        if (gm->State() == ::game::GameState::Prepare && t_ > 0.2f) gm->StartGame();
+        if (gm->State() == ::game::GameState::Playing && t_ > 1.5f)
+            if (auto* car = gm->PlayerObject()->GetComponent<::game::PlayerController>())
+                car->TakeDamage(car->currentHealth);
+        if (screen == "revival" && gm->State() == ::game::GameState::PreGameOver) done_ = true;
+        if (screen == "share") {
+            if (gm->State() == ::game::GameState::PreGameOver)
+                if (auto* offer = ::game::RevivalUIController::Instance()) offer->NoThanks();
+            auto* sharer = ::game::ScreenshotSharer::Instance();
+            if (gm->State() == ::game::GameState::GameOver && ui->menuButtons &&
+                ui->menuButtons->activeSelf() && sharer && sharer->captureCount() > 0) {
+                ui->ShowShareUI();
+                done_ = true;
+            }
+        }
+    }
+
+  private:
+    float t_ = 0;
+    bool done_ = false;
+};
+
 }  // namespace
 
 void BuildGameScreens() {
@@ -269,6 +527,10 @@ void BuildGameScreens() {
     MakeButton(menu.transform(), "Store", "STORE", kPanel, {0.5f, 0.5f}, {170, 0}, {160, 60}, uiRef,
                &UIManager::ShowStoreUI);
 
+    ui.shareBtn = MakeButton(root, "ShareRun", "SHARE", kBlue, {0.5f, 0.375f}, {0, 0}, {220, 64}, uiRef,
+                             &UIManager::ShowShareUI)
+                      .gameObject();
+
     Text& newBest = Label(root, "NewBest", "NEW BEST!", 34, kGold);
     Rt(newBest).Place({0.5f, 0.66f}, {0, 0}, {400, 50});
     ui.newBestScore = newBest.gameObject();
@@ -330,10 +592,19 @@ void BuildGameScreens() {
 
     BuildChooser(ui, uiRef);
     BuildStore(root, ui, uiRef);
+    BuildRevivalScreen(root, ui);
+    BuildShareScreen(root, ui, uiRef);
+    AddServiceSettings(uiGo);
 
     // Screens the controller's reset leaves as the scene has them.
     reward.gameObject().SetActive(false);
     ui.toMainMenuBtn->SetActive(false);
+}
+
+bool StageScreen(const std::string& screen) {
+    if (screen != "chooser" && screen != "share" && screen != "revival") return false;
+    GameObject::Create("ScreenStaging").AddComponent<ScreenStaging>().screen = screen;
+    return true;
 }
 
 }  // namespace content::game

@@ -7,8 +7,11 @@
 #include "engine/core/Scene.h"
 #include "game/run/CoinManager.h"
 #include "game/run/ScoreManager.h"
+#include "game/shell/AdDisplayer.h"
+#include "game/shell/AppInfo.h"
 #include "game/shell/CharacterManager.h"
 #include "game/shell/DailyRewardController.h"
+#include "game/shell/ScreenshotSharer.h"
 #include "game/shell/SoundManager.h"
 #include "game/shell/StoreUIController.h"
 
@@ -53,6 +56,11 @@ void EnsureGameServices() {
     sm.unlock.clip = clips.unlock;
     sm.flyAway.clip = clips.flyAway;
     sm.explode.clip = clips.explode;
+    go.AddComponent<::game::ScreenshotSharer>();
+    go.AddComponent<::game::AdDisplayer>();
+    // The store and social ids stay the placeholders until the publisher's pages exist; the
+    // AppInfo appends them to the link prefixes on its first frame.
+    go.AddComponent<::game::AppInfo>().APP_NAME = "Vanto";
     DontDestroyOnLoad(go);
     // Components added to an object outside a building scene wake at once: read the balance now
     // that initialCoins is set.

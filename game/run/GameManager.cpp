@@ -9,6 +9,7 @@
 #include "game/run/ScoreManager.h"
 #include "game/shell/CharacterEvents.h"
 #include "game/shell/CharacterManager.h"
+#include "game/shell/RevivalUIController.h"
 #include "game/shell/SoundManager.h"
 
 namespace game {
@@ -166,7 +167,12 @@ void GameManager::ShowPlayer() {
 }
 
 void GameManager::PlayerController_PlayerDied() {
-    GameOver();
+    // A wreck with a revival left goes to the revival offer when the scene has one the player can
+    // take; a platform match never offers it (PreGameOver ends the run there).
+    if (currentRevivalAmount > 0 && RevivalUIController::OfferAvailable())
+        PreGameOver();
+    else
+        GameOver();
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #pragma once
 // The run's state machine: owns the GameState and announces its changes, places the player's car,
-// ends the run when the car is destroyed, restarts the scene, and holds the scoring constants.
+// ends the run when the car is destroyed (or offers a revival first, see RevivalUIController),
+// restarts the scene, and holds the scoring constants.
 // The newest instance wins (the previous one's object is destroyed); the statics survive reloads.
 #include <memory>
 

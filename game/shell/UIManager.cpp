@@ -8,7 +8,9 @@
 #include "game/run/ScoreManager.h"
 #include "game/shell/DailyRewardController.h"
 #include "game/shell/RewardUIController.h"
+#include "game/shell/ScreenshotSharer.h"
 #include "game/shell/SoundManager.h"
+#include "game/shell/Utilities.h"
 
 namespace game {
 
@@ -27,6 +29,7 @@ void UIManager::RemapReferences(const engine::CloneMap& map) {
         *o = map.Remap(*o);
     for (Txt* t : {&score, &bestScore, &coinText, &dailyRewardBtnText}) *t = map.Remap(*t);
     for (Obj& h : hearts) h = map.Remap(h);
+    shareUIController = map.Remap(shareUIController);
 }
 
 void UIManager::OnEnable() {
@@ -109,8 +112,24 @@ void UIManager::ToggleSound() {
 void UIManager::ToggleMusic() {
     if (SoundManager* s = SoundManager::Instance()) s->ToggleMusic();
 }
+void UIManager::RateApp() {
+    Utilities::RateApp();
+}
+void UIManager::OpenTwitterPage() {
+    Utilities::OpenTwitterPage();
+}
+void UIManager::OpenFacebookPage() {
+    Utilities::OpenFacebookPage();
+}
 void UIManager::ButtonClickSound() {
-    if (SoundManager* s = SoundManager::Instance()) s->PlaySound(s->button, false, true, 1.0f);
+    Utilities::ButtonClickSound();
+}
+
+void UIManager::ShowShareUI() {
+    ScreenshotSharer* sharer = ScreenshotSharer::Instance();
+    if (!sharer || sharer->disableSharing) return;
+    if (auto* c = shareUIController.get()) c->ImgTex = sharer->CapturedScreenshot();
+    SetOn(shareUI, true);
 }
 
 void UIManager::ShowDailyRewardBtn() {
@@ -173,6 +192,9 @@ void UIManager::ShowGameOverUI() {
     SetOn(menuButtons, true);
     SetOn(settingsUI, false);
     SetOn(revivalUI, false);
+    // The share control is offered once a run has ended and there is a sharer to take its picture.
+    ScreenshotSharer* sharer = ScreenshotSharer::Instance();
+    SetOn(shareBtn, sharer && !sharer->disableSharing);
     engine::Random::InitState(engine::Random::Range(0, 10000));
 }
 

@@ -8,6 +8,7 @@
 #include "engine/ui/Animator.h"
 #include "engine/ui/Text.h"
 #include "game/run/GameState.h"
+#include "game/shell/ShareUIController.h"
 
 namespace game {
 
@@ -23,6 +24,7 @@ class UIManager : public engine::ComponentT<UIManager> {
     Obj rewardUI, settingsUI, soundOnBtn, soundOffBtn, musicOnBtn, musicOffBtn;
     std::vector<Obj> hearts;
     Obj revivalUI, watchRewardedAdBtn, shareBtn, storeUI, shareUI;
+    engine::Ref<ShareUIController> shareUIController;
     engine::Ref<engine::ui::Animator> scoreAnimator, dailyRewardAnimator;
     int currentHeartIndex = 0;
 
@@ -43,12 +45,26 @@ class UIManager : public engine::ComponentT<UIManager> {
     void GrabDailyReward();
     void ShowRewardUI(int reward);
     void HideRewardUI();
-    void ShowShareUI() {}  // sharing is switched off in this game
+    // Hands the picture captured at the wreck to the share screen and opens it (nothing when the
+    // screenshot sharer has sharing switched off).
+    void ShowShareUI();
     void HideShareUI() { SetOn(shareUI, false); }
     void ToggleSound();
     void ToggleMusic();
+    void RateApp();
+    void OpenTwitterPage();
+    void OpenFacebookPage();
     void ButtonClickSound();
     void ShowDailyRewardBtn();
+    // Rewarded ads, leaderboards and achievements are the platform's in this game.
+    void ShowWatchForCoinsBtn() {}
+    void WatchRewardedAdToEarnCoin() {}
+    void OnCompleteRewardedAdToEarnCoins() {}
+    void ShowLeaderboardUI() {}
+    void ShowAchievementsUI() {}
+    void WatchRewardedAdToRecover() {}
+    void OnCompleteRewardedAdToRecover() {}
+    void OnSkipRewardedAdToRecover() {}
 
     void Reset();
     void ShowStartUI();

@@ -1,0 +1,31 @@
+#pragma once
+// The game's own advertisement settings. They carry values only: in this game ads are the
+// platform's (its ads manager shows them). A persistent service: the first one becomes Instance
+// and survives scene loads, a later one removes its own object.
+#include "engine/core/GameObject.h"
+
+namespace game {
+
+enum class BannerAdPos { Top = 0, Bottom = 1 };
+
+class AdDisplayer : public engine::ComponentT<AdDisplayer> {
+  public:
+    static AdDisplayer* Instance() { return instance_; }
+
+    bool showBannerAd = true;
+    BannerAdPos bannerAdPosition = BannerAdPos::Bottom;
+    bool showInterstitialAd = true;
+    int gamesPerInterstitial = 3;
+    float showInterstitialDelay = 2.0f;
+    bool watchAdToEarnCoins = true;
+    int rewardedCoins = 50;
+
+  protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+  private:
+    static inline AdDisplayer* instance_ = nullptr;
+};
+
+}  // namespace game
