@@ -23,6 +23,7 @@
 #include "content/Scenes.h"
 #include "content/game/Autoplay.h"
 #include "content/game/GameScenes.h"
+#include "content/game/GameScreens.h"
 #include "content/game/GameTuning.h"
 #include "content/platform/PlatformSetup.h"
 #include "engine/audio/AudioSystem.h"
@@ -40,6 +41,7 @@
 #include "engine/ui/UiTestDriver.h"
 #include "game/run/GameManager.h"
 #include "platform/core/CheckServer.h"
+#include "platform/core/DeviceServices.h"
 #include "platform/core/EmbeddedServer.h"
 #include "platform/core/QuorvixManager.h"
 #include "platform/ui/shell/QuorvixUI.h"
@@ -113,6 +115,8 @@ int PlatformRun::Attach(Runtime& rt) {
         return kExitFailure;
     }
     if (!server) Log::Info("vanto: game API at {}", ConfiguredServer(config));
+    // Before the menu creates the platform core: push, advertising id, location, support chat.
+    platform::InstallDeviceServices();
     content::UsePlatform(config);
     platform::QuorvixManager::InstallHttpClient(rt, config);
     return 0;
@@ -237,6 +241,11 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed, 
             auto& bot = GameObject::Create("AutoplayBot").AddComponent<content::game::AutoplayBot>();
             bot.seed = static_cast<uint32_t>(seed);
         }
+        if (!o.show.empty() && !content::game::StageScreen(o.show)) {
+            std::fprintf(stderr, "vanto: --show: no screen \"%s\" (chooser, share or revival)\n",
+                         o.show.c_str());
+            return kExitUsage;
+        }
         const int frames = o.frames > 0 ? o.frames : 90;
         if (!RunFramesPressing(rt, o, frames - 1)) return kExitFailure;
         bool saved = false;
@@ -251,7 +260,8 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed, 
             result = kExitFailure;
         } else {
             std::printf("vanto: wrote %s (%dx%d) of scene %s after %d frames\n", o.screenshotPath.c_str(),
-                        Screen::width(), Screen::height(), scene.c_str(), frames);
+                        Screen::width(), Screen::height(), SceneManager::GetActiveScene().name().c_str(),
+                        frames);
             PrintSummary("gles3", scene, seed, rs->stats());
         }
     }
