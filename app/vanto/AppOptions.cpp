@@ -21,7 +21,7 @@ const char* Usage() {
            "       vanto --headless --autoplay [--seed N] [--runs K] [--tune NAME=VALUE ...]\n"
            "       vanto --screenshot FILE [--config FILE] [--scene NAME] [--frames N] [--seed N] [--size "
            "WxH]\n"
-           "             [--press-play | --autoplay]\n"
+           "             [--press-play | --autoplay | --show chooser|share|revival|gameover]\n"
            "       vanto --check-server URL|embedded\n"
            "The client configuration is --config FILE, else $VANTO_CONFIG, else quorvix-client.json in\n"
            "the user data folder if present, else the built-in defaults (the embedded game server).\n";
@@ -86,6 +86,10 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
             o.configPath = v;
         } else if (a == "--press-play") {
             o.pressPlay = true;
+        } else if (a == "--show") {
+            const char* v = value("a screen: chooser, share, revival or gameover");
+            if (!v) return false;
+            o.show = v;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--runs") {
@@ -127,6 +131,10 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
     }
     if (!o.configPath.empty() && (o.autoplay || !o.checkServerUrl.empty())) {
         error = "--config is for runs with the platform; --autoplay and --check-server do not use it";
+        return false;
+    }
+    if (!o.show.empty() && (o.screenshotPath.empty() || o.autoplay || o.pressPlay)) {
+        error = "--show is for a --screenshot of the game scene on its own";
         return false;
     }
     if (o.autoplay && !headless && o.screenshotPath.empty()) {

@@ -19,6 +19,9 @@ struct AppOptions {
     // The bot drives: headless runs play `runs` offline runs and print one line each;
     // screenshots show a run in progress.
     bool autoplay = false;
+    // --show: a screen of the game scene to reach before the screenshot ("chooser", "share", "revival",
+    // "gameover").
+    std::string show;
     int runs = 1;
     std::vector<std::string> tuning;  // "name=value" overrides of the game's tuning
     std::string checkServerUrl;       // a game-API base URL, or "embedded"

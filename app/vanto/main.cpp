@@ -242,7 +242,7 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed, 
             bot.seed = static_cast<uint32_t>(seed);
         }
         if (!o.show.empty() && !content::game::StageScreen(o.show)) {
-            std::fprintf(stderr, "vanto: --show: no screen \"%s\" (chooser, share or revival)\n",
+            std::fprintf(stderr, "vanto: --show: no screen \"%s\" (chooser, share, revival or gameover)\n",
                          o.show.c_str());
             return kExitUsage;
         }

@@ -235,7 +235,7 @@ class ShareCaption : public ComponentT<ShareCaption> {
 // share and close controls under it (beside it in landscape).
 void BuildShareScreen(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
     const bool landscape = Screen::isLandscape();
-    Image& screen = UiFactory::CreatePanel(root, "Share", Color(0.03f, 0.04f, 0.08f, 0.94f), false);
+    Image& screen = UiFactory::CreatePanel(root, "Share", Color(0.03f, 0.04f, 0.08f, 0.97f), false);
     Rt(screen).Stretch();
     ui.shareUI = screen.gameObject();
     Transform& st = screen.transform();
@@ -249,9 +249,9 @@ void BuildShareScreen(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
     GameObject& container = UiFactory::CreateObject(st, "Container");
     RectTransform& crt = Rt(container);
     if (landscape)
-        crt.SetAnchors({0.06f, 0.45f}, {0.62f, 0.45f});
+        crt.SetAnchors({0.05f, 0.45f}, {0.61f, 0.45f});
     else
-        crt.SetAnchors({0.2f, 0.53f}, {0.8f, 0.53f});
+        crt.SetAnchors({0.2f, 0.54f}, {0.8f, 0.54f});
     crt.pivot = {0.5f, 0.5f};
     crt.anchoredPosition = {0, 0};
     crt.sizeDelta = {0, 400};
@@ -284,16 +284,16 @@ void BuildShareScreen(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
 
     GameObject& toolbar = UiFactory::CreateObject(st, "Toolbar");
     if (landscape)
-        Rt(toolbar).Place({0.81f, 0.45f}, {0, 0}, {300, 190});
+        Rt(toolbar).Place({1, 0.45f}, {-36, 0}, {300, 190});
     else
-        Rt(toolbar).Place({0.5f, 0}, {0, 115}, {460, 190});
+        Rt(toolbar).Place({0.5f, 0}, {0, 16}, {460, 190});
     Transform& tb = toolbar.transform();
     Text& formatCaption = Label(tb, "Format", "FORMAT", 16, Color(1, 1, 1, 0.7f));
-    Rt(formatCaption).Place({0.5f, 1}, {0, -10}, {200, 20});
-    Button& png = ActionButton(tb, "PNG", "PICTURE", kInk, {0.5f, 1}, {-70, -50}, {130, 46}, [shareRef] {
+    Rt(formatCaption).Place({0.5f, 1}, {0, -8}, {200, 20});
+    Button& png = ActionButton(tb, "PNG", "PICTURE", kInk, {0.5f, 1}, {-70, -34}, {130, 46}, [shareRef] {
         if (auto* s = shareRef.get(); s && s->ImageType != ::game::ImageFormat::PNG) s->SwitchFormat();
     });
-    Button& gif = ActionButton(tb, "GIF", "CLIP", kInk, {0.5f, 1}, {70, -50}, {130, 46}, [shareRef] {
+    Button& gif = ActionButton(tb, "GIF", "CLIP", kInk, {0.5f, 1}, {70, -34}, {130, 46}, [shareRef] {
         if (auto* s = shareRef.get(); s && s->ImageType != ::game::ImageFormat::GIF) s->SwitchFormat();
     });
     for (Button* b : {&png, &gif}) {
@@ -301,10 +301,10 @@ void BuildShareScreen(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
         if (auto* t = b->gameObject().GetComponentInChildren<Text>()) t->color = Color::Hex(0x161A26);
         b->gameObject().GetComponent<Image>()->color = kInk;
     }
-    ActionButton(tb, "ShareButton", "SHARE", kGreen, {0.5f, 0}, {-72, 36}, {136, 64}, [shareRef] {
+    ActionButton(tb, "ShareButton", "SHARE", kGreen, {0.5f, 0}, {-72, 14}, {136, 64}, [shareRef] {
         if (auto* s = shareRef.get()) s->Share();
     });
-    MakeButton(tb, "Close", "CLOSE", kBlue, {0.5f, 0}, {72, 36}, {136, 64}, uiRef, &UIManager::HideShareUI);
+    MakeButton(tb, "Close", "CLOSE", kBlue, {0.5f, 0}, {72, 14}, {136, 64}, uiRef, &UIManager::HideShareUI);
 
     Text& status = Label(st, "Statusbar", "PREPARING...", 20, kInk);
     Rt(status).Place({0.5f, 0}, {0, 24}, {400, 30});
@@ -337,23 +337,23 @@ void BuildRevivalScreen(Transform& root, UIManager& ui) {
     Ref<::game::RevivalUIController> rref(revival);
 
     Image& card = UiFactory::CreatePanel(screen.transform(), "Card", Color(0.08f, 0.10f, 0.16f, 0.97f));
-    Rt(card).Place({0.5f, 0.5f}, {0, 10}, {440, 470});
+    Rt(card).Place({0.5f, 0.5f}, {0, 0}, {440, 500});
     Transform& ct = card.transform();
     Label(ct, "Heading", "WRECKED!", 40, kRed)
         .gameObject()
         .GetComponent<RectTransform>()
-        ->Place({0.5f, 1}, {0, -42}, {400, 50});
+        ->Place({0.5f, 1}, {0, -28}, {400, 48});
     Label(ct, "Question", "KEEP THIS RUN GOING?", 20, Color(1, 1, 1, 0.75f))
         .gameObject()
         .GetComponent<RectTransform>()
-        ->Place({0.5f, 1}, {0, -80}, {400, 28});
+        ->Place({0.5f, 1}, {0, -80}, {400, 26});
     Image& ring = UiFactory::CreatePanel(ct, "Ring", kGold, false);
     ring.sprite = UiFactory::CircleSprite();
-    Rt(ring).Place({0.5f, 1}, {0, -160}, {116, 116});
+    Rt(ring).Place({0.5f, 1}, {0, -120}, {104, 104});
     Image& disc = UiFactory::CreatePanel(ring.transform(), "Disc", Color::Hex(0x1B2436), false);
     disc.sprite = UiFactory::CircleSprite();
-    Rt(disc).Place({0.5f, 0.5f}, {0, 0}, {100, 100});
-    Text& count = Label(disc.transform(), "Count", "5", 58, kGold);
+    Rt(disc).Place({0.5f, 0.5f}, {0, 0}, {90, 90});
+    Text& count = Label(disc.transform(), "Count", "5", 52, kGold);
     Rt(count).Stretch();
     revival.countdownText = count;
     Image& bar = UiFactory::CreateProgressBar(ct, "TimeLeft", 1);
@@ -362,13 +362,13 @@ void BuildRevivalScreen(Transform& root, UIManager& ui) {
     bar.color = kGold;
     revival.countdownBar = bar;
 
-    Button& cont = ActionButton(ct, "Continue", "CONTINUE", kGreen, {0.5f, 0}, {0, 150}, {320, 84}, [rref] {
+    Button& cont = ActionButton(ct, "Continue", "CONTINUE", kGreen, {0.5f, 1}, {0, -280}, {340, 84}, [rref] {
         if (auto* r = rref.get()) r->Continue();
     });
     if (auto* t = cont.gameObject().GetComponentInChildren<Text>()) {
         t->alignment = TextAnchor::MiddleLeft;
-        Rt(*t).Stretch(28, 0, 110, 0);
-        t->fontSize = 32;
+        Rt(*t).Stretch(28, 0, 120, 0);
+        t->fontSize = 30;
     }
     Image& coin = UiFactory::CreatePanel(cont.transform(), "CoinIcon", kGold, false);
     coin.sprite = UiFactory::CircleSprite();
@@ -376,13 +376,13 @@ void BuildRevivalScreen(Transform& root, UIManager& ui) {
     Rt(coin).Place({1, 0.5f}, {-84, 0}, {30, 30});
     Text& price = Label(cont.transform(), "Price", "20", 30, kInk, TextAnchor::MiddleLeft);
     price.raycastTarget = false;
-    Rt(price).Place({1, 0.5f}, {-34, 0}, {60, 40});
+    Rt(price).Place({1, 0.5f}, {-26, 0}, {50, 40});
     revival.priceText = price;
     revival.continueButton = cont.gameObject();
     Text& balance = Label(ct, "Balance", "YOU HAVE 0", 18, Color(1, 1, 1, 0.7f));
-    Rt(balance).Place({0.5f, 0}, {0, 92}, {360, 24});
+    Rt(balance).Place({0.5f, 1}, {0, -376}, {360, 24});
     revival.balanceText = balance;
-    Button& no = ActionButton(ct, "NoThanks", "NO THANKS", Color(1, 1, 1, 0.08f), {0.5f, 0}, {0, 44},
+    Button& no = ActionButton(ct, "NoThanks", "NO THANKS", Color(1, 1, 1, 0.08f), {0.5f, 1}, {0, -414},
                               {220, 50}, [rref] {
                                   if (auto* r = rref.get()) r->NoThanks();
                               });
@@ -422,17 +422,17 @@ class ScreenStaging : public ComponentT<ScreenStaging> {
                 coins->AddCoins(offer->revivalPrice + 37 - coins->Coins());
         }
         if (gm->State() == ::game::GameState::Prepare && t_ > 0.2f) gm->StartGame();
-        if (gm->State() == ::game::GameState::Playing && t_ > 1.5f)
+        if (gm->State() == ::game::GameState::Playing && t_ > 5.0f)
             if (auto* car = gm->PlayerObject()->GetComponent<::game::PlayerController>())
                 car->TakeDamage(car->currentHealth);
         if (screen == "revival" && gm->State() == ::game::GameState::PreGameOver) done_ = true;
-        if (screen == "share") {
+        if (screen == "share" || screen == "gameover") {
             if (gm->State() == ::game::GameState::PreGameOver)
                 if (auto* offer = ::game::RevivalUIController::Instance()) offer->NoThanks();
             auto* sharer = ::game::ScreenshotSharer::Instance();
             if (gm->State() == ::game::GameState::GameOver && ui->menuButtons &&
                 ui->menuButtons->activeSelf() && sharer && sharer->captureCount() > 0) {
-                ui->ShowShareUI();
+                if (screen == "share") ui->ShowShareUI();
                 done_ = true;
             }
         }
@@ -602,7 +602,7 @@ void BuildGameScreens() {
 }
 
 bool StageScreen(const std::string& screen) {
-    if (screen != "chooser" && screen != "share" && screen != "revival") return false;
+    if (screen != "chooser" && screen != "share" && screen != "revival" && screen != "gameover") return false;
     GameObject::Create("ScreenStaging").AddComponent<ScreenStaging>().screen = screen;
     return true;
 }

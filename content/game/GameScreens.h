@@ -10,8 +10,9 @@ namespace content::game {
 void BuildGameScreens();
 
 // For screenshots of screens a run has to reach: drives the game scene just loaded to the screen
-// named "chooser" (the car chooser), "share" (the share preview after a wreck, about 4.5 s) or
-// "revival" (the revival offer after a wreck, about 4 s). False for another name.
+// named "chooser" (the car chooser), "share" (the share preview after a wreck, about 7.5 s) or
+// "revival" (the revival offer after a wreck, about 7.5 s); "gameover" is the game-over screen
+// the share preview opens from. False for another name.
 bool StageScreen(const std::string& screen);
 
 }  // namespace content::game

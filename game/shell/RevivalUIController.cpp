@@ -60,7 +60,8 @@ void RevivalUIController::Refresh() {
     if (auto* bar = countdownBar.get()) bar->fillAmount = countdownSeconds > 0 ? left / countdownSeconds : 0;
     if (auto* t = priceText.get()) t->SetText(std::to_string(revivalPrice));
     CoinManager* coins = CoinManager::Instance();
-    if (auto* t = balanceText.get()) t->SetText("YOU HAVE " + std::to_string(coins ? coins->Coins() : 0));
+    if (auto* t = balanceText.get())
+        t->SetText("YOU HAVE " + std::to_string(coins ? coins->Coins() : 0) + " COINS");
     if (auto* b = continueButton.get()) b->SetActive(CanAfford());
 }
 

@@ -69,7 +69,7 @@ engine::Task ScreenshotSharer::CRCaptureScreenshot() {
     if (target->ReadPixels(frame))
         CopyIntoScreenshot(frame);
     else
-        engine::Log::Warning("ScreenshotSharer: the capture could not be read back (no renderer)");
+        engine::Log::Info("ScreenshotSharer: the capture could not be read back (no renderer)");
     engine::RenderTexture::ReleaseTemporary(target);
 }
 

@@ -284,6 +284,7 @@ TEST_F(Capture, NothingIsCapturedWhenSharingIsOffOrTheFormatIsTheClip) {
 }
 
 TEST_F(Capture, WithoutARendererTheCaptureLogsAndLeavesNoImage) {
+    LogTap log;
     engine::Runtime bare;  // no render system
     auto& camGo = GameObject::Create("Main Camera");
     camGo.SetTag("MainCamera");
@@ -293,7 +294,7 @@ TEST_F(Capture, WithoutARendererTheCaptureLogsAndLeavesNoImage) {
     PlayerEvents::PlayerDied().Raise();
     bare.RunFrames(4);
     EXPECT_EQ(s.CapturedScreenshot(), nullptr);
-    EXPECT_EQ(WarningsContaining("could not be read back"), 1);
+    EXPECT_TRUE(log.Has("could not be read back"));
 }
 
 // --- Share screen --------------------------------------------------------------------------------
