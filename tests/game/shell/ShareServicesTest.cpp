@@ -283,9 +283,9 @@ TEST_F(Capture, NothingIsCapturedWhenSharingIsOffOrTheFormatIsTheClip) {
     }
 }
 
-TEST_F(Capture, WithoutARendererTheCaptureLogsAndLeavesNoImage) {
+TEST_F(Services, WithoutARendererTheCaptureLogsAndLeavesNoImage) {
     LogTap log;
-    engine::Runtime bare;  // no render system
+    engine::Runtime& bare = rt;  // no render system
     auto& camGo = GameObject::Create("Main Camera");
     camGo.SetTag("MainCamera");
     camGo.AddComponent<engine::Camera>();
