@@ -173,7 +173,10 @@ engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape
     canvas.sortOrder = 100;  // above the game's own screens
     canvas.referenceResolution = {static_cast<float>(layout.referenceWidth()),
                                   static_cast<float>(layout.referenceHeight())};
-    canvas.matchWidthOrHeight = landscape ? 1.0f : 0.0f;
+    // Scaled by the window's geometric mean: the template chosen by the configuration stays
+    // legible and unclipped when the window has the other orientation (a desktop window turned
+    // or resized), where matching the width alone would make a portrait canvas too tall to fit.
+    canvas.matchWidthOrHeight = 0.5f;
     root.AddComponent<PlatformCanvas>().layout = layout;
     auto& ui = root.AddComponent<QuorvixUI>();
     ui.tealColor = kTeal;

@@ -5,6 +5,7 @@
 #include "engine/core/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiTestDriver.h"
 #include "platform/ads/AdsManager.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -25,12 +27,16 @@ namespace {
 using engine::ui::UiTestDriver;
 using platform::QuorvixUI;
 
-class BackToGameTest : public platformtest::StoresFixture, public ::testing::WithParamInterface<bool> {
+// (landscape template, landscape window): the configuration picks the template, and a desktop
+// window may have the other orientation.
+class BackToGameTest : public platformtest::StoresFixture,
+                       public ::testing::WithParamInterface<std::tuple<bool, bool>> {
   protected:
     void SetUp() override {
         StoresFixture::SetUp();
-        landscape_ = GetParam();
-        engine::Screen::Set(landscape_ ? 960 : 540, landscape_ ? 540 : 960);
+        landscape_ = std::get<0>(GetParam());
+        const bool wide = std::get<1>(GetParam());
+        engine::Screen::Set(wide ? 960 : 540, wide ? 540 : 960);
         rt_ = std::make_unique<engine::Runtime>();
         ads_ = &engine::GameObject::Create("Ads").AddComponent<platform::AdsManager>();
         tmpl_ = engine::Template::Create("Canvas");
@@ -78,8 +84,24 @@ class BackToGameTest : public platformtest::StoresFixture, public ::testing::Wit
     QuorvixUI* ui_ = nullptr;
 };
 
-// Each window shows a readable title and a control that a player can tap; the tap leaves the
-// platform: no window stays open (none comes back with the next opening) and the banner returns.
+engine::Rect WorldRect(const std::string& path) {
+    auto* go = UiTestDriver().Find(path);
+    auto* rt = go ? go->GetComponent<engine::ui::RectTransform>() : nullptr;
+    return rt ? rt->worldRect() : engine::Rect{};
+}
+
+bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+}
+
+bool Inside(const engine::Rect& inner, const engine::Rect& outer) {
+    return inner.xMin() >= outer.xMin() && inner.yMin() >= outer.yMin() && inner.xMax() <= outer.xMax() &&
+           inner.yMax() <= outer.yMax();
+}
+
+// Each window shows a readable title and a control that a player can tap, laid out without
+// overlaps inside the window; the tap leaves the platform: no window stays open (none comes back
+// with the next opening) and the banner returns.
 TEST_P(BackToGameTest, EveryWindowHasATitleAndAControlBackToTheGame) {
     const auto windows = AllWindows();
     ASSERT_EQ(windows.size(), 27u);
@@ -95,6 +117,14 @@ TEST_P(BackToGameTest, EveryWindowHasATitleAndAControlBackToTheGame) {
         EXPECT_FALSE(title.empty());
         EXPECT_EQ(title.find("Window"), std::string::npos)
             << "a title for players, not an object name: " << title;
+        const engine::Rect screen = WorldRect("Platform");
+        const std::vector<engine::Rect> parts = {WorldRect(base + "/TitleBar"), WorldRect(base + "/Brand"),
+                                                 WorldRect(base + "/Note"), WorldRect(base + "/BackToGame")};
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_TRUE(Inside(parts[i], screen)) << "part " << i;
+            for (size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(Overlap(parts[i], parts[j])) << i << "/" << j;
+        }
         ASSERT_TRUE(driver.Click(base + "/BackToGame"));
         rt_->Step();
         EXPECT_FALSE(ui_->isUIenabled());
@@ -107,8 +137,12 @@ TEST_P(BackToGameTest, EveryWindowHasATitleAndAControlBackToTheGame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orientations, BackToGameTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Landscape" : "Portrait"; });
+INSTANTIATE_TEST_SUITE_P(Orientations, BackToGameTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()), [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Landscape" : "Portrait") +
+                                    "CanvasIn" + (std::get<1>(info.param) ? "Landscape" : "Portrait") +
+                                    "Window";
+                         });
 
 class CustomInputTest : public ::testing::Test {
   protected:
