@@ -328,6 +328,12 @@ int Run(const app::AppOptions& o) {
     // Only the menu carries the platform's bridge: runs that start elsewhere, and bot runs, play
     // without the platform.
     PlatformRun platformRun;
+    if (!o.configPath.empty() && scene != content::game::kMenuScene) {
+        std::fprintf(stderr,
+                     "vanto: --config: the platform starts with the menu; scene \"%s\" plays without it\n",
+                     scene.c_str());
+        return kExitUsage;
+    }
     if (!o.autoplay && scene == content::game::kMenuScene)
         if (const int rc = LoadPlatformConfig(o, platformRun)) return rc;
     switch (o.mode) {

@@ -164,6 +164,7 @@ TEST(VantoProgram, BadArgumentsAreRefused) {
           Case{"--press-play", "--press-play needs --headless or --screenshot"},
           Case{"--headless --autoplay --press-play", "choose one"},
           Case{"--headless --autoplay --config x.json", "--config is for runs with the platform"},
+          Case{"--headless --scene Demo --config x.json", "the platform starts with the menu"},
           Case{"--headless --scene Nowhere", "unknown scene \"Nowhere\" (known: "},
           Case{"--screenshot", "needs a file name"}, Case{"--size 10x", "--size"},
           Case{"--headless --screenshot x.png", "cannot take a --screenshot"},
