@@ -3,6 +3,7 @@
 // platform's (its ads manager shows them). A persistent service: the first one becomes Instance
 // and survives scene loads, a later one removes its own object.
 #include "engine/core/GameObject.h"
+#include "engine/core/SingleInstance.h"
 
 namespace game {
 
@@ -10,7 +11,7 @@ enum class BannerAdPos { Top = 0, Bottom = 1 };
 
 class AdDisplayer : public engine::ComponentT<AdDisplayer> {
   public:
-    static AdDisplayer* Instance() { return instance_; }
+    static AdDisplayer* Instance() { return instance_.get(); }
 
     bool showBannerAd = true;
     BannerAdPos bannerAdPosition = BannerAdPos::Bottom;
@@ -25,7 +26,7 @@ class AdDisplayer : public engine::ComponentT<AdDisplayer> {
     void OnDestroy() override;
 
   private:
-    static inline AdDisplayer* instance_ = nullptr;
+    static inline engine::SingleInstance<AdDisplayer> instance_;
 };
 
 }  // namespace game

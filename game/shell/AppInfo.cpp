@@ -3,18 +3,11 @@
 namespace game {
 
 void AppInfo::Awake() {
-    if (instance_ && instance_ != this) {
-        // Removed at the end of the frame: an immediate destroy would pull the object away from
-        // under the code that is adding this component.
-        engine::Destroy(gameObject());
-        return;
-    }
-    instance_ = this;
-    if (!transform().parent()) engine::DontDestroyOnLoad(gameObject());
+    instance_.Claim(*this);
 }
 
 void AppInfo::Start() {
-    if (linksCompleted_ || instance_ != this) return;
+    if (linksCompleted_ || instance_.get() != this) return;
     APPSTORE_LINK += APPSTORE_ID;
     PLAYSTORE_LINK += BUNDLE_ID;
     APPSTORE_SHARE_LINK += APPSTORE_ID;
@@ -25,7 +18,7 @@ void AppInfo::Start() {
 }
 
 void AppInfo::OnDestroy() {
-    if (instance_ == this) instance_ = nullptr;
+    instance_.Release(*this);
 }
 
 }  // namespace game

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SingleInstance.h"
 
 namespace game {
 
 class AppInfo : public engine::ComponentT<AppInfo> {
   public:
-    static AppInfo* Instance() { return instance_; }
+    static AppInfo* Instance() { return instance_.get(); }
     static constexpr const char* kDefaultAppName = "[YOUR_APP_NAME]";
 
     std::string APP_NAME = kDefaultAppName;
@@ -39,7 +40,7 @@ class AppInfo : public engine::ComponentT<AppInfo> {
     void OnDestroy() override;
 
   private:
-    static inline AppInfo* instance_ = nullptr;
+    static inline engine::SingleInstance<AppInfo> instance_;
     bool linksCompleted_ = false;
 };
 

@@ -7,16 +7,11 @@
 namespace game {
 
 void CharacterManager::Awake() {
-    if (instance_ && instance_ != this) {
-        engine::DestroyImmediate(gameObject());
-        return;
-    }
-    instance_ = this;
-    if (!transform().parent()) engine::DontDestroyOnLoad(gameObject());
+    instance_.Claim(*this);
 }
 
 void CharacterManager::OnDestroy() {
-    if (instance_ == this) instance_ = nullptr;
+    instance_.Release(*this);
 }
 
 int CharacterManager::CurrentCharacterIndex() const {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SingleInstance.h"
 
 namespace game {
 
@@ -12,7 +13,7 @@ class Character;
 class CharacterManager : public engine::ComponentT<CharacterManager> {
   public:
     static constexpr const char* CURRENT_CHARACTER_KEY = "VANTO_CURRENT_CHARACTER";
-    static CharacterManager* Instance() { return instance_; }
+    static CharacterManager* Instance() { return instance_.get(); }
 
     // Each template's root carries a Character.
     std::vector<std::shared_ptr<engine::Template>> characters;
@@ -29,7 +30,7 @@ class CharacterManager : public engine::ComponentT<CharacterManager> {
     void OnDestroy() override;
 
   private:
-    static inline CharacterManager* instance_ = nullptr;
+    static inline engine::SingleInstance<CharacterManager> instance_;
 };
 
 }  // namespace game

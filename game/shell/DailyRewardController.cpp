@@ -42,16 +42,11 @@ Ticks DailyRewardController::UtcOffsetAt(Ticks utc) {
 }
 
 void DailyRewardController::Awake() {
-    if (instance_ && instance_ != this) {
-        engine::DestroyImmediate(gameObject());
-        return;
-    }
-    instance_ = this;
-    if (!transform().parent()) engine::DontDestroyOnLoad(gameObject());
+    instance_.Claim(*this);
 }
 
 void DailyRewardController::OnDestroy() {
-    if (instance_ == this) instance_ = nullptr;
+    instance_.Release(*this);
 }
 
 Ticks DailyRewardController::NextRewardTime() const {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SingleInstance.h"
 #include "game/shell/BinaryDate.h"
 
 namespace game {
@@ -15,7 +16,7 @@ class DailyRewardController : public engine::ComponentT<DailyRewardController> {
     static constexpr const char* NextRewardTimePPK = "VANTO_NEXT_DAILY_REWARD_TIME";
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    static DailyRewardController* Instance() { return instance_; }
+    static DailyRewardController* Instance() { return instance_.get(); }
 
     bool disable = false;
     int rewardIntervalHours = 6;
@@ -51,7 +52,7 @@ class DailyRewardController : public engine::ComponentT<DailyRewardController> {
     void OnDestroy() override;
 
   private:
-    static inline DailyRewardController* instance_ = nullptr;
+    static inline engine::SingleInstance<DailyRewardController> instance_;
 };
 
 }  // namespace game

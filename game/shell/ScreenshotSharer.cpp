@@ -13,19 +13,12 @@
 namespace game {
 
 void ScreenshotSharer::Awake() {
-    if (instance_ && instance_ != this) {
-        // Removed at the end of the frame: an immediate destroy would pull the object away from
-        // under the code that is adding this component.
-        engine::Destroy(gameObject());
-        return;
-    }
-    instance_ = this;
+    if (!instance_.Claim(*this)) return;
     sharedImageFormat = SharedImageType::PNG;
-    if (!transform().parent()) engine::DontDestroyOnLoad(gameObject());
 }
 
 void ScreenshotSharer::OnEnable() {
-    if (instance_ != this) return;
+    if (instance_.get() != this) return;
     stateH_ = GameManager::GameStateChanged().Add(
         [this](GameState n, GameState o) { GameManager_GameStateChanged(n, o); });
     diedH_ = PlayerEvents::PlayerDied().Add([this] { PlayerController_PlayerDied(); });
@@ -38,7 +31,7 @@ void ScreenshotSharer::OnDisable() {
 }
 
 void ScreenshotSharer::OnDestroy() {
-    if (instance_ == this) instance_ = nullptr;
+    instance_.Release(*this);
 }
 
 void ScreenshotSharer::PlayerController_PlayerDied() {

@@ -12,6 +12,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SingleInstance.h"
 #include "engine/render/Texture.h"
 #include "game/run/GameState.h"
 
@@ -21,7 +22,7 @@ enum class SharedImageType { PNG = 0, GIF = 1, Both = 2 };
 
 class ScreenshotSharer : public engine::ComponentT<ScreenshotSharer> {
   public:
-    static ScreenshotSharer* Instance() { return instance_; }
+    static ScreenshotSharer* Instance() { return instance_.get(); }
     static constexpr const char* kDefaultShareMessage =
         "Awesome! I've just scored [score] in [AppName]! [#AppName]";
 
@@ -49,7 +50,7 @@ class ScreenshotSharer : public engine::ComponentT<ScreenshotSharer> {
   private:
     void CopyIntoScreenshot(const engine::render::Texture& frame);
 
-    static inline ScreenshotSharer* instance_ = nullptr;
+    static inline engine::SingleInstance<ScreenshotSharer> instance_;
     std::shared_ptr<engine::render::Texture> captured_;
     int captures_ = 0;
     engine::EventHandle diedH_ = 0, stateH_ = 0;

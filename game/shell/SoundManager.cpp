@@ -16,12 +16,7 @@ engine::Event<bool>& SoundManager::SoundStatusChanged() {
 }
 
 void SoundManager::Awake() {
-    if (instance_ && instance_ != this) {
-        engine::DestroyImmediate(gameObject());
-        return;
-    }
-    instance_ = this;
-    if (!transform().parent()) engine::DontDestroyOnLoad(gameObject());
+    instance_.Claim(*this);
 }
 
 void SoundManager::Start() {
@@ -30,7 +25,7 @@ void SoundManager::Start() {
 }
 
 void SoundManager::OnDestroy() {
-    if (instance_ == this) instance_ = nullptr;
+    instance_.Release(*this);
 }
 
 void SoundManager::RemapReferences(const engine::CloneMap& map) {

@@ -5,6 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SingleInstance.h"
 
 namespace game {
 
@@ -23,7 +24,7 @@ class SoundManager : public engine::ComponentT<SoundManager> {
     static constexpr const char* SOUND_PREF_KEY = "SoundPreference";
     static constexpr int MUSIC_ON = 1, MUSIC_OFF = 0, SOUND_ON = 1, SOUND_OFF = 0;
 
-    static SoundManager* Instance() { return instance_; }
+    static SoundManager* Instance() { return instance_.get(); }
     static engine::Event<bool>& MusicStatusChanged();
     static engine::Event<bool>& SoundStatusChanged();
 
@@ -61,7 +62,7 @@ class SoundManager : public engine::ComponentT<SoundManager> {
     void OnDestroy() override;
 
   private:
-    static inline SoundManager* instance_ = nullptr;
+    static inline engine::SingleInstance<SoundManager> instance_;
 };
 
 }  // namespace game

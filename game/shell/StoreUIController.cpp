@@ -7,16 +7,11 @@
 namespace game {
 
 void InAppPurchaser::Awake() {
-    if (instance_ && instance_ != this) {
-        engine::DestroyImmediate(gameObject());
-        return;
-    }
-    instance_ = this;
-    if (!transform().parent()) engine::DontDestroyOnLoad(gameObject());
+    instance_.Claim(*this);
 }
 
 void InAppPurchaser::OnDestroy() {
-    if (instance_ == this) instance_ = nullptr;
+    instance_.Release(*this);
 }
 
 void StoreUIController::Start() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SingleInstance.h"
 
 namespace game {
 
@@ -18,7 +19,7 @@ struct CoinPack {
 // The game's own catalogue of coin packs (not the platform's token store). A persistent service.
 class InAppPurchaser : public engine::ComponentT<InAppPurchaser> {
   public:
-    static InAppPurchaser* Instance() { return instance_; }
+    static InAppPurchaser* Instance() { return instance_.get(); }
     std::vector<CoinPack> coinPacks;
 
   protected:
@@ -26,7 +27,7 @@ class InAppPurchaser : public engine::ComponentT<InAppPurchaser> {
     void OnDestroy() override;
 
   private:
-    static inline InAppPurchaser* instance_ = nullptr;
+    static inline engine::SingleInstance<InAppPurchaser> instance_;
 };
 
 class StoreUIController : public engine::ComponentT<StoreUIController> {
