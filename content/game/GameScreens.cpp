@@ -39,7 +39,7 @@ namespace {
 
 const Color kInk = Color::Hex(0xFFFFFF), kGold = Color::Hex(0xFFC300), kRed = Color::Hex(0xEF233C),
             kPanel = Color(0.08f, 0.10f, 0.16f, 0.82f), kBlue = Color::Hex(0x3D7BFF),
-            kGreen = Color::Hex(0x2BC48A);
+            kGreen = Color::Hex(0x2BC48A), kTeal = Color::Hex(0x1FB5A6);
 
 Text& Label(Transform& parent, const char* name, const std::string& text, float size, Color color,
             TextAnchor anchor = TextAnchor::MiddleCenter, bool bold = true) {
@@ -520,12 +520,22 @@ void BuildGameScreens() {
     GameObject& menu = UiFactory::CreateObject(root, "MenuButtons");
     Rt(menu).Place({0.5f, 0}, {0, 60}, {520, 80});
     ui.menuButtons = menu;
-    MakeButton(menu.transform(), "Settings", "SETTINGS", kPanel, {0.5f, 0.5f}, {-170, 0}, {160, 60}, uiRef,
+    // The tournaments control opens the platform over the game: a row of its own above the others
+    // in portrait, a fourth button of the row in landscape, where the height is short.
+    const bool wide = Screen::isLandscape();
+    const float step = wide ? 200.0f : 170.0f, rowX = wide ? -step / 2 : 0.0f;
+    const Vector2 size{wide ? 190.0f : 160.0f, 60};
+    MakeButton(menu.transform(), "Settings", "SETTINGS", kPanel, {0.5f, 0.5f}, {rowX - step, 0}, size, uiRef,
                &UIManager::ShowSettingsUI);
-    MakeButton(menu.transform(), "Cars", "CARS", kPanel, {0.5f, 0.5f}, {0, 0}, {160, 60}, uiRef,
+    MakeButton(menu.transform(), "Cars", "CARS", kPanel, {0.5f, 0.5f}, {rowX, 0}, size, uiRef,
                &UIManager::ShowCharacterSelectionScene);
-    MakeButton(menu.transform(), "Store", "STORE", kPanel, {0.5f, 0.5f}, {170, 0}, {160, 60}, uiRef,
+    MakeButton(menu.transform(), "Store", "STORE", kPanel, {0.5f, 0.5f}, {rowX + step, 0}, size, uiRef,
                &UIManager::ShowStoreUI);
+    Button& tournaments = MakeButton(menu.transform(), "Tournaments", "TOURNAMENTS", kTeal,
+                                     wide ? Vector2{0.5f, 0.5f} : Vector2{0.5f, 1},
+                                     wide ? Vector2{rowX + 2 * step, 0} : Vector2{0, 56},
+                                     wide ? size : Vector2{330, 60}, uiRef, &UIManager::OpenQuorvix);
+    if (wide) tournaments.gameObject().GetComponentInChildren<Text>()->fontSize = 20;
 
     ui.shareBtn = MakeButton(root, "ShareRun", "SHARE", kBlue, {0.5f, 0.375f}, {0, 0}, {220, 64}, uiRef,
                              &UIManager::ShowShareUI)

@@ -119,8 +119,9 @@ TEST_F(PlatformInGameTest, MenuPlayOpensThePlatformOverTheGameAndItsControlRetur
     EXPECT_FALSE(UI().isUIenabled());
 }
 
-// The game's own open-platform control reaches the same bridge; with a stored session the lobby
-// opens. A menu loaded again brings a second bridge, which goes away without a second core.
+// The game's own open-platform control (the start screen's tournaments button) reaches the same bridge; with
+// a stored session the lobby opens. A menu loaded again brings a second bridge, which goes away without a
+// second core.
 TEST_F(PlatformInGameTest, GameOpensThePlatformAgainAndMenuReloadsKeepOneCore) {
     LoadMenu();
     auto* bridge = platform::QuorvixHelper::Instance();
@@ -130,9 +131,7 @@ TEST_F(PlatformInGameTest, GameOpensThePlatformAgainAndMenuReloadsKeepOneCore) {
     rt_->Step();
 
     platform::QuorvixPrefs::SetAccessToken("a-session");
-    auto uiManagers = engine::FindObjectsOfType<::game::UIManager>();
-    ASSERT_EQ(uiManagers.size(), 1u);
-    uiManagers[0]->OpenQuorvix();
+    ASSERT_TRUE(Click("MainCanvas/MenuButtons/Tournaments"));
     rt_->Step();
     EXPECT_TRUE(UI().isUIenabled());
     EXPECT_TRUE(UI().tournamentLobbyScreenUI->IsWindowActive("TournamentLobbyWindow"));
