@@ -8,42 +8,78 @@
 #include "content/game/GameTuning.h"
 #include "engine/core/GameObject.h"
 
+namespace game {
+class PlayerController;
+}
+
 namespace content {
 
 struct AutoplayRun {
     int score = 0;
-    int coins = 0;       // coins gained during the run
-    double seconds = 0;  // simulated seconds from the scene load to the game over
-    int64_t physicsSteps = 0;
-    bool finished = false;  // ended by a game over (not by the time cap)
+    int coins = 0;             // coins gained during the run
+    double seconds = 0;        // simulated seconds from the scene load to the wreck (or the time cap)
+    int64_t physicsSteps = 0;  // physics steps up to the wreck
+    bool finished = false;     // ended by a wreck (not by the time cap)
 };
 
-// Plays `runs` runs, each in a fresh headless runtime seeded with seed + run index, with its own
-// scratch settings store (nothing of the player's own is read or written), and prints one line per
-// run to `out`:  run 1: score 123 coins 2 seconds 41.20 steps 2060
-// Runs are capped at maxSeconds of simulated time.
+// Plays `runs` runs, each in a fresh headless runtime seeded with seed + 1000003 x run index, with
+// its own scratch settings store (nothing of the player's own is read or written), and prints one
+// line per run to `out`:  run 1: score 123 coins 2 seconds 41.20 steps 2060
+// A run lasts until the car is wrecked, at most maxSeconds of simulated time.
 std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tuning, std::ostream& out,
-                                     double maxSeconds = 900);
+                                     double maxSeconds = 300);
 
 namespace game {
 
-// The bot: holds a turn away from the nearest pursuer ahead, otherwise weaves at random (its own
-// generator, so the game's sequence is not disturbed), never holding one turn long enough for a
-// grenade.
+// The bot. Every few physics steps it looks at the pursuers and the landed or landing obstacles
+// around the car, plays a few dozen short control plans (hold left, hold right or release, then
+// switch once) forward for about a second with the pursuers' own homing rule, and keeps the plan
+// whose outcome is best: no straight or steep hit and no obstacle, a glancing hit or two pursuers
+// crashing into each other where one can be had, and room around the car at the end. It only
+// holds or releases the left or right half of the screen, reads the scene and never holds one turn
+// long enough for a grenade. Its choices are deterministic: ties between plans are broken by its
+// own generator (from `seed`), and it reads no clock.
 class AutoplayBot : public engine::ComponentT<AutoplayBot> {
   public:
     uint32_t seed = 1;
     int64_t physicsSteps = 0;
 
+    // A plan: hold `first` (-1 left, 0 release, +1 right) for `firstSteps` steps, then `then`.
+    struct Plan {
+        int8_t first = 0, then = 0;
+        int16_t firstSteps = 0;
+        int Control(int step) const { return step < firstSteps ? first : then; }
+    };
+
   protected:
-    void FixedUpdate() override { ++physicsSteps; }
+    void FixedUpdate() override;
     void Update() override;
 
   private:
+    struct Pursuer {
+        float x, z, fx, fz, speed, turn;
+        float speedStep, turnStep, maxSpeed, maxTurn, flank, follow2;
+    };
+    struct Block {
+        float x, z, hx, hz;
+        int landsIn;  // physics steps until it can hurt (0: landed)
+    };
+
     uint32_t Next();
-    float held_ = 0;      // seconds the current turn has been held
-    float decideIn_ = 0;  // seconds until the next decision
-    int side_ = 0;        // -1 left, +1 right, 0 straight
+    void Scan(const engine::Vector3& carPos);
+    void Replan(const engine::GameObject& car, const ::game::PlayerController& pc, int applied);
+    float Score(const Plan& plan, int applied, float carX, float carZ, float carFx, float carFz, float turnC,
+                float turnS, float carStep, bool* risky) const;
+    void Press(int side);
+
+    std::vector<engine::Ref<engine::GameObject>> pursuerObjects_, obstacleObjects_;
+    std::vector<Pursuer> pursuers_;
+    std::vector<Block> blocks_;
+    Plan plan_;
+    int planStep_ = 0;
+    int replanIn_ = 0;
+    int scanIn_ = 0;
+    int side_ = 0;  // the control held now
 };
 
 }  // namespace game

@@ -18,19 +18,28 @@
 
 using namespace content;
 
-TEST(Autoplay, SameSeedGivesTheSameLinesAndRunsEndInAGameOver) {
+// Runs capped at 40 s: the same seed gives the same lines, another seed other lines, and the bot
+// lasts the whole 40 s in most runs (a bot that only turns away from the nearest pursuer is
+// wrecked within about 8 s).
+TEST(Autoplay, SameSeedGivesTheSameLinesAndTheBotSurvives) {
+    constexpr double cap = 40;
     std::ostringstream a, b, c;
-    const auto first = RunAutoplay(7, 2, GameTuning{}, a);
-    RunAutoplay(7, 2, GameTuning{}, b);
-    RunAutoplay(8, 1, GameTuning{}, c);
+    const auto first = RunAutoplay(7, 2, GameTuning{}, a, cap);
+    RunAutoplay(7, 2, GameTuning{}, b, cap);
+    const auto other = RunAutoplay(8, 1, GameTuning{}, c, cap);
     EXPECT_EQ(a.str(), b.str());
     ASSERT_EQ(first.size(), 2u);
-    for (const auto& r : first) {
-        EXPECT_TRUE(r.finished);
+    ASSERT_EQ(other.size(), 1u);
+    int lasted = 0;
+    for (const auto& r : {first[0], first[1], other[0]}) {
         EXPECT_GT(r.score, 0);
         EXPECT_GT(r.physicsSteps, 100);
         EXPECT_NEAR(r.seconds, r.physicsSteps * 0.02, 1.0);
+        // A run ends at its wreck, or at the cap.
+        EXPECT_EQ(r.finished, r.seconds < cap) << r.seconds;
+        lasted += !r.finished;
     }
+    EXPECT_GE(lasted, 2);
     EXPECT_NE(a.str().substr(0, a.str().find('\n')), c.str().substr(0, c.str().find('\n')));
     std::cout << a.str() << c.str();
 }
