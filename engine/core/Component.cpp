@@ -12,15 +12,33 @@ Component::Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
 
 Component::~Component() {
     if (auto* rt = Runtime::TryCurrent()) {
-        if (liveSlot_ >= 0) rt->ComponentLeftLive(*this);
+        if (live_) rt->ComponentLeftLive(*this);
         for (auto h : std::vector<TaskHandle>(tasks_)) rt->StopTask(h);
     }
 }
 
-Transform& Component::transform() const { return owner_->transform(); }
-const std::string& Component::name() const { return owner_->name; }
-const std::string& Component::tag() const { return owner_->tag(); }
-bool Component::CompareTag(std::string_view t) const { return owner_->CompareTag(t); }
+void Component::FixedUpdate() {
+    frameCalls_ &= ~(1u << 0);
+}
+void Component::Update() {
+    frameCalls_ &= ~(1u << 1);
+}
+void Component::LateUpdate() {
+    frameCalls_ &= ~(1u << 2);
+}
+
+Transform& Component::transform() const {
+    return owner_->transform();
+}
+const std::string& Component::name() const {
+    return owner_->name;
+}
+const std::string& Component::tag() const {
+    return owner_->tag();
+}
+bool Component::CompareTag(std::string_view t) const {
+    return owner_->CompareTag(t);
+}
 
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
@@ -66,7 +84,8 @@ void Component::Refresh() {
 
 TaskHandle Component::StartTask(Task task) {
     if (!live_) {
-        Log::Warning("{}: a task cannot start on an inactive or disabled component", owner_ ? owner_->name : "?");
+        Log::Warning("{}: a task cannot start on an inactive or disabled component",
+                     owner_ ? owner_->name : "?");
         return {};
     }
     return Runtime::Current().StartTaskFor(this, std::move(task));
@@ -91,7 +110,9 @@ Task InvokeAfter(std::function<void()> fn, float delay) {
 }
 }  // namespace
 
-TaskHandle Component::Invoke(std::function<void()> fn, float delay) { return StartTask(InvokeAfter(std::move(fn), delay)); }
+TaskHandle Component::Invoke(std::function<void()> fn, float delay) {
+    return StartTask(InvokeAfter(std::move(fn), delay));
+}
 
 Object* CloneMap::Find(const Object* original) const {
     for (const auto& [from, to] : pairs_)

@@ -5,6 +5,7 @@
 // LateUpdate, and at the end OnDisable and OnDestroy. A disabled component, or one on an
 // inactive object, gets no calls and its tasks stop. Once Destroy is requested for it (or its
 // object) it gets no further per-frame calls; OnDisable/OnDestroy run when the destroy takes effect.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,7 +23,7 @@ class CloneMap;
 class Collider;  // engine/physics
 
 class Component : public Object {
-public:
+  public:
     Component() = default;
     Component(const Component& o);  // copies the values, none of the engine state
     ~Component() override;
@@ -58,28 +59,34 @@ public:
     virtual void OnTriggerStay(Collider& /*other*/) {}
     virtual void OnTriggerExit(Collider& /*other*/) {}
 
-protected:
+  protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class GameObject;
     friend class Runtime;
+    // The per-frame call-backs. Override them in any section; they are private here so that no
+    // override can call these empty defaults: a default that runs tells the frame loop the class
+    // has no such call-back, and the component is left out of that loop from then on.
+    virtual void FixedUpdate();
+    virtual void Update();
+    virtual void LateUpdate();
+
     // Brings the engine state in line with the object and the enabled flag.
     void Refresh();
     GameObject* owner_ = nullptr;  // the owning object outlives its components
     bool enabled_ = true;
     bool awoken_ = false;
-    bool live_ = false;   // OnEnable called and OnDisable not yet
+    bool live_ = false;  // OnEnable called and OnDisable not yet
     bool started_ = false;
     bool pendingDestroy_ = false;
-    int liveSlot_ = -1;
+    // Which per-frame call-backs the class may have (one bit per frame loop), cleared by the defaults.
+    uint8_t frameCalls_ = 0b111;
+    int liveSlot_[3] = {-1, -1, -1};  // places in the runtime's frame loops
     std::vector<TaskHandle> tasks_;
 };
 
@@ -87,7 +94,7 @@ private:
 //   class Spinner : public engine::ComponentT<Spinner> { ... };
 template <class Derived, class Base = Component>
 class ComponentT : public Base {
-public:
+  public:
     using Base::Base;
     std::shared_ptr<Component> CloneComponent() const override {
         return std::make_shared<Derived>(static_cast<const Derived&>(*this));
@@ -96,7 +103,7 @@ public:
 
 // Maps objects of an original hierarchy to their copies.
 class CloneMap {
-public:
+  public:
     template <class T>
     Ref<T> Remap(const Ref<T>& ref) const {
         T* t = ref.get();
@@ -107,7 +114,7 @@ public:
     Object* Find(const Object* original) const;
     void Add(const Object* original, Object* copy) { pairs_.emplace_back(original, copy); }
 
-private:
+  private:
     std::vector<std::pair<const Object*, Object*>> pairs_;
 };
 

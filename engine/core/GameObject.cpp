@@ -91,8 +91,8 @@ std::shared_ptr<GameObject> GameObject::CloneTree(const GameObject& original, Cl
     return go;
 }
 
-GameObject& GameObject::Instantiate(const GameObject& original, Transform* parent, const Vector3* worldPosition,
-                                    const Quaternion* worldRotation) {
+GameObject& GameObject::Instantiate(const GameObject& original, Transform* parent,
+                                    const Vector3* worldPosition, const Quaternion* worldRotation) {
     CloneMap map;
     std::vector<Component*> cloned;
     auto root = CloneTree(original, map, cloned);
@@ -115,7 +115,9 @@ GameObject& GameObject::Instantiate(const GameObject& original, Transform* paren
     return *root;
 }
 
-std::shared_ptr<Template> Template::Create(std::string name) { return std::make_shared<Template>(std::move(name)); }
+std::shared_ptr<Template> Template::Create(std::string name) {
+    return std::make_shared<Template>(std::move(name));
+}
 
 Template::Template(std::string name) : root_(std::make_shared<GameObject>(std::move(name))) {
     root_->inTemplate_ = true;
@@ -127,7 +129,8 @@ GameObject& Instantiate(const Template& original, Vector3 position, Quaternion r
 GameObject& Instantiate(const Template& original, Transform* parent) {
     return GameObject::Instantiate(original.root(), parent, nullptr, nullptr);
 }
-GameObject& Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
+GameObject& Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
+                        Transform* parent) {
     return GameObject::Instantiate(original, parent, &position, &rotation);
 }
 GameObject& Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
@@ -137,13 +140,21 @@ GameObject& Instantiate(const GameObject& original, Transform* parent, bool worl
     return GameObject::Instantiate(original, parent, &p, &r);
 }
 
-void Destroy(GameObject& obj, float delay) { Runtime::Current().QueueDestroy(obj.shared_from_this(), delay); }
+void Destroy(GameObject& obj, float delay) {
+    Runtime::Current().QueueDestroy(obj.shared_from_this(), delay);
+}
 void Destroy(Component& component, float delay) {
     Runtime::Current().QueueDestroy(component.shared_from_this(), delay);
 }
-void DestroyImmediate(GameObject& obj) { Runtime::Current().DestroyNow(obj); }
-void DestroyImmediate(Component& component) { Runtime::Current().DestroyNow(component); }
-void DontDestroyOnLoad(GameObject& obj) { Runtime::Current().DontDestroyOnLoad(obj); }
+void DestroyImmediate(GameObject& obj) {
+    Runtime::Current().DestroyNow(obj);
+}
+void DestroyImmediate(Component& component) {
+    Runtime::Current().DestroyNow(component);
+}
+void DontDestroyOnLoad(GameObject& obj) {
+    Runtime::Current().DontDestroyOnLoad(obj);
+}
 
 namespace {
 void Walk(GameObject& go, const std::function<void(GameObject&)>& fn, bool includeInactive) {
@@ -162,27 +173,39 @@ void ForEachGameObject(const std::function<void(GameObject&)>& fn, bool includeI
     }
 }
 
+void detail::ForEachGameObjectReadOnly(const std::function<void(GameObject&)>& fn, bool includeInactive) {
+    Runtime& rt = Runtime::Current();
+    for (Scene* s : {&rt.activeScene(), &rt.persistentScene()})
+        for (const auto& r : s->roots()) Walk(*r, fn, includeInactive);
+}
+
 GameObject* FindGameObject(std::string_view name) {
     GameObject* found = nullptr;
-    ForEachGameObject([&](GameObject& go) {
-        if (!found && go.name == name) found = &go;
-    });
+    detail::ForEachGameObjectReadOnly(
+        [&](GameObject& go) {
+            if (!found && go.name == name) found = &go;
+        },
+        false);
     return found;
 }
 
 GameObject* FindWithTag(std::string_view tag) {
     GameObject* found = nullptr;
-    ForEachGameObject([&](GameObject& go) {
-        if (!found && go.CompareTag(tag)) found = &go;
-    });
+    detail::ForEachGameObjectReadOnly(
+        [&](GameObject& go) {
+            if (!found && go.CompareTag(tag)) found = &go;
+        },
+        false);
     return found;
 }
 
 std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) {
     std::vector<GameObject*> out;
-    ForEachGameObject([&](GameObject& go) {
-        if (go.CompareTag(tag)) out.push_back(&go);
-    });
+    detail::ForEachGameObjectReadOnly(
+        [&](GameObject& go) {
+            if (go.CompareTag(tag)) out.push_back(&go);
+        },
+        false);
     return out;
 }
 
@@ -208,7 +231,9 @@ int LayerMask::NameToLayer(std::string_view name) {
     return -1;
 }
 
-std::string LayerMask::LayerToName(int layer) { return layer >= 0 && layer < 32 ? LayerNames()[layer] : ""; }
+std::string LayerMask::LayerToName(int layer) {
+    return layer >= 0 && layer < 32 ? LayerNames()[layer] : "";
+}
 
 void LayerMask::SetLayerName(int layer, std::string name) {
     if (layer >= 0 && layer < 32) LayerNames()[layer] = std::move(name);

@@ -18,7 +18,7 @@ class Scene;
 class Template;
 
 class GameObject final : public Object {
-public:
+  public:
     // Creates an object in the scene being built, or else the active scene (at its root).
     static GameObject& Create(std::string name = "GameObject");
     // Creates an object under `parent`, in the parent's scene or template.
@@ -60,6 +60,12 @@ public:
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->pendingDestroy_) return t;
         return nullptr;
     }
+    // Calls f(T*) for each component of type T, as GetComponents lists them.
+    template <class T, class F>
+    void ForEachComponent(F&& f) const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->pendingDestroy_) f(t);
+    }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
@@ -72,7 +78,8 @@ public:
         if (!includeInactive && !activeInHierarchy_ && !inTemplate_) return nullptr;
         if (T* t = GetComponent<T>()) return t;
         for (int i = 0; i < transform_.childCount(); ++i)
-            if (T* t = transform_.GetChild(i).gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+            if (T* t = transform_.GetChild(i).gameObject().GetComponentInChildren<T>(includeInactive))
+                return t;
         return nullptr;
     }
     template <class T>
@@ -98,10 +105,10 @@ public:
 
     // Copies `original` with its children and component values under `parent` (or at the root of
     // the target scene), at the given world pose or, without one, with the original's local pose.
-    static GameObject& Instantiate(const GameObject& original, Transform* parent, const Vector3* worldPosition,
-                                   const Quaternion* worldRotation);
+    static GameObject& Instantiate(const GameObject& original, Transform* parent,
+                                   const Vector3* worldPosition, const Quaternion* worldRotation);
 
-private:
+  private:
     friend class Component;
     friend class Transform;
     friend class Runtime;
@@ -115,10 +122,10 @@ private:
     static std::shared_ptr<GameObject> CloneTree(const GameObject& original, CloneMap& map,
                                                  std::vector<Component*>& cloned);
 
+    int layer_ = 0;  // beside the transform: physics reads both at every step
     Transform transform_{*this};
     std::vector<std::shared_ptr<Component>> components_;
     std::string tag_ = "Untagged";
-    int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool pendingDestroy_ = false;
@@ -134,25 +141,28 @@ T* Component::GetComponent() const {
 // A prefab-like template: an object hierarchy outside every scene (its components never run),
 // which Instantiate copies with its component values.
 class Template {
-public:
+  public:
     static std::shared_ptr<Template> Create(std::string name);
     explicit Template(std::string name);
     GameObject& root() { return *root_; }
     const GameObject& root() const { return *root_; }
 
-private:
+  private:
     std::shared_ptr<GameObject> root_;
 };
 
 // Copies `original` (a template's root or any scene object) with its children and component
 // values into the active scene, or under `parent`. The copy of a template is active.
-GameObject& Instantiate(const Template& original, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
+GameObject& Instantiate(const Template& original, Vector3 position, Quaternion rotation,
+                        Transform* parent = nullptr);
 GameObject& Instantiate(const Template& original, Transform* parent = nullptr);
-GameObject& Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
-GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
+GameObject& Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
+                        Transform* parent = nullptr);
+GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr,
+                        bool worldPositionStays = false);
 template <class T>
-    requires std::is_base_of_v<Component, T>
-T& Instantiate(const T& original, Vector3 position, Quaternion rotation, Transform* parent = nullptr) {
+requires std::is_base_of_v<Component, T> T& Instantiate(const T& original, Vector3 position,
+                                                        Quaternion rotation, Transform* parent = nullptr) {
     GameObject& go = Instantiate(original.gameObject(), position, rotation, parent);
     return *go.GetComponent<T>();
 }
@@ -171,10 +181,16 @@ GameObject* FindGameObject(std::string_view name);
 GameObject* FindWithTag(std::string_view tag);
 std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
 void ForEachGameObject(const std::function<void(GameObject&)>& fn, bool includeInactive = false);
+namespace detail {
+// The walk of ForEachGameObject without its snapshot of the roots, for look-ups whose visitor
+// changes nothing (it must neither create nor destroy objects, nor reparent any).
+void ForEachGameObjectReadOnly(const std::function<void(GameObject&)>& fn, bool includeInactive);
+}  // namespace detail
+
 template <class T>
 T* FindObjectOfType(bool includeInactive = false) {
     T* found = nullptr;
-    ForEachGameObject(
+    detail::ForEachGameObjectReadOnly(
         [&](GameObject& go) {
             if (!found) {
                 if (T* t = go.GetComponent<T>(); t && (includeInactive || t->isActiveAndEnabled())) found = t;
@@ -186,10 +202,11 @@ T* FindObjectOfType(bool includeInactive = false) {
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     std::vector<T*> out;
-    ForEachGameObject(
+    detail::ForEachGameObjectReadOnly(
         [&](GameObject& go) {
-            for (T* t : go.GetComponents<T>())
+            go.ForEachComponent<T>([&](T* t) {
                 if (includeInactive || t->isActiveAndEnabled()) out.push_back(t);
+            });
         },
         includeInactive);
     return out;
@@ -197,7 +214,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
 
 // Names of the 32 layers, and masks built from them.
 class LayerMask {
-public:
+  public:
     static int NameToLayer(std::string_view name);  // -1 when unknown
     static std::string LayerToName(int layer);
     static void SetLayerName(int layer, std::string name);

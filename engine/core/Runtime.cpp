@@ -51,7 +51,8 @@ void Guarded(const GameObject& go, const char* what, F&& f) {
 }
 }  // namespace
 
-void detail::SuspendCurrentTask(std::coroutine_handle<> h, WaitKind kind, double seconds, std::function<bool()> pred) {
+void detail::SuspendCurrentTask(std::coroutine_handle<> h, WaitKind kind, double seconds,
+                                std::function<bool()> pred) {
     TaskState* st = g_runningTask;
     if (!st) {
         Log::Error("a wait was awaited outside a running task; it will never resume");
@@ -98,18 +99,22 @@ Runtime& Runtime::Current() {
     return *g_current;
 }
 
-Runtime* Runtime::TryCurrent() { return g_current; }
+Runtime* Runtime::TryCurrent() {
+    return g_current;
+}
 
-void Runtime::AddSystem(std::shared_ptr<EngineSystem> system) { systems_.push_back(std::move(system)); }
+void Runtime::AddSystem(std::shared_ptr<EngineSystem> system) {
+    systems_.push_back(std::move(system));
+}
 
 void Runtime::RemoveSystem(const EngineSystem* system) {
-    systems_.erase(std::remove_if(systems_.begin(), systems_.end(),
-                                  [&](const auto& s) { return s.get() == system; }),
-                   systems_.end());
+    systems_.erase(
+        std::remove_if(systems_.begin(), systems_.end(), [&](const auto& s) { return s.get() == system; }),
+        systems_.end());
 }
 
 size_t Runtime::liveComponentCount() const {
-    return static_cast<size_t>(std::count_if(live_.begin(), live_.end(), [](Component* c) { return c; }));
+    return liveCount_;
 }
 
 // ---- frame loop ----
@@ -121,7 +126,8 @@ void Runtime::AdvanceClock() {
         dt = options_.virtualFrameSeconds > 0 ? options_.virtualFrameSeconds : 1.0 / fps;
         time_.realtime += dt;
     } else {
-        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart_).count();
+        const double now =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart_).count();
         dt = time_.frameCount == 0 ? 0.0 : now - lastClock_;
         lastClock_ = now;
         time_.realtime = now;
@@ -135,15 +141,23 @@ void Runtime::AdvanceClock() {
 }
 
 template <class F>
-void Runtime::ForEachLive(F&& call) {
-    const size_t n = live_.size();
+void Runtime::ForEachLive(int loop, F&& call) {
+    std::vector<Component*>& list = live_[loop];
+    const uint8_t bit = static_cast<uint8_t>(1u << loop);
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = live_[i];
+        Component* c = list[i];
         if (!c || !c->started_ || c->pendingDestroy_) continue;
         try {
             call(*c);
         } catch (const std::exception& e) {
             Log::Error("{}: call-back failed: {}", c->owner_->name, e.what());
+        }
+        // Still in its place (so still alive) but its class has no such call-back: leave the loop.
+        if (list[i] == c && !(c->frameCalls_ & bit)) {
+            list[i] = nullptr;
+            c->liveSlot_[loop] = -1;
+            liveHoles_ = true;
         }
     }
 }
@@ -155,9 +169,9 @@ void Runtime::Step() {
     RunPendingStarts();
     RunFixedSteps();
     RunPendingStarts();
-    ForEachLive([](Component& c) { c.Update(); });
+    ForEachLive(1, [](Component& c) { c.Update(); });
     ResumeTasks(WaitKind::NextFrame);
-    ForEachLive([](Component& c) { c.LateUpdate(); });
+    ForEachLive(2, [](Component& c) { c.LateUpdate(); });
     ForEachSystem(systems_, [](EngineSystem& s) { s.Render(); });
     ResumeTasks(WaitKind::EndOfFrame);
     ForEachSystem(systems_, [](EngineSystem& s) { s.EndFrame(); });
@@ -190,7 +204,7 @@ void Runtime::RunFixedSteps() {
         fixedAccumulator_ -= step;
         time_.fixedTime += step;
         time_.inFixedStep = true;
-        ForEachLive([](Component& c) { c.FixedUpdate(); });
+        ForEachLive(0, [](Component& c) { c.FixedUpdate(); });
         ForEachSystem(systems_, [&](EngineSystem& s) { s.FixedStep(static_cast<float>(step)); });
         ResumeTasks(WaitKind::FixedUpdate);
         time_.inFixedStep = false;
@@ -217,7 +231,8 @@ bool Runtime::RunUntil(const std::function<bool()>& cond, int maxFrames) {
 void Runtime::PaceFrame() {
     if (options_.clock != ClockKind::Real) return;
     const int fps = time_.targetFrameRate > 0 ? time_.targetFrameRate : 60;
-    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / fps));
     nextFrameDue_ += period;
     const auto now = std::chrono::steady_clock::now();
     if (nextFrameDue_ < now - period) nextFrameDue_ = now;  // fell behind: don't try to catch up
@@ -227,28 +242,39 @@ void Runtime::PaceFrame() {
 // ---- components ----
 
 void Runtime::ComponentBecameLive(Component& c) {
-    c.liveSlot_ = static_cast<int>(live_.size());
-    live_.push_back(&c);
+    for (int loop = 0; loop < 3; ++loop) {
+        if (!(c.frameCalls_ & (1u << loop))) continue;
+        c.liveSlot_[loop] = static_cast<int>(live_[loop].size());
+        live_[loop].push_back(&c);
+    }
+    ++liveCount_;
     if (!c.started_) pendingStart_.push_back(c.weak_from_this());
 }
 
 void Runtime::ComponentLeftLive(Component& c) {
-    if (c.liveSlot_ >= 0 && static_cast<size_t>(c.liveSlot_) < live_.size() && live_[c.liveSlot_] == &c)
-        live_[c.liveSlot_] = nullptr;
-    c.liveSlot_ = -1;
+    for (int loop = 0; loop < 3; ++loop) {
+        const int slot = c.liveSlot_[loop];
+        auto& list = live_[loop];
+        if (slot >= 0 && static_cast<size_t>(slot) < list.size() && list[slot] == &c) list[slot] = nullptr;
+        c.liveSlot_[loop] = -1;
+    }
+    if (liveCount_ > 0) --liveCount_;
     liveHoles_ = true;
 }
 
 void Runtime::CompactLive() {
     if (liveHoles_) {
-        size_t w = 0;
-        for (size_t r = 0; r < live_.size(); ++r) {
-            if (!live_[r]) continue;
-            live_[w] = live_[r];
-            live_[w]->liveSlot_ = static_cast<int>(w);
-            ++w;
+        for (int loop = 0; loop < 3; ++loop) {
+            auto& list = live_[loop];
+            size_t w = 0;
+            for (size_t r = 0; r < list.size(); ++r) {
+                if (!list[r]) continue;
+                list[w] = list[r];
+                list[w]->liveSlot_[loop] = static_cast<int>(w);
+                ++w;
+            }
+            list.resize(w);
         }
-        live_.resize(w);
         liveHoles_ = false;
     }
     const auto done = std::remove_if(tasks_.begin(), tasks_.end(), [&](const auto& t) {
@@ -329,7 +355,8 @@ void Runtime::StopTask(TaskHandle h) {
     TaskState* st = FindTask(h.id);
     if (!st || st->finished) return;
     st->stopped = true;
-    if (!st->running) FinishTask(*st);
+    if (!st->running)
+        FinishTask(*st);
     else if (st->owner) {
         auto& list = st->owner->tasks_;
         list.erase(std::remove(list.begin(), list.end(), TaskHandle{st->id}), list.end());
@@ -343,8 +370,8 @@ bool Runtime::IsTaskRunning(TaskHandle h) const {
 }
 
 size_t Runtime::taskCount() const {
-    return static_cast<size_t>(
-        std::count_if(tasks_.begin(), tasks_.end(), [](const auto& t) { return !t->finished && !t->stopped; }));
+    return static_cast<size_t>(std::count_if(tasks_.begin(), tasks_.end(),
+                                             [](const auto& t) { return !t->finished && !t->stopped; }));
 }
 
 void Runtime::ResumeTasks(WaitKind phase) {
@@ -357,9 +384,15 @@ void Runtime::ResumeTasks(WaitKind phase) {
         switch (phase) {
             case WaitKind::NextFrame:
                 switch (st.kind) {
-                    case WaitKind::NextFrame: due = laterFrame; break;
-                    case WaitKind::Seconds: due = laterFrame && time_.time >= st.until - kWaitTolerance; break;
-                    case WaitKind::Realtime: due = laterFrame && time_.unscaledTime >= st.until - kWaitTolerance; break;
+                    case WaitKind::NextFrame:
+                        due = laterFrame;
+                        break;
+                    case WaitKind::Seconds:
+                        due = laterFrame && time_.time >= st.until - kWaitTolerance;
+                        break;
+                    case WaitKind::Realtime:
+                        due = laterFrame && time_.unscaledTime >= st.until - kWaitTolerance;
+                        break;
                     case WaitKind::Until:
                         if (laterFrame) {
                             try {
@@ -371,12 +404,18 @@ void Runtime::ResumeTasks(WaitKind phase) {
                             }
                         }
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
                 break;
-            case WaitKind::EndOfFrame: due = st.kind == WaitKind::EndOfFrame; break;
-            case WaitKind::FixedUpdate: due = st.kind == WaitKind::FixedUpdate; break;
-            default: break;
+            case WaitKind::EndOfFrame:
+                due = st.kind == WaitKind::EndOfFrame;
+                break;
+            case WaitKind::FixedUpdate:
+                due = st.kind == WaitKind::FixedUpdate;
+                break;
+            default:
+                break;
         }
         if (due) ResumeTask(*tasks_[i]);
     }
@@ -398,16 +437,22 @@ void Runtime::QueueDestroy(std::shared_ptr<Object> target, float delay) {
             c->pendingDestroy_ = true;
         }
     }
-    destroys_.push_back({target, time_.time + std::max(0.0f, delay)});
+    destroys_.push_back({target, time_.time + std::max(0.0f, delay), nextDestroySeq_++});
+    std::push_heap(destroys_.begin(), destroys_.end(), LaterRequest{});
 }
 
 void Runtime::ProcessDestroys() {
+    std::vector<DestroyRequest> due;
     for (int round = 0; round < 16 && !destroys_.empty(); ++round) {
-        std::vector<DestroyRequest> due;
-        std::vector<DestroyRequest> later;
-        for (auto& d : destroys_) (time_.time >= d.at - 1e-9 ? due : later).push_back(std::move(d));
-        destroys_ = std::move(later);
+        due.clear();
+        while (!destroys_.empty() && time_.time >= destroys_.front().at - 1e-9) {
+            std::pop_heap(destroys_.begin(), destroys_.end(), LaterRequest{});
+            due.push_back(std::move(destroys_.back()));
+            destroys_.pop_back();
+        }
         if (due.empty()) break;
+        // In the order they were requested.
+        std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.seq < b.seq; });
         for (auto& d : due) {
             auto obj = d.target.lock();
             if (!obj || obj->destroyed_) continue;
@@ -468,7 +513,8 @@ void Runtime::DestroyNow(Component& c) {
     c.destroyed_ = true;
     if (c.awoken_) Guarded(*c.owner_, "OnDestroy", [&] { c.OnDestroy(); });
     auto& list = c.owner_->components_;
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; }),
+               list.end());
 }
 
 // ---- scenes ----

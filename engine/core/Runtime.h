@@ -8,8 +8,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Scene.h"
@@ -25,13 +25,13 @@ struct TaskState;
 
 // Backends (physics, rendering, input, audio, networking) hook into the frame through this.
 class EngineSystem {
-public:
+  public:
     virtual ~EngineSystem() = default;
-    virtual void BeginFrame() {}                // before Start/FixedUpdate: input, window events
-    virtual void FixedStep(float /*dt*/) {}     // after every FixedUpdate round: physics
-    virtual void Render() {}                    // after LateUpdate
-    virtual void EndFrame() {}                  // after end-of-frame tasks, before destroys
-    virtual void SceneUnloading(Scene&) {}      // before a scene's objects are destroyed
+    virtual void BeginFrame() {}             // before Start/FixedUpdate: input, window events
+    virtual void FixedStep(float /*dt*/) {}  // after every FixedUpdate round: physics
+    virtual void Render() {}                 // after LateUpdate
+    virtual void EndFrame() {}               // after end-of-frame tasks, before destroys
+    virtual void SceneUnloading(Scene&) {}   // before a scene's objects are destroyed
 };
 
 enum class ClockKind { Real, Virtual };
@@ -43,7 +43,7 @@ struct RuntimeOptions {
 };
 
 class Runtime {
-public:
+  public:
     explicit Runtime(RuntimeOptions options = {});
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -100,7 +100,7 @@ public:
     void ResumeTask(TaskState& st);
     void DontDestroyOnLoad(GameObject& obj);
 
-private:
+  private:
     void RunPendingStarts();
     void RunFixedSteps();
     void ResumeTasks(WaitKind phase);
@@ -108,8 +108,9 @@ private:
     void CompactLive();
     void DoSceneLoad(const std::string& name);
     void AdvanceClock();
+    // One frame loop (0 FixedUpdate, 1 Update, 2 LateUpdate) over the live components that have it.
     template <class F>
-    void ForEachLive(F&& call);
+    void ForEachLive(int loop, F&& call);
 
     RuntimeOptions options_;
     Runtime* previous_;
@@ -124,7 +125,10 @@ private:
     Scene* building_ = nullptr;
     std::string pendingScene_;
 
-    std::vector<Component*> live_;
+    // Live components in the order they came on, one list per frame loop; a component whose
+    // class turns out to lack that call-back leaves the list after its first call.
+    std::vector<Component*> live_[3];
+    size_t liveCount_ = 0;
     bool liveHoles_ = false;
     std::vector<std::weak_ptr<Object>> pendingStart_;
 
@@ -138,8 +142,15 @@ private:
     struct DestroyRequest {
         std::weak_ptr<Object> target;
         double at;
+        uint64_t seq;  // order of the requests
     };
-    std::vector<DestroyRequest> destroys_;
+    struct LaterRequest {
+        bool operator()(const DestroyRequest& a, const DestroyRequest& b) const {
+            return a.at != b.at ? a.at > b.at : a.seq > b.seq;
+        }
+    };
+    std::vector<DestroyRequest> destroys_;  // a heap, soonest first
+    uint64_t nextDestroySeq_ = 0;
 
     std::vector<std::shared_ptr<EngineSystem>> systems_;
     bool quit_ = false;

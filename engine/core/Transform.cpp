@@ -9,8 +9,11 @@
 namespace engine {
 
 void Transform::MarkDirty() {
+    // Already dirty: so is the whole subtree (see dirty_), and its counts have moved since anyone
+    // last read a matrix here.
+    if (dirty_) return;
     dirty_ = true;
-    hasChanged = true;
+    ++changeCount_;
     for (auto& child : children_) child->transform_.MarkDirty();
 }
 
@@ -38,11 +41,17 @@ const Matrix4x4& Transform::localToWorldMatrix() const {
     return world_;
 }
 
-Vector3 Transform::position() const { return localToWorldMatrix().GetPosition(); }
+Vector3 Transform::position() const {
+    return localToWorldMatrix().GetPosition();
+}
 
-void Transform::SetPosition(Vector3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
+void Transform::SetPosition(Vector3 p) {
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+}
 
-Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quaternion Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
 
 void Transform::SetRotation(Quaternion q) {
     SetLocalRotation(parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q);
@@ -97,7 +106,9 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
     return false;
 }
 
-Transform& Transform::GetChild(int index) const { return children_.at(static_cast<size_t>(index))->transform_; }
+Transform& Transform::GetChild(int index) const {
+    return children_.at(static_cast<size_t>(index))->transform_;
+}
 
 Transform* Transform::Find(std::string_view path) const {
     const Transform* cur = this;

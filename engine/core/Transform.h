@@ -14,7 +14,7 @@ class GameObject;
 enum class Space { World, Self };
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -59,7 +59,9 @@ public:
     void Rotate(Vector3 axis, float degrees, Space space = Space::Self);
     void RotateAround(Vector3 point, Vector3 axis, float degrees);
     void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::up());
-    void LookAt(const Transform& target, Vector3 worldUp = Vector3::up()) { LookAt(target.position(), worldUp); }
+    void LookAt(const Transform& target, Vector3 worldUp = Vector3::up()) {
+        LookAt(target.position(), worldUp);
+    }
 
     // Hierarchy. A null parent makes the object a root of its scene.
     Transform* parent() const { return parent_; }
@@ -76,21 +78,26 @@ public:
     void SetAsLastSibling();
     void DetachChildren();
 
-    // Changes since the flag was last cleared (render and physics read this).
-    bool hasChanged = true;
+    // Moves on whenever this transform's world pose or scale may have changed (its own values or
+    // an ancestor's). A reader that notes it right after reading the world matrix knows the pose
+    // is unchanged for as long as the count stays the same (physics skips colliders this way).
+    uint64_t changeCount() const { return changeCount_; }
 
-private:
+  private:
     friend class GameObject;
     friend class Runtime;
     void MarkDirty();
     GameObject* owner_;
     Transform* parent_ = nullptr;
+    // A dirty transform has dirty descendants only: reading a world matrix cleans every ancestor
+    // first, and every way into the hierarchy starts dirty.
+    mutable bool dirty_ = true;
+    uint64_t changeCount_ = 0;
     std::vector<std::shared_ptr<GameObject>> children_;
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::one();
     mutable Matrix4x4 world_;
-    mutable bool dirty_ = true;
 };
 
 }  // namespace engine
