@@ -18,7 +18,9 @@ Collider::~Collider() {
 }
 
 void Collider::SetIsTrigger(bool on) {
+    if (isTrigger_ == on) return;
     isTrigger_ = on;
+    if (auto sys = system_.lock()) sys->impl().ColliderTriggerChanged(*this);
 }
 
 void Collider::SetCenter(Vector3 c) {

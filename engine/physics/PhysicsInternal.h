@@ -23,27 +23,34 @@ namespace engine::detail {
 
 struct BodyState;
 
+constexpr uint64_t kUnseen = ~uint64_t{0};
+
 // What a btCollisionObject's user index says its user pointer is.
 enum ObjectKind : int { kBodyObject = 1, kStaticSolidObject = 2, kQueryObject = 3 };
 
 struct ColliderProxy {
+    // Read at every step for every collider: kept together at the front.
     Collider* collider = nullptr;
+    GameObject* go = nullptr;  // the collider's object (and so its transform), fixed for its life
+    size_t slot = 0;           // its index in PhysicsSystem::Impl::colliders
+    // The transform's change count when its pose was last taken: while it stays the same, the
+    // pose and scale are as they were and need not be read again.
+    uint64_t seenChange = kUnseen;
+    BodyState* body = nullptr;
+    int layer = 0;
+    bool trigger = false;       // the value the Bullet objects were built with
+    bool triggerDirty = false;  // isTrigger was set since the last step
+    bool shapeDirty = true;     // a shape value changed since the shape was built
+    bool poseValid = false;
+    bool inQueryWorld = false;
+    bool needsResolve = false;  // a body above or on it came or went
     uint64_t id = 0;
+    Vector3 lastPos;
+    Quaternion lastRot;
+    Vector3 shapeScale{0, 0, 0};
     std::unique_ptr<btCollisionShape> shape;
     btCollisionObject query;                   // in the query world
     std::unique_ptr<btCollisionObject> solid;  // in the dynamics world: non-trigger, no body
-    BodyState* body = nullptr;
-    bool inQueryWorld = false;
-    bool shapeDirty = true;     // a shape value changed since the shape was built
-    bool needsResolve = false;  // a body above or on it came or went
-    // Values the Bullet objects were built with.
-    bool trigger = false;
-    int layer = 0;
-    Vector3 shapeScale{0, 0, 0};
-    Vector3 localCenter;  // centre offset in world units, before rotation
-    Vector3 lastPos;
-    Quaternion lastRot;
-    bool poseValid = false;
 };
 
 struct BodyState {
@@ -54,12 +61,14 @@ struct BodyState {
     std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;
     std::vector<ColliderProxy*> solids;
+    std::vector<ColliderProxy*> attached;  // every collider whose body this is, trigger or not
     bool compoundDirty = true;
     bool inWorld = false;
     int layer = 0;
     // The transform pose last read or written, to notice code moving the transform.
     Vector3 lastPos;
     Quaternion lastRot;
+    uint64_t seenChange = kUnseen;  // see ColliderProxy::seenChange
     bool hasMovePosition = false;
     bool hasMoveRotation = false;
     Vector3 movePosition;
@@ -97,6 +106,7 @@ struct PhysicsSystem::Impl {
     void Register(Rigidbody& rb);
     void Unregister(Rigidbody& rb);
     void ColliderShapeChanged(Collider& c);
+    void ColliderTriggerChanged(Collider& c);
     void BodyFlagsChanged(Rigidbody& rb);
 
     // Brings Bullet in line with components and transforms (attachments, shapes, layers, poses).
@@ -130,7 +140,10 @@ struct PhysicsSystem::Impl {
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
     } queryFilter;
 
-    std::vector<std::unique_ptr<detail::ColliderProxy>> colliders;  // in the order they came on
+    // In the order they came on; a collider that goes leaves an empty place until the next Prepare.
+    std::vector<std::unique_ptr<detail::ColliderProxy>> colliders;
+    size_t colliderLive = 0;
+    bool colliderHoles = false;
     std::vector<std::unique_ptr<detail::BodyState>> bodies;
     bool structureDirty = false;
 
@@ -156,6 +169,8 @@ struct PhysicsSystem::Impl {
     void TeleportFromTransform(detail::BodyState& b);
     void ApplyBodyProperties(detail::BodyState& b);
     void Detach(detail::ColliderProxy& p);
+    void SetBody(detail::ColliderProxy& p, detail::BodyState* b);
+    void CompactColliders();
     detail::BodyState* FindBody(const Collider& c) const;
     detail::TriggerEvent MakeEvent(detail::TriggerEvent::Kind kind, const detail::ColliderProxy& a,
                                    const detail::ColliderProxy& b) const;

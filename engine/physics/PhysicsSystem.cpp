@@ -122,7 +122,7 @@ size_t PhysicsSystem::bodyCount() const {
     return impl_->bodies.size();
 }
 size_t PhysicsSystem::colliderCount() const {
-    return impl_->colliders.size();
+    return impl_->colliderLive;
 }
 size_t PhysicsSystem::triggerPairCount() const {
     return impl_->contacts.size();
@@ -187,6 +187,7 @@ PhysicsSystem::Impl::~Impl() {
     events.clear();
     contacts.clear();
     for (auto& p : colliders) {
+        if (!p) continue;
         if (p->inQueryWorld) queryWorld.removeCollisionObject(&p->query);
         if (p->solid) world.removeCollisionObject(p->solid.get());
         if (p->collider) p->collider->proxy_ = nullptr;
@@ -248,6 +249,7 @@ void PhysicsSystem::Impl::RebuildShape(ColliderProxy& p, Vector3 scale) {
     p.shape = std::move(shape);
     p.shapeScale = scale;
     p.shapeDirty = false;
+    p.seenChange = detail::kUnseen;  // the centre may have changed with the shape
     if (p.solid) UpdateStaticSolid(p);
     if (p.body && !p.trigger) RebuildBody(*p.body);  // the compound still points at the old shape
     if (inQuery) AddQueryObject(p);
@@ -255,8 +257,10 @@ void PhysicsSystem::Impl::RebuildShape(ColliderProxy& p, Vector3 scale) {
 
 void PhysicsSystem::Impl::SyncColliderPose(ColliderProxy& p, bool forQuery) {
     const Transform& t = p.collider->transform();
+    if (p.poseValid && p.seenChange == t.changeCount()) return;
     const Vector3 pos = t.TransformPoint(p.collider->center());
     const Quaternion rot = t.rotation();
+    p.seenChange = t.changeCount();  // the matrix was just read: the transform is clean
     if (p.poseValid && Same(pos, p.lastPos) && Same(rot, p.lastRot)) return;
     p.lastPos = pos;
     p.lastRot = rot;
@@ -286,7 +290,8 @@ void PhysicsSystem::Impl::MoveStaticQueryBounds(ColliderProxy& p) {
     }
     btVector3 lo, hi;
     p.query.getCollisionShape()->getAabb(p.query.getWorldTransform(), lo, hi);
-    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
     lo -= threshold;
     hi += threshold;
     if (!((hi - lo).length2() < btScalar(1e12))) {
@@ -302,22 +307,29 @@ void PhysicsSystem::Impl::MoveStaticQueryBounds(ColliderProxy& p) {
 }
 
 void PhysicsSystem::Impl::PollCollider(ColliderProxy& p) {
-    Collider& c = *p.collider;
-    const int layer = c.gameObject().layer();
-    const Vector3 scale = c.transform().lossyScale();
-    if (p.shapeDirty || !Same(scale, p.shapeScale)) RebuildShape(p, scale);
-    if (c.isTrigger() != p.trigger) {
-        if (p.body) {
-            auto& s = p.body->solids;
-            s.erase(std::remove(s.begin(), s.end(), &p), s.end());
-            if (p.trigger) s.push_back(&p);  // trigger -> solid
-            p.trigger = c.isTrigger();
-            RebuildBody(*p.body);
+    const int layer = p.go->layer();
+    const Transform& t = p.go->transform();
+    // An unchanged transform keeps the scale the shape was built with.
+    if (p.shapeDirty || p.seenChange != t.changeCount()) {
+        const Vector3 scale = t.lossyScale();
+        if (p.shapeDirty || !Same(scale, p.shapeScale)) RebuildShape(p, scale);
+    }
+    if (p.triggerDirty) {
+        p.triggerDirty = false;
+        const bool trigger = p.collider->isTrigger();
+        if (trigger != p.trigger) {
+            if (p.body) {
+                auto& s = p.body->solids;
+                s.erase(std::remove(s.begin(), s.end(), &p), s.end());
+                if (p.trigger) s.push_back(&p);  // trigger -> solid
+                p.trigger = trigger;
+                RebuildBody(*p.body);
+            }
+            p.trigger = trigger;
+            UpdateStaticSolid(p);
+            RemoveQueryObject(p);
+            AddQueryObject(p);
         }
-        p.trigger = c.isTrigger();
-        UpdateStaticSolid(p);
-        RemoveQueryObject(p);
-        AddQueryObject(p);
     }
     if (layer != p.layer) {
         p.layer = layer;
@@ -327,24 +339,48 @@ void PhysicsSystem::Impl::PollCollider(ColliderProxy& p) {
     }
 }
 
+void PhysicsSystem::Impl::SetBody(ColliderProxy& p, BodyState* b) {
+    if (p.body == b) return;
+    if (p.body) {
+        auto& a = p.body->attached;
+        a.erase(std::remove(a.begin(), a.end(), &p), a.end());
+    }
+    p.body = b;
+    if (b) b->attached.push_back(&p);
+}
+
+void PhysicsSystem::Impl::CompactColliders() {
+    if (!colliderHoles) return;
+    size_t w = 0;
+    for (size_t r = 0; r < colliders.size(); ++r) {
+        if (!colliders[r]) continue;
+        if (w != r) colliders[w] = std::move(colliders[r]);
+        colliders[w]->slot = w;
+        ++w;
+    }
+    colliders.resize(w);
+    colliderHoles = false;
+}
+
 void PhysicsSystem::Impl::Detach(ColliderProxy& p) {
     if (!p.body) return;
     auto& s = p.body->solids;
     s.erase(std::remove(s.begin(), s.end(), &p), s.end());
     p.body->compoundDirty = true;
-    p.body = nullptr;
+    SetBody(p, nullptr);
 }
 
 void PhysicsSystem::Impl::ResolveAttachments() {
     structureDirty = false;
     for (auto& up : colliders) {
+        if (!up) continue;
         ColliderProxy& p = *up;
         if (!p.needsResolve) continue;
         p.needsResolve = false;
         BodyState* nb = FindBody(*p.collider);
         if (nb == p.body) continue;
         Detach(p);
-        p.body = nb;
+        SetBody(p, nb);
         if (nb && !p.trigger) {
             nb->solids.push_back(&p);
             nb->compoundDirty = true;
@@ -421,8 +457,10 @@ void PhysicsSystem::Impl::RebuildBody(BodyState& b) {
 
 void PhysicsSystem::Impl::TeleportFromTransform(BodyState& b) {
     const Transform& t = b.rb->transform();
+    if (b.seenChange == t.changeCount()) return;
     const Vector3 p = t.position();
     const Quaternion q = t.rotation();
+    b.seenChange = t.changeCount();
     if (Same(p, b.lastPos) && Same(q, b.lastRot)) return;
     b.lastPos = p;
     b.lastRot = q;
@@ -437,6 +475,8 @@ void PhysicsSystem::Impl::Register(Collider& c) {
     auto up = std::make_unique<ColliderProxy>();
     ColliderProxy& p = *up;
     p.collider = &c;
+    p.go = &c.gameObject();
+    p.slot = colliders.size();
     p.id = c.GetInstanceID();
     p.trigger = c.isTrigger();
     p.layer = c.gameObject().layer();
@@ -445,9 +485,10 @@ void PhysicsSystem::Impl::Register(Collider& c) {
     p.query.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
     c.proxy_ = &p;
     colliders.push_back(std::move(up));
+    ++colliderLive;
     RebuildShape(p, c.transform().lossyScale());
     SyncColliderPose(p, true);
-    p.body = FindBody(c);
+    SetBody(p, FindBody(c));
     if (p.body && !p.trigger) {
         p.body->solids.push_back(&p);
         p.body->compoundDirty = true;
@@ -486,12 +527,18 @@ void PhysicsSystem::Impl::Unregister(Collider& c, bool reportExits) {
     RemoveQueryObject(*p);
     if (p->solid) world.removeCollisionObject(p->solid.get());
     c.proxy_ = nullptr;
-    colliders.erase(
-        std::find_if(colliders.begin(), colliders.end(), [p](const auto& u) { return u.get() == p; }));
+    // Its place is emptied, not closed: the others keep their order and places until the next Prepare.
+    colliders[p->slot].reset();
+    colliderHoles = true;
+    --colliderLive;
 }
 
 void PhysicsSystem::Impl::ColliderShapeChanged(Collider& c) {
     if (c.proxy_) c.proxy_->shapeDirty = true;
+}
+
+void PhysicsSystem::Impl::ColliderTriggerChanged(Collider& c) {
+    if (c.proxy_) c.proxy_->triggerDirty = true;
 }
 
 void PhysicsSystem::Impl::Register(Rigidbody& rb) {
@@ -535,8 +582,11 @@ void PhysicsSystem::Impl::Unregister(Rigidbody& rb) {
     rb.angularVelocity_ = FromBt(b->body->getAngularVelocity());
     if (b->inWorld) world.removeRigidBody(b->body.get());
     b->inWorld = false;
-    for (auto& p : colliders) {
-        if (p->body != b) continue;
+    // Its colliders, in the order they came on.
+    std::vector<ColliderProxy*> attached = std::move(b->attached);
+    b->attached.clear();
+    std::sort(attached.begin(), attached.end(), [](auto* x, auto* y) { return x->slot < y->slot; });
+    for (ColliderProxy* p : attached) {
         p->body = nullptr;
         p->needsResolve = true;  // it may belong to a body further up now
         structureDirty = true;
@@ -554,6 +604,7 @@ void PhysicsSystem::Impl::BodyFlagsChanged(Rigidbody& rb) {
 
 void PhysicsSystem::Impl::RefilterAll() {
     for (auto& p : colliders) {
+        if (!p) continue;
         RemoveQueryObject(*p);
         AddQueryObject(*p);
         if (p->solid) UpdateStaticSolid(*p);
@@ -562,6 +613,7 @@ void PhysicsSystem::Impl::RefilterAll() {
 }
 
 void PhysicsSystem::Impl::Prepare(bool forQuery) {
+    CompactColliders();
     if (structureDirty) ResolveAttachments();
     for (size_t i = 0; i < colliders.size(); ++i) PollCollider(*colliders[i]);
     for (auto& b : bodies) {
@@ -672,10 +724,11 @@ void PhysicsSystem::Impl::Step(float dt) {
         t.SetPositionAndRotation(p, q);
         b.lastPos = t.position();
         b.lastRot = t.rotation();
+        b.seenChange = t.changeCount();
         b.moved = true;
     }
     for (auto& p : colliders)
-        if (p->body && p->body->moved) SyncColliderPose(*p, false);
+        if (p && p->body && p->body->moved) SyncColliderPose(*p, false);
 
     FindContacts();
     std::vector<TriggerEvent> batch = std::move(pendingExits);
@@ -821,7 +874,7 @@ bool PhysicsSystem::Impl::Raycast(const Ray& ray, float maxDistance, RaycastHit*
         Log::Error("Raycast: invalid ray");
         return false;
     }
-    if (maxDistance <= 0 || colliders.empty()) return false;
+    if (maxDistance <= 0 || colliderLive == 0) return false;
     Prepare(true);
     // Cast no further than the far corner of everything in the world: an unbounded ray would
     // lose the hit's precision.

@@ -376,3 +376,33 @@ TEST_F(PhysicsFixture, CollidersJoinTheNearestBodyAboveWheneverBodiesComeAndGo) 
     EXPECT_EQ(Changes(), (std::vector<std::string>{"zone.Enter:part", "part.Enter:zone", "zone.Exit:part",
                                                    "part.Exit:zone"}));
 }
+
+TEST_F(PhysicsFixture, ColliderMovedThroughItsParentAndTriggerFlagSwitchedAreSeen) {
+    GameObject& car = Mover<BoxCollider>("car", {4.05f, 0, 0}, {0, 0, 0});
+    GameObject& holder = Make("holder", {0, 0, 0});
+    GameObject& coin = holder.AddChild("coin");
+    auto& sphere = coin.AddComponent<SphereCollider>();
+    sphere.SetIsTrigger(true);
+    coin.AddComponent<TriggerLog>(&log);
+    Steps(3);
+    ASSERT_TRUE(Changes().empty());
+    // Only the parent moves: the child's collider follows (overlap once x > 4.05 - 0.5 - 0.5).
+    int entered = 0;
+    for (int step = 1; step <= 40 && !entered; ++step) {
+        holder.transform().SetPosition({0.1f * step, 0, 0});
+        Steps(1);
+        if (!Changes().empty()) entered = step;
+    }
+    EXPECT_EQ(entered, 31);
+    EXPECT_EQ(Changes(), (std::vector<std::string>{"car.Enter:coin", "coin.Enter:car"}));
+    // Neither is a trigger any more: the pair stops reporting at the next step.
+    log.clear();
+    sphere.SetIsTrigger(false);
+    car.GetComponent<BoxCollider>()->SetIsTrigger(false);
+    Steps(1);
+    EXPECT_EQ(Changes(), (std::vector<std::string>{"car.Exit:coin", "coin.Exit:car"}));
+    log.clear();
+    sphere.SetIsTrigger(true);
+    Steps(1);
+    EXPECT_EQ(Changes(), (std::vector<std::string>{"car.Enter:coin", "coin.Enter:car"}));
+}
