@@ -214,7 +214,10 @@ class SqliteSettingsStore final : public SettingsStore {
 }  // namespace
 
 std::unique_ptr<SettingsStore> SettingsStore::Open(const std::filesystem::path& file) {
-    return std::make_unique<SqliteSettingsStore>(SqliteFile::Open(file, kWhat, kSchema, kProbe));
+    // The game writes a value at every coin and every point of a new best score: a flush to the
+    // device for each would cost far more than the frame. A process kill still keeps every write.
+    return std::make_unique<SqliteSettingsStore>(
+        SqliteFile::Open(file, kWhat, kSchema, kProbe, storedetail::Durability::ProcessCrash));
 }
 
 }  // namespace engine

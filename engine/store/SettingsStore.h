@@ -1,6 +1,7 @@
 #pragma once
 // The key-value settings store: typed int, float and string entries in SQLite (WAL mode).
-// Every write is durable when it returns. Game and platform code reach the process-wide store
+// Every write survives a crash or kill of the process once it returns; Save() also flushes the
+// writes so far to the device (power loss). Game and platform code reach the process-wide store
 // through Prefs; tests open stores of their own on a temporary path.
 #include <filesystem>
 #include <memory>
@@ -14,7 +15,7 @@ namespace engine {
 enum class StoredType { Int, Float, String };
 
 class SettingsStore {
-public:
+  public:
     // Opens or creates the store file. A file that is corrupt or not a database is moved aside
     // (renamed with a ".corrupt-<time>" suffix) with a logged warning and a fresh store starts.
     // Throws StoreError only when no store can be created at all (for example an unwritable folder).
@@ -36,7 +37,8 @@ public:
     virtual std::optional<float> TryGetFloat(std::string_view key) const = 0;
     virtual std::optional<std::string> TryGetString(std::string_view key) const = 0;
 
-    // Each write is its own transaction, on disk when the call returns. A write that cannot be
+    // Each write is its own transaction, in the write-ahead log when the call returns (a process
+    // kill keeps it; a power loss may take the writes since the last Save). A write that cannot be
     // stored (disk full, file locked by another process) throws StoreError rather than being lost
     // silently; corruption found while writing moves the file aside and the write goes to a fresh one.
     // Strings are byte strings: NULs and non-UTF-8 bytes come back unchanged.
@@ -45,7 +47,8 @@ public:
     virtual void SetString(std::string_view key, std::string_view value) = 0;
     virtual void DeleteKey(std::string_view key) = 0;
     virtual void DeleteAll() = 0;
-    // Writes are already durable; Save exists for callers that mark a checkpoint.
+    // Flushes the writes so far to the device (a checkpoint of the log), for values that must
+    // also outlive a power loss.
     virtual void Save() = 0;
 
     virtual const std::filesystem::path& Path() const = 0;
@@ -54,7 +57,7 @@ public:
 // The protected store for session secrets: values encrypted at rest with a secret box; the key
 // lives in its own file created with mode 0600. Nothing of it goes to the plain store.
 class ProtectedStore {
-public:
+  public:
     // dir holds "secrets.db" and "secrets.key". An unreadable key file throws StoreError naming
     // the path; a corrupt database is moved aside like the settings store.
     static std::unique_ptr<ProtectedStore> Open(const std::filesystem::path& dir);
@@ -69,7 +72,7 @@ public:
 };
 
 class StoreError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -79,12 +82,13 @@ std::filesystem::path UserDataDir();
 // The process-wide stores that game and platform code use. Opened lazily in UserDataDir()
 // ("settings.db", and "secure/" for the protected store) unless a test installs its own.
 class Prefs {
-public:
+  public:
     static SettingsStore& Settings();
     static ProtectedStore& Protected();
     // A null store in Install means that one opens the default on next use. References handed out
     // by Settings()/Protected() are invalid after Install or Reset.
-    static void Install(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ProtectedStore> protectedStore);
+    static void Install(std::unique_ptr<SettingsStore> settings,
+                        std::unique_ptr<ProtectedStore> protectedStore);
     static void Reset();  // closes both; the next use opens the defaults again
 };
 

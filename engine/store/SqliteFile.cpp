@@ -93,7 +93,8 @@ int Exec(sqlite3* db, const char* sql) {
 }
 
 // One open: either a usable handle, a verdict of corruption, or StoreError.
-Attempt TryOpen(const fs::path& path, std::string_view what, const char* schema, const char* probe) {
+Attempt TryOpen(const fs::path& path, std::string_view what, const char* schema, const char* probe,
+                Durability durability) {
     Attempt a;
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
@@ -130,6 +131,7 @@ Attempt TryOpen(const fs::path& path, std::string_view what, const char* schema,
 
     // journal_mode answers with the mode in force; anything but "wal" means the file system
     // refused it, and the rollback journal with synchronous=FULL is still durable.
+    bool wal = false;
     {
         sqlite3_stmt* s = nullptr;
         rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &s, nullptr);
@@ -145,11 +147,15 @@ Attempt TryOpen(const fs::path& path, std::string_view what, const char* schema,
             verdict(rc, "journal mode");
             return a;
         }
-        if (mode != "wal")
+        wal = mode == "wal";
+        if (!wal)
             Log::Warning("{} {}: write-ahead log unavailable, using journal mode \"{}\"", what, path.string(),
                          mode);
     }
-    if ((rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) {
+    // NORMAL with a write-ahead log: a commit is in the log (the operating system's cache) when it
+    // returns, and the log is synced at checkpoints.
+    const bool normal = wal && durability == Durability::ProcessCrash;
+    if ((rc = Exec(db, normal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL")) != SQLITE_OK) {
         verdict(rc, "synchronous");
         return a;
     }
@@ -245,7 +251,7 @@ void SyncFolder(const fs::path& folder) {
 }  // namespace
 
 std::unique_ptr<SqliteFile> SqliteFile::Open(const fs::path& path, std::string_view what, const char* schema,
-                                             const char* probe) {
+                                             const char* probe, Durability durability) {
     const fs::path folder = path.parent_path();
     if (!folder.empty()) {
         std::error_code ec;
@@ -253,18 +259,19 @@ std::unique_ptr<SqliteFile> SqliteFile::Open(const fs::path& path, std::string_v
         if (ec) Fail(what, path, "cannot create its folder: " + ec.message());
     }
     const bool existed = fs::exists(fs::symlink_status(path));
-    Attempt a = TryOpen(path, what, schema, probe);
+    Attempt a = TryOpen(path, what, schema, probe, durability);
     bool moved = false;
     if (a.corrupt) {
         moved = true;
         const fs::path aside = MoveAside(path, what);
         Log::Warning("{} {} is corrupt or not a database ({}); moved it aside to {} and started a fresh one",
                      what, path.string(), a.reason, aside.string());
-        a = TryOpen(path, what, schema, probe);
+        a = TryOpen(path, what, schema, probe, durability);
         if (a.corrupt) Fail(what, path, "a fresh file reads as corrupt: " + a.reason);
     }
     if (!existed || moved) SyncFolder(folder);
-    return std::unique_ptr<SqliteFile>(new SqliteFile(a.db, path, std::string(what), schema, probe));
+    return std::unique_ptr<SqliteFile>(
+        new SqliteFile(a.db, path, std::string(what), schema, probe, durability));
 }
 
 std::unique_ptr<SqliteFile> SqliteFile::Replace(std::unique_ptr<SqliteFile> broken, std::string_view reason) {
@@ -272,14 +279,15 @@ std::unique_ptr<SqliteFile> SqliteFile::Replace(std::unique_ptr<SqliteFile> brok
     const std::string what = broken->what_;
     const char* schema = broken->schema_;
     const char* probe = broken->probe_;
+    const Durability durability = broken->durability_;
     broken.reset();
     const fs::path aside = MoveAside(path, what);
     Log::Warning("{} {} turned out corrupt ({}); moved it aside to {} and started a fresh one", what,
                  path.string(), reason, aside.string());
-    Attempt a = TryOpen(path, what, schema, probe);
+    Attempt a = TryOpen(path, what, schema, probe, durability);
     if (a.corrupt) Fail(what, path, "a fresh file reads as corrupt: " + a.reason);
     SyncFolder(path.parent_path());
-    return std::unique_ptr<SqliteFile>(new SqliteFile(a.db, path, what, schema, probe));
+    return std::unique_ptr<SqliteFile>(new SqliteFile(a.db, path, what, schema, probe, durability));
 }
 
 SqliteFile::~SqliteFile() {

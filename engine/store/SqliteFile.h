@@ -1,6 +1,6 @@
 #pragma once
-// The SQLite file underneath both stores: opened in WAL mode with synchronous=FULL (a commit is on
-// disk when it returns), checked at open, and moved aside with its -wal/-shm when it turns out to
+// The SQLite file underneath both stores: opened in WAL mode, a commit durable as asked (see
+// Durability) when it returns, checked at open, and moved aside with its -wal/-shm when it turns out to
 // be corrupt or not a database. Internal to engine/store.
 #include <sqlite3.h>
 
@@ -49,6 +49,16 @@ class Statement {
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// How far a commit has gone when it returns.
+enum class Durability {
+    // Flushed to the device (synchronous=FULL): survives a power loss.
+    PowerLoss,
+    // Written to the operating system (WAL with synchronous=NORMAL): survives a crash or kill of
+    // the process; a power loss keeps the file sound but may lose the last commits. Without a
+    // write-ahead log the file falls back to PowerLoss, as NORMAL would not keep it sound then.
+    ProcessCrash,
+};
+
 class SqliteFile {
   public:
     // Opens or creates `path` (its folder too), applies `schema` and checks that `probe` prepares.
@@ -56,7 +66,8 @@ class SqliteFile {
     // naming `what` and the new name, and a fresh file is created. Throws StoreError naming the
     // path when no file can be opened or created.
     static std::unique_ptr<SqliteFile> Open(const std::filesystem::path& path, std::string_view what,
-                                            const char* schema, const char* probe);
+                                            const char* schema, const char* probe,
+                                            Durability durability = Durability::PowerLoss);
     ~SqliteFile();
     SqliteFile(const SqliteFile&) = delete;
     SqliteFile& operator=(const SqliteFile&) = delete;
@@ -71,14 +82,20 @@ class SqliteFile {
 
   private:
     SqliteFile(sqlite3* db, std::filesystem::path path, std::string what, const char* schema,
-               const char* probe)
-        : db_(db), path_(std::move(path)), what_(std::move(what)), schema_(schema), probe_(probe) {}
+               const char* probe, Durability durability)
+        : db_(db),
+          path_(std::move(path)),
+          what_(std::move(what)),
+          schema_(schema),
+          probe_(probe),
+          durability_(durability) {}
 
     sqlite3* db_;
     std::filesystem::path path_;
     std::string what_;
     const char* schema_;
     const char* probe_;
+    Durability durability_;
 };
 
 // Runs one write statement of a store in its own transaction; the caller holds the store's lock.
