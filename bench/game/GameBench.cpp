@@ -31,27 +31,45 @@ namespace fs = std::filesystem;
 
 // GAME_BENCH_TRACE=N: after the road is full, plays N more frames and prints a digest of every
 // object's pose, the score and the coins. Two builds that behave the same print the same line.
+// The second digest ("play") leaves out how the coins look (their height and turn, and what sits
+// below them) and keeps where they are on the road, so that it stays the same across a change to
+// the coins' looks alone.
 void PrintTrace(engine::Runtime& rt, int frames) {
     rt.RunFrames(frames);
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
-    };
+    struct Fnv {
+        uint64_t h = 1469598103934665603ull;
+        void mix(const void* p, size_t n) {
+            for (size_t i = 0; i < n; ++i)
+                h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+        }
+    } all, play;
     long objects = 0;
     engine::ForEachGameObject(
         [&](engine::GameObject& go) {
             ++objects;
-            mix(go.name.data(), go.name.size());
             const engine::Vector3 p = go.transform().position();
             const engine::Quaternion q = go.transform().rotation();
-            mix(&p, sizeof p);
-            mix(&q, sizeof q);
+            all.mix(go.name.data(), go.name.size());
+            all.mix(&p, sizeof p);
+            all.mix(&q, sizeof q);
+            bool inCoin = false;
+            for (const engine::Transform* t = go.transform().parent(); t && !inCoin; t = t->parent())
+                inCoin = t->gameObject().CompareTag("Coin");
+            if (inCoin) return;
+            play.mix(go.name.data(), go.name.size());
+            if (go.CompareTag("Coin")) {
+                play.mix(&p.x, sizeof p.x);
+                play.mix(&p.z, sizeof p.z);
+            } else {
+                play.mix(&p, sizeof p);
+                play.mix(&q, sizeof q);
+            }
         },
         true);
-    std::printf("trace: steps %.0f objects %ld score %d coins %d digest %016llx\n",
+    std::printf("trace: steps %.0f objects %ld score %d coins %d digest %016llx play %016llx\n",
                 engine::Time::fixedTime() / 0.02, objects, game::ScoreManager::Instance()->Score(),
                 game::CoinManager::Instance() ? game::CoinManager::Instance()->Coins() : -1,
-                static_cast<unsigned long long>(h));
+                static_cast<unsigned long long>(all.h), static_cast<unsigned long long>(play.h));
 }
 
 void RunBench(benchmark::State& state, int pursuers) {

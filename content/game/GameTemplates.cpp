@@ -471,8 +471,10 @@ GameTemplates Build(const GameTuning& tuning) {
         auto& ad = root.AddComponent<::game::AutoDestroy>();
         ad.destroyTime = 1.0f;
         ad.SetEnabled(false);
-        Part(root.transform(), "Disc", Mesh::CreateCylinder(0.9f, 0.22f, 24), Lit(0xffc300, 0.45f), {0, 0, 0},
-             Vector3::one(), {90, 0, 0});
+        // The look bobs and spins; the trigger stays put.
+        GameObject& model = root.AddChild(::game::CoinController::kModelName);
+        Part(model.transform(), "Disc", Mesh::CreateCylinder(0.9f, 0.22f, 24), Lit(0xffc300, 0.45f),
+             {0, 0, 0}, Vector3::one(), {90, 0, 0});
     }
 
     g.carExplosion = Effect("CarExplosion", 90, {6, 18}, {0.4f, 1.1f}, {0.8f, 1.8f}, Color::Hex(0xffb703),

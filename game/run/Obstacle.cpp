@@ -1,5 +1,7 @@
 #include "game/run/Obstacle.h"
 
+#include <cmath>
+
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "game/run/AutoDestroy.h"
@@ -66,37 +68,61 @@ void Obstacle::OnDestroy() {
 
 // ---- CoinController ----
 
+engine::Transform& CoinController::Look() {
+    engine::Transform& self = transform();
+    if (look_ && self.childCount() > 0 && &self.GetChild(0) == look_) return *look_;
+    look_ = self.Find(kModelName);
+    return look_ ? *look_ : self;
+}
+
 void CoinController::Start() {
-    StartTask(Bob());
+    bobbing_ = true;
+    BobStep();
     engine::Destroy(gameObject(), 8.0f);
 }
 
-engine::Task CoinController::Bob() {
-    while (!stop) {
-        for (int leg = 0; leg < 2 && !stop; ++leg) {
-            const float from = transform().localPosition().y;
-            const float to = leg == 0 ? from + 0.5f : from - 0.5f;
-            for (float t = 0; t < 0.5f && !stop;) {
-                t += engine::Time::deltaTime();
-                Vector3 p = transform().localPosition();
-                p.y = engine::Mathf::Lerp(from, to, t / 0.5f);
-                transform().SetLocalPosition(p);
-                co_await engine::NextFrame();
-            }
-        }
+void CoinController::BobStep() {
+    if (stop || !bobbing_) return;
+    engine::Transform& t = Look();
+    if (!bobLegStarted_ || bobT_ >= 0.5f) {
+        if (bobLegStarted_) bobLeg_ ^= 1;
+        bobLegStarted_ = true;
+        bobFrom_ = t.localPosition().y;
+        bobTo_ = bobLeg_ == 0 ? bobFrom_ + 0.5f : bobFrom_ - 0.5f;
+        bobT_ = 0;
     }
+    bobT_ += engine::Time::deltaTime();
+    Vector3 p = t.localPosition();
+    p.y = engine::Mathf::Lerp(bobFrom_, bobTo_, bobT_ / 0.5f);
+    t.SetLocalPosition(p);
+    bobFrame_ = engine::Time::frameCount();
 }
 
 void CoinController::Update() {
-    transform().Rotate(transform().up() * 2.0f, engine::Space::Self);
+    engine::Transform& t = Look();
+    // Rotate(up × 2, Self), with the turn's quaternion kept while the axis stays the same (a coin
+    // that starts upright turns about the exact vertical for ever).
+    static Vector3 lastEuler{std::nanf(""), 0, 0};
+    static engine::Quaternion lastTurn = engine::Quaternion::identity();
+    const Vector3 euler = t.up() * 2.0f;
+    if (!(euler.x == lastEuler.x && euler.y == lastEuler.y && euler.z == lastEuler.z)) {
+        lastEuler = euler;
+        lastTurn = engine::Quaternion::Euler(euler);
+    }
+    t.SetLocalRotation(t.localRotation() * lastTurn);
+    if (bobFrame_ != engine::Time::frameCount()) BobStep();
     GameManager* gm = GameManager::Instance();
     if (gm && gm->State() == GameState::GameOver)
         if (auto* ad = GetComponent<AutoDestroy>()) ad->SetEnabled(true);
 }
 
+void CoinController::OnDisable() {
+    bobbing_ = false;  // like a task of the coin's, the bob ends when the coin is switched off
+}
+
 void CoinController::OnTriggerEnter(engine::Collider& other) {
     if (!other.CompareTag("Player")) return;
-    if (EffectManager* fx = EffectManager::instance()) fx->StartCoinEffect(transform());
+    if (EffectManager* fx = EffectManager::instance()) fx->StartCoinEffect(Look());
     if (SoundManager* sound = SoundManager::Instance()) sound->PlaySound(sound->coin, false, false, 0.75f);
     engine::Destroy(gameObject());
 }
