@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 
@@ -14,6 +15,7 @@
 #include "content/game/GameScenes.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -35,7 +37,7 @@ namespace game {
 
 namespace {
 
-constexpr int kHorizon = 40;     // physics steps looked ahead (0.8 s at 0.02 s)
+constexpr int kHorizon = 32;     // physics steps looked ahead (0.64 s at 0.02 s)
 constexpr int kMaxPursuers = 8;  // nearest pursuers played forward
 constexpr float kPursuerRange = 110.0f;
 constexpr float kObstacleRange = 40.0f;
@@ -114,6 +116,19 @@ inline void SmallCosSin(float a, float& c, float& s) {
     s = a * (1.0f - a2 * (1.0f / 6 - a2 * (1.0f / 120 - a2 * (1.0f / 5040))));
 }
 
+// 1 / sqrt(x) for x > 0 to about 5e-6 relative, without a division (two Newton steps from the
+// bit-level first guess); the same on every machine.
+inline float InverseSqrt(float x) {
+    uint32_t i;
+    std::memcpy(&i, &x, sizeof i);
+    i = 0x5f375a86u - (i >> 1);
+    float y;
+    std::memcpy(&y, &i, sizeof y);
+    y *= 1.5f - 0.5f * x * y * y;
+    y *= 1.5f - 0.5f * x * y * y;
+    return y;
+}
+
 // What a hit at `angle` degrees between the headings is worth: glancing inside the range, with
 // the risk of a misjudged angle near its ends counted as part damage.
 float HitValue(float angle, engine::Vector2 range) {
@@ -173,16 +188,19 @@ void AutoplayBot::FixedUpdate() {
 }
 
 void AutoplayBot::Scan(const Vector3& carPos) {
+    // Pursuers and obstacles are spawned at the top of the scene: its roots are enough.
     pursuerObjects_.clear();
     obstacleObjects_.clear();
-    ForEachGameObject([&](GameObject& go) {
+    for (const auto& root : SceneManager::GetActiveScene().roots()) {
+        GameObject& go = *root;
+        if (go.IsDestroyed() || !go.activeSelf()) continue;
         if (go.CompareTag("Enemy")) {
             pursuerObjects_.emplace_back(go);
         } else if (go.CompareTag("Obstacle")) {
             const Vector3 d = go.transform().position() - carPos;
             if (d.x * d.x + d.z * d.z < 80.0f * 80.0f) obstacleObjects_.emplace_back(go);
         }
-    });
+    }
 }
 
 void AutoplayBot::Replan(const GameObject& car, const ::game::PlayerController& pc, int applied) {
@@ -206,7 +224,8 @@ void AutoplayBot::Replan(const GameObject& car, const ::game::PlayerController& 
         const Vector3 ep = go->transform().position(), ef = go->transform().forward();
         const float dx = ep.x - x, dz = ep.z - z;
         // Only a pursuer that can come within reach before the horizon is played forward.
-        const float reach = (e->maxMoveSpeed + pc.moveSpeed) * kHorizon * dt + 8.0f;
+        const float fastest = std::min(e->moveSpeed + e->speedIncreaseFactor * kHorizon, e->maxMoveSpeed);
+        const float reach = (fastest + pc.moveSpeed) * kHorizon * dt + 8.0f;
         if (dx * dx + dz * dz > std::min(reach, kPursuerRange) * std::min(reach, kPursuerRange)) continue;
         const float n = std::sqrt(ef.x * ef.x + ef.z * ef.z);
         if (n < 1e-6f) continue;
@@ -238,8 +257,8 @@ void AutoplayBot::Replan(const GameObject& car, const ::game::PlayerController& 
         blocks_.push_back({b.center.x, b.center.z, b.extents.x, b.extents.z, landsIn});
     }
 
-    // The plan in hand and the three steady ones first; the whole set only when none of them is
-    // free of risk.
+    // The plan in hand first, then the three steady ones; the whole set only when the best of them
+    // is not free of risk.
     const auto& plans = Plans();
     const float carStep = speed * dt;
     Plan chosen{0, 0, kHorizon};
@@ -256,7 +275,12 @@ void AutoplayBot::Replan(const GameObject& car, const ::game::PlayerController& 
         consider({plan_.first, plan_.then, static_cast<int16_t>(left)}, 1.0f);
     else
         consider({plan_.then, plan_.then, kHorizon}, 1.0f);
-    for (int i = 0; i < 3; ++i) consider(plans[i], plans[i].first == side_ ? 1.0f : 0.0f);
+    // While the plan in hand is free of risk, the steady ones are weighed against it only at every
+    // third replan (they matter for the room left at the end, which changes slowly).
+    if (bestRisky || ++steadyIn_ >= 3) {
+        steadyIn_ = 0;
+        for (int i = 0; i < 3; ++i) consider(plans[i], plans[i].first == side_ ? 1.0f : 0.0f);
+    }
     if (bestRisky)
         for (size_t i = 3; i < plans.size(); ++i) consider(plans[i], plans[i].first == side_ ? 1.0f : 0.0f);
     plan_ = chosen;
@@ -264,7 +288,8 @@ void AutoplayBot::Replan(const GameObject& car, const ::game::PlayerController& 
     float nearest = 1e30f;
     for (const auto& q : pursuers_)
         nearest = std::min(nearest, (q.x - x) * (q.x - x) + (q.z - z) * (q.z - z));
-    replanIn_ = nearest < 12.0f * 12.0f ? 3 : 4;
+    // Close by the plan is checked often; with nothing within reach, now and then.
+    replanIn_ = nearest < 12.0f * 12.0f ? 3 : (bestRisky || nearest < 25.0f * 25.0f ? 4 : 6);
 }
 
 float AutoplayBot::Score(const Plan& plan, int applied, float x, float z, float fx, float fz, float turnC,
@@ -293,9 +318,9 @@ float AutoplayBot::Score(const Plan& plan, int applied, float x, float z, float 
                 tz += rz * side;
             }
             float ux = tx - e.x, uz = tz - e.z;
-            const float len = std::sqrt(ux * ux + uz * uz);
+            const float len2 = ux * ux + uz * uz;
             float w = 0;
-            if (len > 1e-6f) w = e.turn * (ux * e.fz - uz * e.fx) / len;
+            if (len2 > 1e-12f) w = e.turn * (ux * e.fz - uz * e.fx) * InverseSqrt(len2);
             e.x += e.fx * e.speed * dt;
             e.z += e.fz * e.speed * dt;
             if (w != 0) {
@@ -347,7 +372,7 @@ float AutoplayBot::Score(const Plan& plan, int applied, float x, float z, float 
         }
     }
     // What is left at the end: pursuers close by, and obstacles straight ahead.
-    if (risky) *risky = value < -1.0f;
+    if (risky) *risky = value < -30.0f;
     for (int i = 0; i < n; ++i) {
         if (!alive[i]) continue;
         const float d = std::sqrt((q[i].x - x) * (q[i].x - x) + (q[i].z - z) * (q[i].z - z));

@@ -32,8 +32,9 @@ std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tunin
 namespace game {
 
 // The bot. Every few physics steps it looks at the pursuers and the landed or landing obstacles
-// around the car, plays a few dozen short control plans (hold left, hold right or release, then
-// switch once) forward for about a second with the pursuers' own homing rule, and keeps the plan
+// around the car and plays control plans (hold left, hold right or release, then switch once)
+// about two thirds of a second forward with the pursuers' own homing rule: first the plan in hand
+// and the steady ones, and when none of them is free of risk a few dozen more. It keeps the plan
 // whose outcome is best: no straight or steep hit and no obstacle, a glancing hit or two pursuers
 // crashing into each other where one can be had, and room around the car at the end. It only
 // holds or releases the left or right half of the screen, reads the scene and never holds one turn
@@ -79,6 +80,7 @@ class AutoplayBot : public engine::ComponentT<AutoplayBot> {
     int planStep_ = 0;
     int replanIn_ = 0;
     int scanIn_ = 0;
+    int steadyIn_ = 0;
     int side_ = 0;  // the control held now
 };
 
