@@ -63,6 +63,7 @@ void detail::SuspendCurrentTask(std::coroutine_handle<> h, WaitKind kind, double
     st->kind = kind;
     st->pred = std::move(pred);
     st->frame = rt.currentFrameForWaits();
+    rt.NoteWait(kind);
     if (kind == WaitKind::Seconds) st->until = rt.time().time + seconds;
     if (kind == WaitKind::Realtime) st->until = rt.time().unscaledTime + seconds;
 }
@@ -375,6 +376,9 @@ size_t Runtime::taskCount() const {
 }
 
 void Runtime::ResumeTasks(WaitKind phase) {
+    // Every task waiting for these phases is due in them: with none waiting there is no walk.
+    if (phase == WaitKind::EndOfFrame && !std::exchange(waitsEndOfFrame_, false)) return;
+    if (phase == WaitKind::FixedUpdate && !std::exchange(waitsFixedUpdate_, false)) return;
     const size_t n = tasks_.size();
     for (size_t i = 0; i < n; ++i) {
         TaskState& st = *tasks_[i];

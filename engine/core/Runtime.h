@@ -98,6 +98,12 @@ class Runtime {
     void DestroyNow(Component& c);
     void RequestSceneLoad(const std::string& name) { pendingScene_ = name; }
     void ResumeTask(TaskState& st);
+    // A task started waiting for `kind` (the end-of-frame and fixed-step phases look for tasks
+    // only after one did).
+    void NoteWait(WaitKind kind) {
+        if (kind == WaitKind::EndOfFrame) waitsEndOfFrame_ = true;
+        if (kind == WaitKind::FixedUpdate) waitsFixedUpdate_ = true;
+    }
     void DontDestroyOnLoad(GameObject& obj);
 
   private:
@@ -138,6 +144,7 @@ class Runtime {
     std::vector<std::weak_ptr<Object>> pendingPersistent_;
     std::unordered_map<uint64_t, TaskState*> taskIndex_;
     uint64_t nextTaskId_ = 1;
+    bool waitsEndOfFrame_ = false, waitsFixedUpdate_ = false;
 
     struct DestroyRequest {
         std::weak_ptr<Object> target;

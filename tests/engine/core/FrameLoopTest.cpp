@@ -2,11 +2,13 @@
 // on; the transform's change count; delayed destroys that fall due together.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
 
 using namespace engine;
 
@@ -150,4 +152,33 @@ TEST(DelayedDestroys, ThoseDueInOneFrameRunInTheOrderRequested) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a.OnDestroy", "b.OnDestroy", "c.OnDestroy"}));
     rt.Step();
     EXPECT_EQ(g_calls.back(), "late.OnDestroy");
+}
+
+TEST(PhaseWaits, FixedStepAndEndOfFrameWaitsResumeInTheirPhasesAlsoAfterQuietFrames) {
+    Runtime rt{RuntimeOptions{ClockKind::Virtual, 0.05}};  // 2 or 3 fixed steps a frame
+    auto& owner = GameObject::Create("A").AddComponent<UpdateOnly>("a");
+    int fixedSteps = 0, frameEnds = 0;
+    auto fixed = [&]() -> Task {
+        for (;;) {
+            co_await WaitForFixedUpdate();
+            ++fixedSteps;
+        }
+    };
+    auto ends = [&](int times) -> Task {
+        for (int i = 0; i < times; ++i) {
+            co_await EndOfFrame();
+            ++frameEnds;
+        }
+    };
+    rt.RunFrames(3);  // nothing waits yet
+    owner.StartTask(fixed());
+    owner.StartTask(ends(2));
+    const double fixed0 = Time::fixedTime();
+    rt.RunFrames(4);
+    EXPECT_EQ(fixedSteps, static_cast<int>(std::lround((Time::fixedTime() - fixed0) / 0.02)));
+    EXPECT_EQ(frameEnds, 2);
+    rt.RunFrames(2);  // no end-of-frame waits left
+    owner.StartTask(ends(1));
+    rt.Step();
+    EXPECT_EQ(frameEnds, 3);
 }
