@@ -55,8 +55,9 @@ RectTransform& Rt(GameObject& g) {
     return *g.GetComponent<RectTransform>();
 }
 
-Button& MakeButton(Transform& parent, const char* name, const std::string& label, Color color, Vector2 anchor,
-                   Vector2 pos, Vector2 size, Ref<UIManager> ui, void (UIManager::*action)()) {
+// A button with a click sound and an action of its own.
+Button& ActionButton(Transform& parent, const char* name, const std::string& label, Color color,
+                     Vector2 anchor, Vector2 pos, Vector2 size, std::function<void()> action) {
     Button& b = UiFactory::CreateButton(parent, name, label);
     Rt(b).Place(anchor, pos, size);
     if (auto* img = b.gameObject().GetComponent<Image>()) img->color = color;
@@ -65,13 +66,19 @@ Button& MakeButton(Transform& parent, const char* name, const std::string& label
         t->fontStyle = FontStyle::Bold;
         t->color = kInk;
     }
-    b.onClick.Add([ui, action] {
-        if (UIManager* m = ui.get()) {
-            m->ButtonClickSound();
-            (m->*action)();
-        }
+    b.onClick.Add([action = std::move(action)] {
+        ::game::Utilities::ButtonClickSound();
+        action();
     });
     return b;
+}
+
+// A button that calls an operation of the screens' UIManager (with the click sound, as every button).
+Button& MakeButton(Transform& parent, const char* name, const std::string& label, Color color, Vector2 anchor,
+                   Vector2 pos, Vector2 size, Ref<UIManager> ui, void (UIManager::*action)()) {
+    return ActionButton(parent, name, label, color, anchor, pos, size, [ui, action] {
+        if (UIManager* m = ui.get()) (m->*action)();
+    });
 }
 
 // The car chooser: a row of the cars far below the arena, drawn by a camera of its own on the
@@ -194,24 +201,6 @@ void BuildStore(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
     list.AddComponent<StackRows>();
     MakeButton(panel.transform(), "Close", "CLOSE", kBlue, {0.5f, 0}, {0, 50}, {200, 56}, uiRef,
                &UIManager::HideStoreUI);
-}
-
-// A button with a click sound and an action of its own.
-Button& ActionButton(Transform& parent, const char* name, const std::string& label, Color color,
-                     Vector2 anchor, Vector2 pos, Vector2 size, std::function<void()> action) {
-    Button& b = UiFactory::CreateButton(parent, name, label);
-    Rt(b).Place(anchor, pos, size);
-    if (auto* img = b.gameObject().GetComponent<Image>()) img->color = color;
-    if (auto* t = b.gameObject().GetComponentInChildren<Text>()) {
-        t->fontSize = size.y * 0.42f;
-        t->fontStyle = FontStyle::Bold;
-        t->color = kInk;
-    }
-    b.onClick.Add([action = std::move(action)] {
-        ::game::Utilities::ButtonClickSound();
-        action();
-    });
-    return b;
 }
 
 // The message a share would carry, under the share screen's heading.
