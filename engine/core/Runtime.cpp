@@ -147,6 +147,9 @@ void Runtime::ForEachLive(int loop, F&& call) {
     const uint8_t bit = static_cast<uint8_t>(1u << loop);
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
+        // Thousands of small components: ask for the one eight places on while this one runs
+        // (a prefetch of a null pointer is harmless).
+        if (i + 8 < n) __builtin_prefetch(list[i + 8]);
         Component* c = list[i];
         if (!c || !c->started_ || c->pendingDestroy_) continue;
         try {

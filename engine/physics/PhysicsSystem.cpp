@@ -256,7 +256,7 @@ void PhysicsSystem::Impl::RebuildShape(ColliderProxy& p, Vector3 scale) {
 }
 
 void PhysicsSystem::Impl::SyncColliderPose(ColliderProxy& p, bool forQuery) {
-    const Transform& t = p.collider->transform();
+    const Transform& t = p.go->transform();
     if (p.poseValid && p.seenChange == t.changeCount()) return;
     const Vector3 pos = t.TransformPoint(p.collider->center());
     const Quaternion rot = t.rotation();
@@ -615,7 +615,18 @@ void PhysicsSystem::Impl::RefilterAll() {
 void PhysicsSystem::Impl::Prepare(bool forQuery) {
     CompactColliders();
     if (structureDirty) ResolveAttachments();
-    for (size_t i = 0; i < colliders.size(); ++i) PollCollider(*colliders[i]);
+    // Thousands of still colliders cost a few cache misses each (proxy, object, transform):
+    // fetch the proxy a few ahead, and its object and transform once the proxy has arrived.
+    const size_t n = colliders.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) __builtin_prefetch(colliders[i + 8].get());
+        if (i + 4 < n) {
+            const GameObject* go = colliders[i + 4]->go;
+            __builtin_prefetch(go);
+            __builtin_prefetch(&go->transform());
+        }
+        PollCollider(*colliders[i]);
+    }
     for (auto& b : bodies) {
         const int layer = b->rb->gameObject().layer();
         if (b->compoundDirty || layer != b->layer) {
