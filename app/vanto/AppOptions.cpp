@@ -133,10 +133,12 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
         error = "--config is for runs with the platform; --autoplay and --check-server do not use it";
         return false;
     }
-    if (!o.show.empty() && (o.screenshotPath.empty() || o.autoplay || o.pressPlay)) {
+    if (!o.show.empty() &&
+        (o.screenshotPath.empty() || o.autoplay || o.pressPlay || (!o.scene.empty() && o.scene != "Main"))) {
         error = "--show is for a --screenshot of the game scene on its own";
         return false;
     }
+    if (!o.show.empty()) o.scene = "Main";  // the screens it reaches are the game scene's
     if (o.autoplay && !headless && o.screenshotPath.empty()) {
         error = "--autoplay needs --headless or --screenshot";
         return false;

@@ -246,7 +246,8 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed, 
                          o.show.c_str());
             return kExitUsage;
         }
-        const int frames = o.frames > 0 ? o.frames : 90;
+        // A staged screen appears some seconds into the run (the wreck is 5 s in).
+        const int frames = o.frames > 0 ? o.frames : (o.show.empty() ? 90 : 300);
         if (!RunFramesPressing(rt, o, frames - 1)) return kExitFailure;
         bool saved = false;
         std::string saveError;

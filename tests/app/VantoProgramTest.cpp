@@ -170,7 +170,9 @@ TEST(VantoProgram, BadArgumentsAreRefused) {
           Case{"--headless --screenshot x.png", "cannot take a --screenshot"},
           Case{"--autoplay", "--autoplay needs --headless or --screenshot"},
           Case{"--headless --autoplay --tune warp=9", "unknown tuning value: warp"},
-          Case{"--check-server", "needs a server URL"}}) {
+          Case{"--check-server", "needs a server URL"},
+          Case{"--screenshot x.png --scene Menu --show share",
+               "--show is for a --screenshot of the game scene"}}) {
         const Result r = RunVanto("", c.args, dir);
         EXPECT_EQ(r.exitCode, 2) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
