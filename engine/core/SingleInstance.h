@@ -9,23 +9,24 @@
 
 namespace engine {
 
+// Scene: the instance lives and dies with its scene; Persistent: kept across scene loads.
+enum class InstanceLifetime { Scene, Persistent };
+
 template <class T>
 class SingleInstance {
   public:
     T* get() const { return instance_; }
 
-    enum class Lifetime { Scene, Persistent };
-
     // Call from Awake. True when `self` is now the instance (a persistent one at the root of
     // the hierarchy is kept across scene loads); false when another instance exists, in which
     // case the caller's object is on its way out and the caller should stop.
-    bool Claim(T& self, Lifetime lifetime = Lifetime::Persistent) {
+    bool Claim(T& self, InstanceLifetime lifetime = InstanceLifetime::Persistent) {
         if (instance_ && instance_ != &self) {
             Destroy(self.gameObject());
             return false;
         }
         instance_ = &self;
-        if (lifetime == Lifetime::Persistent && !self.transform().parent())
+        if (lifetime == InstanceLifetime::Persistent && !self.transform().parent())
             DontDestroyOnLoad(self.gameObject());
         return true;
     }

@@ -13,17 +13,12 @@ engine::Event<int>& CoinManager::CoinsUpdated() {
 }
 
 void CoinManager::Awake() {
-    if (instance_ && instance_ != this) {
-        engine::DestroyImmediate(gameObject());
-        return;
-    }
-    instance_ = this;
-    if (!transform().parent()) engine::DontDestroyOnLoad(gameObject());
+    if (!instance_.Claim(*this)) return;
     Reset();
 }
 
 void CoinManager::OnDestroy() {
-    if (instance_ == this) instance_ = nullptr;
+    instance_.Release(*this);
 }
 
 void CoinManager::Reset() {

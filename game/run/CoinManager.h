@@ -2,6 +2,7 @@
 // The player's coin balance, kept in the settings store. A persistent service like ScoreManager.
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SingleInstance.h"
 
 namespace game {
 
@@ -9,7 +10,7 @@ class CoinManager : public engine::ComponentT<CoinManager> {
   public:
     static constexpr const char* PPK_COINS = "VANTO_COINS";
 
-    static CoinManager* Instance() { return instance_; }
+    static CoinManager* Instance() { return instance_.get(); }
     static engine::Event<int>& CoinsUpdated();
 
     int initialCoins = 0;  // the balance of a new installation
@@ -26,7 +27,7 @@ class CoinManager : public engine::ComponentT<CoinManager> {
 
   private:
     void Store();
-    static inline CoinManager* instance_ = nullptr;
+    static inline engine::SingleInstance<CoinManager> instance_;
     int coins_ = 0;
 };
 

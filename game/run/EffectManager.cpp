@@ -6,16 +6,12 @@
 namespace game {
 
 void EffectManager::Awake() {
-    if (instance_ && instance_ != this) {
-        engine::DestroyImmediate(gameObject());
-        return;
-    }
-    instance_ = this;
+    if (!instance_.Claim(*this, engine::InstanceLifetime::Scene)) return;
     if (auto* c = cam.get()) camController_ = c->GetComponent<CameraController>();
 }
 
 void EffectManager::OnDestroy() {
-    if (instance_ == this) instance_ = nullptr;
+    instance_.Release(*this);
 }
 
 void EffectManager::OnEnable() {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SingleInstance.h"
 
 namespace game {
 
@@ -12,7 +13,7 @@ class CameraController;
 
 class EffectManager : public engine::ComponentT<EffectManager> {
   public:
-    static EffectManager* instance() { return instance_; }
+    static EffectManager* instance() { return instance_.get(); }
 
     engine::Ref<engine::GameObject> cam;
     std::shared_ptr<engine::Template> coin, carExplosion, grenadeExplosion, coinCollectedEffect, fireSpark,
@@ -42,7 +43,7 @@ class EffectManager : public engine::ComponentT<EffectManager> {
     void OnDestroy() override;
 
   private:
-    static inline EffectManager* instance_ = nullptr;
+    static inline engine::SingleInstance<EffectManager> instance_;
     int destroyCount_ = 0;
     engine::Ref<CameraController> camController_;
     engine::EventHandle damageHandler_ = 0;

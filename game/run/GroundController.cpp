@@ -12,23 +12,12 @@ namespace game {
 
 using engine::Vector3;
 
-namespace {
-GameState StateNow() {
-    GameManager* gm = GameManager::Instance();
-    return gm ? gm->State() : GameState::Prepare;
-}
-}  // namespace
-
 void GroundController::Awake() {
-    if (instance_ && instance_ != this) {
-        engine::DestroyImmediate(gameObject());
-        return;
-    }
-    instance_ = this;
+    if (!instance_.Claim(*this, engine::InstanceLifetime::Scene)) return;
 }
 
 void GroundController::OnDestroy() {
-    if (instance_ == this) instance_ = nullptr;
+    instance_.Release(*this);
 }
 
 void GroundController::OnEnable() {
@@ -183,7 +172,7 @@ void GroundController::SpawnObstacles() {
 
 engine::Task GroundController::CR_SpawnObjects() {
     for (;;) {
-        if (StateNow() == GameState::Playing) {
+        if (GameManager::CurrentState() == GameState::Playing) {
             CalculateWorldPointScreenCorners();
             CalculateSpawnZone();
             SpawnEnemies();
@@ -195,7 +184,7 @@ engine::Task GroundController::CR_SpawnObjects() {
 
 void GroundController::OnPlayerChangeCharacter(int) {
     StartTask(UpdateGroundWhenCreateNewCharacter());
-    if (StateNow() == GameState::GameOver) {
+    if (GameManager::CurrentState() == GameState::GameOver) {
         GameManager* gm = GameManager::Instance();
         centerGroundPoint = gm ? gm->StartPlayerPosition() : Vector3::zero();
         ClearGroundContainer();

@@ -8,6 +8,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SingleInstance.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 
@@ -15,7 +16,7 @@ namespace game {
 
 class GroundController : public engine::ComponentT<GroundController> {
   public:
-    static GroundController* Instance() { return instance_; }
+    static GroundController* Instance() { return instance_.get(); }
     static inline int currentEnemiesCount = 0;
     static inline int currentObstacleCount = 0;
 
@@ -72,7 +73,7 @@ class GroundController : public engine::ComponentT<GroundController> {
     engine::Task CR_SpawnObjects();
     engine::Task UpdateGroundWhenCreateNewCharacter();
 
-    static inline GroundController* instance_ = nullptr;
+    static inline engine::SingleInstance<GroundController> instance_;
     engine::Ref<engine::GameObject> container_;
     engine::EventHandle changeHandler_ = 0;
 };

@@ -29,17 +29,12 @@ engine::Event<int>& ScoreManager::HighscoreUpdated() {
 }
 
 void ScoreManager::Awake() {
-    if (instance_ && instance_ != this) {
-        engine::DestroyImmediate(gameObject());
-        return;
-    }
-    instance_ = this;
-    if (!transform().parent()) engine::DontDestroyOnLoad(gameObject());
+    if (!instance_.Claim(*this)) return;
     Reset();
 }
 
 void ScoreManager::OnDestroy() {
-    if (instance_ == this) instance_ = nullptr;
+    instance_.Release(*this);
 }
 
 void ScoreManager::Reset() {

@@ -3,6 +3,7 @@
 // survives scene loads; a later one removes its own object at once.
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SingleInstance.h"
 
 namespace game {
 
@@ -10,7 +11,7 @@ class ScoreManager : public engine::ComponentT<ScoreManager> {
   public:
     static constexpr const char* HIGHSCORE = "HIGHSCORE";
 
-    static ScoreManager* Instance() { return instance_; }
+    static ScoreManager* Instance() { return instance_.get(); }
     static engine::Event<int>& ScoreUpdated();
     static engine::Event<int>& HighscoreUpdated();
 
@@ -27,7 +28,7 @@ class ScoreManager : public engine::ComponentT<ScoreManager> {
     void OnDestroy() override;
 
   private:
-    static inline ScoreManager* instance_ = nullptr;
+    static inline engine::SingleInstance<ScoreManager> instance_;
     int score_ = 0;
     int highScore_ = 0;
     bool hasNewHighScore_ = false;
