@@ -15,13 +15,6 @@ namespace game {
 
 using engine::Vector3;
 
-namespace {
-GameState StateNow() {
-    GameManager* gm = GameManager::Instance();
-    return gm ? gm->State() : GameState::Prepare;
-}
-}  // namespace
-
 void EnemyController::OnCarStart() {
     CarController::OnCarStart();
     InitializeValue();
@@ -59,7 +52,7 @@ Vector3 EnemyController::DeterminedCarSideTarget(const engine::Transform& t) {
 
 void EnemyController::OnCarFixedStep() {
     engine::Rigidbody* rb = carRb.get();
-    if (!target || StateNow() == GameState::GameOver) {
+    if (!target || GameManager::CurrentState() == GameState::GameOver) {
         if (rb) rb->SetAngularVelocity(Vector3::zero());
         SetTrailEffect(false);
         if (auto* ad = GetComponent<AutoDestroy>()) ad->SetEnabled(true);
@@ -71,7 +64,7 @@ void EnemyController::OnCarFixedStep() {
     }
     if (!ready_) return;
     carSideTarget = DeterminedCarSideTarget(target->transform());
-    if (StateNow() == GameState::Playing) {
+    if (GameManager::CurrentState() == GameState::Playing) {
         MoveTowards();
         TurnModel();
     }

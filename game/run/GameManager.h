@@ -14,6 +14,8 @@ namespace game {
 class GameManager : public engine::ComponentT<GameManager> {
   public:
     static GameManager* Instance() { return instance_; }
+    // The state of the current run; Prepare while there is no game manager.
+    static GameState CurrentState() { return instance_ ? instance_->State() : GameState::Prepare; }
     // (newState, oldState); no handler at start.
     static engine::Event<GameState, GameState>& GameStateChanged();
     // Created with one empty handler.
