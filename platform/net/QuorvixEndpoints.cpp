@@ -49,7 +49,7 @@ ApiCall<RegisterResponse> RegisterPhone(std::string_view username, std::string_v
 }
 
 ApiCall<RegisterResponse> RegisterFB(std::string_view facebookId, std::string_view username,
-                                     std::string_view email) {
+                                     std::string_view email, std::string_view fbAssertion) {
     auto r = std::make_shared<RegisterRequestFB>();
     r->device_token = DeviceInfo::DeviceToken();
     r->device_type = Android();
@@ -57,6 +57,7 @@ ApiCall<RegisterResponse> RegisterFB(std::string_view facebookId, std::string_vi
     r->username = S(username);
     r->email = S(email);
     r->registerType = S(QuorvixConstants::FB);
+    if (!fbAssertion.empty()) r->fb_assertion = S(fbAssertion);
     return Call<RegisterResponse>(r, "/register_facebook");
 }
 
@@ -84,19 +85,23 @@ ApiCall<LoginResponse> VerifyOtp(std::string_view uid, std::string_view otp, std
     return Call<LoginResponse>(r, "/verifyphone");
 }
 
-ApiCall<LoginResponse> LoginFB(std::string_view uid, std::string_view facebookId) {
+ApiCall<LoginResponse> LoginFB(std::string_view uid, std::string_view facebookId,
+                               std::string_view fbAssertion) {
     auto r = std::make_shared<LoginRequestFB>();
     r->device_token = DeviceInfo::DeviceToken();
     r->facebook_login_id = S(facebookId);
     r->registerType = S(QuorvixConstants::FB);
     r->appGameUid = S(uid);
+    if (!fbAssertion.empty()) r->fb_assertion = S(fbAssertion);
     return Call<LoginResponse>(r, "/login_fb");
 }
 
-ApiCall<EditProfileResponse> LinkFB(std::string_view facebookId, std::string_view facebookEmail) {
+ApiCall<EditProfileResponse> LinkFB(std::string_view facebookId, std::string_view facebookEmail,
+                                    std::string_view fbAssertion) {
     auto r = std::make_shared<EditProfileRequest>();
     r->facebook_login_id = S(facebookId);
     if (QuorvixPrefs::Email().empty()) r->email_address = S(facebookEmail);
+    if (!fbAssertion.empty()) r->fb_assertion = S(fbAssertion);
     return Call<EditProfileResponse>(r, "/edit_profile");
 }
 

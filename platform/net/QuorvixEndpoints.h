@@ -28,15 +28,19 @@ namespace endpoints {
 ApiCall<RegisterFirstTimeResponse> RegisterNewUser(std::string_view uid);
 ApiCall<RegisterResponse> RegisterEmail(std::string_view email, std::string_view password);
 ApiCall<RegisterResponse> RegisterPhone(std::string_view username, std::string_view phoneNumber);
-// After the Facebook sign-in has given the player's id, name and e-mail.
+// After the Facebook sign-in has given the player's id, name and e-mail. fbAssertion: the signed
+// sign-in assertion the server checks, sent as fb_assertion when not empty (also for LoginFB and
+// LinkFB).
 ApiCall<RegisterResponse> RegisterFB(std::string_view facebookId, std::string_view username,
-                                     std::string_view email);
+                                     std::string_view email, std::string_view fbAssertion = {});
 ApiCall<LoginResponse> LoginEmail(std::string_view uid, std::string_view email, std::string_view password);
 ApiCall<LoginResponse> LoginPhone(std::string_view uid, std::string_view phoneNumber);
 ApiCall<LoginResponse> VerifyOtp(std::string_view uid, std::string_view otp, std::string_view phoneNumber);
-ApiCall<LoginResponse> LoginFB(std::string_view uid, std::string_view facebookId);
+ApiCall<LoginResponse> LoginFB(std::string_view uid, std::string_view facebookId,
+                               std::string_view fbAssertion = {});
 // The Facebook e-mail goes along only when no e-mail is stored.
-ApiCall<EditProfileResponse> LinkFB(std::string_view facebookId, std::string_view facebookEmail);
+ApiCall<EditProfileResponse> LinkFB(std::string_view facebookId, std::string_view facebookEmail,
+                                    std::string_view fbAssertion = {});
 ApiCall<Response> ResetPassword(std::string_view email);
 ApiCall<UpdatePasswordResponse> UpdatePassword(std::string_view oldPassword,
                                                std::string_view updatedPassword);

@@ -124,7 +124,8 @@ long QuorvixWebService::StatusOf(std::string_view errorText) {
 
 std::string QuorvixWebService::ForLog(std::string_view text) {
     std::string out = engine::MaskSecrets(text);
-    for (std::string_view key : {"password", "oldPassword", "newPassword", "secret_token", "otp", "fb_assertion"})
+    for (std::string_view key :
+         {"password", "oldPassword", "newPassword", "secret_token", "otp", "fb_assertion"})
         MaskMember(out, key);
     if (out.size() > kMaxLoggedChars) {
         const size_t total = out.size();
@@ -327,7 +328,7 @@ void QuorvixWebService::RegisterFB(OnSuccess<RegisterResponse> ok, OnFailure fai
             QuorvixPrefs::SetEmail(fb.email);
             QuorvixPrefs::SetUsername(fb.name);
             QuorvixPrefs::SetProfilePic(fb.pictureBase64Png);
-            auto call = endpoints::RegisterFB(fb.id, fb.name, fb.email);
+            auto call = endpoints::RegisterFB(fb.id, fb.name, fb.email, fb.assertion);
             Log::Info("Making facebook sign up request {}",
                       ForLog(call.request->GetWWW(s->ServerBaseUrl()).body));
             s->Send(std::move(call), ok, fail);
@@ -343,7 +344,7 @@ void QuorvixWebService::LoginFB(OnSuccess<LoginResponse> ok, OnFailure fail) {
             QuorvixWebService* s = self.get();
             if (!s) return;
             if (auto* ui = s->UI()) ui->HideLoadingBar();
-            auto call = endpoints::LoginFB(s->GameUID(), fb.id);
+            auto call = endpoints::LoginFB(s->GameUID(), fb.id, fb.assertion);
             Log::Info("Making facebook request {}", ForLog(call.request->GetWWW(s->ServerBaseUrl()).body));
             s->Send(std::move(call), ok, fail);
         },
@@ -358,7 +359,7 @@ void QuorvixWebService::LinkFB(OnSuccess<EditProfileResponse> ok, OnFailure fail
             QuorvixWebService* s = self.get();
             if (!s) return;
             if (auto* ui = s->UI()) ui->HideLoadingBar();
-            s->Send(endpoints::LinkFB(fb.id, fb.email), ok, fail);
+            s->Send(endpoints::LinkFB(fb.id, fb.email, fb.assertion), ok, fail);
         },
         FacebookSignInFailed(fail));
 }

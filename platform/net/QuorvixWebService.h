@@ -51,6 +51,7 @@ class WebServiceUI {
 struct FacebookIdentity {
     std::string id, name, email;
     std::string pictureBase64Png;  // "" when the sign-in gave no picture
+    std::string assertion;         // the signed sign-in assertion the server checks ("" when none)
 };
 
 // The Facebook sign-in component. The account screens provide it; without one the three

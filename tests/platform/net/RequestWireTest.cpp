@@ -219,34 +219,24 @@ TEST_F(RequestWire, TokenAndContentOperations) {
 
 // The Facebook sign-in assertion goes last, only when it holds text; every other member as before.
 TEST_F(RequestWire, FacebookAssertionFollowsTheOtherMembersOnlyWhenSet) {
-    // The endpoint's record with the assertion set (or set empty), sent as the client sends it.
-    auto withAssertion = [](const auto& call, auto record, const char* assertion) {
-        using Record = typename decltype(record)::element_type;
-        Record copy = *std::dynamic_pointer_cast<const Record>(call.request);
-        copy.fb_assertion = assertion;
-        return copy.GetWWW(kBase + call.path).body;
-    };
+    auto body = [](const auto& call) { return call.request->GetWWW(kBase + call.path).body; };
     const auto reg = endpoints::RegisterFB("fb9", "Ann", "a@b.cd");
-    const auto login = endpoints::LoginFB("G1", "fb9");
-    const auto link = endpoints::LinkFB("fb9", "f@b.cd");
-    using platform::EditProfileRequest;
-    using platform::LoginRequestFB;
     using platform::RegisterRequestFB;
     struct Case {
         const char* what;
         std::string body, expected;
     } cases[] = {
-        {"RegisterFB", withAssertion(reg, std::shared_ptr<RegisterRequestFB>(), "cGF5.00ff"),
+        {"RegisterFB", body(endpoints::RegisterFB("fb9", "Ann", "a@b.cd", "cGF5.00ff")),
          R"({"device_token":"dev-1","device_type":"Android","facebook_login_id":"fb9","username":"Ann","image":null,"email":"a@b.cd","fb_assertion":"cGF5.00ff"})"},
-        {"LoginFB", withAssertion(login, std::shared_ptr<LoginRequestFB>(), "cGF5.00ff"),
+        {"LoginFB", body(endpoints::LoginFB("G1", "fb9", "cGF5.00ff")),
          R"({"facebook_login_id":"fb9","fb_assertion":"cGF5.00ff"})"},
-        {"LinkFB", withAssertion(link, std::shared_ptr<EditProfileRequest>(), "cGF5.00ff"),
+        {"LinkFB", body(endpoints::LinkFB("fb9", "f@b.cd", "cGF5.00ff")),
          R"({"email":"f@b.cd","facebook_login_id":"fb9","fb_assertion":"cGF5.00ff"})"},
-        {"RegisterFB, empty assertion", withAssertion(reg, std::shared_ptr<RegisterRequestFB>(), ""),
+        {"RegisterFB, no assertion", body(reg),
          R"({"device_token":"dev-1","device_type":"Android","facebook_login_id":"fb9","username":"Ann","image":null,"email":"a@b.cd"})"},
-        {"LoginFB, empty assertion", withAssertion(login, std::shared_ptr<LoginRequestFB>(), ""),
+        {"LoginFB, empty assertion", body(endpoints::LoginFB("G1", "fb9", "")),
          R"({"facebook_login_id":"fb9"})"},
-        {"LinkFB, empty assertion", withAssertion(link, std::shared_ptr<EditProfileRequest>(), ""),
+        {"LinkFB, no assertion", body(endpoints::LinkFB("fb9", "f@b.cd")),
          R"({"email":"f@b.cd","facebook_login_id":"fb9"})"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.body, c.expected) << c.what;

@@ -6,6 +6,7 @@
 #include "platform/net/ImageCodec.h"
 #include "platform/net/QuorvixWebService.h"
 #include "server/GameApiServer.h"
+#include "server/ReceiptSignature.h"
 #include "tests/platform/PlatformTestStores.h"
 #include "tests/platform/transport/RawCaptureServer.h"
 #include "tests/platform/transport/ScriptedServer.h"
@@ -333,7 +334,8 @@ class LiveServerTest : public WebServiceFixture {
         WebServiceFixture::SetUp();
         server::ServerOptions o;
         o.dbPath = (dir_ / "server.db").string();
-        o.configJson = R"({"games":["vanto"],"guestStartingBalance":20,"tournaments":[
+        o.configJson =
+            R"({"games":["vanto"],"guestStartingBalance":20,"facebookSecret":"fb-test-secret","tournaments":[
             {"key":"free","name":"Free Run","entryFee":0,"f2p":true,"start":1799999900,"durationSeconds":100000,
              "level":"3"}]})";
         o.accessTokenSeconds = 60;
@@ -403,6 +405,44 @@ TEST_F(LiveServerTest, ExpiredSessionIsRefreshedAndRepeatedAndNoSecretReachesThe
     }
     EXPECT_TRUE(sawUrl);
     EXPECT_TRUE(sawReply);
+}
+
+// A sign-in that answers at once with the identity it was given.
+class ScriptedFacebook : public platform::QuorvixFBHelper {
+  public:
+    platform::FacebookIdentity identity;
+    void Login(OnIdentity ok, OnError) override { ok(identity); }
+    void Register(OnIdentity ok, OnError) override { ok(identity); }
+    void Logout() override {}
+};
+
+// The sign-in's signed assertion travels with the Facebook operations: the server registers the
+// guest's Facebook account and then logs it in; without the assertion the login is refused.
+TEST_F(LiveServerTest, FacebookSignInAssertionRegistersAndLogsInAndItsAbsenceIsRefused) {
+    std::optional<platform::RegisterFirstTimeResponse> guest;
+    ws_->RegisterNewUser([&](const auto& r) { guest = r; }, nullptr);
+    ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
+    ASSERT_TRUE(guest && guest->IsSuccess() && guest->data);
+    StoreSession(guest->data->token, guest->data->refresh);
+
+    auto fb = std::make_shared<ScriptedFacebook>();
+    fb->identity = {
+        "fb-7", "Fay", "fay@example.com", "",
+        server::SignFacebookAssertion({"fb-7", now_.load(), now_.load() + 600}, "fb-test-secret")};
+    ws_->fbHelper = fb;
+    std::vector<std::string> outcomes;
+    auto fail = [&](const std::string& e) { outcomes.push_back("failure " + e.substr(0, 3)); };
+    ws_->RegisterFB([&](const platform::RegisterResponse& r) { outcomes.push_back("register " + r.success); },
+                    fail);
+    ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
+    ws_->LoginFB([&](const platform::LoginResponse& r) { outcomes.push_back("login " + r.success); }, fail);
+    ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
+    fb->identity.assertion.clear();
+    ws_->LoginFB([&](const platform::LoginResponse& r) { outcomes.push_back("login " + r.success); }, fail);
+    ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
+    // The refusal comes twice: the 401 itself, and the one repeat after the session's refresh.
+    EXPECT_EQ(outcomes,
+              (std::vector<std::string>{"register true", "login true", "failure 401", "failure 401"}));
 }
 
 TEST_F(LiveServerTest, WrongPasswordWithAGuestSessionIsRefusedAfterOneRefreshAndOneRepeat) {
