@@ -418,7 +418,6 @@ std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tunin
             if (!rt.LoadSceneNow(game::kMainScene)) break;
             auto& bot = GameObject::Create("AutoplayBot").AddComponent<game::AutoplayBot>();
             bot.seed = static_cast<uint32_t>(seed + 1000003 * i) * 2654435761u + 1u;
-            if (auto* tap = FindObjectOfType<game::TapToPlay>()) tap->enabledForBots = true;
             const int coins0 = ::game::CoinManager::Instance() ? ::game::CoinManager::Instance()->Coins() : 0;
             const auto over = [] {
                 auto* gm = ::game::GameManager::Instance();

@@ -3,28 +3,15 @@
 #include "content/game/GameScreens.h"
 #include "content/game/GameTemplates.h"
 #include "content/game/GameTuning.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/audio/SoundPresets.h"
-#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Time.h"
-#include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
-#include "engine/render/MeshRenderer.h"
 #include "game/run/CameraController.h"
-#include "game/run/CoinManager.h"
 #include "game/run/EffectManager.h"
 #include "game/run/GameManager.h"
 #include "game/run/GroundController.h"
-#include "game/run/PlatformLink.h"
-#include "game/run/ScoreManager.h"
-#include "game/shell/CharacterManager.h"
-#include "game/shell/DailyRewardController.h"
-#include "game/shell/SoundManager.h"
-#include "game/shell/StoreUIController.h"
 
 namespace content {
 
@@ -123,18 +110,6 @@ void BuildMain(Scene&) {
 }
 
 }  // namespace
-
-void TapToPlay::Update() {
-    ::game::GameManager* gm = ::game::GameManager::Instance();
-    if (!gm || enabledForBots) return;
-    const bool pressed = Input::GetMouseButtonDown(0);
-    if (gm->State() == ::game::GameState::GameOver) {
-        overFor_ += Time::deltaTime();
-        if (overFor_ > 2.0f && pressed) gm->RestartGame(0.2f);
-    } else {
-        overFor_ = 0;
-    }
-}
 
 }  // namespace game
 

@@ -25,18 +25,5 @@ void BuildMenuScene(engine::Scene& scene);
 void Sky();
 engine::Camera& MakeCamera(engine::Vector3 at, engine::Vector3 lookAt);
 
-// Until the game's screens exist: a press on the start screen starts the run, a press after the
-// game over restarts it.
-class TapToPlay : public engine::ComponentT<TapToPlay> {
-  public:
-    bool enabledForBots = false;  // the autoplay bot starts runs itself
-
-  protected:
-    void Update() override;
-
-  private:
-    float overFor_ = 0;
-};
-
 }  // namespace game
 }  // namespace content
