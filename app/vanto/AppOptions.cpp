@@ -23,6 +23,8 @@ const char* Usage() {
            "WxH]\n"
            "             [--press-play | --autoplay | --show chooser|share|revival|gameover]\n"
            "       vanto --check-server URL|embedded\n"
+           "       vanto --headless --flow NAME [--flow-arg KEY=VALUE ...] [--config FILE] [--dev-server]\n"
+           "       vanto --flow NAME --shots DIR [--size WxH] [--flow-arg KEY=VALUE ...] [--dev-server]\n"
            "The client configuration is --config FILE, else $VANTO_CONFIG, else quorvix-client.json in\n"
            "the user data folder if present, else the built-in defaults (the embedded game server).\n";
 }
@@ -108,6 +110,26 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
             const char* v = value("a server URL or \"embedded\"");
             if (!v) return false;
             o.checkServerUrl = v;
+        } else if (a == "--flow") {
+            const char* v = value("a flow name");
+            if (!v) return false;
+            o.flow = v;
+        } else if (a == "--flow-arg") {
+            const char* v = value("KEY=VALUE");
+            if (!v) return false;
+            const std::string_view kv = v;
+            const size_t eq = kv.find('=');
+            if (eq == std::string_view::npos || eq == 0) {
+                error = std::string("--flow-arg: expected KEY=VALUE, got ") + v;
+                return false;
+            }
+            o.flowArgs.emplace_back(std::string(kv.substr(0, eq)), std::string(kv.substr(eq + 1)));
+        } else if (a == "--shots") {
+            const char* v = value("a folder");
+            if (!v) return false;
+            o.shotsDir = v;
+        } else if (a == "--dev-server") {
+            o.devServer = true;
         } else {
             error = "unknown option: " + std::string(a);
             return false;
@@ -141,6 +163,27 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
     if (!o.show.empty()) o.scene = "Main";  // the screens it reaches are the game scene's
     if (o.autoplay && !headless && o.screenshotPath.empty()) {
         error = "--autoplay needs --headless or --screenshot";
+        return false;
+    }
+    if (!o.flow.empty()) {
+        if (!headless && o.shotsDir.empty()) {
+            error = "--flow needs --headless or --shots DIR";
+            return false;
+        }
+        if (headless && !o.shotsDir.empty()) {
+            error = "--headless draws no pixels, so it cannot take --shots";
+            return false;
+        }
+        if (!o.screenshotPath.empty() || o.autoplay || o.pressPlay || !o.checkServerUrl.empty() ||
+            !o.show.empty() || (!o.scene.empty() && o.scene != "Menu")) {
+            error = "--flow starts at the menu and drives the platform on its own";
+            return false;
+        }
+        o.mode = RunMode::Flow;
+        return true;
+    }
+    if (!o.flowArgs.empty() || !o.shotsDir.empty()) {
+        error = "--flow-arg and --shots go with --flow";
         return false;
     }
     o.mode = !o.checkServerUrl.empty()   ? RunMode::CheckServer

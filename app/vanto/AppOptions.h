@@ -2,11 +2,12 @@
 // Command line of the `vanto` program.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app {
 
-enum class RunMode { Window, Headless, Screenshot, CheckServer };
+enum class RunMode { Window, Headless, Screenshot, CheckServer, Flow };
 
 struct AppOptions {
     RunMode mode = RunMode::Window;
@@ -29,6 +30,15 @@ struct AppOptions {
     // Taps the menu's play button a few frames in (headless runs and screenshots of the platform
     // opening over the game).
     bool pressPlay = false;
+    // --flow NAME: a scripted flow through the platform's windows (content/flows/Flow.h), with its
+    // --flow-arg key=value arguments; --shots DIR renders it offscreen and writes DIR/<window>.png
+    // for every window it passes.
+    std::string flow;
+    std::vector<std::pair<std::string, std::string>> flowArgs;
+    std::string shotsDir;
+    // The embedded server keeps its development outbox (one-time codes and mails at /dev/outbox)
+    // and accepts the development signing keys.
+    bool devServer = false;
 };
 
 // Parses argv; returns false with `error` set for an unknown option or a bad value.

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 #include "app/vanto/AppOptions.h"
 #include "app/vanto/ClientConfig.h"
 #include "content/Scenes.h"
+#include "content/flows/Flow.h"
 #include "content/game/Autoplay.h"
 #include "content/game/GameScenes.h"
 #include "content/game/GameScreens.h"
@@ -60,6 +63,7 @@ constexpr int kExitBadConfig = 4;
 // exchanges end before the server stops; the server's stop closes its database.
 struct PlatformRun {
     bool wanted = false;
+    bool devServer = false;
     platform::PlatformConfig config;
     std::unique_ptr<platform::EmbeddedServer> server;
 
@@ -110,7 +114,9 @@ int LoadPlatformConfig(const app::AppOptions& o, PlatformRun& p) {
 int PlatformRun::Attach(Runtime& rt) {
     if (!wanted) return 0;
     std::string error;
-    if (!platform::UseEmbeddedServerIfNeeded(config, server, {}, &error)) {
+    platform::EmbeddedServerOptions serverOptions;
+    serverOptions.dev = devServer;
+    if (!platform::UseEmbeddedServerIfNeeded(config, server, serverOptions, &error)) {
         std::fprintf(stderr, "vanto: %s\n", error.c_str());
         return kExitFailure;
     }
@@ -269,6 +275,67 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed, 
     return result;
 }
 
+// A scripted flow: on the null renderer, or rendered offscreen with a picture of every window it
+// passes (--shots DIR).
+int RunFlowMode(const app::AppOptions& o, PlatformRun& platformRun) {
+    content::flows::Flow::Args args;
+    for (const auto& [k, v] : o.flowArgs) args[k] = v;
+    if (!content::flows::FindFlow(o.flow)) {
+        Runtime rt;
+        return content::flows::RunFlow(rt, o.flow, args, std::cout);
+    }
+    std::unique_ptr<Window> window;
+    std::unique_ptr<RenderBackend> backend;
+    if (!o.shotsDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.shotsDir, ec);
+        if (ec) {
+            std::fprintf(stderr, "vanto: --shots: cannot create %s: %s\n", o.shotsDir.c_str(), ec.message().c_str());
+            return kExitFailure;
+        }
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        if (!(driver && *driver) && !HasDisplay()) SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        WindowOptions wo;
+        wo.width = o.width;
+        wo.height = o.height;
+        wo.hidden = true;
+        wo.resizable = false;
+        WindowError err;
+        window = Window::Open(wo, err);
+        if (!window) return NoWindow(err);
+        std::string glError;
+        backend = CreateGlBackend(&glError);
+        if (!backend) {
+            std::fprintf(stderr, "vanto: the GL driver cannot run the renderer: %s\n", glError.c_str());
+            return kExitNoDisplay;
+        }
+    }
+    Runtime rt;  // virtual clock
+    if (window) rt.AddSystem(std::make_shared<WindowSystem>(*window));
+    rt.AddSystem(std::make_shared<InputSystem>());
+    rt.AddSystem(SilentAudio());
+    auto rs = std::make_shared<RenderSystem>(backend ? std::move(backend) : CreateNullBackend());
+    rt.AddSystem(rs);
+    if (const int rc = platformRun.Attach(rt)) return rc;
+    content::flows::Flow::WindowHook shots;
+    if (!o.shotsDir.empty()) {
+        auto seen = std::make_shared<std::map<std::string, int>>();
+        shots = [&rt, rs, seen, dir = o.shotsDir](const std::string& name) {
+            const int n = ++(*seen)[name];
+            const std::string file =
+                (std::filesystem::path(dir) / (name + (n > 1 ? "-" + std::to_string(n) : "") + ".png")).string();
+            std::string error;
+            rs->CaptureScreen([&](const render::Texture& shot) {
+                if (!render::SavePNG(shot, file, &error)) Log::Warning("vanto: {} not written: {}", file, error);
+            });
+            rt.Step();
+        };
+    }
+    const int rc = content::flows::RunFlow(rt, o.flow, args, std::cout, shots);
+    std::cout.flush();
+    return rc;
+}
+
 int RunWindow(const app::AppOptions& o, const std::string& scene, PlatformRun& platformRun) {
     WindowOptions wo;
     wo.width = o.width;
@@ -313,8 +380,9 @@ int Run(const app::AppOptions& o) {
         }
     }
     content::RegisterScenes();
-    const std::string scene =
-        o.scene.empty() ? (o.autoplay ? content::game::kMainScene : content::kDefaultScene) : o.scene;
+    const std::string scene = o.mode == app::RunMode::Flow ? std::string(content::game::kMenuScene)
+                              : o.scene.empty() ? (o.autoplay ? content::game::kMainScene : content::kDefaultScene)
+                                                : o.scene;
     if (!SceneManager::IsRegistered(scene)) {
         std::fprintf(stderr, "vanto: unknown scene \"%s\" (known: %s)\n", scene.c_str(), SceneList().c_str());
         return kExitUsage;
@@ -329,6 +397,7 @@ int Run(const app::AppOptions& o) {
     // Only the menu carries the platform's bridge: runs that start elsewhere, and bot runs, play
     // without the platform.
     PlatformRun platformRun;
+    platformRun.devServer = o.devServer;
     if (!o.configPath.empty() && scene != content::game::kMenuScene) {
         std::fprintf(stderr,
                      "vanto: --config: the platform starts with the menu; scene \"%s\" plays without it\n",
@@ -348,6 +417,8 @@ int Run(const app::AppOptions& o) {
             return RunScreenshot(o, scene, seed, platformRun);
         case app::RunMode::Window:
             return RunWindow(o, scene, platformRun);
+        case app::RunMode::Flow:
+            return RunFlowMode(o, platformRun);
         case app::RunMode::CheckServer:
             break;
     }

@@ -5,13 +5,30 @@
 #include "platform/core/QuorvixGPS.h"
 #include "platform/core/QuorvixManager.h"
 #include "platform/net/QuorvixWebService.h"
+#include "platform/ui/account/AccountWindows.h"
 #include "platform/ui/shell/PlatformCanvas.h"
+#include "platform/ui/store/StoreWindows.h"
+#include "platform/ui/tournaments/TournamentWindows.h"
 
 namespace content {
 
+const platform::WindowBuilders& PlatformWindows() {
+    static const platform::WindowBuilders builders = [] {
+        platform::WindowBuilders b;
+        platform::RegisterOnboardingWindows(b);
+        platform::RegisterLandingWindows(b);
+        platform::RegisterProfileWindows(b);
+        platform::RegisterLobbyWindows(b);
+        platform::RegisterLeaderboardWindows(b);
+        platform::RegisterStoreWindows(b);
+        return b;
+    }();
+    return builders;
+}
+
 std::shared_ptr<engine::Template> PlatformCanvasTemplate(bool landscape) {
     auto t = engine::Template::Create(landscape ? "Quorvix_Landscape" : "Quorvix_Portrait");
-    platform::BuildPlatformCanvas(t->root(), landscape);
+    platform::BuildPlatformCanvas(t->root(), landscape, PlatformWindows());
     return t;
 }
 

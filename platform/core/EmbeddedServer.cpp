@@ -53,6 +53,7 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOption
         options.configJson.empty() && options.configPath.empty() ? DefaultConfigJson() : options.configJson;
     so.accessTokenSeconds = options.accessTokenSeconds;
     so.clock = options.clock;
+    so.dev = options.dev;
     so.threads = 8;
     auto out = std::unique_ptr<EmbeddedServer>(new EmbeddedServer());
     out->server_ = std::make_unique<server::GameApiServer>(so);

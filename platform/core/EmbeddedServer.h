@@ -23,6 +23,8 @@ struct EmbeddedServerOptions {
     std::string configPath;
     std::string configJson;
     int accessTokenSeconds = 3600;
+    // The development outbox (codes and mails readable at /dev/outbox) and development keys.
+    bool dev = false;
     // Unix seconds; for tests that move time. Default: the system clock.
     std::function<std::int64_t()> clock;
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/shell/Dialogs.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
@@ -19,6 +20,22 @@ void ShellButton::Awake() {
         b->onClick.Add([self] {
             if (auto* s = self.get()) s->Click();
         });
+    }
+}
+
+void ShellButton::LateUpdate() {
+    if (auto* b = GetComponent<engine::ui::Button>()) b->interactable = interactable;
+}
+
+void ShellImage::LateUpdate() {
+    if (texture == shown_) return;
+    shown_ = texture;
+    if (auto* img = GetComponent<engine::ui::Image>()) {
+        if (texture) {
+            img->sprite = nullptr;
+            img->color = engine::Color::white();
+        }
+        img->texture = texture;
     }
 }
 

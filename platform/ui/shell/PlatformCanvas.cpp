@@ -66,11 +66,20 @@ void BackToGame() {
     if (auto* ui = QuorvixUI::Instance()) ui->BackToGame();
 }
 
-engine::GameObject& AddScreen(engine::GameObject& parent, const char* name, engine::Color color, bool titled,
-                              void (*onBack)() = &BackToGame) {
+struct CanvasBuild {
+    const WindowBuilders& builders;
+    PlatformCanvasLayout layout;
+};
+
+engine::GameObject& AddScreen(const CanvasBuild& build, engine::GameObject& parent, const char* name,
+                              engine::Color color, bool titled, void (*onBack)() = &BackToGame) {
     auto& panel = UiFactory::CreatePanel(parent.transform(), name, color, false);
     auto& go = panel.gameObject();
     Rect(go).Stretch();
+    if (auto it = build.builders.find(std::string_view(name)); titled && it != build.builders.end() && it->second) {
+        it->second(go, build.layout);
+        return go;
+    }
     if (titled) {
         auto& bar = UiFactory::CreatePanel(go.transform(), "TitleBar", kDialogColor, false);
         auto& barRect = Rect(bar.gameObject());
@@ -128,18 +137,18 @@ ShellButton& AddButton(engine::GameObject& parent, const char* name, const char*
 }
 
 template <class Container, size_t N>
-Container& AddContainer(engine::GameObject& parent, const char* name, const char* const (&windowNames)[N],
+Container& AddContainer(const CanvasBuild& build, engine::GameObject& parent, const char* name, const char* const (&windowNames)[N],
                         bool withBackground) {
     auto& go = UiFactory::CreateObject(parent.transform(), name);
     Rect(go).Stretch();
     auto& c = go.AddComponent<Container>();
     if (withBackground) {
-        auto& bg = AddScreen(go, "Background", kBackgroundColor, false);
+        auto& bg = AddScreen(build, go, "Background", kBackgroundColor, false);
         bg.SetActive(false);
         c.background = bg;
     }
     for (const char* w : windowNames) {
-        auto& win = AddScreen(go, w, kWindowColor, true);
+        auto& win = AddScreen(build, go, w, kWindowColor, true);
         win.SetActive(false);
         c.windows.emplace_back(win);
     }
@@ -147,9 +156,9 @@ Container& AddContainer(engine::GameObject& parent, const char* name, const char
 }
 
 template <class Container, size_t N>
-void AddOverlays(Container& c, const char* const (&names)[N]) {
+void AddOverlays(const CanvasBuild& build, Container& c, const char* const (&names)[N]) {
     for (const char* w : names) {
-        auto& win = AddScreen(c.gameObject(), w, kWindowColor, true);
+        auto& win = AddScreen(build, c.gameObject(), w, kWindowColor, true);
         win.SetActive(false);
         c.overlays.emplace_back(win);
     }
@@ -166,8 +175,10 @@ engine::GameObject& AddDialog(engine::GameObject& root, const char* name, engine
 
 }  // namespace
 
-engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape) {
+engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape,
+                                        const WindowBuilders& builders) {
     PlatformCanvasLayout layout{landscape};
+    const CanvasBuild build{builders, layout};
     if (!root.GetComponent<engine::ui::RectTransform>()) root.AddComponent<engine::ui::RectTransform>();
     auto& canvas = root.AddComponent<engine::ui::Canvas>();
     canvas.sortOrder = 100;  // above the game's own screens
@@ -188,17 +199,17 @@ engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape
     parent.SetActive(false);
     ui.uiParent = parent;
     ui.onboardingTutorialUI = AddContainer<OnboardingTutorialScreenUI>(
-        parent, "OnboardingTutorialScreen", OnboardingTutorialScreenUI::kWindows, false);
-    auto& landing = AddContainer<LandingScreenUI>(parent, "LandingScreen", LandingScreenUI::kWindows, true);
-    AddOverlays(landing, LandingScreenUI::kOverlays);
+        build, parent, "OnboardingTutorialScreen", OnboardingTutorialScreenUI::kWindows, false);
+    auto& landing = AddContainer<LandingScreenUI>(build, parent, "LandingScreen", LandingScreenUI::kWindows, true);
+    AddOverlays(build, landing, LandingScreenUI::kOverlays);
     ui.landingScreenUI = landing;
-    auto& lobby = AddContainer<TournamentLobbyScreenUI>(parent, "TournamentLobbyScreen",
+    auto& lobby = AddContainer<TournamentLobbyScreenUI>(build, parent, "TournamentLobbyScreen",
                                                         TournamentLobbyScreenUI::kWindows, true);
-    AddOverlays(lobby, TournamentLobbyScreenUI::kOverlays);
+    AddOverlays(build, lobby, TournamentLobbyScreenUI::kOverlays);
     ui.tournamentLobbyScreenUI = lobby;
     // These two are not in a container, so leaving the platform does not hide them: their controls
     // close them first, or they would be back the next time the platform opens.
-    auto& success = AddScreen(parent, "BuyCoinsSuccessScreen", kWindowColor, true, [] {
+    auto& success = AddScreen(build, parent, "BuyCoinsSuccessScreen", kWindowColor, true, [] {
         if (auto* ui = QuorvixUI::Instance()) {
             ui->HideBuyCoinsSuccessScreen();
             ui->BackToGame();
@@ -206,7 +217,7 @@ engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape
     });
     success.SetActive(false);
     ui.tokenPurchaseSuccessWindow = success;
-    auto& freeTokens = AddScreen(parent, "FreeTokensPanel", kWindowColor, true, [] {
+    auto& freeTokens = AddScreen(build, parent, "FreeTokensPanel", kWindowColor, true, [] {
         if (auto* ui = QuorvixUI::Instance()) {
             if (auto* panel = ui->freeTokensUI.get()) panel->SetActive(false);
             ui->BackToGame();

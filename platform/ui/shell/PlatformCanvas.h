@@ -5,6 +5,10 @@
 // portrait and landscape are made from it.
 #include "engine/core/GameObject.h"
 
+#include <functional>
+#include <map>
+#include <string>
+
 namespace platform {
 
 struct PlatformCanvasLayout {
@@ -20,7 +24,14 @@ class PlatformCanvas : public engine::ComponentT<PlatformCanvas> {
     PlatformCanvasLayout layout;
 };
 
+// Fills one window: `window` is the empty full-screen panel the container made, already named
+// and in its place; the builder adds the screen's objects and components (see ScreenKit.h).
+using WindowBuilder = std::function<void(engine::GameObject& window, const PlatformCanvasLayout& layout)>;
+// The screens by window name; a window without one shows a placeholder with BACK TO GAME.
+using WindowBuilders = std::map<std::string, WindowBuilder, std::less<>>;
+
 // Fills `root` (normally a template's root) with the canvas; returns root.
-engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape);
+engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape,
+                                        const WindowBuilders& builders = {});
 
 }  // namespace platform

@@ -24,9 +24,17 @@ class ShellText : public engine::ComponentT<ShellText> {
     void LateUpdate() override;
 };
 
+// A picture the platform code sets; a UI toolkit image on the same object shows it (in white,
+// in place of its sprite) once one is set.
 class ShellImage : public engine::ComponentT<ShellImage> {
   public:
     std::shared_ptr<engine::render::Texture> texture;
+
+  protected:
+    void LateUpdate() override;
+
+  private:
+    std::shared_ptr<engine::render::Texture> shown_;
 };
 
 // A button's click listeners, run in the order they were added. Taps on a UI toolkit button on
@@ -45,6 +53,8 @@ class ShellButton : public engine::ComponentT<ShellButton> {
 
   protected:
     void Awake() override;
+    // The toolkit button follows `interactable` (it fades while off).
+    void LateUpdate() override;
 
   private:
     std::vector<Action> listeners_;

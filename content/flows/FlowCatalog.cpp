@@ -1,0 +1,18 @@
+#include "content/flows/Flow.h"
+#include "content/flows/Flows.h"
+
+namespace content::flows {
+
+void RegisterAllFlows() {
+    static const bool once = [] {
+        RegisterOnboardingFlows();
+        RegisterLoginFlows();
+        RegisterProfileFlows();
+        RegisterTournamentFlows();
+        RegisterStoreFlows();
+        return true;
+    }();
+    (void)once;
+}
+
+}  // namespace content::flows

@@ -1,0 +1,8 @@
+#include "content/flows/Flow.h"
+#include "content/flows/Flows.h"
+
+namespace content::flows {
+
+void RegisterTournamentFlows() {}
+
+}  // namespace content::flows

@@ -1,0 +1,134 @@
+#pragma once
+// The platform's one look, and the builders every platform window is made with: a page (title
+// bar and a body column that scrolls when it is taller than the window), texts, buttons, fields,
+// rows and cards. Windows built from these read alike in portrait and landscape: the column is
+// at most `kColumnMaxWidth` wide and centred, and everything in it stacks top-down, each element
+// reporting its height to the column's layout.
+//
+// Builders make objects and set the components' references; they add no listeners that capture
+// objects (a template is copied, and a captured pointer would name the template's object).
+// Screen components bind their buttons in Awake, on the live copy.
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "platform/ui/shell/ShellElements.h"
+#include "platform/ui/shell/Widgets.h"
+
+#include <string>
+
+namespace platform::kit {
+
+// ---- palette ----
+inline constexpr engine::Color kBackground = engine::Color::Hex(0x10131C);
+inline constexpr engine::Color kWindow = engine::Color::Hex(0x1B2133);
+inline constexpr engine::Color kTitleBar = engine::Color::Hex(0x2B3450);
+inline constexpr engine::Color kCard = engine::Color::Hex(0x252D45);
+inline constexpr engine::Color kCardHighlight = engine::Color::Hex(0x2F3A5A);
+inline constexpr engine::Color kAccent = engine::Color::Hex(0x1FB5A8);  // teal: actions, links, marks
+inline constexpr engine::Color kAccentText = engine::Color::Hex(0x5FE0D3);
+inline constexpr engine::Color kText = engine::Color::Hex(0xF2F4F8);
+inline constexpr engine::Color kMutedText = engine::Color::Hex(0xB8C0D6);
+inline constexpr engine::Color kFaintText = engine::Color::Hex(0x7D86A0);
+inline constexpr engine::Color kOutline = engine::Color::Hex(0x59607A);
+inline constexpr engine::Color kDanger = engine::Color::Hex(0xE5484D);
+inline constexpr engine::Color kGold = engine::Color::Hex(0xFFC542);  // tokens, prizes
+inline constexpr engine::Color kFacebook = engine::Color::Hex(0x3B5998);
+
+// ---- type sizes and metrics (canvas units) ----
+inline constexpr float kTitleSize = 32;
+inline constexpr float kHeadingSize = 28;
+inline constexpr float kBodySize = 22;
+inline constexpr float kSmallSize = 18;
+inline constexpr float kButtonTextSize = 26;
+inline constexpr float kTitleBarHeight = 96;
+inline constexpr float kButtonHeight = 76;
+inline constexpr float kFieldHeight = 68;
+inline constexpr float kColumnMaxWidth = 500;
+inline constexpr float kMargin = 24;
+inline constexpr float kSpacing = 18;
+
+engine::ui::RectTransform& Rect(engine::GameObject& go);
+// The height (and optionally width) the enclosing layout gives the object.
+void SetHeight(engine::GameObject& go, float height);
+void SetWidth(engine::GameObject& go, float width);
+void SetFlexibleWidth(engine::GameObject& go, float weight = 1);
+
+// ---- pages ----
+struct PageOptions {
+    bool back = true;    // a back arrow at the left of the title bar
+    bool close = false;  // a close cross at the right of the title bar
+    bool scroll = true;  // the body scrolls when taller than the window
+};
+
+struct Page {
+    engine::GameObject* window = nullptr;
+    engine::GameObject* titleBar = nullptr;
+    ShellText* title = nullptr;
+    ShellButton* back = nullptr;   // "TitleBar/Back"
+    ShellButton* close = nullptr;  // "TitleBar/Close"
+    // Right side of the title bar, for a balance or a small action (empty, 200 wide).
+    engine::GameObject* titleBarRight = nullptr;
+    // The column the window's content goes in: a vertical layout, top-down, centred.
+    engine::GameObject* body = nullptr;
+};
+
+// Fills a window panel (a full-screen panel that the screen container made): background colour,
+// title bar, and the body column ("Body/Viewport/Content" when it scrolls, "Body" otherwise).
+Page BuildPage(engine::GameObject& window, const std::string& title, const PageOptions& options = {});
+
+// A column of its own inside any rect: a vertical layout at most kColumnMaxWidth wide, centred.
+engine::GameObject& Column(engine::Transform& parent, const std::string& name, float spacing = kSpacing);
+
+// ---- texts (each sized by its content's height at the column's width) ----
+ShellText& Title(engine::Transform& parent, const std::string& name, const std::string& text);
+ShellText& Heading(engine::Transform& parent, const std::string& name, const std::string& text,
+                   engine::ui::TextAnchor anchor = engine::ui::TextAnchor::MiddleCenter);
+ShellText& Paragraph(engine::Transform& parent, const std::string& name, const std::string& text,
+                     engine::ui::TextAnchor anchor = engine::ui::TextAnchor::UpperCenter,
+                     float size = kBodySize, engine::Color color = kMutedText);
+// A field's caption above it ("EMAIL").
+ShellText& Label(engine::Transform& parent, const std::string& name, const std::string& text);
+// A text at a fixed place (not in a layout): stretched over its parent with the insets.
+ShellText& TextIn(engine::Transform& parent, const std::string& name, const std::string& text, float size,
+                  engine::ui::TextAnchor anchor, engine::Color color = kText, bool bold = false);
+
+// ---- buttons: the toolkit's button with a ShellButton on the same object and the caption as a
+// ShellText on its child "Text" ----
+enum class ButtonStyle {
+    Primary,    // filled accent
+    Secondary,  // outlined, on the window
+    Facebook,   // filled Facebook blue
+    Danger,     // filled red
+    Link,       // accent text, no frame
+};
+ShellButton& Button(engine::Transform& parent, const std::string& name, const std::string& caption,
+                     ButtonStyle style = ButtonStyle::Primary, engine::Ref<ShellText>* captionOut = nullptr);
+// A square button with a glyph or a short word, for title bars and rows ("<", "X", "SHOW").
+ShellButton& SmallButton(engine::Transform& parent, const std::string& name, const std::string& glyph,
+                         engine::Vector2 size = {64, 64}, ButtonStyle style = ButtonStyle::Link,
+                         engine::Ref<ShellText>* captionOut = nullptr);
+// The caption of a kit button.
+ShellText* Caption(ShellButton& button);
+
+// ---- fields ----
+// A CustomInput at field height, with the kit's colours.
+CustomInput& Field(engine::Transform& parent, const std::string& name, const std::string& placeholder,
+                   engine::ui::InputField::ContentType type = engine::ui::InputField::ContentType::Standard);
+
+// ---- structure ----
+// A horizontal row at `height`: children take their preferred widths (SetWidth), and those made
+// flexible (SetFlexibleWidth) share what is left.
+engine::GameObject& Row(engine::Transform& parent, const std::string& name, float height,
+                        float spacing = 12);
+// A rounded card with a vertical layout inside (padding 20); its height follows its content.
+engine::GameObject& Card(engine::Transform& parent, const std::string& name,
+                         engine::Color color = kCard);
+engine::GameObject& Spacer(engine::Transform& parent, float height);
+// A thin line across the column.
+engine::GameObject& Divider(engine::Transform& parent);
+// A picture holder (ShellImage on a toolkit Image), optionally round.
+ShellImage& Picture(engine::Transform& parent, const std::string& name, engine::Vector2 size,
+                    bool round = false);
+
+}  // namespace platform::kit

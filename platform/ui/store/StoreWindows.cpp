@@ -1,0 +1,9 @@
+#include "platform/ui/store/StoreWindows.h"
+
+namespace platform {
+
+void RegisterStoreWindows(WindowBuilders& builders) {
+    (void)builders;
+}
+
+}  // namespace platform
