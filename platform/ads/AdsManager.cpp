@@ -40,6 +40,29 @@ void AdsManager::ShowOfferwall() {
     engine::Log::Info("AdsManager: offerwall requested");
 }
 
+void AdsManager::OpenMediationOfferwall() {
+    engine::Log::Info("AdsManager: mediation offerwall requested");
+}
+
+void AdsManager::ApiCall_FullScreen(std::function<void(bool)> isShowing) {
+    engine::Log::Info("AdsManager: full-screen ad requested");
+    if (isShowing) isShowing(true);
+}
+
+void AdsManager::ApiCall_Banner(std::function<void(bool)> isShowing) {
+    engine::Log::Info("AdsManager: banner requested");
+    if (isShowing) isShowing(true);
+}
+
+bool AdsManager::IsRewardedVideoAvailable() const {
+    return false;
+}
+
+void AdsManager::ShowRewardedVideo(std::function<void()> action, bool shouldAddID) {
+    (void)action;
+    engine::Log::Info("AdsManager: rewarded video requested ({})", shouldAddID ? "tagged" : "untagged");
+}
+
 void AdsManager::SendAttributionEvent(std::string_view name, std::string_view value) {
     engine::Log::Info("Attribution event \"{}\" value \"{}\"", name, value);
 }

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,19 @@ class AdsManager : public engine::ComponentT<AdsManager> {
     void ShowInterstitial();
     // The offerwall or the free-tokens panel (not wired to an ad source yet: logged).
     void ShowOfferwall();
+    void OpenMediationOfferwall();
+
+    // ---- the contract the screens use (the ad sources come with the ads work) ----
+    // A full-screen ad from the own ad server; `isShowing(needThirdPartyAd)` is called once:
+    // true when the server has no ad to show (the caller shows a mediation ad instead), false as
+    // soon as an own ad is shown. A network failure calls back not at all.
+    void ApiCall_FullScreen(std::function<void(bool needThirdPartyAd)> isShowing);
+    void ApiCall_Banner(std::function<void(bool needThirdPartyAd)> isShowing);
+    // Whether the mediation SDK has a rewarded video ready.
+    bool IsRewardedVideoAvailable() const;
+    // Shows a mediation rewarded video; `action` runs when it pays out (one pending at a time).
+    // With `shouldAddID` the video is tagged "R_" + the user id for the server's reward.
+    void ShowRewardedVideo(std::function<void()> action, bool shouldAddID);
     // Install-attribution event (not wired to the SDK yet: logged).
     void SendAttributionEvent(std::string_view name, std::string_view value = {});
 
