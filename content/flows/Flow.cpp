@@ -5,7 +5,11 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/ui/UiTestDriver.h"
+#include "platform/core/QuorvixManager.h"
 #include "platform/ui/shell/QuorvixUI.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <map>
@@ -205,6 +209,41 @@ void Flow::WaitIdle(float seconds) {
         auto* ui = platform::QuorvixUI::Instance();
         return !ui || !ui->loadingBar || !ui->loadingBar->IsShown();
     }, seconds);
+}
+
+std::string Flow::ServerUrl() {
+    auto* m = platform::QuorvixManager::Instance();
+    return m ? m->ServerBaseUrl() : std::string();
+}
+
+int Flow::Get(std::string_view url, std::string* body) const {
+    const std::string u(url);
+    const size_t scheme = u.find("://");
+    const size_t pathStart = scheme == std::string::npos ? std::string::npos : u.find('/', scheme + 3);
+    if (scheme == std::string::npos) Fail("get " + u, "not an address");
+    httplib::Client client(u.substr(0, pathStart));
+    client.set_connection_timeout(5);
+    client.set_read_timeout(10);
+    auto res = client.Get(pathStart == std::string::npos ? "/" : u.substr(pathStart));
+    if (!res) Fail("get " + u, "no reply: " + httplib::to_string(res.error()));
+    if (body) *body = res->body;
+    return res->status;
+}
+
+std::vector<Flow::OutboxMessage> Flow::DevOutbox(std::string_view to) const {
+    std::string body;
+    const std::string url = ServerUrl() + "/dev/outbox?to=" + httplib::detail::encode_query_param(std::string(to));
+    const int status = Get(url, &body);
+    if (status != 200)
+        Fail("read the development outbox", "HTTP " + std::to_string(status) +
+                                                 " (start vanto with --dev-server, or the server with --dev)");
+    std::vector<OutboxMessage> out;
+    const auto doc = nlohmann::json::parse(body, nullptr, false);
+    if (doc.is_discarded() || !doc.contains("data") || !doc["data"].is_array())
+        Fail("read the development outbox", "not an outbox reply: " + body.substr(0, 200));
+    for (const auto& m : doc["data"])
+        out.push_back({m.value("channel", ""), m.value("to", ""), m.value("subject", ""), m.value("body", "")});
+    return out;
 }
 
 void Flow::Fail(std::string_view step, std::string_view detail) const {

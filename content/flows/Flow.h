@@ -81,6 +81,18 @@ class Flow {
     // Waits until no loading bar shows.
     void WaitIdle(float seconds = 30);
 
+    // ---- the server ----
+    // The game API's base URL ("http://127.0.0.1:PORT").
+    static std::string ServerUrl();
+    struct OutboxMessage {
+        std::string channel, to, subject, body;
+    };
+    // The development outbox of the server (a server run with --dev / vanto --dev-server): the
+    // codes and mails sent to `to`, oldest first. Fails the step when the server has none.
+    std::vector<OutboxMessage> DevOutbox(std::string_view to) const;
+    // A plain GET of an address (a confirmation link from a mail); returns the HTTP status.
+    int Get(std::string_view url, std::string* body = nullptr) const;
+
     // Fails the flow at the current window.
     [[noreturn]] void Fail(std::string_view step, std::string_view detail) const;
 
