@@ -171,6 +171,29 @@ Config Config::FromJson(const json& j) {
     return c;
 }
 
+bool IsDevelopmentKey(const std::string& secret) {
+    return secret.rfind(kDevelopmentKeyPrefix, 0) == 0;
+}
+
+std::vector<std::string> DropDevelopmentKeys(Config& config, bool accept) {
+    std::vector<std::string> dropped;
+    if (accept) return dropped;
+    const struct {
+        std::string* secret;
+        const char* member;
+        const char* feature;
+    } secrets[] = {{&config.facebookSecret, "facebookSecret", "Facebook sign-in"},
+                   {&config.receiptSecret, "receiptSecret", "purchases"},
+                   {&config.postbackSecret, "postbackSecret", "rewarded-video and offerwall postbacks"}};
+    for (const auto& s : secrets)
+        if (IsDevelopmentKey(*s.secret)) {
+            s.secret->clear();
+            dropped.push_back(std::string(s.member) + " is a development key, which only --dev accepts: " +
+                              s.feature + " off; set " + s.member + " to a secret of your own");
+        }
+    return dropped;
+}
+
 Config Config::FromText(const std::string& text) {
     auto j = json::parse(text, nullptr, false);
     if (j.is_discarded()) throw std::runtime_error("configuration is not valid JSON");

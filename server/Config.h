@@ -60,6 +60,18 @@ struct OtpConfig {
     int maxPerHour = 5;
 };
 
+// Secrets that the shipped sample configurations carry for the desktop sandboxes (Facebook
+// sign-in, purchases, ad postbacks) start with this mark. A server accepts them only when told
+// to (`--dev`, the embedded server); otherwise it drops them at start-up, which turns the
+// feature off, and says which member to set.
+inline constexpr const char* kDevelopmentKeyPrefix = "DEVELOPMENT-KEY-";
+bool IsDevelopmentKey(const std::string& secret);
+
+struct Config;
+// Clears every development key of `config` unless `accept`; returns one line per key dropped,
+// naming the member and what is off.
+std::vector<std::string> DropDevelopmentKeys(Config& config, bool accept);
+
 struct Config {
     std::vector<std::string> games = {"vanto"};
     std::vector<TournamentConfig> tournaments;

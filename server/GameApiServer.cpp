@@ -66,6 +66,8 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
             config = Config::FromFile(options.configPath);
         else
             config = Config::FromText("{}");
+        for (const auto& line : DropDevelopmentKeys(config, options.acceptDevelopmentKeys.value_or(options.dev)))
+            engine::Log::Warning("game API: {}", line);
         if (options.dbPath.empty()) throw std::runtime_error("no database path given");
         db = std::make_unique<Database>(options.dbPath, options.synchronousFull);
         uploadDir = options.uploadDir.empty() ? options.dbPath + "-images" : options.uploadDir;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace server {
@@ -14,6 +15,8 @@ struct ServerOptions {
     std::string configPath;  // JSON configuration file; used when configJson is empty
     std::string configJson;  // inline configuration (takes precedence over configPath)
     bool dev = false;        // dev outbox: codes and mails logged and readable at /dev/outbox
+    // Development keys of the configuration (see Config.h) are accepted; default: with `dev`.
+    std::optional<bool> acceptDevelopmentKeys;
     int accessTokenSeconds = 3600;
     std::size_t bodyLimit = 64 * 1024;  // request bodies above this get 413 (picture uploads excepted)
     // Unix seconds; injectable so that tests can move time. Default: the system clock.

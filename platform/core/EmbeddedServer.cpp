@@ -54,6 +54,8 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOption
     so.accessTokenSeconds = options.accessTokenSeconds;
     so.clock = options.clock;
     so.dev = options.dev;
+    // Only this process talks to it: the sandboxes' development keys are accepted.
+    so.acceptDevelopmentKeys = true;
     so.threads = 8;
     auto out = std::unique_ptr<EmbeddedServer>(new EmbeddedServer());
     out->server_ = std::make_unique<server::GameApiServer>(so);

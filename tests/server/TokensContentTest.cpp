@@ -1,3 +1,4 @@
+#include "server/Config.h"
 #include "server/AdImages.h"
 #include "tests/server/ServerFixture.h"
 
@@ -372,3 +373,24 @@ TEST_F(NoDevTest, OutboxDoesNotExistWithoutDevMode) {
 
 }  // namespace
 }  // namespace server::test
+
+// The sample configurations' development keys work only where accepted (--dev, the embedded
+// server); elsewhere they are dropped at start-up, each with a line naming the member to set.
+TEST(DevelopmentKeys, DroppedUnlessAcceptedAndEachDropNamesItsMember) {
+    const std::string dev = std::string(server::kDevelopmentKeyPrefix) + "sample";
+    for (const bool accept : {false, true}) {
+        server::Config c;
+        c.facebookSecret = dev;
+        c.receiptSecret = "an operator's own secret";
+        c.postbackSecret = dev;
+        const auto lines = server::DropDevelopmentKeys(c, accept);
+        EXPECT_EQ(c.facebookSecret, accept ? dev : "");
+        EXPECT_EQ(c.postbackSecret, accept ? dev : "");
+        EXPECT_EQ(c.receiptSecret, "an operator's own secret");
+        ASSERT_EQ(lines.size(), accept ? 0u : 2u);
+        if (!accept) {
+            EXPECT_NE(lines[0].find("set facebookSecret"), std::string::npos) << lines[0];
+            EXPECT_NE(lines[1].find("set postbackSecret"), std::string::npos) << lines[1];
+        }
+    }
+}
