@@ -3,6 +3,7 @@
 #include "game/run/GameManager.h"
 #include "platform/core/Quorvix.h"
 #include "platform/core/QuorvixPrefs.h"
+#include "platform/ui/shell/QuorvixUI.h"
 
 #include <string>
 
@@ -23,10 +24,10 @@ void WalkTutorial(Flow& flow, const std::string& name) {
     Start(flow);
     flow.AtWindow("StartWindow");
     WaitForGuest(flow);
-    flow.Tap("Body/StartButton");
+    flow.Tap("Actions/StartButton");
     for (const char* page : kTimedPages) {
         flow.AtWindow(page);
-        flow.Tap("Body/NextButton");
+        flow.Tap("Actions/NextButton");
     }
     flow.AtWindow("DetailsQuorvixWindow");
     const std::string shown = flow.Text("Body/UsernameField/Field");
@@ -34,7 +35,7 @@ void WalkTutorial(Flow& flow, const std::string& name) {
         flow.Fail("read the player name", "shows \"" + shown + "\", the account is \"" +
                                               platform::QuorvixPrefs::Username() + "\"");
     if (!name.empty()) flow.Type("Body/UsernameField/Field", name);
-    flow.Tap("Body/PlayButton");
+    flow.Tap("Actions/PlayButton");
 }
 
 }  // namespace
@@ -63,6 +64,18 @@ void RegisterOnboardingFlows() {
         const FirstStartResult r = FirstStart(flow);
         flow.Result("user", r.userId);
         flow.Result("tournament", r.tournamentId);
+    });
+    // The invitation a guest gets in place of the leaderboards and the password change: over the
+    // lobby, and its SIGN UP opening the landing window in sign-up mode.
+    RegisterFlow("register-now", "", [](Flow& flow) {
+        CreateGuest(flow);
+        platform::QuorvixUI::Instance()->ShowLeaderboard(platform::GameType::FREE, platform::RankingType::LEADERBOARD);
+        flow.AtWindow("RegisterNowQuorvixWindow");
+        flow.Tap("Actions/SignUpButton");
+        flow.AtWindow("LandingWindow");
+        auto* landing = platform::QuorvixUI::Instance()->landingScreenUI.get();
+        if (!landing || landing->isLogin) flow.Fail("sign up", "the landing window is not in sign-up mode");
+        flow.Result("user", std::to_string(platform::QuorvixPrefs::UserId()));
     });
 }
 

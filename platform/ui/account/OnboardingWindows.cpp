@@ -30,17 +30,20 @@ constexpr Color kBronze = Color::Hex(0xD08A4E);
 constexpr Color kDeepGold = Color::Hex(0xB8841A);
 constexpr Color kNavy = Color::Hex(0x10131C);
 
-// Places the illustration and the text column for the canvas's shape, and scales the
-// illustration down when its area is smaller than the drawing.
+// Places the illustration, the text column and the actions (page dots and buttons) for the
+// canvas's shape: in a tall canvas the illustration on top, the text under it and the actions at
+// the bottom; in a wide one the illustration at the left and the text over the actions at the
+// right. The illustration is scaled to its area.
 class OnboardingPageLayout : public engine::ComponentT<OnboardingPageLayout> {
   public:
-    engine::Ref<engine::GameObject> art, artScene, body;
-    float portraitArtHeight = 420;
+    engine::Ref<engine::GameObject> art, artScene, body, actions;
+    float actionsHeight = 200;
 
     void RemapReferences(const engine::CloneMap& map) override {
         art = map.Remap(art);
         artScene = map.Remap(artScene);
         body = map.Remap(body);
+        actions = map.Remap(actions);
     }
 
   protected:
@@ -52,29 +55,41 @@ class OnboardingPageLayout : public engine::ComponentT<OnboardingPageLayout> {
         auto* canvas = engine::ui::CanvasOf(gameObject());
         auto* a = art.get();
         auto* b = body.get();
-        if (!canvas || !a || !b) return;
+        auto* c = actions.get();
+        if (!canvas || !a || !b || !c) return;
         const Vector2 size = canvas->size();
         if (size.x <= 0 || size.y <= 0) return;
         const bool wide = size.x > size.y;
         auto& ar = kit::Rect(*a);
         auto& br = kit::Rect(*b);
+        auto& cr = kit::Rect(*c);
         const float top = kit::kTitleBarHeight;
+        const float split = 0.45f;
+        Vector2 artArea;
         if (wide) {
-            ar.SetAnchors({0, 0}, {0.45f, 1});
+            ar.SetAnchors({0, 0}, {split, 1});
             ar.SetOffsets({kit::kMargin, kit::kMargin}, {0, -top - kit::kMargin});
-            br.SetAnchors({0.45f, 0}, {1, 1});
-            br.SetOffsets({0, 0}, {0, -top});
+            cr.SetAnchors({split, 0}, {1, 0});
+            cr.SetOffsets({0, 20}, {0, 20 + actionsHeight});
+            br.SetAnchors({split, 0}, {1, 1});
+            br.SetOffsets({0, 20 + actionsHeight}, {0, -top});
+            artArea = {size.x * split - kit::kMargin, size.y - top - 2 * kit::kMargin};
         } else {
-            const float artHeight = std::min(portraitArtHeight, (size.y - top) * 0.46f);
+            const float free = size.y - top - actionsHeight - 24;
+            const float artHeight = std::clamp(free * 0.6f, 120.0f, 400.0f);
             ar.SetAnchors({0, 1}, {1, 1});
-            ar.SetOffsets({kit::kMargin, -top - 16 - artHeight}, {-kit::kMargin, -top - 16});
+            ar.SetOffsets({kit::kMargin, -top - 12 - artHeight}, {-kit::kMargin, -top - 12});
+            cr.SetAnchors({0, 0}, {1, 0});
+            cr.SetOffsets({0, 24}, {0, 24 + actionsHeight});
             br.SetAnchors({0, 0}, {1, 1});
-            br.SetOffsets({0, 0}, {0, -top - 16 - artHeight});
+            br.SetOffsets({0, 24 + actionsHeight}, {0, -top - 12 - artHeight});
+            artArea = {size.x - 2 * kit::kMargin, artHeight};
         }
+        // The text right under the illustration in a tall canvas, centred beside it in a wide one.
+        if (auto* g = b->GetComponent<engine::ui::VerticalLayoutGroup>())
+            g->childAlignment = wide ? TextAnchor::MiddleCenter : TextAnchor::UpperCenter;
         if (auto* s = artScene.get()) {
-            const float w = wide ? size.x * 0.45f - kit::kMargin : size.x - 2 * kit::kMargin;
-            const float h = wide ? size.y - top - 2 * kit::kMargin : std::min(portraitArtHeight, (size.y - top) * 0.46f);
-            const float scale = std::clamp(std::min(w / kArtSize.x, h / kArtSize.y), 0.3f, 1.0f);
+            const float scale = std::clamp(std::min(artArea.x / kArtSize.x, artArea.y / kArtSize.y), 0.3f, 1.15f);
             s->transform().SetLocalScale({scale, scale, 1});
         }
     }
@@ -208,20 +223,20 @@ void BoosterArt(engine::Transform& t) {
 }
 
 void LeaderboardArt(engine::Transform& t) {
-    auto& card = Shape(t, "Board", kit::kCard, {0, 0}, {380, 280});
+    auto& card = Shape(t, "Board", kit::kCard, {0, 0}, {380, 300});
     auto& c = card.transform();
-    Glyph(c, "Caption", "LEADERBOARD", 16, kit::kFaintText, {0, 112}, {300, 24});
-    StandingRow(c, "Row1", 66, "1", "Ace", "9,840", kit::kGold, false);
-    StandingRow(c, "Row2", 6, "2", "You", "7,210", kSilver, true);
-    StandingRow(c, "Row3", -54, "3", "Nova", "6,005", kBronze, false);
-    StandingRow(c, "Row4", -114, "4", "Rex", "5,930", kit::kOutline, false);
+    Glyph(c, "Caption", "LEADERBOARD", 16, kit::kFaintText, {0, 124}, {300, 24});
+    StandingRow(c, "Row1", 74, "1", "Ace", "9,840", kit::kGold, false);
+    StandingRow(c, "Row2", 14, "2", "You", "7,210", kSilver, true);
+    StandingRow(c, "Row3", -46, "3", "Nova", "6,005", kBronze, false);
+    StandingRow(c, "Row4", -106, "4", "Rex", "5,930", kit::kOutline, false);
 }
 
 void TokensArt(engine::Transform& t) {
-    Shape(t, "Glow", kit::kCard, {-70, 0}, {230, 230}, true);
-    Token(t, "Stack1", {-70, -50}, 110);
-    Token(t, "Stack2", {-70, -10}, 110);
-    Token(t, "Stack3", {-70, 30}, 110);
+    Shape(t, "Glow", kit::kCard, {-90, 0}, {230, 230}, true);
+    Token(t, "Big", {-90, 30}, 110);
+    Token(t, "SmallLeft", {-155, -68}, 68);
+    Token(t, "SmallRight", {-25, -68}, 68);
     Glyph(t, "Plus", "+50", 54, kit::kGold, {110, 60}, {180, 70});
     auto& video = Shape(t, "Video", kit::kAccent, {110, -20}, {170, 52});
     Glyph(video.transform(), "Text", "\xE2\x96\xB6  VIDEOS", 17, kit::kText, {0, 0}, {160, 36});
@@ -257,7 +272,8 @@ void RegisterArt(engine::Transform& t) {
 
 struct Built {
     kit::Page page;
-    engine::GameObject* body = nullptr;
+    engine::GameObject* body = nullptr;     // headline, text (and the details page's field)
+    engine::GameObject* actions = nullptr;  // page dots and buttons
 };
 
 void PageDots(engine::Transform& parent, int current) {
@@ -275,7 +291,7 @@ void PageDots(engine::Transform& parent, int current) {
 
 // The frame every tutorial page shares: title bar with the tutorial's close button (and a back
 // arrow where the page has one), the illustration, and the text column.
-Built Frame(engine::GameObject& window, const std::string& title, ArtFn art, bool back) {
+Built Frame(engine::GameObject& window, const std::string& title, ArtFn art, bool back, bool withLink) {
     Built b;
     b.page = kit::BuildPage(window, title, {.back = back, .close = true, .scroll = false});
     auto& artGo = UiFactory::CreateObject(window.transform(), "Art");
@@ -288,10 +304,18 @@ Built Frame(engine::GameObject& window, const std::string& title, ArtFn art, boo
         g->spacing = 14;
         g->padding.top = g->padding.bottom = 12;
     }
+    auto& actions = kit::Column(window.transform(), "Actions", 14);
+    if (auto* g = actions.GetComponent<engine::ui::VerticalLayoutGroup>()) {
+        g->childAlignment = TextAnchor::LowerCenter;
+        g->padding.top = g->padding.bottom = 0;
+    }
+    b.actions = &actions;
     auto& layout = window.AddComponent<OnboardingPageLayout>();
     layout.art = artGo;
     layout.artScene = scene;
     layout.body = *b.body;
+    layout.actions = actions;
+    layout.actionsHeight = 16 + 14 + kit::kButtonHeight + (withLink ? 14 + 52 : 0);
     return b;
 }
 
@@ -308,13 +332,14 @@ ShellText& Blurb(engine::Transform& body, const std::string& name, const std::st
 }
 
 void BuildStart(engine::GameObject& window, const PlatformCanvasLayout&) {
-    auto b = Frame(window, "Welcome", &StartArt, false);
+    auto b = Frame(window, "Welcome", &StartArt, false, true);
     auto& body = b.body->transform();
+    auto& actions = b.actions->transform();
     Headline(body, "Play for real prizes");
     auto& description = Blurb(body, "GameDescription", OnboardingGameDescription());
-    PageDots(body, 0);
-    auto& start = kit::Button(body, "StartButton", "GET STARTED");
-    auto& login = kit::Button(body, "LoginButton", "Already have an account? Log in", kit::ButtonStyle::Link);
+    PageDots(actions, 0);
+    auto& start = kit::Button(actions, "StartButton", "GET STARTED");
+    auto& login = kit::Button(actions, "LoginButton", "Already have an account? Log in", kit::ButtonStyle::Link);
     auto& page = window.AddComponent<OnboardingTutorialStartUI>();
     page.gameDescriptionLabel = description;
     page.startBtn = start;
@@ -325,26 +350,28 @@ void BuildStart(engine::GameObject& window, const PlatformCanvasLayout&) {
 template <class Page>
 void BuildTimed(engine::GameObject& window, const std::string& title, ArtFn art, const std::string& headline,
                 const std::string& text, int index) {
-    auto b = Frame(window, title, art, false);
+    auto b = Frame(window, title, art, false, false);
     auto& body = b.body->transform();
+    auto& actions = b.actions->transform();
     Headline(body, headline);
     Blurb(body, "Text", text);
-    PageDots(body, index);
-    auto& next = kit::Button(body, "NextButton", "NEXT");
+    PageDots(actions, index);
+    auto& next = kit::Button(actions, "NextButton", "NEXT");
     auto& page = window.AddComponent<Page>();
     page.nextBtn = next;
     page.closeBtn = *b.page.close;
 }
 
 void BuildDetails(engine::GameObject& window, const PlatformCanvasLayout&) {
-    auto b = Frame(window, "Your name", &DetailsArt, true);
+    auto b = Frame(window, "Your name", &DetailsArt, true, true);
     auto& body = b.body->transform();
+    auto& actions = b.actions->transform();
     Headline(body, "Pick your name");
     Blurb(body, "Text", "Other players see it on the leaderboards.");
     auto& field = kit::Field(body, "UsernameField", "Player name");
-    PageDots(body, kPageCount - 1);
-    auto& play = kit::Button(body, "PlayButton", "PLAY FOR FREE");
-    auto& login = kit::Button(body, "LoginButton", "Already have an account? Log in", kit::ButtonStyle::Link);
+    PageDots(actions, kPageCount - 1);
+    auto& play = kit::Button(actions, "PlayButton", "PLAY FOR FREE");
+    auto& login = kit::Button(actions, "LoginButton", "Already have an account? Log in", kit::ButtonStyle::Link);
     auto& page = window.AddComponent<OnboardingDetailsTutorialWindowUI>();
     page.usernameField = field;
     page.isValidUserName = field.isValidImage;
@@ -355,12 +382,12 @@ void BuildDetails(engine::GameObject& window, const PlatformCanvasLayout&) {
 }
 
 void BuildRegisterNow(engine::GameObject& window, const PlatformCanvasLayout&) {
-    auto b = Frame(window, "Register now", &RegisterArt, false);
+    auto b = Frame(window, "Register now", &RegisterArt, false, false);
     auto& body = b.body->transform();
     Headline(body, "Keep what you win");
     auto& description = Blurb(body, "GameDescription", OnboardingGameDescription());
     Blurb(body, "Text", "Create your free account to keep your tokens and prizes.");
-    auto& signUp = kit::Button(body, "SignUpButton", "SIGN UP");
+    auto& signUp = kit::Button(b.actions->transform(), "SignUpButton", "SIGN UP");
     auto& page = window.AddComponent<OnboardingRegisterNowWindowUI>();
     page.gameDescriptionLabel = description;
     page.signUpBtn = signUp;

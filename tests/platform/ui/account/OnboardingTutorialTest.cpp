@@ -95,14 +95,14 @@ TEST_F(OnboardingTest, PagesMoveOnAfterSevenSecondsEachUntilTheDetailsPage) {
 // page starts the prizes page's countdown again from 7.
 TEST_F(OnboardingTest, NextAndBackRestartTheCountdown) {
     OpenAsNewPlayer();
-    flow().Tap("Body/StartButton");
+    flow().Tap("Actions/StartButton");
     flow().AtWindow("HowQuorvixWindow");
     flow().Seconds(3);
-    flow().Tap("Body/NextButton");
+    flow().Tap("Actions/NextButton");
     EXPECT_TRUE(Shown("PrizesQuorvixWindow"));
     flow().AtWindow("PrizesQuorvixWindow");
     flow().Seconds(3);
-    flow().Tap("Body/NextButton");
+    flow().Tap("Actions/NextButton");
     const double boosterAt = Now();
     // Past the moment the how page's countdown would have fired (it would bring the prizes page back).
     auto seen = Watch(6.5);
@@ -139,7 +139,7 @@ TEST_F(OnboardingTest, StartPageWithASessionWaitsForItsButton) {
     EXPECT_EQ(QuorvixPrefs::AccessToken(), token);
     EXPECT_EQ(QuorvixPrefs::UserId(), user);
     flow().AtWindow("StartWindow");
-    flow().Tap("Body/StartButton");
+    flow().Tap("Actions/StartButton");
     EXPECT_TRUE(Shown("HowQuorvixWindow"));
 }
 
@@ -229,14 +229,14 @@ TEST_F(OnboardingTest, DetailsPageChecksTheNameAndKeepsWhatWasTyped) {
     EXPECT_TRUE(flow().Visible(tick));
     flow().Type("Body/UsernameField/Field", "");
     EXPECT_FALSE(flow().Visible(tick));
-    flow().Tap("Body/PlayButton");
+    flow().Tap("Actions/PlayButton");
     EXPECT_EQ(flow().DismissPopup("ERROR", 1), "Please enter a username");
 
     // The server refuses the name: its reason is shown and the field keeps the text.
     const std::string tooLong(65, 'x');
     flow().Type("Body/UsernameField/Field", tooLong);
     EXPECT_TRUE(flow().Visible(tick));
-    flow().Tap("Body/PlayButton");
+    flow().Tap("Actions/PlayButton");
     EXPECT_EQ(flow().DismissPopup("ERROR"), "Please enter a valid name (1 to 64 characters).");
     flow().WaitIdle();
     EXPECT_EQ(flow().Text("Body/UsernameField/Field"), tooLong);
@@ -245,7 +245,7 @@ TEST_F(OnboardingTest, DetailsPageChecksTheNameAndKeepsWhatWasTyped) {
 
     // A good name is saved, then the free open tournament is joined and the run starts.
     flow().Type("Body/UsernameField/Field", "Speedy");
-    flow().Tap("Body/PlayButton");
+    flow().Tap("Actions/PlayButton");
     flow().WaitUntil("run", [&] { return Playing(); });
     EXPECT_EQ(QuorvixPrefs::Username(), "Speedy");
     EXPECT_EQ(JoinedName(), "Practice Chase");
@@ -255,14 +255,14 @@ TEST_F(OnboardingTest, DetailsPageChecksTheNameAndKeepsWhatWasTyped) {
 
 TEST_F(OnboardingTest, DetailsPageLinksToLoginAndTheTutorialCloses) {
     OpenDetails();
-    flow().Tap("Body/LoginButton");
+    flow().Tap("Actions/LoginButton");
     EXPECT_TRUE(UI().landingScreenUI->IsWindowActive("LoginWindowEmail"));
     EXPECT_FALSE(Shown("DetailsQuorvixWindow"));
 
     UI().landingScreenUI->HideAllWindows();
     UI().ShowOnboardingStartWindow();
     flow().AtWindow("StartWindow");
-    flow().Tap("Body/LoginButton");
+    flow().Tap("Actions/LoginButton");
     EXPECT_TRUE(UI().landingScreenUI->IsWindowActive("LandingWindow"));
     EXPECT_TRUE(UI().landingScreenUI->isLogin);
     EXPECT_FALSE(UI().landingScreenUI->isLinking);
@@ -306,7 +306,7 @@ class OnboardingPickTest : public OnboardingTest, public ::testing::WithParamInt
 
 TEST_P(OnboardingPickTest, JoinsTheLastFreeOpenTournament) {
     OpenDetails();
-    flow().Tap("Body/PlayButton");
+    flow().Tap("Actions/PlayButton");
     const std::string joined = GetParam().joined;
     if (joined.empty()) {
         flow().WaitUntil("the list", [] {
@@ -351,7 +351,7 @@ class OnboardingNoFreeTournamentTest : public OnboardingTest {
 TEST_F(OnboardingNoFreeTournamentTest, AfterARenameTheMissingTournamentIsShown) {
     OpenDetails();
     flow().Type("Body/UsernameField/Field", "Speedy");
-    flow().Tap("Body/PlayButton");
+    flow().Tap("Actions/PlayButton");
     EXPECT_EQ(flow().DismissPopup("Error"), "Error updating profile.  Please try again.");
     flow().WaitIdle();
     EXPECT_EQ(QuorvixPrefs::Username(), "Speedy");
@@ -374,7 +374,7 @@ TEST_F(OnboardingTest, RegisterNowOpensOverTheLobby) {
 
     UI().ShowUpdateProfileWindow();
     flow().AtWindow("RegisterNowQuorvixWindow");
-    flow().Tap("Body/SignUpButton", 1);
+    flow().Tap("Actions/SignUpButton", 1);
     EXPECT_FALSE(Shown("RegisterNowQuorvixWindow"));
     EXPECT_FALSE(UI().tournamentLobbyScreenUI->IsWindowActive("TournamentLobbyWindow"));
     EXPECT_TRUE(UI().landingScreenUI->IsWindowActive("LandingWindow"));
@@ -385,7 +385,7 @@ TEST_F(OnboardingTest, RegisterNowOpensOverTheLobby) {
     UI().landingScreenUI->HideAllWindows();
     UI().ShowOnboardingStartWindow();
     flow().AtWindow("StartWindow");
-    flow().Tap("Body/LoginButton");
+    flow().Tap("Actions/LoginButton");
     EXPECT_TRUE(UI().landingScreenUI->IsWindowActive("LandingWindow"));
     EXPECT_LT(Tutorial().transform().GetSiblingIndex(), UI().landingScreenUI->transform().GetSiblingIndex());
 }
