@@ -3,11 +3,11 @@
 // platform's windows handing the screen back so the run can start.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <chrono>
+#include <memory>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "content/Scenes.h"
 #include "content/game/GameTemplates.h"
