@@ -76,7 +76,7 @@ class OnboardingPageLayout : public engine::ComponentT<OnboardingPageLayout> {
             artArea = {size.x * split - kit::kMargin, size.y - top - 2 * kit::kMargin};
         } else {
             const float free = size.y - top - actionsHeight - 24;
-            const float artHeight = std::clamp(free * 0.6f, 120.0f, 400.0f);
+            const float artHeight = std::clamp(free * 0.66f, 120.0f, 440.0f);
             ar.SetAnchors({0, 1}, {1, 1});
             ar.SetOffsets({kit::kMargin, -top - 12 - artHeight}, {-kit::kMargin, -top - 12});
             cr.SetAnchors({0, 0}, {1, 0});
@@ -85,9 +85,6 @@ class OnboardingPageLayout : public engine::ComponentT<OnboardingPageLayout> {
             br.SetOffsets({0, 24 + actionsHeight}, {0, -top - 12 - artHeight});
             artArea = {size.x - 2 * kit::kMargin, artHeight};
         }
-        // The text right under the illustration in a tall canvas, centred beside it in a wide one.
-        if (auto* g = b->GetComponent<engine::ui::VerticalLayoutGroup>())
-            g->childAlignment = wide ? TextAnchor::MiddleCenter : TextAnchor::UpperCenter;
         if (auto* s = artScene.get()) {
             const float scale = std::clamp(std::min(artArea.x / kArtSize.x, artArea.y / kArtSize.y), 0.3f, 1.15f);
             s->transform().SetLocalScale({scale, scale, 1});
