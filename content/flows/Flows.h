@@ -7,5 +7,6 @@ void RegisterLoginFlows();        // register-email, register-phone, login-email
 void RegisterProfileFlows();      // profile
 void RegisterTournamentFlows();   // the match loop
 void RegisterStoreFlows();        // purchases and free tokens
+void RegisterAdFlows();           // free-tokens, ads
 
 }  // namespace content::flows
