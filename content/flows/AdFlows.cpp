@@ -145,7 +145,7 @@ void AdsOverMatches(Flow& flow) {
     auto* ui = platform::QuorvixUI::Instance();
     if (!facade || !ui) flow.Fail("find the platform", "the platform is not running");
 
-    // The tournaments, as the lobby loads them; the first free one is played.
+    // The tournaments, as the lobby loads them; the first free one open now is played.
     bool listed = false;
     std::string error;
     Service(flow).GetLevels(
@@ -162,7 +162,7 @@ void AdsOverMatches(Flow& flow) {
     int tournament = 0;
     if (facade->m_AllTournaments)
         for (const auto& t : *facade->m_AllTournaments)
-            if (t.entryFee == 0.0f) {
+            if (t.entryFee == 0.0f && t.secondsToStart == 0 && t.secondsLeft > 0) {
                 tournament = t.id;
                 break;
             }

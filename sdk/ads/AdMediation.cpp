@@ -224,7 +224,7 @@ void AdMediation::Step(float dt) {
         if (auto* c = h->interstitialClose.get()) c->SetActive(left <= 0);
         if (auto* band = h->interstitialBand.get()) {
             auto& rt = Rect(*band);
-            rt.anchoredPosition.x = std::fmod(elapsed_ * 160.f, 640.f) - 320.f;
+            rt.anchoredPosition.x = std::fmod(elapsed_ * 160.f, 380.f) - 190.f;  // stays on the screen
         }
     } else if (showing_ == Showing::RewardedVideo) {
         const float total = std::max(settings.rewardedVideoSeconds, 0.01f);
@@ -239,7 +239,7 @@ void AdMediation::Step(float dt) {
         if (auto* p = h->videoProgress.get()) p->fillAmount = std::min(elapsed_ / total, 1.0f);
         if (auto* car = h->videoCar.get()) {
             auto& rt = Rect(*car);
-            rt.anchoredPosition.x = std::fmod(elapsed_ * 120.f, 520.f) - 260.f;
+            rt.anchoredPosition.x = std::fmod(elapsed_ * 120.f, 350.f) - 175.f;  // stays on the road
         }
     } else if (showing_ == Showing::Offerwall && closeOnPostbacks_ && postbacksInFlight() == 0) {
         closeOnPostbacks_ = false;
@@ -462,7 +462,7 @@ MediationSandboxHost* AdMediation::Host() {
         auto& title = AddText(go.transform(), "Title", "Sandbox banner ad", 24, engine::Color::white(),
                               TextAnchor::UpperLeft, true);
         Rect(title.gameObject()).Stretch(28, 40, 150, 12);
-        auto& line = AddText(go.transform(), "Line", "Ads from the mediation sandbox show here", 17, kMuted,
+        auto& line = AddText(go.transform(), "Line", "Ads from the mediation sandbox", 17, kMuted,
                              TextAnchor::LowerLeft);
         Rect(line.gameObject()).Stretch(28, 12, 150, 44);
         auto& mark = UiFactory::CreatePanel(go.transform(), "AdBadge", kAdYellow, true);
