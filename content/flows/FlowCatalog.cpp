@@ -10,6 +10,7 @@ void RegisterAllFlows() {
         RegisterProfileFlows();
         RegisterTournamentFlows();
         RegisterStoreFlows();
+        RegisterLobbyFlows();
         return true;
     }();
     (void)once;

@@ -7,5 +7,6 @@ void RegisterLoginFlows();        // register-email, register-phone, login-email
 void RegisterProfileFlows();      // profile
 void RegisterTournamentFlows();   // the match loop
 void RegisterStoreFlows();        // purchases and free tokens
+void RegisterLobbyFlows();        // lobby-tour, lobby-join (LobbySteps.cpp)
 
 }  // namespace content::flows
