@@ -72,7 +72,7 @@ std::shared_ptr<engine::render::Texture> TokenIcon() {
         c.Fill(kGold, [](float x, float y) { return Circle(x, y, 32, 32, 25); });
         // A "Q" mark: a ring with a tail.
         c.Fill(kGoldDark, [](float x, float y) { return std::fabs(Circle(x, y, 32, 33, 11)) - 3.5f; });
-        c.Fill(kGoldDark, [](float x, float y) { return Box(x, y, 37, 16, 47, 24, 2); });
+        c.Fill(kGoldDark, [](float x, float y) { return Box(x, y, 37, 40, 47, 48, 2); });
         return c.Done();
     }();
     return texture;
@@ -81,14 +81,14 @@ std::shared_ptr<engine::render::Texture> TokenIcon() {
 std::shared_ptr<engine::render::Texture> PadlockIcon() {
     static const auto texture = [] {
         Canvas c(64);
-        // Texture rows run bottom-up: the body sits low, the shackle above it.
+        // Texture rows run top-down: the shackle on top, the body below it.
         c.Fill(kWhite, [](float x, float y) {
-            const float ring = std::fabs(Circle(x, y, 32, 38, 13)) - 4.0f;
-            return y < 36 ? std::max(ring, 36 - y) : ring;
+            const float ring = std::fabs(Circle(x, y, 32, 26, 13)) - 4.0f;
+            return y > 28 ? std::max(ring, y - 28) : ring;
         });
-        c.Fill(kWhite, [](float x, float y) { return Box(x, y, 12, 4, 52, 38, 6); });
-        c.Fill({0.15f, 0.18f, 0.27f, 1}, [](float x, float y) { return Circle(x, y, 32, 24, 5); });
-        c.Fill({0.15f, 0.18f, 0.27f, 1}, [](float x, float y) { return Box(x, y, 30, 11, 34, 24, 1); });
+        c.Fill(kWhite, [](float x, float y) { return Box(x, y, 12, 26, 52, 60, 6); });
+        c.Fill({0.15f, 0.18f, 0.27f, 1}, [](float x, float y) { return Circle(x, y, 32, 40, 5); });
+        c.Fill({0.15f, 0.18f, 0.27f, 1}, [](float x, float y) { return Box(x, y, 30, 40, 34, 53, 1); });
         return c.Done();
     }();
     return texture;

@@ -90,6 +90,9 @@ GameObject& Countdown(engine::Transform& parent, const std::string& name, float 
 
 // ---- the tournament card ----
 
+constexpr float kPictureHeight = 136;  // portrait: the picture's height on top
+constexpr float kPictureWidth = 170;   // landscape: its width at the left
+
 struct CardOptions {
     bool landscape = false;
     bool actions = true;  // PLAY and DETAILS (the lobby's cards)
@@ -110,9 +113,9 @@ TournamentCardItem& BuildCard(GameObject& card, const CardOptions& o) {
         r.anchorMax = {0, 1};
         r.pivot = {0, 0.5f};
         r.anchoredPosition = {pad, 0};
-        r.sizeDelta = {200, -2 * pad};
+        r.sizeDelta = {kPictureWidth, -2 * pad};
     } else {
-        Band(pic.gameObject(), pad, pad, pad, 150);
+        Band(pic.gameObject(), pad, pad, pad, kPictureHeight);
     }
     item.tournamentPicImg = pic.gameObject().AddComponent<ShellImage>();
 
@@ -120,18 +123,18 @@ TournamentCardItem& BuildCard(GameObject& card, const CardOptions& o) {
     auto& lock = UiFactory::CreatePanel(pic.transform(), "PasswordLock", engine::Color(0.06f, 0.07f, 0.11f, 0.85f), false);
     lock.sprite = UiFactory::CircleSprite();
     lock.raycastTarget = false;
-    Rect(lock.gameObject()).Place({1, 1}, {-10, -10}, {48, 48});
-    auto& lockIcon = Icon(lock.transform(), "Icon", PadlockIcon(), {28, 28});
-    Rect(lockIcon).Place({0.5f, 0.5f}, {0, 0}, {28, 28});
+    Rect(lock.gameObject()).Place({1, 1}, {-10, -10}, {56, 56});
+    auto& lockIcon = Icon(lock.transform(), "Icon", PadlockIcon(), {32, 32});
+    Rect(lockIcon).Place({0.5f, 0.5f}, {0, 0}, {32, 32});
     lock.gameObject().SetActive(false);
     item.passwordLock = lock.gameObject();
 
     // The text side: right of the picture in landscape, below it in portrait.
     auto& info = UiFactory::CreateObject(card.transform(), "Info");
     if (o.landscape)
-        Rect(info).Stretch(pad + 200 + 16, pad, pad, pad);
+        Rect(info).Stretch(pad + kPictureWidth + 16, pad, pad, pad);
     else
-        Rect(info).Stretch(pad + 4, pad, pad + 4, pad + 150 + 10);
+        Rect(info).Stretch(pad + 4, pad, pad + 4, pad + kPictureHeight + 10);
 
     auto& title = Text(info.transform(), "Title", "", o.landscape ? 26 : 28, TextAnchor::MiddleLeft, kit::kText, true);
     Band(title.gameObject(), 0, 0, 0, 40);
@@ -139,7 +142,7 @@ TournamentCardItem& BuildCard(GameObject& card, const CardOptions& o) {
 
     // Prize, entry and winners, side by side.
     auto& stats = UiFactory::CreateObject(info.transform(), "Stats");
-    Band(stats, 0, 46, 0, 62);
+    Band(stats, 0, 44, 0, 58);
     auto& g = stats.AddComponent<engine::ui::HorizontalLayoutGroup>();
     g.spacing = 8;
     g.childControlWidth = g.childControlHeight = true;
@@ -148,9 +151,13 @@ TournamentCardItem& BuildCard(GameObject& card, const CardOptions& o) {
         auto& cell = UiFactory::CreateObject(stats.transform(), name);
         auto& c = Text(cell.transform(), "Caption", caption, 14, TextAnchor::UpperLeft, kit::kFaintText, true);
         Band(c.gameObject(), 0, 0, 0, 20);
-        ShellText& v = withIcon ? TokenValue(cell.transform(), "Value", 26, kit::kGold)
-                                : Text(cell.transform(), "Value", "", 26, TextAnchor::MiddleLeft, kit::kText, true);
-        Band(v.gameObject(), withIcon ? 32 : 0, 22, 0, 36);
+        const float size = o.landscape ? 22 : 26;
+        ShellText& v = withIcon ? TokenValue(cell.transform(), "Value", size, kit::kGold)
+                                : Text(cell.transform(), "Value", "", size, TextAnchor::MiddleLeft, kit::kText, true);
+        if (auto* t = v.gameObject().GetComponent<engine::ui::Text>())
+            t->horizontalOverflow = engine::ui::HorizontalWrapMode::Overflow;
+        Band(v.gameObject(), 0, 22, 0, 36);
+        if (withIcon) v.gameObject().AddComponent<IconInset>().inset = size + 6;
         return v;
     };
     item.prizeValueTxt = stat("Prize", "PRIZE", true);
@@ -159,9 +166,9 @@ TournamentCardItem& BuildCard(GameObject& card, const CardOptions& o) {
 
     // Time left.
     auto& endsIn = Text(info.transform(), "EndsIn", "ENDS IN", 14, TextAnchor::MiddleLeft, kit::kFaintText, true);
-    Band(endsIn.gameObject(), 0, 114, 0, 20);
+    Band(endsIn.gameObject(), 0, 106, 0, 20);
     auto& countdown = Countdown(info.transform(), "Countdown", 24);
-    Band(countdown, 0, 136, 0, 56);
+    Band(countdown, 0, 128, 0, 54);
     item.countdownTimer = countdown;
 
     if (o.actions) {
@@ -171,38 +178,40 @@ TournamentCardItem& BuildCard(GameObject& card, const CardOptions& o) {
         ar.anchorMax = {1, 0};
         ar.pivot = {0.5f, 0};
         ar.anchoredPosition = {0, 0};
-        ar.sizeDelta = {0, kit::kButtonHeight};
+        ar.sizeDelta = {0, 68};
         auto& play = kit::Button(actions.transform(), "PlayButton", "PLAY");
         auto& pr = Rect(play.gameObject());
         pr.anchorMin = {0, 0};
         pr.anchorMax = {1, 1};
         pr.pivot = {0, 0.5f};
         pr.anchoredPosition = {0, 0};
-        pr.sizeDelta = {-150, 0};
+        pr.sizeDelta = {-160, 0};
         if (auto* t = kit::Caption(play)) t->gameObject().GetComponent<engine::ui::Text>()->fontStyle =
                 engine::ui::FontStyle::Bold;
         auto& anim = play.gameObject().AddComponent<engine::ui::Animator>();
-        anim.AddState(engine::ui::AnimationClip::ScalePulse("Wiggle", 1.05f, 0.9f, true));
+        anim.AddState(engine::ui::AnimationClip::ScalePulse("Wiggle", 1.04f, 0.9f, true));
         anim.AddState(engine::ui::AnimationClip::Hold("Idle"));
         anim.SetDefaultState("Idle");
         item.joinTournamentButton = play;
         auto& details = kit::Button(actions.transform(), "DetailsButton", "DETAILS", kit::ButtonStyle::Secondary);
-        Rect(details.gameObject()).Place({1, 0.5f}, {0, 0}, {138, kit::kButtonHeight});
+        Rect(details.gameObject()).Place({1, 0.5f}, {0, 0}, {138, 68});
+        if (auto* t = details.gameObject().GetComponentInChildren<engine::ui::Text>(true)) t->fontSize = 20;
         item.detailsButton = details;
     }
 
     // The lock: a locked tournament shows when it opens, over the card's texts.
-    auto& lockPanel = UiFactory::CreatePanel(card.transform(), "LockPanel", engine::Color(0.06f, 0.07f, 0.11f, 0.82f), true);
+    auto& lockPanel = UiFactory::CreatePanel(card.transform(), "LockPanel", kit::kCard, true);
+    // Below the title (which reads N/A) to the card's foot.
     if (o.landscape)
-        Rect(lockPanel.gameObject()).Stretch(pad + 200 + 8, pad, pad, pad);
+        Rect(lockPanel.gameObject()).Stretch(pad + kPictureWidth + 8, 2, 2, pad + 44);
     else
-        Rect(lockPanel.gameObject()).Stretch(pad, pad, pad, pad + 150 + 6);
-    auto& bigLock = Icon(lockPanel.transform(), "Padlock", PadlockIcon(), {64, 64});
-    Rect(bigLock).Place({0.5f, 1}, {0, -24}, {64, 64});
+        Rect(lockPanel.gameObject()).Stretch(2, 2, 2, pad + kPictureHeight + 10 + 44);
+    auto& bigLock = Icon(lockPanel.transform(), "Padlock", PadlockIcon(), {56, 56});
+    Rect(bigLock).Place({0.5f, 1}, {0, -18}, {56, 56});
     auto& opens = Text(lockPanel.transform(), "OpensIn", "OPENS IN", 18, TextAnchor::MiddleCenter, kit::kMutedText, true);
-    Band(opens.gameObject(), 0, 98, 0, 26);
+    Band(opens.gameObject(), 0, 82, 0, 26);
     auto& unlock = Countdown(lockPanel.transform(), "UnlockCountdown", 26);
-    Band(unlock, 24, 130, 24, 60);
+    Band(unlock, 20, 112, 20, 60);
     item.unlockCountdownTimer = unlock;
     lockPanel.gameObject().SetActive(false);
     item.lockPanel = lockPanel.gameObject();
@@ -212,15 +221,16 @@ TournamentCardItem& BuildCard(GameObject& card, const CardOptions& o) {
 // ---- the lobby ----
 
 ShellButton& ActionButton(engine::Transform& row, const std::string& name, const std::string& caption,
-                          kit::ButtonStyle style = kit::ButtonStyle::Secondary) {
+                          kit::ButtonStyle style = kit::ButtonStyle::Secondary, float weight = 1, float size = 18) {
     auto& b = kit::Button(row, name, caption, style);
-    kit::SetFlexibleWidth(b.gameObject());
-    if (auto* t = b.gameObject().GetComponentInChildren<engine::ui::Text>(true)) t->fontSize = 20;
+    kit::SetFlexibleWidth(b.gameObject(), weight);
+    if (auto* t = b.gameObject().GetComponentInChildren<engine::ui::Text>(true)) t->fontSize = size;
     return b;
 }
 
 void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
-    auto page = kit::BuildPage(window, "Tournaments", {.back = false, .close = true, .scroll = false});
+    // Portrait scrolls, so the page stays whole in a window of the other orientation.
+    auto page = kit::BuildPage(window, "Tournaments", {.back = false, .close = true, .scroll = !layout.landscape});
     auto& lobby = window.AddComponent<TournamentLobbyUI>();
     lobby.closeBtn = *page.close;
     lobby.coinsWarningIcon = TokenIcon();
@@ -230,17 +240,18 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     // column at the right.
     GameObject* cardsParent = page.body;
     GameObject* sideParent = page.body;
+    constexpr float kSide = 400;  // landscape: the side column's width
     if (land) {
         page.body->SetActive(false);
         auto& left = kit::Column(window.transform(), "Cards", 10);
-        Rect(left).Stretch(0, 0, 372, kit::kTitleBarHeight);
+        Rect(left).Stretch(0, 0, kSide, kit::kTitleBarHeight);
         auto& right = kit::Column(window.transform(), "Side", 14);
         auto& rr = Rect(right);
         rr.anchorMin = {1, 0};
         rr.anchorMax = {1, 1};
         rr.pivot = {1, 1};
         rr.anchoredPosition = {0, -kit::kTitleBarHeight};
-        rr.sizeDelta = {372, -kit::kTitleBarHeight};
+        rr.sizeDelta = {kSide, -kit::kTitleBarHeight};
         for (auto* col : {&left, &right}) {
             col->GetComponent<engine::ui::VerticalLayoutGroup>()->padding = {20, 20, 16, 16};
             if (auto* cw = col->GetComponent<engine::ui::LayoutElement>()) cw->ignoreLayout = true;
@@ -252,8 +263,8 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     // The player: picture (edit profile), name (my account), balance (store).
     auto& bar = kit::Row(sideParent->transform(), "PlayerBar", 72, 14);
     auto& picBtn = kit::Button(bar.transform(), "ProfilePic", "", kit::ButtonStyle::Link);
-    kit::SetWidth(picBtn.gameObject(), 64);
-    kit::SetHeight(picBtn.gameObject(), 64);
+    kit::SetWidth(picBtn.gameObject(), land ? 56 : 64);
+    kit::SetHeight(picBtn.gameObject(), land ? 56 : 64);
     auto& picImg = UiFactory::CreatePanel(picBtn.transform(), "Picture", kit::kCardHighlight, false);
     picImg.sprite = UiFactory::CircleSprite();
     picImg.raycastTarget = false;
@@ -266,7 +277,9 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     auto& nameBtn = kit::Button(bar.transform(), "MyAccount", "", kit::ButtonStyle::Link);
     kit::SetFlexibleWidth(nameBtn.gameObject());
     if (auto* t = nameBtn.gameObject().GetComponentInChildren<engine::ui::Text>(true)) t->gameObject().SetActive(false);
-    auto& name = Text(nameBtn.transform(), "Name", "", 24, TextAnchor::UpperLeft, kit::kText, true);
+    auto& name = Text(nameBtn.transform(), "Name", "", land ? 20 : 24, TextAnchor::UpperLeft, kit::kText, true);
+    if (auto* t = name.gameObject().GetComponent<engine::ui::Text>())
+        t->horizontalOverflow = engine::ui::HorizontalWrapMode::Overflow;
     Rect(name.gameObject()).Stretch(0, 30, 0, 6);
     auto& account = Text(nameBtn.transform(), "Account", "My account  >", 17, TextAnchor::LowerLeft, kit::kAccentText);
     Rect(account.gameObject()).Stretch(0, 8, 0, 36);
@@ -274,7 +287,7 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     lobby.myAccountBtn = nameBtn;
 
     auto& balance = kit::Button(bar.transform(), "Balance", "", kit::ButtonStyle::Secondary);
-    kit::SetWidth(balance.gameObject(), 140);
+    kit::SetWidth(balance.gameObject(), land ? 116 : 140);
     kit::SetHeight(balance.gameObject(), 56);
     if (auto* t = balance.gameObject().GetComponentInChildren<engine::ui::Text>(true)) t->gameObject().SetActive(false);
     auto& tokens = TokenValue(balance.transform(), "Tokens", 26, kit::kGold);
@@ -286,7 +299,7 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     lobby.storeBtn = balance;
 
     // The card row.
-    const float cardHeight = land ? 318 : 452;
+    const float cardHeight = land ? 330 : 452;
     auto& sv = UiFactory::CreateScrollView(cardsParent->transform(), "TournamentList", false, false);
     if (auto* img = sv.gameObject().GetComponent<engine::ui::Image>()) img->color = engine::Color::clear();
     kit::SetHeight(sv.gameObject(), cardHeight);
@@ -333,22 +346,24 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
 
     // Actions.
     auto& row1 = kit::Row(sideParent->transform(), "Rankings", 60, 10);
-    lobby.leaderboardBtn = ActionButton(row1.transform(), "LeaderboardButton", "RANKINGS");
-    lobby.scoresBtn = ActionButton(row1.transform(), "ScoresButton", "HISTORY");
-    if (!land) lobby.rulesBtn = ActionButton(row1.transform(), "RulesButton", "RULES");
+    const float captionSize = land ? 16 : 18;
+    lobby.leaderboardBtn =
+        ActionButton(row1.transform(), "LeaderboardButton", "RANKINGS", kit::ButtonStyle::Secondary, 1.2f, captionSize);
+    lobby.scoresBtn = ActionButton(row1.transform(), "ScoresButton", "HISTORY", kit::ButtonStyle::Secondary, 1, captionSize);
+    lobby.rulesBtn = ActionButton(row1.transform(), "RulesButton", "RULES", kit::ButtonStyle::Secondary, 1, captionSize);
     auto& row2 = kit::Row(sideParent->transform(), "More", 60, 10);
-    if (land) lobby.rulesBtn = ActionButton(row2.transform(), "RulesButton", "RULES");
-    lobby.allTournamentsBtn = ActionButton(row2.transform(), "AllTournamentsButton", "ALL TOURNAMENTS");
-    auto* row3 = land ? &kit::Row(sideParent->transform(), "Practice", 60, 10) : &row2;
-    lobby.practiceLeaderboardBtn = ActionButton(row3->transform(), "PracticeButton", "PRACTICE");
+    lobby.allTournamentsBtn = ActionButton(row2.transform(), "AllTournamentsButton", "ALL TOURNAMENTS",
+                                            kit::ButtonStyle::Secondary, 1.7f);
+    lobby.practiceLeaderboardBtn = ActionButton(row2.transform(), "PracticeButton", "PRACTICE");
+    auto* row3 = land ? &kit::Row(sideParent->transform(), "Tokens", 60, 10) : &row2;
     lobby.offerWallBtn = ActionButton(row3->transform(), "FreeTokensButton", "FREE TOKENS", kit::ButtonStyle::Primary);
-    if (land) lobby.practiceScoresBtn = ActionButton(row3->transform(), "PracticeScoresButton", "SCORES");
 
     // The card template.
     auto tmpl = engine::Template::Create("TournamentCardItem");
     tmpl->root().AddComponent<engine::ui::RectTransform>();
     auto& cardImg = tmpl->root().AddComponent<engine::ui::Image>();
     cardImg.sprite = UiFactory::RoundedSprite();
+    cardImg.type = engine::ui::Image::Type::Sliced;
     kit::SetHeight(tmpl->root(), cardHeight);
     BuildCard(tmpl->root(), {land, true});
     lobby.tournamentCardItemPrefab = tmpl;
@@ -379,6 +394,7 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     rowTmpl->root().AddComponent<engine::ui::RectTransform>();
     auto& rowImg = rowTmpl->root().AddComponent<engine::ui::Image>();
     rowImg.sprite = UiFactory::RoundedSprite();
+    rowImg.type = engine::ui::Image::Type::Sliced;
     rowImg.color = kit::kCard;
     kit::SetHeight(rowTmpl->root(), 56);
     auto& rowItem = rowTmpl->root().AddComponent<LastTournamentItem>();
@@ -408,7 +424,7 @@ void BuildPassword(GameObject& window, const PlatformCanvasLayout& layout) {
     if (auto* img = window.GetComponent<engine::ui::Image>()) img->color = engine::Color(0, 0, 0, 0.6f);
     auto& dialog = window.AddComponent<TournamentPasswordUI>();
     auto& panel = UiFactory::CreatePanel(window.transform(), "Panel", kit::kTitleBar, true);
-    Rect(panel.gameObject()).sizeDelta = layout.landscape ? engine::Vector2{520, 420} : engine::Vector2{480, 440};
+    Rect(panel.gameObject()).sizeDelta = layout.landscape ? engine::Vector2{520, 430} : engine::Vector2{480, 430};
     auto& col = kit::Column(panel.transform(), "Body", 14);
     auto& lockRow = UiFactory::CreateObject(col.transform(), "Padlock");
     kit::SetHeight(lockRow, 56);
@@ -416,13 +432,15 @@ void BuildPassword(GameObject& window, const PlatformCanvasLayout& layout) {
     Rect(lockIcon).Place({0.5f, 0.5f}, {0, 0}, {52, 52});
     auto& heading = kit::Heading(col.transform(), "Heading", "Private tournament");
     kit::SetHeight(heading.gameObject(), 36);
-    auto& text = kit::Paragraph(col.transform(), "Message", "Enter the tournament's password to join.");
+    auto& text = kit::Paragraph(col.transform(), "Message", "Enter the password to join.");
     kit::SetHeight(text.gameObject(), 30);
     auto& field = kit::Field(col.transform(), "PasswordInput", "Password", engine::ui::InputField::ContentType::Password);
     dialog.passwordInput = field;
-    auto& wrong = kit::Paragraph(col.transform(), "WrongPassword", "Wrong password. Try again.",
-                                 TextAnchor::MiddleCenter, kit::kBodySize, kit::kDanger);
-    kit::SetHeight(wrong.gameObject(), 28);
+    // The notice keeps its place while hidden, so the buttons do not move.
+    auto& notice = UiFactory::CreateObject(col.transform(), "Notice");
+    kit::SetHeight(notice, 28);
+    auto& wrong = Text(notice.transform(), "WrongPassword", "Wrong password. Try again.", kit::kBodySize,
+                       TextAnchor::MiddleCenter, kit::kDanger, true);
     wrong.gameObject().SetActive(false);
     dialog.wrongPassword = wrong.gameObject();
     auto& buttons = kit::Row(col.transform(), "Buttons", kit::kButtonHeight, 12);
@@ -437,7 +455,7 @@ void BuildPassword(GameObject& window, const PlatformCanvasLayout& layout) {
 // ---- the single-tournament window ----
 
 ShellText& InfoLine(engine::Transform& parent, const std::string& name, const std::string& caption, bool tokens) {
-    auto& row = kit::Row(parent, name, 44, 10);
+    auto& row = kit::Row(parent, name, 34, 10);
     auto& c = kit::Paragraph(row.transform(), "Caption", caption, TextAnchor::MiddleLeft, kit::kBodySize, kit::kMutedText);
     kit::SetFlexibleWidth(c.gameObject());
     auto& holder = UiFactory::CreateObject(row.transform(), "ValueBox");
@@ -456,7 +474,7 @@ void BuildSingleTournament(GameObject& window, const PlatformCanvasLayout& layou
     auto& body = page.body->transform();
 
     auto& card = UiFactory::CreatePanel(body, "TournamentCard", kit::kCard, true);
-    kit::SetHeight(card.gameObject(), layout.landscape ? 250 : 330);
+    kit::SetHeight(card.gameObject(), layout.landscape ? 250 : 376);
     w.tournamentCard = BuildCard(card.gameObject(), {layout.landscape, false});
 
     auto& facts = kit::Card(body, "Facts");
@@ -475,7 +493,7 @@ void BuildSingleTournament(GameObject& window, const PlatformCanvasLayout& layou
     w.payoutList = list;
     auto payout = engine::Template::Create("PayoutItem");
     payout->root().AddComponent<engine::ui::RectTransform>();
-    kit::SetHeight(payout->root(), 34);
+    kit::SetHeight(payout->root(), 30);
     auto& pt = Text(payout->root().transform(), "Value", "", kit::kBodySize, TextAnchor::MiddleLeft, kit::kText);
     payout->root().AddComponent<PayoutItem>().valueTxt = pt;
     w.payoutItemPrefab = payout;
@@ -500,7 +518,8 @@ void BuildLevelSelection(GameObject& window, const PlatformCanvasLayout&) {
     auto& top = kit::Row(body, "Balance", 60, 12);
     auto& caption = kit::Paragraph(top.transform(), "Caption", "Your balance", TextAnchor::MiddleLeft,
                                    kit::kBodySize, kit::kMutedText);
-    kit::SetWidth(caption.gameObject(), 140);
+    kit::SetWidth(caption.gameObject(), 150);
+    if (auto* t = caption.gameObject().GetComponent<engine::ui::Text>()) t->fontSize = 20;
     auto& holder = UiFactory::CreateObject(top.transform(), "ValueBox");
     kit::SetFlexibleWidth(holder);
     auto& tokens = TokenValue(holder.transform(), "Value", 26, kit::kGold);
@@ -531,13 +550,14 @@ void BuildLevelSelection(GameObject& window, const PlatformCanvasLayout&) {
     root.AddComponent<engine::ui::RectTransform>();
     auto& img = root.AddComponent<engine::ui::Image>();
     img.sprite = UiFactory::RoundedSprite();
+    img.type = engine::ui::Image::Type::Sliced;
     img.color = kit::kCard;
     kit::SetHeight(root, 84);
     auto& li = root.AddComponent<LevelItem>();
-    auto& title = Text(root.transform(), "Title", "", 24, TextAnchor::MiddleLeft, kit::kText, true);
-    Rect(title.gameObject()).Stretch(20, 0, 250, 0);
-    auto& fee = TokenValue(root.transform(), "Tokens", 24, kit::kGold);
-    Rect(fee.gameObject()).Place({1, 0.5f}, {-142, 0}, {80, 40});
+    auto& title = Text(root.transform(), "Title", "", 22, TextAnchor::MiddleLeft, kit::kText, true);
+    Rect(title.gameObject()).Stretch(20, 0, 240, 0);
+    auto& fee = TokenValue(root.transform(), "Tokens", 22, kit::kGold);
+    Rect(fee.gameObject()).Place({1, 0.5f}, {-136, 0}, {64, 40});
     auto& select = kit::Button(root.transform(), "SelectButton", "PLAY");
     Rect(select.gameObject()).Place({1, 0.5f}, {-14, 0}, {112, 56});
     if (auto* t = select.gameObject().GetComponentInChildren<engine::ui::Text>(true)) t->fontSize = 22;

@@ -79,6 +79,16 @@ std::string FormatTokens(float tokens) {
     return QuorvixUtils::FormatGeneral(tokens);
 }
 
+void IconInset::LateUpdate() {
+    auto* rt = GetComponent<engine::ui::RectTransform>();
+    if (!rt) return;
+    const bool icon = transform().childCount() > 0 && transform().GetChild(0).gameObject().activeSelf();
+    // The rect keeps its right edge: the left edge moves by the inset.
+    const float left = icon ? inset : 0;
+    const float right = rt->offsetMax().x;
+    rt->SetOffsets({left, rt->offsetMin().y}, {right, rt->offsetMax().y});
+}
+
 // ---- the card row ----
 
 int TournamentPager::targetPanel() const {

@@ -34,6 +34,16 @@ std::shared_ptr<engine::render::Texture> TokenIcon();
 std::shared_ptr<engine::render::Texture> PadlockIcon();
 std::shared_ptr<engine::render::Texture> GamePicture();
 
+// Moves a label's text right of its unit icon (its first child) while the icon shows, and back
+// to the edge while it is hidden.
+class IconInset : public engine::ComponentT<IconInset> {
+  public:
+    float inset = 32;
+
+  protected:
+    void LateUpdate() override;
+};
+
 // The row of cards: a horizontal scroll view that pages one card at a time. The ListBox on the
 // same object keeps the page positions and glides between them; this component keeps the toolkit
 // scroll view and the list's position in step, sizes each card to the view, snaps after a drag,

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platformtest {
 
@@ -71,6 +72,34 @@ class LobbyFixture : public ScreenFixture {
         return "/" + path;
     }
     void TapObject(const engine::GameObject& go) { flow().Tap(PathOf(go)); }
+    template <class C>
+    void Tap(const engine::Ref<C>& control) {
+        ASSERT_NE(control.get(), nullptr);
+        TapObject(control->gameObject());
+    }
+
+    std::vector<std::string> exchanges_;
+
+    // The URLs of the exchanges completed from now on.
+    std::vector<std::string>& RecordExchanges() {
+        platform::QuorvixWebService::Instance()->OnExchangeCompleted.Add(
+            [this](const platform::ExchangeRecord& r) { exchanges_.push_back(r.url); });
+        return exchanges_;
+    }
+    int CountExchanges(std::string_view path) const {
+        int n = 0;
+        for (const auto& url : exchanges_) n += url.find(path) != std::string::npos;
+        return n;
+    }
+
+    // The default configuration of the embedded server with one text replaced.
+    static std::string ConfigWith(const std::string& from, const std::string& to) {
+        std::string json = platform::EmbeddedServer::DefaultConfigJson();
+        const auto at = json.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) json.replace(at, from.size(), to);
+        return json;
+    }
 
     bool AlertShown() { return UI().alertDialogHandler->IsShown(); }
     std::string AlertHeading() { return UI().alertDialogHandler->headingTxt->text; }
