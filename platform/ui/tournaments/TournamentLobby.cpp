@@ -542,6 +542,7 @@ void TournamentLobbyUI::OnLastTournament(const LastTournamentResultResponse& rep
     box->ClearList();
     for (const auto& p : reply.data->players) {
         auto& row = engine::Instantiate(*lastTournamentItemPrefab, nullptr);
+        row.name = lastTournamentItemPrefab->root().name + std::to_string(box->GetItem()->transform().childCount());
         box->AddItem(row);
         if (auto* item = row.GetComponent<LastTournamentItem>()) {
             const bool mine = !myCode.empty() && p.code == myCode;
@@ -840,6 +841,7 @@ void SingleTournamentLobbyWindow::Init(const std::optional<LevelsResponseData>& 
             if (info->payouts)
                 for (const auto& row : info->payouts->data) {
                     auto& go = engine::Instantiate(*payoutItemPrefab, &list->transform());
+                    go.name = payoutItemPrefab->root().name + std::to_string(row.position);
                     const std::string amount = info->cash_tournament ? "$" + row.amount : row.amount + " tokens";
                     if (auto* item = go.GetComponent<PayoutItem>()) item->SetText(Ordinal(row.position) + "   " + amount);
                 }
@@ -969,8 +971,10 @@ void LevelSelectionWindowUI::OnLevels(const LevelsResponse& reply) {
     if (!box || !levelItemPrefab) return;
     box->ClearList();
     engine::Ref<LevelSelectionWindowUI> self(this);
-    for (const auto& t : reply.data) {
+    for (size_t i = 0; i < reply.data.size(); ++i) {
+        const LevelsResponseData& t = reply.data[i];
         auto& row = engine::Instantiate(*levelItemPrefab, nullptr);
+        row.name = levelItemPrefab->root().name + std::to_string(i);
         box->AddItem(row);
         if (auto* item = row.GetComponent<LevelItem>())
             item->SetValues(t.name, t.entryFee, [self, t] {
