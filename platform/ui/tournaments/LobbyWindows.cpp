@@ -290,8 +290,10 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     kit::SetWidth(balance.gameObject(), land ? 116 : 140);
     kit::SetHeight(balance.gameObject(), 56);
     if (auto* t = balance.gameObject().GetComponentInChildren<engine::ui::Text>(true)) t->gameObject().SetActive(false);
-    auto& tokens = TokenValue(balance.transform(), "Tokens", 26, kit::kGold);
-    Rect(tokens.gameObject()).Stretch(48, 0, 34, 0);
+    auto& tokens = TokenValue(balance.transform(), "Tokens", land ? 22 : 26, kit::kGold);
+    Rect(tokens.gameObject()).Stretch(land ? 42 : 48, 0, 30, 0);
+    if (auto* t = tokens.gameObject().GetComponent<engine::ui::Text>())
+        t->horizontalOverflow = engine::ui::HorizontalWrapMode::Overflow;
     tokens.gameObject().AddComponent<TokenBalanceLabel>();
     auto& plus = Text(balance.transform(), "Plus", "+", 30, TextAnchor::MiddleCenter, kit::kAccentText, true);
     Rect(plus.gameObject()).Place({1, 0.5f}, {-6, 0}, {28, 40});
@@ -454,15 +456,14 @@ void BuildPassword(GameObject& window, const PlatformCanvasLayout& layout) {
 
 // ---- the single-tournament window ----
 
-ShellText& InfoLine(engine::Transform& parent, const std::string& name, const std::string& caption, bool tokens) {
-    auto& row = kit::Row(parent, name, 34, 10);
-    auto& c = kit::Paragraph(row.transform(), "Caption", caption, TextAnchor::MiddleLeft, kit::kBodySize, kit::kMutedText);
-    kit::SetFlexibleWidth(c.gameObject());
-    auto& holder = UiFactory::CreateObject(row.transform(), "ValueBox");
-    kit::SetWidth(holder, tokens ? 150 : 260);
-    ShellText& v = tokens ? TokenValue(holder.transform(), "Value", 24, kit::kGold)
-                          : Text(holder.transform(), "Value", "", 22, TextAnchor::MiddleRight, kit::kText, true);
-    if (tokens) Rect(v.gameObject()).Stretch(34, 0, 0, 0);
+// A cell of a facts row: a caption over a token amount.
+ShellText& TokenFact(engine::Transform& row, const std::string& name, const std::string& caption) {
+    auto& cell = UiFactory::CreateObject(row, name);
+    kit::SetFlexibleWidth(cell);
+    auto& c = Text(cell.transform(), "Caption", caption, 14, TextAnchor::UpperLeft, kit::kFaintText, true);
+    Band(c.gameObject(), 0, 0, 0, 20);
+    auto& v = TokenValue(cell.transform(), "Value", 26, kit::kGold);
+    Band(v.gameObject(), 32, 24, 0, 36);
     return v;
 }
 
@@ -474,17 +475,19 @@ void BuildSingleTournament(GameObject& window, const PlatformCanvasLayout& layou
     auto& body = page.body->transform();
 
     auto& card = UiFactory::CreatePanel(body, "TournamentCard", kit::kCard, true);
-    kit::SetHeight(card.gameObject(), layout.landscape ? 250 : 376);
+    kit::SetHeight(card.gameObject(), layout.landscape ? 250 : 358);
     w.tournamentCard = BuildCard(card.gameObject(), {layout.landscape, false});
 
     auto& facts = kit::Card(body, "Facts");
-    w.youCouldWinValueTxt = InfoLine(facts.transform(), "Tournament", "Tournament", false);
-    w.entryFeeValueTxt = InfoLine(facts.transform(), "EntryFee", "Entry fee", true);
-    w.userTokensValueTxt = InfoLine(facts.transform(), "Balance", "Your balance", true);
+    auto& factsRow = kit::Row(facts.transform(), "Row", 60, 12);
+    w.entryFeeValueTxt = TokenFact(factsRow.transform(), "EntryFee", "ENTRY FEE");
+    w.userTokensValueTxt = TokenFact(factsRow.transform(), "Balance", "YOUR BALANCE");
 
     auto& prizes = kit::Card(body, "Payouts");
-    auto& ph = kit::Heading(prizes.transform(), "Heading", "Prizes", TextAnchor::MiddleLeft);
+    kit::Label(prizes.transform(), "Caption", "YOU COULD WIN IN");
+    auto& ph = kit::Heading(prizes.transform(), "Tournament", "", TextAnchor::MiddleLeft);
     kit::SetHeight(ph.gameObject(), 36);
+    w.youCouldWinValueTxt = ph;
     auto& list = UiFactory::CreateObject(prizes.transform(), "PayoutList");
     auto& lg = list.AddComponent<engine::ui::VerticalLayoutGroup>();
     lg.spacing = 4;
