@@ -9,6 +9,7 @@
 #include "platform/ui/tournaments/TournamentLobby.h"
 
 #include <optional>
+#include <vector>
 
 namespace content::flows {
 
@@ -66,7 +67,9 @@ std::string OpenLobbyAsNewGuest(Flow& flow) {
 }
 
 void WaitForLobbyCards(Flow& flow) {
-    flow.AtWindow("TournamentLobbyWindow");
+    // Reported once per visit: a flow already at the lobby only waits.
+    if (flow.window() != "TournamentLobbyWindow" || Flow::OpenWindows() != std::vector<std::string>{"TournamentLobbyWindow"})
+        flow.AtWindow("TournamentLobbyWindow");
     flow.WaitIdle();
     flow.WaitUntil("show the tournament cards", [] {
         auto* lobby = Lobby();
@@ -145,6 +148,7 @@ void RegisterLobbyFlows() {
         flow.Seconds(1.5f);  // the unlock countdown ticks
         if (flow.onWindow) flow.onWindow("TournamentLobbyWindow-locked");
         FocusCard(flow, "Friends League");
+        if (flow.onWindow) flow.onWindow("TournamentLobbyWindow-cards");
         auto* lobby = engine::FindObjectOfType<platform::TournamentLobbyUI>();
         auto* card = lobby->m_TournamentList->Card(lobby->m_TournamentList->targetPanel());
         flow.Tap(DriverPath(card->GetComponent<platform::TournamentCardItem>()->joinTournamentButton->gameObject()));

@@ -8,6 +8,8 @@
 #include "platform/ui/tournaments/TournamentLobby.h"
 #include "tests/platform/ui/ScreenFixture.h"
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +21,11 @@ inline constexpr std::int64_t kLobbyNow = 1780315800;  // 2026-06-01T12:10:00Z
 class LobbyFixture : public ScreenFixture {
   protected:
     LobbyFixture() {
-        serverOptions_.clock = [] { return kLobbyNow; };
+        serverOptions_.clock = [offset = clockOffset_] { return kLobbyNow + offset->load(); };
     }
+    // Moves the server's clock on.
+    void AdvanceServerClock(std::int64_t seconds) { *clockOffset_ += seconds; }
+    std::shared_ptr<std::atomic<std::int64_t>> clockOffset_ = std::make_shared<std::atomic<std::int64_t>>(0);
 
     // The menu, PLAY, a new guest, the lobby with its cards.
     void OpenLobby() {

@@ -225,3 +225,66 @@ TEST_F(EmptyListTest, LeavesTheRowEmptyAndPromptsNobody) {
 
 }  // namespace
 }  // namespace platformtest
+
+namespace platformtest {
+namespace {
+
+using namespace platform;
+
+class LastTournamentTest : public LobbyFixture {
+  protected:
+    // Joins the free hourly run from the lobby and saves a score for it.
+    void PlayHourly(int score) {
+        content::flows::JoinFromLobby(flow(), "Hourly Free Run");
+        bool saved = false;
+        QuorvixWebService::Instance()->SaveScore(
+            Facade().currentTournamentToken, static_cast<float>(score),
+            [&](const SaveScoreResponse& r) { saved = r.IsSuccess(); }, [](const std::string&) {});
+        flow().WaitUntil("save", [&] { return saved; });
+    }
+    void BackToLobby() {
+        UI().EnableUI(true);
+        UI().ShowTournamentLobby();
+    }
+};
+
+TEST_F(LastTournamentTest, ShowsTheFinishedTournamentWithThePlayersOwnRowMarked) {
+    OpenLobby();
+    PlayHourly(500);
+    // A second guest on the same device plays better.
+    BackToLobby();
+    flow().AtWindow("TournamentLobbyWindow");
+    flow().WaitIdle();
+    UI().onboardingTutorialUI->ShowStartWindow();
+    content::flows::OpenLobbyAsNewGuest(flow());
+    content::flows::WaitForLobbyCards(flow());
+    EXPECT_FALSE(Lobby().lastTournamentListBox->gameObject().transform().parent()->gameObject().activeSelf());
+    PlayHourly(1234);
+
+    AdvanceServerClock(3600);  // the 12:00 run ended at 12:50 and is settled
+    BackToLobby();
+    flow().AtWindow("TournamentLobbyWindow");
+    auto& box = *Lobby().lastTournamentListBox;
+    auto& view = box.gameObject().transform().parent()->gameObject();
+    flow().WaitUntil("the last tournament", [&] { return view.activeInHierarchy(); });
+    flow().Frames(2);
+    ASSERT_EQ(box.GetItem()->transform().childCount(), 2);
+    auto* first = box.GetItem(0)->GetComponent<LastTournamentItem>();
+    auto* second = box.GetItem(1)->GetComponent<LastTournamentItem>();
+    EXPECT_EQ(first->rankTxt->text, "1");
+    EXPECT_EQ(first->nameTxt->text, QuorvixPrefs::Username() + " (you)");
+    EXPECT_EQ(first->scoreTxt->text, "1234");
+    EXPECT_EQ(first->prizeTxt->text, "30");
+    EXPECT_EQ(second->rankTxt->text, "2");
+    EXPECT_EQ(second->nameTxt->text.find("(you)"), std::string::npos);
+    EXPECT_EQ(second->scoreTxt->text, "500");
+
+    // Closing empties the table and hides it; the cards are there beneath.
+    Tap(Lobby().closeLastTournamentBtn);
+    EXPECT_FALSE(view.activeSelf());
+    EXPECT_EQ(box.GetItem()->transform().childCount(), 0);
+    EXPECT_GT(Pager().count(), 0);
+}
+
+}  // namespace
+}  // namespace platformtest
