@@ -35,6 +35,17 @@ int CardIndex(std::string_view name) {
     return -1;
 }
 
+// The last tournament's table covers the cards when it arrives; the player closes it.
+void CloseLastTournament(Flow& flow) {
+    auto* lobby = Lobby();
+    if (!lobby) return;
+    if (auto* box = lobby->lastTournamentListBox.get())
+        if (auto* view = box->gameObject().transform().parent(); view && view->gameObject().activeInHierarchy()) {
+            flow.Frames(2);
+            flow.Tap(DriverPath(lobby->closeLastTournamentBtn->gameObject()));
+        }
+}
+
 }  // namespace
 
 std::string OpenLobbyAsNewGuest(Flow& flow) {
@@ -77,10 +88,7 @@ void WaitForLobbyCards(Flow& flow) {
         return pager && pager->count() > 0;
     });
     flow.Frames(3);
-    auto* lobby = Lobby();
-    if (auto* box = lobby->lastTournamentListBox.get())
-        if (auto* view = box->gameObject().transform().parent(); view && view->gameObject().activeInHierarchy())
-            flow.Tap(DriverPath(lobby->closeLastTournamentBtn->gameObject()));
+    CloseLastTournament(flow);
 }
 
 std::string LobbyBalance(Flow& flow) {
@@ -95,8 +103,10 @@ void FocusCard(Flow& flow, std::string_view tournamentName) {
     if (index < 0) flow.Fail("find the card", "no tournament named \"" + std::string(tournamentName) + "\"");
     auto* lobby = Lobby();
     auto* pager = lobby->m_TournamentList.get();
-    for (int guard = 0; pager->targetPanel() != index && guard < 64; ++guard)
+    for (int guard = 0; pager->targetPanel() != index && guard < 64; ++guard) {
+        CloseLastTournament(flow);
         flow.Tap(DriverPath((pager->targetPanel() < index ? lobby->nextBtn : lobby->backBtn)->gameObject()));
+    }
     // The row settles on the card: its PLAY comes alive.
     const int id = (*platform::Quorvix::Instance()->m_AllTournaments)[index].id;
     flow.WaitUntil("focus the card", [&] {
@@ -114,6 +124,7 @@ void JoinFromLobby(Flow& flow, std::string_view tournamentName) {
     if (!item->joinTournamentButton.get() || !item->tournamentInfo)
         flow.Fail("join", "the tournament \"" + std::string(tournamentName) + "\" is not open");
     const bool askPassword = item->tournamentInfo->askPassword;
+    CloseLastTournament(flow);
     flow.Tap(DriverPath(item->joinTournamentButton->gameObject()));
     if (askPassword) {
         flow.AtWindow("TournamentPasswordWindow");

@@ -127,7 +127,10 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
     void ShowTermsOfUseOrPrivacyWindow(const std::string& type);
     void HideTermsOfUseOrRulesWindow();
     void ShowStoreWindow(float balance, bool fromFreeTokens);
-    void HideStoreWindow() { HideOverlay("StoreWindow"); }
+    void HideStoreWindow() {
+        UpdateTokenUI();
+        HideOverlay("StoreWindow");
+    }
     // The two entry dialogs of the lobby (not enough tokens, unregistered player).
     void ShowCreditsWarning(float currentCredits);
     void ShowUnregisteredUserWarning();

@@ -234,6 +234,9 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     auto& lobby = window.AddComponent<TournamentLobbyUI>();
     lobby.closeBtn = *page.close;
     lobby.coinsWarningIcon = TokenIcon();
+    // The container shows the entry dialogs, with the same icon.
+    if (auto* parent = window.transform().parent())
+        if (auto* c = parent->gameObject().GetComponent<TournamentLobbyScreenUI>()) c->coinsWarningIcon = lobby.coinsWarningIcon;
     const bool land = layout.landscape;
 
     // Portrait: one column. Landscape: the cards at the left, the player and the actions in a
@@ -482,6 +485,7 @@ void BuildSingleTournament(GameObject& window, const PlatformCanvasLayout& layou
     auto& factsRow = kit::Row(facts.transform(), "Row", 60, 12);
     w.entryFeeValueTxt = TokenFact(factsRow.transform(), "EntryFee", "ENTRY FEE");
     w.userTokensValueTxt = TokenFact(factsRow.transform(), "Balance", "YOUR BALANCE");
+    w.userTokensValueTxt->gameObject().AddComponent<TokenBalanceLabel>();
 
     auto& prizes = kit::Card(body, "Payouts");
     kit::Label(prizes.transform(), "Caption", "YOU COULD WIN IN");

@@ -390,7 +390,6 @@ void LastTournamentItem::RemapReferences(const engine::CloneMap& map) {
 
 void TournamentLobbyUI::Awake() {
     matchAssistant = gameObject().AddComponent<JoinMatchAssistant>();
-    if (auto* c = Container(); c && !c->coinsWarningIcon) c->coinsWarningIcon = coinsWarningIcon;
     Bind(closeBtn, this, &TournamentLobbyUI::CloseBtn_OnClick);
     Bind(profilePicBtn, this, &TournamentLobbyUI::ProfilePic_OnClick);
     Bind(storeBtn, this, &TournamentLobbyUI::StoreBtn_OnClick);
@@ -680,12 +679,12 @@ void TournamentLobbyUI::UpdateCreditUI() {
     SetText(userTokensValueTxt, FormatTokens(QuorvixPrefs::CurrentTokenBalance()));
 }
 
-void TournamentLobbyUI::ShowCreditsWarning(float /*currentCredits*/) {
-    ShowNotEnoughTokensDialog(coinsWarningIcon, false);
+void TournamentLobbyUI::ShowCreditsWarning(float currentCredits) {
+    if (auto* c = Container()) c->ShowCreditsWarning(currentCredits);
 }
 
 void TournamentLobbyUI::ShowUnregisteredUserWarning() {
-    ShowCompleteRegistrationDialog(coinsWarningIcon);
+    if (auto* c = Container()) c->ShowUnregisteredUserWarning();
 }
 
 void TournamentLobbyUI::RemapReferences(const engine::CloneMap& map) {
@@ -704,48 +703,36 @@ void TournamentLobbyUI::RemapReferences(const engine::CloneMap& map) {
 
 // ---- the entry dialogs ----
 
-void ShowNotEnoughTokensDialog(const std::shared_ptr<engine::render::Texture>& icon, bool fromLevelList) {
-    auto* ui = QuorvixUI::Instance();
-    if (!ui) return;
-    const std::string message(QuorvixConstants::NOT_ENOUGH_TOKENS_WARNING);
-    auto buy = [] {
-        if (auto* u = QuorvixUI::Instance()) {
-            u->HideAlertDialog();
-            u->ShowStoreWindow();
-        }
-    };
-    auto hide = [] {
-        if (auto* u = QuorvixUI::Instance()) u->HideAlertDialog();
-    };
-    if (fromLevelList) {
-        ui->ShowAlertDialog(icon, "Alert", message, "Buy Now", "Dismiss", buy, hide);
-        return;
-    }
-    ui->ShowAlertDialog(
-        icon, "Alert", message, "Buy Now", "Get <color=yellow>Free</color> Tokens", buy,
-        [] {
-            if (auto* u = QuorvixUI::Instance()) u->HideAlertDialog();
-            if (auto* ads = AdsManager::Instance()) ads->ShowOfferwall();
-        },
-        hide);
-}
-
-void ShowCompleteRegistrationDialog(const std::shared_ptr<engine::render::Texture>& icon) {
+// The lobby container shows the lobby's two dialogs (the single-tournament window's are the
+// same); the level list's not-enough-tokens dialog ends in "Dismiss" and has no close action.
+void ShowLevelListTokensDialog(const std::shared_ptr<engine::render::Texture>& icon) {
     auto* ui = QuorvixUI::Instance();
     if (!ui) return;
     ui->ShowAlertDialog(
-        icon, "Complete Registration", std::string(QuorvixConstants::UNREGISTERED_USER_WARNING), "Register Now",
-        "Later",
+        icon, "Alert", std::string(QuorvixConstants::NOT_ENOUGH_TOKENS_WARNING), "Buy Now", "Dismiss",
         [] {
             if (auto* u = QuorvixUI::Instance()) {
                 u->HideAlertDialog();
-                u->ShowLandingWindow(false, false);
+                u->ShowStoreWindow();
             }
         },
         [] {
             if (auto* u = QuorvixUI::Instance()) u->HideAlertDialog();
         });
 }
+
+namespace {
+
+void ShowShortBalanceDialog() {
+    auto* ui = QuorvixUI::Instance();
+    if (!ui) return;
+    if (QuorvixPrefs::IsRegisteredQuorvixUser())
+        ui->ShowCreditsWarning();
+    else
+        ui->ShowUnregisteredUserWarning();
+}
+
+}  // namespace
 
 // ---- the password dialog ----
 
@@ -855,10 +842,7 @@ void SingleTournamentLobbyWindow::PlayNowBtn_OnClick() {
     if (auto* f = Quorvix::Instance()) f->CurrentTournamentId = levelInfo->id;
     try {
         if (QuorvixPrefs::CurrentTokenBalance() < levelInfo->entryFee) {
-            if (QuorvixPrefs::IsRegisteredQuorvixUser())
-                ShowNotEnoughTokensDialog(coinsWarningIcon, false);
-            else
-                ShowCompleteRegistrationDialog(coinsWarningIcon);
+            ShowShortBalanceDialog();
             return;
         }
         if (!matchAssistant.get()) throw std::runtime_error("the window has no join assistant");
@@ -987,9 +971,9 @@ void LevelSelectionWindowUI::Select(const LevelsResponseData& tournament) {
     try {
         if (tournament.entryFee > lastTokenBalance.value_or(0.0f)) {
             if (QuorvixPrefs::IsRegisteredQuorvixUser())
-                ShowNotEnoughTokensDialog(coinsWarningIcon, true);
-            else
-                ShowCompleteRegistrationDialog(coinsWarningIcon);
+                ShowLevelListTokensDialog(coinsWarningIcon);
+            else if (auto* ui = QuorvixUI::Instance())
+                ui->ShowUnregisteredUserWarning();
             return;
         }
         if (!matchAssistant.get()) throw std::runtime_error("the window has no join assistant");
@@ -1004,7 +988,7 @@ void LevelSelectionWindowUI::BuyBtn_OnClick() {
         if (auto* ui = QuorvixUI::Instance()) ui->ShowStoreWindow();
         return;
     }
-    ShowCompleteRegistrationDialog(coinsWarningIcon);
+    if (auto* ui = QuorvixUI::Instance()) ui->ShowUnregisteredUserWarning();
 }
 
 void LevelSelectionWindowUI::BackBtn_OnClick() {

@@ -277,8 +277,7 @@ class LevelSelectionWindowUI : public engine::ComponentT<LevelSelectionWindowUI>
     void OnLevels(const LevelsResponse& reply);
 };
 
-// The dialogs of the entry windows.
-void ShowNotEnoughTokensDialog(const std::shared_ptr<engine::render::Texture>& icon, bool fromLevelList);
-void ShowCompleteRegistrationDialog(const std::shared_ptr<engine::render::Texture>& icon);
+// The level list's not-enough-tokens dialog (the other entry dialogs are the lobby container's).
+void ShowLevelListTokensDialog(const std::shared_ptr<engine::render::Texture>& icon);
 
 }  // namespace platform

@@ -36,6 +36,11 @@ TEST_F(LobbyTest, LoadingStoresTheProfileAndMakesOneCardPerTournament) {
     EXPECT_EQ(QuorvixPrefs::UserStatus(), 7) << "a guest's profile carries no status";
     EXPECT_EQ(content::flows::LobbyBalance(flow()), "20");
     EXPECT_EQ(Lobby().userNameTxt->text, QuorvixPrefs::Username());
+    // A balance changed elsewhere (a purchase) is redrawn on request.
+    QuorvixPrefs::SetCurrentTokenBalance(42.5f);
+    UI().UpdateAllTokenTexts();
+    flow().Frames(2);
+    EXPECT_EQ(content::flows::LobbyBalance(flow()), "42.5");
     for (const char* path : {"/view_profile", "/view_all_tournaments", "/last_leaderboard", "/ad_tokens"})
         EXPECT_EQ(CountExchanges(path), 1) << path;
 
@@ -283,6 +288,7 @@ TEST_F(LastTournamentTest, ShowsTheFinishedTournamentWithThePlayersOwnRowMarked)
     Tap(Lobby().closeLastTournamentBtn);
     EXPECT_FALSE(view.activeSelf());
     EXPECT_EQ(box.GetItem()->transform().childCount(), 0);
+    content::flows::WaitForLobbyCards(flow());
     EXPECT_GT(Pager().count(), 0);
 }
 
