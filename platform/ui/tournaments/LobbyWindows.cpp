@@ -224,6 +224,7 @@ ShellButton& ActionButton(engine::Transform& row, const std::string& name, const
                           kit::ButtonStyle style = kit::ButtonStyle::Secondary, float weight = 1, float size = 18) {
     auto& b = kit::Button(row, name, caption, style);
     kit::SetFlexibleWidth(b.gameObject(), weight);
+    kit::SetHeight(b.gameObject(), 56);
     if (auto* t = b.gameObject().GetComponentInChildren<engine::ui::Text>(true)) t->fontSize = size;
     return b;
 }
@@ -304,7 +305,7 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     lobby.storeBtn = balance;
 
     // The card row.
-    const float cardHeight = land ? 330 : 452;
+    const float cardHeight = land ? 330 : 432;
     auto& sv = UiFactory::CreateScrollView(cardsParent->transform(), "TournamentList", false, false);
     if (auto* img = sv.gameObject().GetComponent<engine::ui::Image>()) img->color = engine::Color::clear();
     kit::SetHeight(sv.gameObject(), cardHeight);
@@ -336,32 +337,35 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     lobby.emptyListTxt = empty;
 
     // Page dots between the arrows.
-    auto& nav = kit::Row(cardsParent->transform(), "Pages", 48, 8);
-    auto& prev = kit::SmallButton(nav.transform(), "Previous", "<", {56, 48});
+    auto& nav = kit::Row(cardsParent->transform(), "Pages", 44, 8);
+    auto& prev = kit::SmallButton(nav.transform(), "Previous", "<", {56, 44});
     auto& dotsHolder = UiFactory::CreateObject(nav.transform(), "Dots");
     kit::SetFlexibleWidth(dotsHolder);
     auto& dg = dotsHolder.AddComponent<engine::ui::HorizontalLayoutGroup>();
     dg.spacing = 10;
     dg.childAlignment = TextAnchor::MiddleCenter;
     dg.childControlWidth = dg.childControlHeight = true;
-    auto& next = kit::SmallButton(nav.transform(), "Next", ">", {56, 48});
+    auto& next = kit::SmallButton(nav.transform(), "Next", ">", {56, 44});
     pager.dots = dotsHolder;
     lobby.backBtn = prev;
     lobby.nextBtn = next;
 
-    // Actions.
-    auto& row1 = kit::Row(sideParent->transform(), "Rankings", 60, 10);
+    // Actions: the focused tournament's, practice, more tokens and the list.
     const float captionSize = land ? 16 : 18;
-    lobby.leaderboardBtn =
-        ActionButton(row1.transform(), "LeaderboardButton", "RANKINGS", kit::ButtonStyle::Secondary, 1.2f, captionSize);
-    lobby.scoresBtn = ActionButton(row1.transform(), "ScoresButton", "HISTORY", kit::ButtonStyle::Secondary, 1, captionSize);
-    lobby.rulesBtn = ActionButton(row1.transform(), "RulesButton", "RULES", kit::ButtonStyle::Secondary, 1, captionSize);
-    auto& row2 = kit::Row(sideParent->transform(), "More", 60, 10);
-    lobby.allTournamentsBtn = ActionButton(row2.transform(), "AllTournamentsButton", "ALL TOURNAMENTS",
-                                            kit::ButtonStyle::Secondary, 1.7f);
-    lobby.practiceLeaderboardBtn = ActionButton(row2.transform(), "PracticeButton", "PRACTICE");
-    auto* row3 = land ? &kit::Row(sideParent->transform(), "Tokens", 60, 10) : &row2;
-    lobby.offerWallBtn = ActionButton(row3->transform(), "FreeTokensButton", "FREE TOKENS", kit::ButtonStyle::Primary);
+    auto action = [&](GameObject& row, const char* name, const char* caption, float weight = 1,
+                      kit::ButtonStyle style = kit::ButtonStyle::Secondary) -> ShellButton& {
+        return ActionButton(row.transform(), name, caption, style, weight, captionSize);
+    };
+    auto& row1 = kit::Row(sideParent->transform(), "Tournament", 56, 10);
+    lobby.leaderboardBtn = action(row1, "LeaderboardButton", "RANKINGS", 1.2f);
+    lobby.scoresBtn = action(row1, "ScoresButton", "HISTORY");
+    lobby.rulesBtn = action(row1, "RulesButton", "RULES");
+    auto& row2 = kit::Row(sideParent->transform(), "Practice", 56, 10);
+    lobby.practiceLeaderboardBtn = action(row2, "PracticeLeaderboardButton", "PRACTICE RANKINGS");
+    lobby.practiceScoresBtn = action(row2, "PracticeScoresButton", "PRACTICE SCORES");
+    auto& row3 = kit::Row(sideParent->transform(), "More", 56, 10);
+    lobby.allTournamentsBtn = action(row3, "AllTournamentsButton", "ALL TOURNAMENTS");
+    lobby.offerWallBtn = action(row3, "FreeTokensButton", "FREE TOKENS", 1, kit::ButtonStyle::Primary);
 
     // The card template.
     auto tmpl = engine::Template::Create("TournamentCardItem");
