@@ -11,6 +11,7 @@ void RegisterAllFlows() {
         RegisterTournamentFlows();
         RegisterStoreFlows();
         RegisterLobbyFlows();
+        RegisterAdFlows();
         return true;
     }();
     (void)once;

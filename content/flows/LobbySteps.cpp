@@ -1,5 +1,7 @@
 #include "content/flows/LobbySteps.h"
 
+#include "content/flows/Flows.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "platform/core/Quorvix.h"
@@ -49,31 +51,7 @@ void CloseLastTournament(Flow& flow) {
 }  // namespace
 
 std::string OpenLobbyAsNewGuest(Flow& flow) {
-    flow.AtWindow("StartWindow");
-    auto* ws = platform::QuorvixWebService::Instance();
-    if (!ws) flow.Fail("register a guest", "no web service");
-    std::optional<std::string> error;
-    bool done = false;
-    ws->RegisterNewUser(
-        [&](const platform::RegisterFirstTimeResponse& r) {
-            done = true;
-            if (!r.IsSuccess() || !r.data) {
-                error = r.message.empty() ? "refused" : r.message;
-                return;
-            }
-            platform::QuorvixPrefs::SetAccessToken(r.data->token);
-            platform::QuorvixPrefs::SetRefreshToken(r.data->refresh);
-            platform::QuorvixPrefs::SetUserId(r.data->userId);
-            platform::QuorvixPrefs::SetUsername(r.data->username);
-        },
-        [&](const std::string& e) {
-            done = true;
-            error = e;
-        });
-    flow.WaitUntil("register a guest", [&] { return done; });
-    if (error) flow.Fail("register a guest", *error);
-    if (auto* ui = platform::QuorvixUI::Instance()) ui->ShowTournamentLobby();
-    flow.AtWindow("TournamentLobbyWindow");
+    CreateGuest(flow);
     return platform::QuorvixPrefs::Username();
 }
 
@@ -151,7 +129,6 @@ void RegisterLobbyFlows() {
     // A walk past the lobby and the entry windows, for their pictures: a new guest, the lobby,
     // the locked card, the password dialog, a tournament's details, the level list.
     RegisterFlow("lobby-tour", "", [](Flow& flow) {
-        Start(flow);
         OpenLobbyAsNewGuest(flow);
         WaitForLobbyCards(flow);
         flow.Result("balance", LobbyBalance(flow));
@@ -189,7 +166,6 @@ void RegisterLobbyFlows() {
 
     // Joins a tournament from the lobby as a new guest: the fee is charged on the server.
     RegisterFlow("lobby-join", "tournament=NAME [password=...]", [](Flow& flow) {
-        Start(flow);
         OpenLobbyAsNewGuest(flow);
         WaitForLobbyCards(flow);
         const std::string before = LobbyBalance(flow);

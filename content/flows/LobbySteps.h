@@ -7,8 +7,8 @@
 
 namespace content::flows {
 
-// From the onboarding start (no session yet): registers a guest through the web service, as the
-// first-run tutorial does, and opens the lobby. Returns the guest's user name.
+// On a fresh data folder: a guest made by the first-run tutorial (CreateGuest), then the lobby.
+// Returns the guest's user name.
 std::string OpenLobbyAsNewGuest(Flow& flow);
 
 // Waits until the open lobby has its cards (and no loading bar); closes the last tournament's

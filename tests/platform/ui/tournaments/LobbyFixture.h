@@ -29,7 +29,6 @@ class LobbyFixture : public ScreenFixture {
 
     // The menu, PLAY, a new guest, the lobby with its cards.
     void OpenLobby() {
-        Open();
         content::flows::OpenLobbyAsNewGuest(flow());
         content::flows::WaitForLobbyCards(flow());
     }

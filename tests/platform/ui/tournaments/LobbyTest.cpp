@@ -15,7 +15,11 @@ class LobbyTest : public LobbyFixture {};
 TEST_F(LobbyTest, WithoutASessionOnlyTheLoadingBarShowsAndNothingIsSent) {
     Open();
     flow().AtWindow("StartWindow");
+    // The tutorial makes a guest at once; the session is then lost.
+    flow().WaitUntil("the guest", [] { return !QuorvixPrefs::AccessToken().empty(); });
     flow().WaitIdle();
+    QuorvixPrefs::SetAccessToken("");
+    UI().onboardingTutorialUI->HideAllWindows();
     RecordExchanges();
     UI().ShowTournamentLobby();
     flow().AtWindow("TournamentLobbyWindow");
@@ -26,11 +30,17 @@ TEST_F(LobbyTest, WithoutASessionOnlyTheLoadingBarShowsAndNothingIsSent) {
 }
 
 TEST_F(LobbyTest, LoadingStoresTheProfileAndMakesOneCardPerTournament) {
-    Open();
-    RecordExchanges();
-    // A new guest: registration gives the session, the lobby reads the rest of the profile.
     content::flows::OpenLobbyAsNewGuest(flow());
     content::flows::WaitForLobbyCards(flow());
+    flow().Seconds(1);  // every reply of the first load is in
+    // The lobby reads the profile each time it opens.
+    QuorvixPrefs::SetCurrentTokenBalance(0);
+    QuorvixPrefs::SetUserStatus(1);
+    RecordExchanges();
+    UI().ShowMyAccountWindow();
+    UI().ShowTournamentLobby();
+    content::flows::WaitForLobbyCards(flow());
+    flow().Seconds(1);
     EXPECT_FALSE(UI().loadingBar->IsShown());
     EXPECT_FLOAT_EQ(QuorvixPrefs::CurrentTokenBalance(), 20);
     EXPECT_EQ(QuorvixPrefs::UserStatus(), 7) << "a guest's profile carries no status";
@@ -209,7 +219,6 @@ class EmptyListTest : public LobbyFixture {
 };
 
 TEST_F(EmptyListTest, LeavesTheRowEmptyAndPromptsNobody) {
-    Open();
     content::flows::OpenLobbyAsNewGuest(flow());
     flow().WaitIdle();
     flow().Seconds(1);
@@ -247,6 +256,21 @@ class LastTournamentTest : public LobbyFixture {
             [&](const SaveScoreResponse& r) { saved = r.IsSuccess(); }, [](const std::string&) {});
         flow().WaitUntil("save", [&] { return saved; });
     }
+    // A second guest account for this device, the session switched to it.
+    void RegisterAnotherGuest() {
+        bool done = false;
+        QuorvixWebService::Instance()->RegisterNewUser(
+            [&](const RegisterFirstTimeResponse& r) {
+                done = true;
+                ASSERT_TRUE(r.IsSuccess() && r.data);
+                QuorvixPrefs::SetAccessToken(r.data->token);
+                QuorvixPrefs::SetRefreshToken(r.data->refresh);
+                QuorvixPrefs::SetUserId(r.data->userId);
+                QuorvixPrefs::SetUsername(r.data->username);
+            },
+            [&](const std::string&) { done = true; });
+        flow().WaitUntil("register", [&] { return done; });
+    }
     void BackToLobby() {
         UI().EnableUI(true);
         UI().ShowTournamentLobby();
@@ -260,8 +284,9 @@ TEST_F(LastTournamentTest, ShowsTheFinishedTournamentWithThePlayersOwnRowMarked)
     BackToLobby();
     flow().AtWindow("TournamentLobbyWindow");
     flow().WaitIdle();
-    UI().onboardingTutorialUI->ShowStartWindow();
-    content::flows::OpenLobbyAsNewGuest(flow());
+    RegisterAnotherGuest();
+    UI().ShowMyAccountWindow();
+    UI().ShowTournamentLobby();
     content::flows::WaitForLobbyCards(flow());
     EXPECT_FALSE(Lobby().lastTournamentListBox->gameObject().transform().parent()->gameObject().activeSelf());
     PlayHourly(1234);
