@@ -21,6 +21,7 @@ std::string EmbeddedServer::DefaultConfigJson() {
     return R"({
   "games": ["vanto"],
   "guestStartingBalance": 20,
+  "facebookSecret": ")" + std::string(kDevelopmentFacebookKey) + R"(",
   "tournaments": [
     {"key": "hourly-free", "name": "Hourly Free Run", "entryFee": 0, "f2p": true,
      "start": "2026-01-01T00:00:00Z", "durationSeconds": 3000, "everySeconds": 3600,
@@ -82,6 +83,9 @@ bool UseEmbeddedServerIfNeeded(PlatformConfig& config, std::unique_ptr<EmbeddedS
     server = EmbeddedServer::Start(options, error);
     if (!server) return false;
     config.customDeployment = server->BaseUrl();
+    // The Facebook sign-in stand-in signs with the key this server checks.
+    if (config.facebookSecret.empty() && options.configJson.empty() && options.configPath.empty())
+        config.facebookSecret = EmbeddedServer::kDevelopmentFacebookKey;
     return true;
 }
 

@@ -408,7 +408,7 @@ TEST_F(LiveServerTest, ExpiredSessionIsRefreshedAndRepeatedAndNoSecretReachesThe
 }
 
 // A sign-in that answers at once with the identity it was given.
-class ScriptedFacebook : public platform::QuorvixFBHelper {
+class ScriptedFacebook : public platform::FacebookSignIn {
   public:
     platform::FacebookIdentity identity;
     void Login(OnIdentity ok, OnError) override { ok(identity); }
