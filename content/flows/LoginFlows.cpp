@@ -1,8 +1,205 @@
+// The account flows: registering a guest by e-mail or phone, logging in by e-mail on a fresh
+// data folder, and Facebook sign-up then log-in with the sign-in stand-in.
 #include "content/flows/Flow.h"
 #include "content/flows/Flows.h"
+#include "platform/core/QuorvixPrefs.h"
+#include "platform/net/QuorvixWebService.h"
+#include "platform/ui/shell/QuorvixUI.h"
+#include "sdk/facebook/Facebook.h"
+#include "sdk/facebook/FacebookSignInWindow.h"
+
+#include <cctype>
+#include <optional>
+#include <regex>
 
 namespace content::flows {
+namespace {
 
-void RegisterLoginFlows() {}
+using platform::QuorvixPrefs;
+
+constexpr const char* kBody = "Body/Viewport/Content/";
+
+std::string In(std::string_view path) {
+    return std::string(kBody) + std::string(path);
+}
+
+platform::QuorvixWebService& Service(Flow& flow) {
+    auto* ws = platform::QuorvixWebService::Instance();
+    if (!ws) flow.Fail("web service", "the platform has no web service");
+    return *ws;
+}
+
+// Runs one web-service call to its end; fails the flow with the failure text.
+template <class R, class Call>
+R Await(Flow& flow, std::string_view step, Call call) {
+    std::optional<R> reply;
+    std::optional<std::string> failure;
+    call([&](const R& r) { reply = r; }, [&](const std::string& e) { failure = e; });
+    flow.WaitUntil(step, [&] { return reply || failure; });
+    if (failure) flow.Fail(step, *failure);
+    if (!reply->IsSuccess()) flow.Fail(step, reply->message);
+    return *reply;
+}
+
+// A guest account, as the first start stores it.
+void CreateGuest(Flow& flow) {
+    auto& ws = Service(flow);
+    const auto r = Await<platform::RegisterFirstTimeResponse>(
+        flow, "register a guest", [&](auto ok, auto fail) { ws.RegisterNewUser(ok, fail); });
+    if (!r.data) flow.Fail("register a guest", "no account in the reply");
+    QuorvixPrefs::SetAccessToken(r.data->token);
+    QuorvixPrefs::SetRefreshToken(r.data->refresh);
+    QuorvixPrefs::SetUsername(r.data->username);
+    QuorvixPrefs::SetUserId(r.data->userId);
+    QuorvixPrefs::SetSMSAvailable(r.data->sms);
+}
+
+// The platform opened on a fresh data folder, then the landing window in the given mode: the
+// guest from the first start (when asked) and the tutorial's sign-up or log-in link.
+void OpenLanding(Flow& flow, bool withGuest, bool isLogin) {
+    Start(flow);
+    if (withGuest) CreateGuest(flow);
+    auto* ui = platform::QuorvixUI::Instance();
+    if (!ui) flow.Fail("open the landing window", "no platform UI");
+    ui->ShowLandingWindow(isLogin, false);
+    flow.AtWindow("LandingWindow");
+}
+
+// What My Account's log-out leaves behind: no session, no Facebook sign-in.
+void LogOut(Flow& flow) {
+    auto& ws = Service(flow);
+    Await<platform::LogoutResponse>(flow, "log out", [&](auto ok, auto fail) { ws.Logout(ok, fail); });
+    ws.FBLogout();
+    QuorvixPrefs::ClearPrefs();
+}
+
+std::string Confirmation(Flow& flow, const std::string& email) {
+    for (const auto& m : flow.DevOutbox(email)) {
+        const size_t at = m.body.find("http");
+        if (m.channel == "mail" && at != std::string::npos && m.body.find("confirm_email") != std::string::npos)
+            return m.body.substr(at);
+    }
+    flow.Fail("read the confirmation mail", "no confirmation link was sent to " + email);
+}
+
+std::string LatestCode(Flow& flow, const std::string& phone) {
+    std::string code;
+    const std::regex digits("([0-9]{6})");
+    for (const auto& m : flow.DevOutbox(phone)) {
+        std::smatch match;
+        if (m.channel == "sms" && std::regex_search(m.body, match, digits)) code = match[1];
+    }
+    if (code.empty()) flow.Fail("read the one-time code", "no code was sent to " + phone);
+    return code;
+}
+
+void TapCheckbox(Flow& flow, const std::string& section) {
+    flow.Tap(In(section + "/Terms/AgreementCheckbox"));
+}
+
+// Signs in as `name` (with `email`, "" for none) in the stand-in's window and confirms.
+void FacebookSignIn(Flow& flow, const std::string& name, const std::string& email) {
+    const std::string window = std::string("/") + sdk::kFacebookSignInWindowName + "/Panel/";
+    flow.WaitUntil("the Facebook sign-in window", [] { return sdk::IsFacebookSignInWindowOpen(); });
+    flow.Frames(2);
+    flow.Type(window + "Name", name);
+    flow.Type(window + "Email", email);
+    flow.Tap(window + "Continue");
+}
+
+void RegisterEmail(Flow& flow) {
+    const std::string email = flow.Arg("email"), password = flow.Arg("password");
+    OpenLanding(flow, true, false);
+    flow.Tap(In("EmailButton"));
+    flow.AtWindow("RegistrationWindow");
+    flow.Type(In("EmailSection/EmailField/Field"), email);
+    flow.Type(In("EmailSection/PasswordField/Field"), password);
+    TapCheckbox(flow, "EmailSection");
+    flow.Tap(In("EmailSection/ContinueButton"));
+    flow.AtWindow("RegistrationSuccessWindow");
+    const std::string link = Confirmation(flow, email);
+    const int status = flow.Get(link);
+    if (status != 200) flow.Fail("open the confirmation link", "HTTP " + std::to_string(status));
+    flow.Tap(In("ContinueButton"));
+    flow.AtWindow("TournamentLobbyWindow");
+    flow.Result("user", std::to_string(QuorvixPrefs::UserId()));
+    flow.Result("email", QuorvixPrefs::Email());
+    flow.Result("confirmed", "yes");
+}
+
+void RegisterPhone(Flow& flow) {
+    const std::string phone = flow.Arg("phone");
+    OpenLanding(flow, true, false);
+    flow.Tap(In("PhoneOption/PhoneButton"));
+    flow.AtWindow("RegistrationWindow");
+    flow.Type(In("PhoneSection/PhoneRow/PhoneField/Field"), phone);
+    TapCheckbox(flow, "PhoneSection");
+    flow.Tap(In("PhoneSection/ContinueButton"));
+    flow.AtWindow("VerifyPhoneWindow");
+    const std::string number = "+1" + phone;
+    flow.Type(In("OtpField/Field"), LatestCode(flow, number));
+    flow.Tap(In("VerifyButton"));
+    flow.AtWindow("TournamentLobbyWindow");
+    flow.Result("user", std::to_string(QuorvixPrefs::UserId()));
+    flow.Result("phone", QuorvixPrefs::PhoneNumber());
+}
+
+// With create=yes the player is made first, through the game API as a guest that registers by
+// e-mail, and then forgotten by the client: the log-in starts from a client with no account.
+void CreateEmailPlayer(Flow& flow, const std::string& email, const std::string& password) {
+    CreateGuest(flow);
+    auto& ws = Service(flow);
+    Await<platform::RegisterResponse>(flow, "register the player by e-mail",
+                                      [&](auto ok, auto fail) { ws.RegisterEmail(email, password, ok, fail); });
+    QuorvixPrefs::ClearPrefs();
+}
+
+void LoginEmail(Flow& flow) {
+    const std::string email = flow.Arg("email"), password = flow.Arg("password");
+    const std::string create = flow.Arg("create", "no");
+    Start(flow);
+    if (create == "yes") CreateEmailPlayer(flow, email, password);
+    if (!QuorvixPrefs::AccessToken().empty()) flow.Fail("start", "the data folder is not fresh: a session is stored");
+    if (auto* ui = platform::QuorvixUI::Instance()) ui->ShowLandingWindow(true, false);
+    flow.AtWindow("LandingWindow");
+    flow.Tap(In("EmailButton"));
+    flow.AtWindow("LoginWindow");
+    flow.Type(In("EmailSection/EmailField/Field"), email);
+    flow.Type(In("EmailSection/PasswordRow/PasswordField/Field"), password);
+    flow.Tap(In("EmailSection/LoginButton"));
+    flow.AtWindow("TournamentLobbyWindow");
+    flow.Result("user", std::to_string(QuorvixPrefs::UserId()));
+}
+
+void FacebookFlow(Flow& flow) {
+    const std::string name = flow.Arg("name"), email = flow.Arg("email", "");
+    OpenLanding(flow, true, false);
+    flow.Tap(In("FacebookButton"));
+    FacebookSignIn(flow, name, email);
+    flow.AtWindow("TournamentLobbyWindow");
+    flow.WaitIdle();
+    const int registered = QuorvixPrefs::UserId();
+    LogOut(flow);
+    if (auto* ui = platform::QuorvixUI::Instance()) ui->ShowLandingWindow(true, false);
+    flow.AtWindow("LandingWindow");
+    flow.Tap(In("FacebookButton"));
+    FacebookSignIn(flow, name, email);
+    flow.AtWindow("TournamentLobbyWindow");
+    if (QuorvixPrefs::UserId() != registered)
+        flow.Fail("log in again", "logged in as " + std::to_string(QuorvixPrefs::UserId()) + ", registered as " +
+                                      std::to_string(registered));
+    flow.Result("user", std::to_string(registered));
+    const auto token = sdk::Facebook::Current().CurrentAccessToken();
+    flow.Result("facebook", token ? token->userId : std::string());
+}
+
+}  // namespace
+
+void RegisterLoginFlows() {
+    RegisterFlow("register-email", "email=... password=...", RegisterEmail);
+    RegisterFlow("register-phone", "phone=<10 digits>", RegisterPhone);
+    RegisterFlow("login-email", "email=... password=... [create=yes]", LoginEmail);
+    RegisterFlow("facebook", "name=... [email=...]", FacebookFlow);
+}
 
 }  // namespace content::flows
