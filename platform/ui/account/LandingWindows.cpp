@@ -177,7 +177,7 @@ void BuildLoginWindow(engine::GameObject& window, const PlatformCanvasLayout&) {
     auto& prow = kit::Row(phone.transform(), "PhoneRow", kit::kFieldHeight, 8);
     auto& prefix = kit::TextIn(prow.transform(), "Prefix", "+1", kit::kBodySize, TextAnchor::MiddleCenter, kit::kText, true);
     kit::SetWidth(prefix.gameObject(), 56);
-    auto& number = kit::Field(prow.transform(), "PhoneField", "10-digit number", InputField::ContentType::IntegerNumber);
+    auto& number = kit::Field(prow.transform(), "PhoneField", "10-digit number");
     kit::SetFlexibleWidth(number.gameObject());
     p.phoneNumberField = number;
     kit::Paragraph(phone.transform(), "PhoneHint", "We will text you a one-time code.", TextAnchor::UpperLeft,
@@ -229,7 +229,7 @@ void BuildRegistrationWindow(engine::GameObject& window, const PlatformCanvasLay
     }
     p.phoneNumberPrefixField = prefix;
     p.isValidPrefixImage = prefix.isValidImage;
-    auto& number = kit::Field(row.transform(), "PhoneField", "10-digit number", InputField::ContentType::IntegerNumber);
+    auto& number = kit::Field(row.transform(), "PhoneField", "10-digit number");
     kit::SetFlexibleWidth(number.gameObject());
     p.phoneNumberField = number;
     p.isValidPhoneNumberImage = number.isValidImage;
