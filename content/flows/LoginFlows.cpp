@@ -2,6 +2,10 @@
 // data folder, and Facebook sign-up then log-in with the sign-in stand-in.
 #include "content/flows/Flow.h"
 #include "content/flows/Flows.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
+#include "engine/ui/UiTestDriver.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
@@ -21,6 +25,35 @@ constexpr const char* kBody = "Body/Viewport/Content/";
 
 std::string In(std::string_view path) {
     return std::string(kBody) + std::string(path);
+}
+
+// Scrolls the window's body so that the control is well in view (a landscape window shows less
+// of a long form): the middle of the scroll positions at which it shows.
+void Reveal(Flow& flow, std::string_view path) {
+    const std::string full = flow.Path(path);
+    engine::ui::UiTestDriver d;
+    auto* go = d.Find(full);
+    auto* scroll = go ? go->GetComponentInParent<engine::ui::ScrollRect>() : nullptr;
+    if (!scroll) return;
+    std::vector<float> shown;
+    for (int i = 0; i <= 20; ++i) {
+        scroll->SetVerticalNormalizedPosition(1.0f - i / 20.0f);
+        flow.Frames(1);
+        if (d.IsVisible(full)) shown.push_back(1.0f - i / 20.0f);
+    }
+    if (shown.empty()) return;
+    scroll->SetVerticalNormalizedPosition(shown[shown.size() / 2]);
+    flow.Frames(1);
+}
+
+void Tap(Flow& flow, std::string_view path) {
+    Reveal(flow, path);
+    flow.Tap(path);
+}
+
+void Type(Flow& flow, std::string_view path, std::string_view text) {
+    Reveal(flow, path);
+    flow.Type(path, text);
 }
 
 platform::QuorvixWebService& Service(Flow& flow) {
@@ -94,7 +127,7 @@ std::string LatestCode(Flow& flow, const std::string& phone) {
 }
 
 void TapCheckbox(Flow& flow, const std::string& section) {
-    flow.Tap(In(section + "/Terms/AgreementCheckbox"));
+    Tap(flow, In(section + "/Terms/AgreementCheckbox"));
 }
 
 // Signs in as `name` (with `email`, "" for none) in the stand-in's window and confirms.
@@ -102,6 +135,7 @@ void FacebookSignIn(Flow& flow, const std::string& name, const std::string& emai
     const std::string window = std::string("/") + sdk::kFacebookSignInWindowName + "/Panel/";
     flow.WaitUntil("the Facebook sign-in window", [] { return sdk::IsFacebookSignInWindowOpen(); });
     flow.Frames(2);
+    if (flow.onWindow) flow.onWindow(sdk::kFacebookSignInWindowName);  // its picture, with --shots
     flow.Type(window + "Name", name);
     flow.Type(window + "Email", email);
     flow.Tap(window + "Continue");
@@ -110,17 +144,17 @@ void FacebookSignIn(Flow& flow, const std::string& name, const std::string& emai
 void RegisterEmail(Flow& flow) {
     const std::string email = flow.Arg("email"), password = flow.Arg("password");
     OpenLanding(flow, true, false);
-    flow.Tap(In("EmailButton"));
+    Tap(flow, In("EmailButton"));
     flow.AtWindow("RegistrationWindow");
-    flow.Type(In("EmailSection/EmailField/Field"), email);
-    flow.Type(In("EmailSection/PasswordField/Field"), password);
+    Type(flow, In("EmailSection/EmailField/Field"), email);
+    Type(flow, In("EmailSection/PasswordField/Field"), password);
     TapCheckbox(flow, "EmailSection");
-    flow.Tap(In("EmailSection/ContinueButton"));
+    Tap(flow, In("EmailSection/ContinueButton"));
     flow.AtWindow("RegistrationSuccessWindow");
     const std::string link = Confirmation(flow, email);
     const int status = flow.Get(link);
     if (status != 200) flow.Fail("open the confirmation link", "HTTP " + std::to_string(status));
-    flow.Tap(In("ContinueButton"));
+    Tap(flow, In("ContinueButton"));
     flow.AtWindow("TournamentLobbyWindow");
     flow.Result("user", std::to_string(QuorvixPrefs::UserId()));
     flow.Result("email", QuorvixPrefs::Email());
@@ -130,15 +164,15 @@ void RegisterEmail(Flow& flow) {
 void RegisterPhone(Flow& flow) {
     const std::string phone = flow.Arg("phone");
     OpenLanding(flow, true, false);
-    flow.Tap(In("PhoneOption/PhoneButton"));
+    Tap(flow, In("PhoneOption/PhoneButton"));
     flow.AtWindow("RegistrationWindow");
-    flow.Type(In("PhoneSection/PhoneRow/PhoneField/Field"), phone);
+    Type(flow, In("PhoneSection/PhoneRow/PhoneField/Field"), phone);
     TapCheckbox(flow, "PhoneSection");
-    flow.Tap(In("PhoneSection/ContinueButton"));
+    Tap(flow, In("PhoneSection/ContinueButton"));
     flow.AtWindow("VerifyPhoneWindow");
     const std::string number = "+1" + phone;
-    flow.Type(In("OtpField/Field"), LatestCode(flow, number));
-    flow.Tap(In("VerifyButton"));
+    Type(flow, In("OtpField/Field"), LatestCode(flow, number));
+    Tap(flow, In("VerifyButton"));
     flow.AtWindow("TournamentLobbyWindow");
     flow.Result("user", std::to_string(QuorvixPrefs::UserId()));
     flow.Result("phone", QuorvixPrefs::PhoneNumber());
@@ -162,19 +196,44 @@ void LoginEmail(Flow& flow) {
     if (!QuorvixPrefs::AccessToken().empty()) flow.Fail("start", "the data folder is not fresh: a session is stored");
     if (auto* ui = platform::QuorvixUI::Instance()) ui->ShowLandingWindow(true, false);
     flow.AtWindow("LandingWindow");
-    flow.Tap(In("EmailButton"));
+    Tap(flow, In("EmailButton"));
     flow.AtWindow("LoginWindow");
-    flow.Type(In("EmailSection/EmailField/Field"), email);
-    flow.Type(In("EmailSection/PasswordRow/PasswordField/Field"), password);
-    flow.Tap(In("EmailSection/LoginButton"));
+    Type(flow, In("EmailSection/EmailField/Field"), email);
+    Type(flow, In("EmailSection/PasswordRow/PasswordField/Field"), password);
+    Tap(flow, In("EmailSection/LoginButton"));
     flow.AtWindow("TournamentLobbyWindow");
     flow.Result("user", std::to_string(QuorvixPrefs::UserId()));
+}
+
+// A registered player (by e-mail, through the game API) adds a phone from the landing window in
+// link mode, as My Account's link button opens it.
+void LinkPhone(Flow& flow) {
+    const std::string email = flow.Arg("email"), password = flow.Arg("password"), phone = flow.Arg("phone");
+    Start(flow);
+    CreateGuest(flow);
+    auto& ws = Service(flow);
+    Await<platform::RegisterResponse>(flow, "register the player by e-mail",
+                                      [&](auto ok, auto fail) { ws.RegisterEmail(email, password, ok, fail); });
+    QuorvixPrefs::SetEmail(email);
+    if (auto* ui = platform::QuorvixUI::Instance()) ui->ShowLandingWindow(false, true);
+    flow.AtWindow("LandingWindow");
+    if (flow.Visible(In("EmailButton"))) flow.Fail("link mode", "the e-mail button shows for a player with an e-mail");
+    Tap(flow, In("PhoneOption/PhoneButton"));
+    flow.AtWindow("RegistrationWindow");
+    Type(flow, In("PhoneSection/PhoneRow/PhoneField/Field"), phone);
+    Tap(flow, In("PhoneSection/ContinueButton"));
+    flow.AtWindow("VerifyPhoneWindow");
+    Type(flow, In("OtpField/Field"), LatestCode(flow, "+1" + phone));
+    Tap(flow, In("VerifyButton"));
+    flow.AtWindow("TournamentLobbyWindow");
+    flow.Result("user", std::to_string(QuorvixPrefs::UserId()));
+    flow.Result("phone", QuorvixPrefs::PhoneNumber());
 }
 
 void FacebookFlow(Flow& flow) {
     const std::string name = flow.Arg("name"), email = flow.Arg("email", "");
     OpenLanding(flow, true, false);
-    flow.Tap(In("FacebookButton"));
+    Tap(flow, In("FacebookButton"));
     FacebookSignIn(flow, name, email);
     flow.AtWindow("TournamentLobbyWindow");
     flow.WaitIdle();
@@ -182,7 +241,7 @@ void FacebookFlow(Flow& flow) {
     LogOut(flow);
     if (auto* ui = platform::QuorvixUI::Instance()) ui->ShowLandingWindow(true, false);
     flow.AtWindow("LandingWindow");
-    flow.Tap(In("FacebookButton"));
+    Tap(flow, In("FacebookButton"));
     FacebookSignIn(flow, name, email);
     flow.AtWindow("TournamentLobbyWindow");
     if (QuorvixPrefs::UserId() != registered)
@@ -200,6 +259,7 @@ void RegisterLoginFlows() {
     RegisterFlow("register-phone", "phone=<10 digits>", RegisterPhone);
     RegisterFlow("login-email", "email=... password=... [create=yes]", LoginEmail);
     RegisterFlow("facebook", "name=... [email=...]", FacebookFlow);
+    RegisterFlow("link-phone", "email=... password=... phone=<10 digits>", LinkPhone);
 }
 
 }  // namespace content::flows

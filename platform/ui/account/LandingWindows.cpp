@@ -10,6 +10,8 @@
 #include "platform/ui/account/LandingScreens.h"
 #include "platform/ui/shell/ScreenKit.h"
 
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -107,13 +109,45 @@ ShellButton& SplitLink(engine::Transform& parent, const std::string& name, const
 
 // ---- landing ----
 
+// A window in a short window (landscape): its decorations (brand line, spacers, big marks) go
+// and its buttons get lower, so that every choice shows without scrolling. Follows the window's
+// height as laid out.
+class CompactWhenShort : public engine::ComponentT<CompactWhenShort> {
+  public:
+    static constexpr float kShortHeight = 700;
+    std::vector<engine::Ref<engine::GameObject>> extras, buttons;
+
+    void RemapReferences(const engine::CloneMap& map) override {
+        for (auto& e : extras) e = map.Remap(e);
+        for (auto& b : buttons) b = map.Remap(b);
+    }
+
+  protected:
+    void LateUpdate() override {
+        auto* rt = GetComponent<engine::ui::RectTransform>();
+        if (!rt) return;
+        const bool compact = rt->rect().height < kShortHeight;
+        if (applied_ && compact == compact_) return;
+        applied_ = true;
+        compact_ = compact;
+        for (auto& e : extras)
+            if (auto* go = e.get()) go->SetActive(!compact);
+        for (auto& b : buttons)
+            if (auto* go = b.get()) kit::SetHeight(*go, compact ? 64 : kit::kButtonHeight);
+    }
+
+  private:
+    bool applied_ = false, compact_ = false;
+};
+
 void BuildLandingWindow(engine::GameObject& window, const PlatformCanvasLayout&) {
-    auto page = kit::BuildPage(window, "Your Quorvix account", {.back = false, .close = true});
+    auto page = kit::BuildPage(window, "Welcome", {.back = false, .close = true});
     auto& body = page.body->transform();
     auto& ui = window.AddComponent<LandingWindowUI>();
+    auto& compact = window.AddComponent<CompactWhenShort>();
     ui.closeBtn = page.close;
 
-    kit::Spacer(body, 8);
+    compact.extras.emplace_back(kit::Spacer(body, 8));
     auto& brand = kit::Title(body, "Brand", "QUORVIX");
     brand.color = kit::kAccentText;
     if (auto* t = brand.gameObject().GetComponent<engine::ui::Text>()) {
@@ -121,9 +155,12 @@ void BuildLandingWindow(engine::GameObject& window, const PlatformCanvasLayout&)
         t->fontSize = 44;
     }
     kit::SetHeight(brand.gameObject(), 60);
-    ui.landingWindowDescriptionText = kit::Paragraph(body, "Description", "");
-    kit::SetHeight(ui.landingWindowDescriptionText->gameObject(), 60);
-    kit::Spacer(body, 8);
+    compact.extras.emplace_back(brand.gameObject());
+    // Shown until the first mode is laid out (link mode keeps the description it finds).
+    ui.landingWindowDescriptionText =
+        kit::Paragraph(body, "Description", "Add another way to sign in to your Quorvix account");
+    kit::SetHeight(ui.landingWindowDescriptionText->gameObject(), 56);
+    compact.extras.emplace_back(kit::Spacer(body, 8));
 
     engine::Ref<ShellText> caption;
     ui.withFacebookBtn = kit::Button(body, "FacebookButton", "", kit::ButtonStyle::Facebook, &caption);
@@ -134,8 +171,10 @@ void BuildLandingWindow(engine::GameObject& window, const PlatformCanvasLayout&)
     ui.smsRegistrationOption = phoneOption;
     ui.withPhoneBtn = kit::Button(phoneOption.transform(), "PhoneButton", "", kit::ButtonStyle::Secondary, &caption);
     ui.withPhoneTextLabel = caption;
+    for (auto* b : {ui.withFacebookBtn.get(), ui.withEmailBtn.get(), ui.withPhoneBtn.get()})
+        compact.buttons.emplace_back(b->gameObject());
 
-    kit::Spacer(body, 4);
+    compact.extras.emplace_back(kit::Spacer(body, 4));
     engine::Ref<ShellText> question, action;
     ui.loginOrSignUpInsteadBtn = SplitLink(body, "SwitchButton", "", "", question, action);
     ui.registerOrLoginTextLabel = question;
@@ -221,7 +260,7 @@ void BuildRegistrationWindow(engine::GameObject& window, const PlatformCanvasLay
     kit::Label(phone.transform(), "PhoneFieldLabel", "PHONE NUMBER");
     auto& row = kit::Row(phone.transform(), "PhoneRow", kit::kFieldHeight, 8);
     auto& prefix = kit::Field(row.transform(), "PrefixField", "+1");
-    kit::SetWidth(prefix.gameObject(), 92);
+    kit::SetWidth(prefix.gameObject(), 112);
     // Numbers are North American: the prefix is shown, not chosen.
     if (auto* f = prefix.textInput.get()) {
         f->SetText("+1");
@@ -263,12 +302,14 @@ void BuildVerifyPhoneWindow(engine::GameObject& window, const PlatformCanvasLayo
 // ---- registration success ----
 
 void BuildRegistrationSuccessWindow(engine::GameObject& window, const PlatformCanvasLayout&) {
-    auto page = kit::BuildPage(window, "Registration complete", {.back = false});
+    auto page = kit::BuildPage(window, "Account created", {.back = false});
     auto& body = page.body->transform();
     auto& ui = window.AddComponent<RegistrationSuccessUI>();
+    auto& compact = window.AddComponent<CompactWhenShort>();
 
-    kit::Spacer(body, 24);
+    compact.extras.emplace_back(kit::Spacer(body, 24));
     auto& mark = kit::Title(body, "Mark", "\u2713");
+    compact.extras.emplace_back(mark.gameObject());
     if (auto* t = mark.gameObject().GetComponent<engine::ui::Text>()) {
         t->fontSize = 72;
         t->color = kit::kAccentText;
