@@ -2,7 +2,10 @@
 // Facebook sign-in through the stand-in, against the embedded server.
 #include "tests/platform/ui/account/AccountFixture.h"
 
+#include "platform/ui/account/QuorvixFBHelper.h"
+
 #include <atomic>
+#include <map>
 
 namespace platformtest {
 namespace {
@@ -271,13 +274,15 @@ TEST_F(LandingTest, FacebookSignUpThenLogInAsTheSamePlayerAndCancelShowsWhy) {
     EXPECT_EQ(QuorvixPrefs::UserId(), guest);
 }
 
+// Log-in and link both set: the log-in action, so an unknown identity is not linked to the guest.
 TEST_F(LandingTest, FacebookLogInOfAnUnregisteredIdentityTellsToRegisterFirst) {
-    OpenLanding(true, false, false);
+    OpenLanding(true, true);
     flow().Tap(In("FacebookButton"));
     FacebookSignIn("Nobody Yet");
     EXPECT_EQ(AwaitPopup(), "ERROR: You need to register first.");
     flow().WaitIdle();
-    EXPECT_TRUE(QuorvixPrefs::AccessToken().empty());
+    EXPECT_TRUE(UI().landingScreenUI->IsWindowActive("LandingWindow"));
+    EXPECT_FALSE(UI().tournamentLobbyScreenUI->IsWindowActive("TournamentLobbyWindow"));
 }
 
 TEST_F(LandingTest, LinkingFacebookToARegisteredPlayerEndsInTheLobby) {
@@ -320,6 +325,47 @@ TEST_F(LandingTest, FacebookRequestsThatCannotFinishTakeTheLoadingBarAway) {
     FacebookSignIn("Ghost");
     flow().WaitIdle(5);
     EXPECT_EQ(Popup(), "");  // log-in shows nothing for it
+}
+
+// The profile answer decides the outcome: a name alone is enough (no e-mail), neither name nor
+// e-mail is a failure with the answer's empty error text.
+class ScriptedProfileFacebook : public sdk::DesktopFacebook {
+  public:
+    std::map<std::string, std::string> profile;
+    void API(const std::string& query, GraphCallback done) override {
+        if (query.rfind("/me?", 0) != 0) return DesktopFacebook::API(query, std::move(done));
+        sdk::FacebookGraphResult r;
+        r.resultDictionary = profile;
+        done(r);
+    }
+};
+
+TEST_F(LandingTest, FacebookProfileAnswersDecideBetweenRegisteringAndFailing) {
+    struct Case {
+        std::map<std::string, std::string> profile;
+        const char* outcome;
+    };
+    Open();
+    for (const Case& c : {Case{{{"id", "1"}, {"name", "Nia"}}, "register Nia <>"},
+                          Case{{{"id", "1"}, {"email", "n@x.io"}}, "register  <n@x.io>"},
+                          Case{{{"id", "1"}}, "failure ''"}}) {
+        auto fb = std::make_shared<ScriptedProfileFacebook>();
+        fb->profile = c.profile;
+        sdk::Facebook::Install(fb);
+        fb->Init({"", "k"}, {}, {});
+        flow().Frames(2);
+        auto helper = platform::QuorvixFBHelper::Create("k");
+        std::string outcome;
+        helper->RegisterRequest(
+            [&](const std::string&, const std::string& email, const std::string& name, auto picture) {
+                outcome = "register " + name + " <" + email + ">";
+                EXPECT_TRUE(picture);
+            },
+            [&](const std::string& e) { outcome = "failure '" + e + "'"; });
+        FacebookSignIn("Whoever");
+        flow().WaitUntil("the helper's answer", [&] { return !outcome.empty(); });
+        EXPECT_EQ(outcome, c.outcome);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The registration window's e-mail and phone sections in create and link mode, the one-time
 // code window and the registration success window, against the embedded server.
+#include "engine/device/UrlLauncher.h"
 #include "tests/platform/ui/account/AccountFixture.h"
 
 namespace platformtest {
@@ -150,6 +151,35 @@ TEST_F(RegistrationTest, PhoneRegistrationVerifiesTheCodeAndBackReturnsToTheLink
     EXPECT_FALSE(UI().landingScreenUI->IsWindowActive("RegistrationSuccessWindow"));
     EXPECT_EQ(QuorvixPrefs::UserId(), guest);
     EXPECT_EQ(QuorvixPrefs::AccessToken(), token);  // the account that added the phone
+}
+
+class RecordingLauncher : public engine::UrlLauncher {
+  public:
+    std::vector<std::string> opened;
+    bool Open(const std::string& url) override {
+        opened.push_back(url);
+        return true;
+    }
+};
+
+TEST_F(RegistrationTest, LinksOpenTheTermsOverTheFormThePublicPageAndTheLogIn) {
+    auto launcher = std::make_shared<RecordingLauncher>();
+    engine::UrlLauncher::Install(launcher);
+    OpenRegistration(false, false);
+    for (auto [link, type] : {std::pair{"PhoneSection/Terms/Links/TermsOfUse", "TERMS_OF_USE"},
+                              std::pair{"PhoneSection/Terms/Links/PrivacyPolicy", "PRIVACY_POLICY"}}) {
+        flow().Tap(In(link));
+        EXPECT_EQ(UI().landingScreenUI->informationType, type);
+        EXPECT_TRUE(UI().landingScreenUI->IsWindowActive("TermsOfUseOrPrivacyWindow"));
+        EXPECT_TRUE(UI().landingScreenUI->IsWindowActive("RegistrationWindow"));  // under it
+        UI().BackFromTermsOfUseOrRulesWindow();
+    }
+    flow().Tap(In("LearnMore"));
+    EXPECT_EQ(launcher->opened, std::vector<std::string>{"https://www.quorvix.com"});
+    flow().Tap(In("PhoneSection/LoginLink"));
+    flow().AtWindow("LoginWindow");
+    EXPECT_TRUE(Shown(In("PhoneSection/LoginButton")));
+    engine::UrlLauncher::Install(nullptr);
 }
 
 TEST_F(RegistrationTest, SuccessWindowShowsTheResendPartsOnlyForEmail) {
