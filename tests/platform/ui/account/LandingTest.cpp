@@ -52,9 +52,15 @@ TEST_F(LandingTest, LayoutFollowsTheModeAndTheLinkedMethods) {
         EXPECT_EQ(Shown(In("EmailButton")), c.mailShown);
         EXPECT_EQ(Shown(In("PhoneOption/PhoneButton")), c.phoneShown);
         EXPECT_EQ(Shown(In("SwitchButton")), c.switchShown);
-        if (c.fbShown) EXPECT_EQ(flow().Text(In("FacebookButton")), c.fb);
-        if (c.mailShown) EXPECT_EQ(flow().Text(In("EmailButton")), c.mail);
-        if (c.phoneShown) EXPECT_EQ(flow().Text(In("PhoneOption/PhoneButton")), c.phone);
+        if (c.fbShown) {
+            EXPECT_EQ(flow().Text(In("FacebookButton")), c.fb);
+        }
+        if (c.mailShown) {
+            EXPECT_EQ(flow().Text(In("EmailButton")), c.mail);
+        }
+        if (c.phoneShown) {
+            EXPECT_EQ(flow().Text(In("PhoneOption/PhoneButton")), c.phone);
+        }
         if (c.switchShown) {
             EXPECT_EQ(flow().Text(In("SwitchButton/Question")), c.question);
             EXPECT_EQ(flow().Text(In("SwitchButton/Text")), c.action);
