@@ -74,36 +74,58 @@ R Await(Flow& flow, std::string_view step, Call call) {
     return *reply;
 }
 
-// A guest account, as the first start stores it.
-void CreateGuest(Flow& flow) {
+// Runs `steps` as another player: a guest of its own, made through the game API, whose session
+// replaces the stored one meanwhile; the stored session is put back afterwards.
+template <class Steps>
+void AsAnotherPlayer(Flow& flow, Steps steps) {
+    const std::string access = QuorvixPrefs::AccessToken(), refresh = QuorvixPrefs::RefreshToken();
+    const int userId = QuorvixPrefs::UserId();
     auto& ws = Service(flow);
     const auto r = Await<platform::RegisterFirstTimeResponse>(
         flow, "register a guest", [&](auto ok, auto fail) { ws.RegisterNewUser(ok, fail); });
     if (!r.data) flow.Fail("register a guest", "no account in the reply");
     QuorvixPrefs::SetAccessToken(r.data->token);
     QuorvixPrefs::SetRefreshToken(r.data->refresh);
-    QuorvixPrefs::SetUsername(r.data->username);
-    QuorvixPrefs::SetUserId(r.data->userId);
-    QuorvixPrefs::SetSMSAvailable(r.data->sms);
+    steps();
+    QuorvixPrefs::SetAccessToken(access);
+    QuorvixPrefs::SetRefreshToken(refresh);
+    QuorvixPrefs::SetUserId(userId);
 }
 
-// The platform opened on a fresh data folder, then the landing window in the given mode: the
-// guest from the first start (when asked) and the tutorial's sign-up or log-in link.
-void OpenLanding(Flow& flow, bool withGuest, bool isLogin) {
+// The menu's PLAY on a fresh data folder: the tutorial's start page, which registers the guest.
+void StartTutorial(Flow& flow) {
     Start(flow);
-    if (withGuest) CreateGuest(flow);
-    auto* ui = platform::QuorvixUI::Instance();
-    if (!ui) flow.Fail("open the landing window", "no platform UI");
-    ui->ShowLandingWindow(isLogin, false);
-    flow.AtWindow("LandingWindow");
+    flow.AtWindow("StartWindow");
+    flow.WaitUntil("guest account created", [] { return !QuorvixPrefs::AccessToken().empty(); }, 10);
 }
 
-// What My Account's log-out leaves behind: no session, no Facebook sign-in.
+// From the tutorial's start page, its log-in link: the landing window in log-in mode, and with
+// its switch, in sign-up mode.
+void OpenLanding(Flow& flow, bool isLogin) {
+    flow.Tap("Actions/LoginButton");
+    flow.AtWindow("LandingWindow");
+    if (!isLogin) {
+        Tap(flow, In("SwitchButton"));
+        if (flow.onWindow) {  // a picture of the sign-up mode too, with --shots
+            flow.Frames(3);
+            flow.onWindow("LandingWindow-signup");
+        }
+    }
+    const std::string shown = flow.Text(In("SwitchButton/Text"));
+    if (shown != (isLogin ? "REGISTER" : "LOG IN"))
+        flow.Fail("landing mode", std::string("expected ") + (isLogin ? "log-in" : "sign-up") + " mode, the switch says " + shown);
+}
+
+// What My Account's log-out leaves behind: no session, no Facebook sign-in, and the tutorial's
+// start page again (which registers a new guest).
 void LogOut(Flow& flow) {
     auto& ws = Service(flow);
     Await<platform::LogoutResponse>(flow, "log out", [&](auto ok, auto fail) { ws.Logout(ok, fail); });
     ws.FBLogout();
     QuorvixPrefs::ClearPrefs();
+    if (auto* ui = platform::QuorvixUI::Instance()) ui->ShowOnboardingStartWindow();
+    flow.AtWindow("StartWindow");
+    flow.WaitUntil("guest account created", [] { return !QuorvixPrefs::AccessToken().empty(); }, 10);
 }
 
 std::string Confirmation(Flow& flow, const std::string& email) {
@@ -143,7 +165,8 @@ void FacebookSignIn(Flow& flow, const std::string& name, const std::string& emai
 
 void RegisterEmail(Flow& flow) {
     const std::string email = flow.Arg("email"), password = flow.Arg("password");
-    OpenLanding(flow, true, false);
+    StartTutorial(flow);
+    OpenLanding(flow, false);
     Tap(flow, In("EmailButton"));
     flow.AtWindow("RegistrationWindow");
     Type(flow, In("EmailSection/EmailField/Field"), email);
@@ -163,7 +186,8 @@ void RegisterEmail(Flow& flow) {
 
 void RegisterPhone(Flow& flow) {
     const std::string phone = flow.Arg("phone");
-    OpenLanding(flow, true, false);
+    StartTutorial(flow);
+    OpenLanding(flow, false);
     Tap(flow, In("PhoneOption/PhoneButton"));
     flow.AtWindow("RegistrationWindow");
     Type(flow, In("PhoneSection/PhoneRow/PhoneField/Field"), phone);
@@ -178,24 +202,19 @@ void RegisterPhone(Flow& flow) {
     flow.Result("phone", QuorvixPrefs::PhoneNumber());
 }
 
-// With create=yes the player is made first, through the game API as a guest that registers by
-// e-mail, and then forgotten by the client: the log-in starts from a client with no account.
-void CreateEmailPlayer(Flow& flow, const std::string& email, const std::string& password) {
-    CreateGuest(flow);
-    auto& ws = Service(flow);
-    Await<platform::RegisterResponse>(flow, "register the player by e-mail",
-                                      [&](auto ok, auto fail) { ws.RegisterEmail(email, password, ok, fail); });
-    QuorvixPrefs::ClearPrefs();
-}
-
+// With create=yes the player is made first, through the game API as another guest that registers
+// by e-mail: the log-in then starts from a client that has only the tutorial's new guest.
 void LoginEmail(Flow& flow) {
     const std::string email = flow.Arg("email"), password = flow.Arg("password");
     const std::string create = flow.Arg("create", "no");
-    Start(flow);
-    if (create == "yes") CreateEmailPlayer(flow, email, password);
-    if (!QuorvixPrefs::AccessToken().empty()) flow.Fail("start", "the data folder is not fresh: a session is stored");
-    if (auto* ui = platform::QuorvixUI::Instance()) ui->ShowLandingWindow(true, false);
-    flow.AtWindow("LandingWindow");
+    StartTutorial(flow);
+    if (create == "yes")
+        AsAnotherPlayer(flow, [&] {
+            Await<platform::RegisterResponse>(flow, "register the player by e-mail", [&](auto ok, auto fail) {
+                Service(flow).RegisterEmail(email, password, ok, fail);
+            });
+        });
+    OpenLanding(flow, true);
     Tap(flow, In("EmailButton"));
     flow.AtWindow("LoginWindow");
     Type(flow, In("EmailSection/EmailField/Field"), email);
@@ -209,11 +228,10 @@ void LoginEmail(Flow& flow) {
 // link mode, as My Account's link button opens it.
 void LinkPhone(Flow& flow) {
     const std::string email = flow.Arg("email"), password = flow.Arg("password"), phone = flow.Arg("phone");
-    Start(flow);
-    CreateGuest(flow);
-    auto& ws = Service(flow);
-    Await<platform::RegisterResponse>(flow, "register the player by e-mail",
-                                      [&](auto ok, auto fail) { ws.RegisterEmail(email, password, ok, fail); });
+    StartTutorial(flow);
+    Await<platform::RegisterResponse>(flow, "register the player by e-mail", [&](auto ok, auto fail) {
+        Service(flow).RegisterEmail(email, password, ok, fail);
+    });
     QuorvixPrefs::SetEmail(email);
     if (auto* ui = platform::QuorvixUI::Instance()) ui->ShowLandingWindow(false, true);
     flow.AtWindow("LandingWindow");
@@ -232,15 +250,15 @@ void LinkPhone(Flow& flow) {
 
 void FacebookFlow(Flow& flow) {
     const std::string name = flow.Arg("name"), email = flow.Arg("email", "");
-    OpenLanding(flow, true, false);
+    StartTutorial(flow);
+    OpenLanding(flow, false);
     Tap(flow, In("FacebookButton"));
     FacebookSignIn(flow, name, email);
     flow.AtWindow("TournamentLobbyWindow");
     flow.WaitIdle();
     const int registered = QuorvixPrefs::UserId();
     LogOut(flow);
-    if (auto* ui = platform::QuorvixUI::Instance()) ui->ShowLandingWindow(true, false);
-    flow.AtWindow("LandingWindow");
+    OpenLanding(flow, true);
     Tap(flow, In("FacebookButton"));
     FacebookSignIn(flow, name, email);
     flow.AtWindow("TournamentLobbyWindow");

@@ -20,6 +20,7 @@
 //     "facebookSecret": "",                // the Facebook sign-in stand-in's signing key: the
 //                                          // server's facebookSecret ("" with the embedded
 //                                          // server: the embedded server's development key)
+//     "mediationPostbackKey": "",          // the server's postbackSecret (the mediation sandbox signs with it)
 //     "iap": [{"localId": "100", "appleIAP": "100", "googleIAP": "100"}, ...]
 //   }
 //
@@ -56,6 +57,10 @@ struct PlatformConfig {
     // vouches for, and the game API checks that with its own facebookSecret, so the two match.
     std::string facebookSecret;
     std::vector<IAPItem> iap = {{"100", "100", "100"}, {"500", "500", "500"}, {"1200", "1200", "1200"}};
+    // ---- ad mediation ----
+    // The key the mediation service signs its reward postbacks with (the game server's
+    // postbackSecret). "" with the embedded server: the embedded server's development key.
+    std::string mediationPostbackKey;
 
     // No server configured: the client starts the embedded game API and uses it as Custom.
     bool NeedsEmbeddedServer() const { return deployment == Deployment::Custom && customDeployment.empty(); }

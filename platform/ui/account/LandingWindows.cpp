@@ -159,7 +159,6 @@ void BuildLandingWindow(engine::GameObject& window, const PlatformCanvasLayout&)
     // Shown until the first mode is laid out (link mode keeps the description it finds).
     ui.landingWindowDescriptionText =
         kit::Paragraph(body, "Description", "Add another way to sign in to your Quorvix account");
-    kit::SetHeight(ui.landingWindowDescriptionText->gameObject(), 56);
     compact.extras.emplace_back(kit::Spacer(body, 8));
 
     engine::Ref<ShellText> caption;

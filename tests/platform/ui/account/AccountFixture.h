@@ -42,6 +42,7 @@ class AccountFixture : public ScreenFixture {
         return reply.value_or(R{});
     }
 
+    // Another guest, whose session replaces the stored one.
     void CreateGuest() {
         auto r = Await<platform::RegisterFirstTimeResponse>([&](auto ok, auto fail) { WS().RegisterNewUser(ok, fail); });
         ASSERT_TRUE(r.data);
@@ -61,10 +62,17 @@ class AccountFixture : public ScreenFixture {
         platform::QuorvixPrefs::ClearPrefs();
     }
 
-    // The platform open (with a guest), then the landing window in that mode.
-    void OpenLanding(bool isLogin, bool isLinking, bool withGuest = true) {
+    // The platform opened on a fresh data folder: the tutorial's start page, with the guest it
+    // registers.
+    void OpenPlatform() {
         Open();
-        if (withGuest) CreateGuest();
+        flow().AtWindow("StartWindow");
+        flow().WaitUntil("the tutorial's guest", [] { return !platform::QuorvixPrefs::AccessToken().empty(); });
+    }
+
+    // The platform open (with the tutorial's guest), then the landing window in that mode.
+    void OpenLanding(bool isLogin, bool isLinking) {
+        OpenPlatform();
         UI().ShowLandingWindow(isLogin, isLinking);
         flow().AtWindow("LandingWindow");
     }

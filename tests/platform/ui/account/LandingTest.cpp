@@ -39,7 +39,7 @@ TEST_F(LandingTest, LayoutFollowsTheModeAndTheLinkedMethods) {
         {"sign up without SMS", false, false, "", false, "", false, "Use FB", "Use email", "", "Have an account?",
          "LOG IN", true, true, false, true},
     };
-    Open();
+    OpenPlatform();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QuorvixPrefs::SetEmail(c.email);
@@ -102,7 +102,7 @@ TEST_F(LandingTest, EmailLogInChecksTheAddressFirstThenThePasswordAndSendsNothin
         bool enabled;
         const char* popup;
     };
-    OpenLanding(true, false, false);
+    OpenLanding(true, false);
     flow().Tap(In("EmailButton"));
     flow().AtWindow("LoginWindow");
     auto& form = Screen<platform::LoginEmailUI>(In("EmailSection"));
@@ -122,7 +122,7 @@ TEST_F(LandingTest, EmailLogInChecksTheAddressFirstThenThePasswordAndSendsNothin
 }
 
 TEST_F(LandingTest, EmailLogInRefusedKeepsTheFormThenSucceedsIntoTheLobby) {
-    Open();
+    OpenPlatform();
     CreateEmailPlayer("ann@example.com", "Right-Password-1");
     UI().ShowLoginWindow(true);
     flow().AtWindow("LoginWindow");
@@ -144,7 +144,7 @@ TEST_F(LandingTest, EmailLogInRefusedKeepsTheFormThenSucceedsIntoTheLobby) {
 }
 
 TEST_F(LandingTest, ShowPasswordUnmasksAndMasksAgainAndResetPasswordAnswersWithTheServersText) {
-    OpenLanding(true, false, false);
+    OpenLanding(true, false);
     flow().Tap(In("EmailButton"));
     flow().AtWindow("LoginWindow");
     auto* field = Screen<platform::LoginEmailUI>(In("EmailSection")).passwordField->textInput.get();
@@ -173,7 +173,7 @@ TEST_F(LandingTest, FailureTextsOfTheLogInPaths) {
         const char* email;     // what the e-mail log-in shows
         const char* facebook;  // what the Facebook log-in shows ("" nothing)
     };
-    Open();
+    OpenPlatform();
     platform::LoginEmailUI email;
     for (const Case& c : {Case{"401 Unauthorized", "ERROR: Invalid email/password.", "ERROR: You need to register first."},
                           Case{"HTTP 401", "ERROR: Invalid email/password.", "ERROR: You need to register first."},
@@ -190,7 +190,7 @@ TEST_F(LandingTest, FailureTextsOfTheLogInPaths) {
 // ---- phone log-in ----
 
 TEST_F(LandingTest, PhoneLogInSendsPlusOneAndTheDigitsAndShowsTheServersRefusal) {
-    Open();
+    OpenPlatform();
     QuorvixPrefs::SetSMSAvailable(true);
     UI().ShowLandingWindow(true, false);
     flow().AtWindow("LandingWindow");
@@ -292,7 +292,7 @@ TEST_F(LandingTest, FacebookLogInOfAnUnregisteredIdentityTellsToRegisterFirst) {
 }
 
 TEST_F(LandingTest, LinkingFacebookToARegisteredPlayerEndsInTheLobby) {
-    Open();
+    OpenPlatform();
     CreateGuest();
     auto r = Await<platform::RegisterResponse>(
         [&](auto ok, auto fail) { WS().RegisterEmail("link@example.com", "Some-Password-1", ok, fail); });
@@ -314,7 +314,7 @@ class NoUserFacebook : public sdk::DesktopFacebook {
 };
 
 TEST_F(LandingTest, FacebookRequestsThatCannotFinishTakeTheLoadingBarAway) {
-    OpenLanding(true, false, false);
+    OpenLanding(true, false);
     // An SDK that has not finished starting.
     sdk::Facebook::Install(std::make_shared<sdk::DesktopFacebook>());
     flow().Tap(In("FacebookButton"));
@@ -351,7 +351,7 @@ TEST_F(LandingTest, FacebookProfileAnswersDecideBetweenRegisteringAndFailing) {
         std::map<std::string, std::string> profile;
         const char* outcome;
     };
-    Open();
+    OpenPlatform();
     for (const Case& c : {Case{{{"id", "1"}, {"name", "Nia"}}, "register Nia <>"},
                           Case{{{"id", "1"}, {"email", "n@x.io"}}, "register  <n@x.io>"},
                           Case{{{"id", "1"}}, "failure ''"}}) {

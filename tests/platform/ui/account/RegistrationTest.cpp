@@ -11,7 +11,7 @@ using platform::QuorvixPrefs;
 class RegistrationTest : public AccountFixture {
   protected:
     void OpenRegistration(bool email, bool linking) {
-        Open();
+        OpenPlatform();
         CreateGuest();
         UI().ShowRegistrationWindow(email, linking);
         flow().AtWindow("RegistrationWindow");
@@ -40,7 +40,7 @@ TEST_F(RegistrationTest, EmailChecksRunInOrderAndTheTermsOnlyInCreateMode) {
         {false, "ann@example.com", "12345678", false, "ERROR: Please accept our Terms of Use and Privacy Policy."},
         {true, "ann@example.com", "1234567", false, "ERROR: Password must be at least 8 characters long."},
     };
-    Open();
+    OpenPlatform();
     CreateGuest();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.email) + " / " + c.password + (c.linking ? " linking" : ""));
@@ -58,7 +58,7 @@ TEST_F(RegistrationTest, EmailChecksRunInOrderAndTheTermsOnlyInCreateMode) {
 }
 
 TEST_F(RegistrationTest, EmailRegistrationOpensTheSuccessWindowOverTheLobbyAndARefusalKeepsTheForm) {
-    Open();
+    OpenPlatform();
     CreateEmailPlayer("taken@example.com", "Some-Password-1");
     CreateGuest();
     UI().ShowRegistrationWindow(true, false);
@@ -183,7 +183,7 @@ TEST_F(RegistrationTest, LinksOpenTheTermsOverTheFormThePublicPageAndTheLogIn) {
 }
 
 TEST_F(RegistrationTest, SuccessWindowShowsTheResendPartsOnlyForEmail) {
-    Open();
+    OpenPlatform();
     for (bool email : {true, false}) {
         SCOPED_TRACE(email);
         UI().ShowRegistrationSuccessWindow(email);
