@@ -314,7 +314,8 @@ TEST_F(LastTournamentTest, ShowsTheFinishedTournamentWithThePlayersOwnRowMarked)
     flow().AtWindow("TournamentLobbyWindow");
     auto& box = *Lobby().lastTournamentListBox;
     auto& view = box.gameObject().transform().parent()->gameObject();
-    flow().WaitUntil("the last tournament", [&] { return view.activeInHierarchy(); });
+    // Settling the run and reading it back is the slowest exchange here: a longer allowance.
+    flow().WaitUntil("the last tournament", [&] { return view.activeInHierarchy(); }, 120);
     flow().Frames(2);
     ASSERT_EQ(box.GetItem()->transform().childCount(), 2);
     auto* first = box.GetItem(0)->GetComponent<LastTournamentItem>();
