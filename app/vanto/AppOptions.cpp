@@ -21,7 +21,8 @@ const char* Usage() {
            "       vanto --headless --autoplay [--seed N] [--runs K] [--tune NAME=VALUE ...]\n"
            "       vanto --screenshot FILE [--config FILE] [--scene NAME] [--frames N] [--seed N] [--size "
            "WxH]\n"
-           "             [--press-play | --autoplay | --show chooser|share|revival|gameover]\n"
+           "             [--press-play | --autoplay | --show SCREEN]   (SCREEN: start, settings, store, reward,\n"
+           "             chooser, chooser-priced, chooser-locked, revival, gameover, share)\n"
            "       vanto --check-server URL|embedded\n"
            "       vanto --headless --flow NAME [--flow-arg KEY=VALUE ...] [--config FILE] [--dev-server]\n"
            "       vanto --flow NAME --shots DIR [--size WxH] [--flow-arg KEY=VALUE ...] [--dev-server]\n"
@@ -89,7 +90,7 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
         } else if (a == "--press-play") {
             o.pressPlay = true;
         } else if (a == "--show") {
-            const char* v = value("a screen: chooser, share, revival or gameover");
+            const char* v = value("a screen of the game scene (start, settings, store, ...)");
             if (!v) return false;
             o.show = v;
         } else if (a == "--autoplay") {

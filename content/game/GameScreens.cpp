@@ -2,7 +2,10 @@
 
 #include "content/game/GameTemplates.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -11,6 +14,8 @@
 
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Animator.h"
@@ -182,6 +187,9 @@ class TextShadow : public ComponentT<TextShadow> {
         Text* src = source.get();
         Text* own = gameObject().GetComponent<Text>();
         if (!src || !own) return;
+        // Shown only while its text is.
+        const bool shown = src->isActiveAndEnabled();
+        if (own->enabled() != shown) own->SetEnabled(shown);
         if (own->text() != src->text()) own->SetText(src->text());
         transform().SetLocalScale(src->transform().localScale());
     }
@@ -611,15 +619,34 @@ class ScreenStaging : public ComponentT<ScreenStaging> {
     std::string screen;
 
   protected:
+    // The drag along the chooser goes in before the frame's updates, as a player's would.
+    void FixedUpdate() override {
+        if (dragging_) DragStep();
+    }
     void Update() override {
         if (done_) return;
         ::game::GameManager* gm = ::game::GameManager::Instance();
         UIManager* ui = FindObjectOfType<UIManager>();
         if (!gm || !ui || !gm->PlayerObject()) return;
         t_ += Time::deltaTime();
-        if (screen == "chooser") {
-            ui->ShowCharacterSelectionScene();
+        if (screen == "start") {
             done_ = true;
+            return;
+        }
+        if (screen == "settings" || screen == "store") {
+            if (screen == "settings") ui->ShowSettingsUI(); else ui->ShowStoreUI();
+            done_ = true;
+            return;
+        }
+        if (screen == "reward") {
+            if (t_ > 0.2f) {
+                ui->GrabDailyReward();
+                done_ = true;
+            }
+            return;
+        }
+        if (screen.rfind("chooser", 0) == 0) {
+            StageChooser(*ui);
             return;
         }
         if (screen == "revival" && gm->State() == ::game::GameState::Prepare) {
@@ -646,8 +673,40 @@ class ScreenStaging : public ComponentT<ScreenStaging> {
     }
 
   private:
-    float t_ = 0;
-    bool done_ = false;
+    // The chooser, then for a priced or a locked car a drag along the row to that car (a
+    // balance that buys it, or none).
+    void StageChooser(UIManager& ui) {
+        if (!opened_) {
+            ui.ShowCharacterSelectionScene();
+            opened_ = true;
+            t_ = 0;
+            return;
+        }
+        const int target = screen == "chooser-priced" ? 2 : screen == "chooser-locked" ? 7 : 0;
+        auto* s = ::game::CharacterScroller::Instance();
+        auto* coins = ::game::CoinManager::Instance();
+        if (target == 0 || !s || !coins || t_ < 0.5f) {
+            if (target == 0) done_ = true;
+            return;
+        }
+        if (!dragging_) {
+            coins->AddCoins((target == 2 ? 2000 : 0) - coins->Coins());
+            // The row moves a tenth of scrollSpeedFactor units per pixel dragged.
+            distance_ = static_cast<float>(target) * s->characterSpace * 10 / s->scrollSpeedFactor;
+            dragging_ = true;
+        }
+    }
+    void DragStep() {
+        constexpr int kSteps = 30;
+        const Vector2 from{Screen::width() * 0.5f, Screen::height() * 0.55f};
+        const Vector2 at = from - Vector2(distance_ * static_cast<float>(std::min(frame_, kSteps)) / kSteps, 0);
+        Input::SimulatePointer(at, frame_ <= kSteps);
+        if (++frame_ > kSteps + 1) dragging_ = false, done_ = true;
+    }
+
+    float t_ = 0, distance_ = 0;
+    bool done_ = false, opened_ = false, dragging_ = false;
+    int frame_ = 0;
 };
 
 }  // namespace
@@ -811,7 +870,8 @@ void BuildGameScreens() {
     MakeButton(st, "Close", "CLOSE", kBlue, {0.5f, 0}, {0, 24}, {200, 56}, uiRef, &UIManager::HideSettingsUI);
 
     // Reward screen.
-    Image& reward = UiFactory::CreatePanel(root, "Reward", Color(0.02f, 0.03f, 0.06f, 0.9f), false);
+    // Nearly opaque: the start screen's controls must not show through as if they could be used.
+    Image& reward = UiFactory::CreatePanel(root, "Reward", Color(0.02f, 0.03f, 0.06f, 0.97f), false);
     Rt(reward).Stretch();
     ui.rewardUI = reward.gameObject();
     auto& rc = reward.gameObject().AddComponent<::game::RewardUIController>();
@@ -839,7 +899,7 @@ void BuildGameScreens() {
     Text& congrats = Label(reward.transform(), "Congrats", "COINS COLLECTED!", 38, kInk);
     Rt(congrats).Place({0.5f, 0.5f}, {0, -110}, {480, 60});
     rc.congratsText = congrats.gameObject();
-    MakeButton(reward.transform(), "Close", "OK", kGreen, {0.5f, 0}, {0, 60}, {200, 70}, uiRef,
+    MakeButton(reward.transform(), "Close", "OK", kGreen, {0.5f, 0.5f}, {0, -200}, {200, 70}, uiRef,
                &UIManager::HideRewardUI);
 
     BuildChooser(ui, uiRef);
@@ -853,8 +913,31 @@ void BuildGameScreens() {
     ui.toMainMenuBtn->SetActive(false);
 }
 
+ScratchStores::ScratchStores() {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vanto-staging-" + std::to_string(static_cast<long>(getpid())));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    dir_ = dir.string();
+    Prefs::Install(SettingsStore::Open(dir / "settings.db"), ProtectedStore::Open(dir / "secure"));
+}
+
+ScratchStores::~ScratchStores() {
+    Prefs::Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+const std::vector<std::string>& StagedScreens() {
+    static const std::vector<std::string> names = {"start",          "settings", "store",   "reward",
+                                                   "chooser",        "chooser-priced",      "chooser-locked",
+                                                   "revival",        "gameover", "share"};
+    return names;
+}
+
 bool StageScreen(const std::string& screen) {
-    if (screen != "chooser" && screen != "share" && screen != "revival" && screen != "gameover") return false;
+    const auto& names = StagedScreens();
+    if (std::find(names.begin(), names.end(), screen) == names.end()) return false;
     GameObject::Create("ScreenStaging").AddComponent<ScreenStaging>().screen = screen;
     return true;
 }

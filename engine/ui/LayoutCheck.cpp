@@ -61,12 +61,14 @@ GameObject* TapTarget(GameObject* go) {
 
 struct Control {
     GameObject* go = nullptr;
+    int order = 0;  // drawing order of its object (later draws over earlier)
     Rect hit{};  // union of its graphics' hit rects, clipped by masks and the window
     bool takesTaps = true;
 };
 
 struct ShownText {
     Text* text = nullptr;
+    int order = 0;
     Rect glyphs{};  // where the laid-out lines draw
 };
 
@@ -77,6 +79,7 @@ struct Walk {
     std::vector<Control> controls;
     std::vector<ShownText> texts;
     std::vector<LayoutFault> faults;
+    std::map<const GameObject*, int> order;  // every object walked, in drawing order
 
     Rect TopLeft(const Rect& r) const { return {r.x, window.height - r.yMax(), r.width, r.height}; }
     void Add(LayoutFaultKind kind, const GameObject& a, const Rect& ra, std::string other, const Rect& rb,
@@ -89,6 +92,7 @@ struct Walk {
     void Node(GameObject& go, const Canvas& canvas, Rect clip, bool hittable, float alpha,
               const GameObject* clipMask, bool scrollMask) {
         if (!go.activeSelf()) return;
+        order.emplace(&go, static_cast<int>(order.size()));
         auto* rt = go.GetComponent<RectTransform>();
         for (auto* g : go.GetComponents<CanvasGroup>())
             if (g->enabled()) {
@@ -113,7 +117,7 @@ struct Walk {
                         const Rect hit = Intersect(world, clip);
                         if (!Empty(hit)) {
                             auto [it, added] = controlIndex.emplace(target, controls.size());
-                            if (added) controls.push_back({target, {}});
+                            if (added) controls.push_back({target, order.count(target) ? order[target] : order[&go], {}});
                             controls[it->second].hit = Union(controls[it->second].hit, hit);
                         }
                     }
@@ -147,7 +151,7 @@ struct Walk {
         const Rect glyphs{world.x + bx0 * s * sx, world.yMax() - by1 * s * sy, (bx1 - bx0) * s * sx,
                           (by1 - by0) * s * sy};
         if (Empty(Intersect(Intersect(glyphs, clip), window))) return;  // scrolled, masked or off in full
-        texts.push_back({&text, glyphs});
+        texts.push_back({&text, order[&text.gameObject()], glyphs});
 
         const float tol = opt.tolerance / s;
         char buf[160];
@@ -191,8 +195,9 @@ struct Walk {
         return nullptr;
     }
 
-    // Samples each control's hit rect: a control that no tap can reach (a screen lies over it)
-    // takes no taps and is left out; one that panels cover in part is a fault.
+    // Samples each control's hit rect: a control that no tap reaches (a screen, or a screen and
+    // its controls, lie over it) takes no taps and is left out; one that panels cover in part is
+    // a fault.
     void Reach() {
         for (Control& c : controls) {
             const Rect& r = c.hit;
@@ -213,7 +218,7 @@ struct Walk {
                     else
                         ++blockers[graphic];
                 }
-            c.takesTaps = reached > 0 || others > 0;
+            c.takesTaps = reached > 0;
             if (!c.takesTaps || blockers.empty()) continue;
             auto top = std::max_element(blockers.begin(), blockers.end(),
                                         [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -245,6 +250,13 @@ struct Walk {
         for (const LayoutSubject& subject : opt.subjects) {
             Rect where{subject.pixels.x, window.height - subject.pixels.yMax(), subject.pixels.width,
                        subject.pixels.height};
+            // A UI subject is hidden only by what draws after it; a 3D one by any of the UI.
+            int subjectOrder = -1;
+            if (subject.object) {
+                auto it = order.find(subject.object);
+                if (it == order.end()) continue;  // not shown
+                subjectOrder = it->second;
+            }
             if (subject.object)
                 if (auto* srt = subject.object->GetComponent<RectTransform>())
                     if (Canvas* canvas = CanvasOf(*subject.object)) where = Scaled(srt->worldRect(), canvas->scale());
@@ -254,7 +266,7 @@ struct Walk {
                 return subject.object && Related(go, subject.object);
             };
             for (const Control& c : controls)
-                if (c.takesTaps && !mine(c.go) && Overlap(c.hit, where, opt.tolerance))
+                if (c.takesTaps && c.order > subjectOrder && !mine(c.go) && Overlap(c.hit, where, opt.tolerance))
                     Add(LayoutFaultKind::HidesSubject, *c.go, c.hit, name, where, "the control lies over the " + name);
             // A control's own label is reported with the control.
             const auto inControl = [&](const GameObject* go) {
@@ -262,7 +274,7 @@ struct Walk {
                                    [&](const Control& c) { return c.takesTaps && IsUnder(go, c.go); });
             };
             for (const ShownText& t : texts)
-                if (!mine(&t.text->gameObject()) && !inControl(&t.text->gameObject()) &&
+                if (t.order > subjectOrder && !mine(&t.text->gameObject()) && !inControl(&t.text->gameObject()) &&
                     Overlap(t.glyphs, where, opt.tolerance))
                     Add(LayoutFaultKind::HidesSubject, t.text->gameObject(), t.glyphs, name, where,
                         "the text lies over the " + name);

@@ -44,7 +44,7 @@ std::string SizeName(const ::testing::TestParamInfo<WindowSize>& info) {
 }
 
 // Where a 3D object shows through a camera: the box around its meshes' projected vertices, in
-// window pixels from the top-left corner.
+// window pixels from the top-left corner. See-through parts (the soft shadow) are left out.
 Rect ScreenBox(const engine::GameObject& go, const engine::Camera& cam) {
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     std::vector<const engine::GameObject*> stack{&go};
@@ -52,7 +52,9 @@ Rect ScreenBox(const engine::GameObject& go, const engine::Camera& cam) {
         const engine::GameObject* g = stack.back();
         stack.pop_back();
         if (!g->activeInHierarchy()) continue;
-        if (auto* mr = g->GetComponent<engine::MeshRenderer>(); mr && mr->enabled() && mr->mesh)
+        if (auto* mr = g->GetComponent<engine::MeshRenderer>();
+            mr && mr->enabled() && mr->mesh &&
+            !(mr->sharedMaterial && mr->sharedMaterial->blend == engine::BlendMode::Alpha))
             for (const Vector3& v : mr->mesh->vertices) {
                 const Vector3 p = cam.WorldToScreenPoint(g->transform().TransformPoint(v));
                 x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
