@@ -26,6 +26,7 @@ const char* Usage() {
            "       vanto --check-server URL|embedded\n"
            "       vanto --headless --flow NAME [--flow-arg KEY=VALUE ...] [--config FILE] [--dev-server]\n"
            "       vanto --flow NAME --shots DIR [--size WxH] [--flow-arg KEY=VALUE ...] [--dev-server]\n"
+           "--verbose (any mode) prints the debug lines too (per-event lines such as near misses).\n"
            "The client configuration is --config FILE, else $VANTO_CONFIG, else quorvix-client.json in\n"
            "the user data folder if present, else the built-in defaults (the embedded game server).\n";
 }
@@ -95,6 +96,8 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
             o.show = v;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--runs") {
             const char* v = value("a number of runs");
             if (!v) return false;

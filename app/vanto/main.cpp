@@ -375,6 +375,11 @@ int RunWindow(const app::AppOptions& o, const std::string& scene, PlatformRun& p
 }
 
 int Run(const app::AppOptions& o) {
+    // Per-event lines are debug lines; a bot run prints its result lines and warnings only.
+    if (o.verbose)
+        Log::SetMinLevel(LogLevel::Debug);
+    else if (o.autoplay && o.mode == app::RunMode::Headless)
+        Log::SetMinLevel(LogLevel::Warning);
     if (o.mode == app::RunMode::CheckServer)
         return o.checkServerUrl == "embedded" ? platform::RunCheckServerOnEmbeddedServer()
                                               : platform::RunCheckServer(o.checkServerUrl);
