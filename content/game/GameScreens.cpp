@@ -585,8 +585,8 @@ void BuildRevivalScreen(Transform& root, UIManager& ui) {
         Rt(*t).Stretch(28, 0, 120, 0);
         t->fontSize = 30;
     }
-    Image& coin = UiFactory::CreatePanel(cont.transform(), "CoinIcon", kGold, false);
-    coin.sprite = UiFactory::CircleSprite();
+    Image& coin = UiFactory::CreatePanel(cont.transform(), "CoinIcon", Color::white(), false);
+    coin.sprite = CoinSprite();
     coin.raycastTarget = false;
     Rt(coin).Place({1, 0.5f}, {-84, 0}, {30, 30});
     Text& price = Label(cont.transform(), "Price", "20", 30, kInk, TextAnchor::MiddleLeft);

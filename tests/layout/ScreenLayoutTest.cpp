@@ -39,6 +39,10 @@ struct WindowSize {
     int w, h;
 };
 
+void PrintTo(const WindowSize& s, std::ostream* os) {
+    *os << s.w << "x" << s.h;
+}
+
 std::string SizeName(const ::testing::TestParamInfo<WindowSize>& info) {
     return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
 }
