@@ -176,7 +176,9 @@ struct Walk {
                 break;
             }
         }
-        if (!Inside(glyphs, window, opt.tolerance))
+        // A row of a scroll view partly scrolled out of its viewport is cut by design.
+        const bool scrolledOut = clipMask && scrollMask && !Inside(glyphs, clip, opt.tolerance);
+        if (!scrolledOut && !Inside(glyphs, window, opt.tolerance))
             Add(LayoutFaultKind::TextCut, text.gameObject(), glyphs, "window", window, "text runs off the window");
         else if (clipMask && !scrollMask && !Inside(glyphs, clip, opt.tolerance))
             Add(LayoutFaultKind::TextCut, text.gameObject(), glyphs, ObjectPath(*clipMask), clip,

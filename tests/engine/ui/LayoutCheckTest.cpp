@@ -83,6 +83,14 @@ TEST_F(LayoutCheckTest, NestedControlsAndScreensUnderAFullOverlayAreNoFaults) {
         Button& row = UiFactory::CreateButton(list.content->transform(), "Row" + std::to_string(i), "ROW");
         row.gameObject().AddComponent<LayoutElement>().preferredHeight = 70;
     }
+    // A page body that reaches the window's bottom edge: its second line straddles the edge.
+    ScrollRect& body = UiFactory::CreateScrollView(*root, "Body");
+    body.gameObject().GetComponent<RectTransform>()->Place({0.5f, 0}, {0, 0}, {400, 93});
+    for (int i = 0; i < 3; ++i)
+        UiFactory::CreateText(body.content->transform(), "Line" + std::to_string(i), "A LINE OF TEXT", 24)
+            .gameObject()
+            .AddComponent<LayoutElement>()
+            .preferredHeight = 45;
     rt.RunFrames(2);
 
     const auto faults = Check();
