@@ -8,6 +8,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/UiFactory.h"
 #include "platform/ui/shell/ScreenContainers.h"
+#include "platform/ui/shell/KitArt.h"
 #include "platform/ui/shell/ScreenKit.h"
 #include "platform/ui/tournaments/TournamentLobby.h"
 #include "platform/ui/tournaments/TournamentWindows.h"
@@ -55,7 +56,7 @@ GameObject& Icon(engine::Transform& parent, const std::string& name, std::shared
 // A value label whose first child is the token icon at its left.
 ShellText& TokenValue(engine::Transform& parent, const std::string& name, float size, engine::Color color) {
     auto& t = Text(parent, name, "", size, TextAnchor::MiddleLeft, color, true);
-    auto& icon = Icon(t.transform(), "Icon", TokenIcon(), {size, size});
+    auto& icon = Icon(t.transform(), "Icon", kit::TokenIcon(), {size, size});
     Rect(icon).Place({0, 0.5f}, {-size - 6, 0}, {size, size});
     return t;
 }
@@ -234,7 +235,7 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     auto page = kit::BuildPage(window, "Tournaments", {.back = false, .close = true, .scroll = !layout.landscape});
     auto& lobby = window.AddComponent<TournamentLobbyUI>();
     lobby.closeBtn = *page.close;
-    lobby.coinsWarningIcon = TokenIcon();
+    lobby.coinsWarningIcon = kit::TokenIcon();
     // The container shows the entry dialogs, with the same icon.
     if (auto* parent = window.transform().parent())
         if (auto* c = parent->gameObject().GetComponent<TournamentLobbyScreenUI>()) c->coinsWarningIcon = lobby.coinsWarningIcon;
@@ -478,7 +479,7 @@ void BuildSingleTournament(GameObject& window, const PlatformCanvasLayout& layou
     auto page = kit::BuildPage(window, "Tournament");
     auto& w = window.AddComponent<SingleTournamentLobbyWindow>();
     w.backBtn = *page.back;
-    w.coinsWarningIcon = TokenIcon();
+    w.coinsWarningIcon = kit::TokenIcon();
     auto& body = page.body->transform();
 
     auto& card = UiFactory::CreatePanel(body, "TournamentCard", kit::kCard, true);
@@ -523,7 +524,7 @@ void BuildLevelSelection(GameObject& window, const PlatformCanvasLayout&) {
     auto page = kit::BuildPage(window, "All tournaments");
     auto& w = window.AddComponent<LevelSelectionWindowUI>();
     w.backBtn = *page.back;
-    w.coinsWarningIcon = TokenIcon();
+    w.coinsWarningIcon = kit::TokenIcon();
     auto& body = page.body->transform();
 
     auto& top = kit::Row(body, "Balance", 60, 12);

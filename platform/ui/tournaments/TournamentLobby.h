@@ -28,9 +28,8 @@ class TournamentPasswordUI;
 // Token amounts as the player reads them: shortest form, no trailing zeros (25, 2.5).
 std::string FormatTokens(float tokens);
 
-// The shared art of the tournament screens, drawn once: a gold token, a padlock, the game's own
-// picture (used where a tournament has none).
-std::shared_ptr<engine::render::Texture> TokenIcon();
+// The shared art of the tournament screens, drawn once: a padlock, the game's own picture (used
+// where a tournament has none). The token is the kit's (platform/ui/shell/KitArt.h).
 std::shared_ptr<engine::render::Texture> PadlockIcon();
 std::shared_ptr<engine::render::Texture> GamePicture();
 
