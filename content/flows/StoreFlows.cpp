@@ -1,8 +1,138 @@
+// The token store's flows: a purchase through the store and the purchase service's own window,
+// and the same purchase with the process ending between the server's credit and the
+// confirmation.
 #include "content/flows/Flow.h"
 #include "content/flows/Flows.h"
+#include "platform/core/QuorvixPrefs.h"
+#include "platform/core/QuorvixUtils.h"
+#include "platform/net/QuorvixWebService.h"
+#include "platform/ui/shell/QuorvixUI.h"
+#include "sdk/purchases/PurchaseSandbox.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
 
 namespace content::flows {
+namespace {
 
-void RegisterStoreFlows() {}
+using platform::QuorvixPrefs;
+using platform::QuorvixUI;
+using platform::QuorvixWebService;
+
+template <class Reply>
+struct Awaited {
+    std::optional<Reply> reply;
+    std::optional<std::string> error;
+    bool done() const { return reply || error; }
+};
+
+// The balance as the server reports it.
+float ServerBalance(Flow& flow) {
+    auto* ws = QuorvixWebService::Instance();
+    if (!ws) flow.Fail("read the balance", "no web service");
+    auto state = std::make_shared<Awaited<platform::CheckCreditsResponse>>();
+    ws->GetCredits(
+        std::to_string(QuorvixPrefs::UserId()), [state](const platform::CheckCreditsResponse& r) { state->reply = r; },
+        [state](const std::string& e) { state->error = e; });
+    flow.WaitUntil("read the balance", [state] { return state->done(); });
+    if (!state->reply || !state->reply->IsSuccess() || !state->reply->data)
+        flow.Fail("read the balance", state->error.value_or(state->reply ? state->reply->message : ""));
+    return state->reply->data->credits;
+}
+
+// A session: the stored one, or a new guest account (the onboarding's first step).
+void EnsureSession(Flow& flow) {
+    if (!QuorvixPrefs::AccessToken().empty()) return;
+    auto* ws = QuorvixWebService::Instance();
+    if (!ws) flow.Fail("register a guest", "no web service");
+    auto state = std::make_shared<Awaited<platform::RegisterFirstTimeResponse>>();
+    ws->RegisterNewUser([state](const platform::RegisterFirstTimeResponse& r) { state->reply = r; },
+                        [state](const std::string& e) { state->error = e; });
+    flow.WaitUntil("register a guest", [state] { return state->done(); });
+    const auto& r = state->reply;
+    if (!r || !r->IsSuccess() || !r->data || r->data->token.empty())
+        flow.Fail("register a guest", state->error.value_or(r ? r->message : ""));
+    QuorvixPrefs::SetAccessToken(r->data->token);
+    QuorvixPrefs::SetRefreshToken(r->data->refresh);
+    QuorvixPrefs::SetUserId(r->data->userId);
+    QuorvixPrefs::SetUsername(r->data->username);
+}
+
+// The menu's PLAY, a session, the lobby, then its store with the product's pack listed; returns
+// the balance the server reported before the purchase.
+float OpenStore(Flow& flow, const std::string& product) {
+    Start(flow);
+    EnsureSession(flow);
+    const float before = ServerBalance(flow);
+    QuorvixPrefs::SetCurrentTokenBalance(before);
+    auto* ui = QuorvixUI::Instance();
+    if (!ui) flow.Fail("open the store", "no platform UI");
+    ui->ShowTournamentLobby();
+    ui->ShowStoreWindow();
+    flow.AtWindow("StoreWindow");
+    flow.WaitIdle();
+    if (!flow.Visible("Body/Viewport/Content/List/Pack" + product))
+        flow.Fail("find the pack", "the store lists no pack of " + product + " tokens");
+    return before;
+}
+
+// Taps the pack's buy button; the purchase service's window opens, and the player buys.
+void Buy(Flow& flow, const std::string& product) {
+    flow.Tap("Body/Viewport/Content/List/Pack" + product + "/Row/BuyButton");
+    const std::string buy = std::string("/") + sdk::purchases::PurchaseSandbox::kBuyPath;
+    flow.WaitUntil("open the purchase window", [&] { return flow.Visible(buy); });
+    flow.Frames(3);
+    if (flow.onWindow) flow.onWindow(sdk::purchases::PurchaseSandbox::kWindowName);
+    flow.Tap(buy);
+}
+
+sdk::purchases::PurchaseSandbox& Sandbox(Flow& flow) {
+    auto* s = dynamic_cast<sdk::purchases::PurchaseSandbox*>(&sdk::purchases::PurchaseService::Current());
+    if (!s) flow.Fail("reach the purchase service", "the purchase service is not the sandbox");
+    return *s;
+}
+
+void BuyTokens(Flow& flow) {
+    const std::string product = flow.Arg("product");
+    const float before = OpenStore(flow, product);
+    Buy(flow, product);
+    flow.AtWindow("BuyCoinsSuccessScreen");
+    const std::string text = flow.Text("Body/Viewport/Content/Description");
+    flow.Tap("Body/Viewport/Content/ContinueButton");
+    flow.AtWindow("StoreWindow");
+    const float after = ServerBalance(flow);
+    if (!Sandbox(flow).Pending().empty()) flow.Fail("confirm the purchase", "the purchase is still pending");
+    flow.Result("before", platform::QuorvixUtils::FormatGeneral(before));
+    flow.Result("after", platform::QuorvixUtils::FormatGeneral(after));
+    flow.Result("shown", "\"" + text + "\"");
+}
+
+void BuyInterrupted(Flow& flow) {
+    const std::string product = flow.Arg("product");
+    const float before = OpenStore(flow, product);
+    std::cout << "flow buy-interrupted: balance before " << platform::QuorvixUtils::FormatGeneral(before)
+              << std::endl;
+    // The server has credited the purchase when the confirmation comes: the process ends there,
+    // as a crash would, without any clean-up.
+    Sandbox(flow).beforeConfirm = [](const sdk::purchases::PurchaseEventArgs& p) {
+        std::cout << "flow buy-interrupted: credited " << p.transactionID << std::endl;
+        std::cout << "flow buy-interrupted: stopped before confirmation" << std::endl;
+        std::fflush(nullptr);
+        ::_exit(0);
+    };
+    Buy(flow, product);
+    flow.WaitUntil("be credited", [] { return false; }, 30);
+}
+
+}  // namespace
+
+void RegisterStoreFlows() {
+    RegisterFlow("buy-tokens", "product=100|500|1200", BuyTokens);
+    RegisterFlow("buy-interrupted", "product=100|500|1200", BuyInterrupted);
+}
 
 }  // namespace content::flows

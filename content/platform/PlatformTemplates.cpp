@@ -7,6 +7,7 @@
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/account/AccountWindows.h"
 #include "platform/ui/shell/PlatformCanvas.h"
+#include "platform/ui/store/InAppPurchaser.h"
 #include "platform/ui/store/StoreWindows.h"
 #include "platform/ui/tournaments/TournamentWindows.h"
 
@@ -44,6 +45,8 @@ std::shared_ptr<engine::Template> QuorvixSdkTemplate(const platform::PlatformCon
     root.AddComponent<platform::QuorvixGPS>();
     root.AddComponent<platform::QuorvixWebService>();
     root.AddComponent<platform::AdsManager>();
+    // Starts the purchase service, which delivers the purchases still waiting for confirmation.
+    root.AddComponent<platform::InAppPurchaser>();
     return t;
 }
 

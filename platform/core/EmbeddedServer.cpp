@@ -21,6 +21,9 @@ std::string EmbeddedServer::DefaultConfigJson() {
     return R"({
   "games": ["vanto"],
   "guestStartingBalance": 20,
+  "packageName": "com.vanto.game",
+  "receiptSecret": "DEVELOPMENT-KEY-purchase-sandbox-receipts-not-for-production",
+  "products": {"100": 100, "500": 500, "1200": 1200},
   "tournaments": [
     {"key": "hourly-free", "name": "Hourly Free Run", "entryFee": 0, "f2p": true,
      "start": "2026-01-01T00:00:00Z", "durationSeconds": 3000, "everySeconds": 3600,
