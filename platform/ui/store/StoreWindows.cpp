@@ -19,6 +19,7 @@ engine::GameObject& Coin(engine::Transform& parent, const std::string& name, flo
                          engine::Color color = kit::kGold, const std::string& mark = "T") {
     auto& disc = UiFactory::CreatePanel(parent, name, color, true);
     disc.sprite = UiFactory::CircleSprite();
+    disc.preserveAspect = true;  // round also where a row makes it taller
     disc.raycastTarget = false;
     auto& go = disc.gameObject();
     kit::SetWidth(go, size);
@@ -90,9 +91,7 @@ StoreItem& Entry(engine::Transform& parent, const std::string& name, EntryLook l
         Coin(row.transform(), "Icon", 64);
     auto& stack = Stack(row.transform(), "Texts");
     const char* qty = look == EntryLook::Free ? "Free tokens" : "0 tokens";
-    const char* sub = look == EntryLook::Free  ? "Watch a video or complete an offer"
-                      : best                   ? "The most tokens for your money"
-                                               : "Token pack";
+    const char* sub = look == EntryLook::Free ? "Videos and offers" : best ? "Best value per token" : "Token pack";
     item.qtyTxt = Line(stack.transform(), "Quantity", qty, 30, look == EntryLook::Free ? kit::kAccentText : kit::kGold,
                        true, 40);
     Line(stack.transform(), "Note", sub, kit::kSmallSize, kit::kMutedText, false, 26);
@@ -102,38 +101,56 @@ StoreItem& Entry(engine::Transform& parent, const std::string& name, EntryLook l
                             &caption);
     kit::SetWidth(buy.gameObject(), 148);
     kit::SetHeight(buy.gameObject(), 64);
+    if (look == EntryLook::Free)
+        if (auto* t = buy.gameObject().GetComponentInChildren<engine::ui::Text>(true)) t->fontSize = kit::kBodySize;
     item.buyBtn = buy;
     item.priceTxt = caption;
     return item;
 }
 
-void BuildStoreWindow(engine::GameObject& window, const PlatformCanvasLayout&) {
+void BuildStoreWindow(engine::GameObject& window, const PlatformCanvasLayout& layout) {
     auto page = kit::BuildPage(window, "Token store");
     auto& ui = window.AddComponent<StoreWindowUI>();
     ui.backBtn = *page.back;
     auto& body = page.body->transform();
 
-    // The balance.
-    auto& balance = kit::Card(body, "Balance");
-    kit::Label(balance.transform(), "Caption", "YOUR BALANCE");
-    auto& balanceRow = kit::Row(balance.transform(), "Row", 60, 14);
-    Coin(balanceRow.transform(), "Icon", 52);
-    auto& amount = UiFactory::CreateText(balanceRow.transform(), "Amount", "0", 44, kit::kGold, TextAnchor::MiddleLeft);
+    // The balance: a card above the packs in portrait; in landscape, where height is short, at
+    // the right of the title bar, so that the packs fill the window.
+    engine::GameObject* balanceRow = nullptr;
+    if (layout.landscape) {
+        auto& right = *page.titleBarRight;
+        auto& g = right.AddComponent<engine::ui::HorizontalLayoutGroup>();
+        g.spacing = 10;
+        g.childAlignment = TextAnchor::MiddleRight;
+        g.childControlWidth = true;
+        g.childControlHeight = true;
+        g.childForceExpandWidth = false;
+        g.childForceExpandHeight = true;
+        balanceRow = &right;
+    } else {
+        auto& balance = kit::Card(body, "Balance");
+        kit::Label(balance.transform(), "Caption", "YOUR TOKEN BALANCE");
+        balanceRow = &kit::Row(balance.transform(), "Row", 60, 14);
+    }
+    Coin(balanceRow->transform(), "Icon", layout.landscape ? 40 : 52);
+    auto& amount = UiFactory::CreateText(balanceRow->transform(), "Amount", "0", layout.landscape ? 34 : 44,
+                                         kit::kGold, TextAnchor::MiddleLeft);
     amount.fontStyle = engine::ui::FontStyle::Bold;
     auto& amountShell = amount.gameObject().AddComponent<ShellText>();
     amountShell.text = "0";
-    kit::SetFlexibleWidth(amount.gameObject());
+    if (layout.landscape)
+        kit::SetWidth(amount.gameObject(), 110);
+    else
+        kit::SetFlexibleWidth(amount.gameObject());
     ui.userTokensTxt = amountShell;
-    auto& unit = UiFactory::CreateText(balanceRow.transform(), "Unit", "tokens", kit::kBodySize, kit::kMutedText,
-                                       TextAnchor::MiddleRight);
-    kit::SetWidth(unit.gameObject(), 90);
-    auto& check = UiFactory::CreatePanel(balanceRow.transform(), "Confirmation", kit::kAccent, true);
+    auto& check = UiFactory::CreatePanel(balanceRow->transform(), "Confirmation", kit::kAccent, true);
     check.sprite = UiFactory::CircleSprite();
     kit::SetWidth(check.gameObject(), 28);
     check.gameObject().SetActive(false);
     ui.confirmationIcon = check.gameObject();
 
-    ui.messageTxt = kit::Paragraph(body, "Message", "Pick a token pack. Tokens are added to your account at once.");
+    if (!layout.landscape)
+        ui.messageTxt = kit::Paragraph(body, "Message", "Pick a token pack. Tokens are added to your account at once.");
 
     // The list: the packs, then the free-tokens entry.
     auto& list = UiFactory::CreateObject(body, "List");
@@ -156,15 +173,17 @@ void BuildStoreWindow(engine::GameObject& window, const PlatformCanvasLayout&) {
     ui.storeItemFree = Entry(templates.transform(), "StoreItemFree", EntryLook::Free);
 }
 
-void BuildSuccessScreen(engine::GameObject& window, const PlatformCanvasLayout&) {
+void BuildSuccessScreen(engine::GameObject& window, const PlatformCanvasLayout& layout) {
     auto page = kit::BuildPage(window, "Purchase complete", {.back = false, .close = false});
     auto& screen = window.AddComponent<BuyCoinsSuccessScreen>();
     auto& body = page.body->transform();
-    kit::Spacer(body, 24);
-    auto& coinRow = kit::Row(body, "CoinRow", 150);
+    // In landscape the coin is smaller, so that everything fits without scrolling.
+    const float coin = layout.landscape ? 88 : 150;
+    if (!layout.landscape) kit::Spacer(body, 24);
+    auto& coinRow = kit::Row(body, "CoinRow", coin);
     auto& left = UiFactory::CreateObject(coinRow.transform(), "Left");
     kit::SetFlexibleWidth(left);
-    Coin(coinRow.transform(), "Coin", 150);
+    Coin(coinRow.transform(), "Coin", coin);
     auto& right = UiFactory::CreateObject(coinRow.transform(), "Right");
     kit::SetFlexibleWidth(right);
     auto& amount = kit::Title(body, "Amount", "+0");
@@ -178,8 +197,10 @@ void BuildSuccessScreen(engine::GameObject& window, const PlatformCanvasLayout&)
     screen.descriptionText = kit::Paragraph(body, "Description", "", TextAnchor::UpperCenter, kit::kHeadingSize,
                                             kit::kText);
     kit::SetHeight(screen.descriptionText->gameObject(), 80);
-    kit::Paragraph(body, "Note", "Use them to enter tournaments and play for prizes.");
-    kit::Spacer(body, 12);
+    if (!layout.landscape) {
+        kit::Paragraph(body, "Note", "Use them to enter tournaments and play for prizes.");
+        kit::Spacer(body, 12);
+    }
     screen.continueBtn = kit::Button(body, "ContinueButton", "CONTINUE");
 }
 
