@@ -2,8 +2,6 @@
 // the purchase service's window to the server's credit and the confirmation, with the
 // confirmation missed, the server unreachable, the window cancelled and a product the
 // configuration no longer has.
-#include "platform/core/DeviceInfo.h"
-#include "platform/core/DeviceSource.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/store/InAppPurchaser.h"
 #include "platform/ui/store/StoreScreens.h"
@@ -28,17 +26,12 @@ class StoreTest : public platformtest::ScreenFixture {
   protected:
     void SetUp() override {
         ScreenFixture::SetUp();
-        // The package the receipts are for, as the device reports it.
-        auto device = std::make_shared<platform::StaticDeviceSource>();
-        device->packageIdentifier = "com.vanto.game";
-        previousDevice_ = platform::DeviceInfo::Source();
-        platform::DeviceInfo::SetSource(device);
+        device_->packageIdentifier = "com.vanto.game";  // the package the receipts are for
         Restart();
     }
     void TearDown() override {
         PurchaseService::Install(nullptr);
         sandbox_.reset();
-        platform::DeviceInfo::SetSource(previousDevice_);
         ScreenFixture::TearDown();
     }
 
@@ -46,7 +39,6 @@ class StoreTest : public platformtest::ScreenFixture {
     PurchaseSandbox& Restart(bool available = true) {
         sdk::purchases::SandboxOptions o;
         o.signingKey = config_.purchaseSandboxKey;
-        o.pendingFile = dir_ / "purchase-sandbox" / "pending.json";
         o.available = available;
         sandbox_ = std::make_shared<PurchaseSandbox>(o);
         PurchaseService::Install(sandbox_);
@@ -95,7 +87,6 @@ class StoreTest : public platformtest::ScreenFixture {
     }
 
     std::shared_ptr<PurchaseSandbox> sandbox_;
-    std::shared_ptr<const platform::DeviceSource> previousDevice_;
 };
 
 TEST_F(StoreTest, ThreeProductsGiveThreePacksTheLastAsBestDealThenTheFreeEntry) {
