@@ -171,7 +171,15 @@ void PurchaseSandbox::Buy() {
                                             static_cast<std::int64_t>(std::time(nullptr))},
                                            options_.signingKey);
     // Sold only once it is on disk: a crash from here on finds it at the next initialization.
-    auto list = Pending();
+    bool unreadable = false;
+    auto list = ReadPending(unreadable);
+    if (unreadable) {
+        // Kept aside for a person to look at, rather than written over.
+        const auto aside = pendingFile().string() + ".unreadable";
+        std::error_code ec;
+        std::filesystem::rename(pendingFile(), aside, ec);
+        Log::Error("Purchase sandbox: the unreadable list is kept as {}", aside);
+    }
     list.push_back(purchase);
     if (options_.signingKey.empty() || purchase.receipt.empty() || !WritePending(list)) {
         Log::Error("Purchase sandbox: the purchase of {} could not be recorded{}", product.storeSpecificId,
@@ -205,6 +213,12 @@ void PurchaseSandbox::ConfirmPendingPurchase(const PurchaseEventArgs& purchase) 
 }
 
 std::vector<PurchaseEventArgs> PurchaseSandbox::Pending() const {
+    bool unreadable = false;
+    return ReadPending(unreadable);
+}
+
+std::vector<PurchaseEventArgs> PurchaseSandbox::ReadPending(bool& unreadable) const {
+    unreadable = false;
     std::vector<PurchaseEventArgs> out;
     std::ifstream in(pendingFile(), std::ios::binary);
     if (!in) return out;
@@ -212,7 +226,8 @@ std::vector<PurchaseEventArgs> PurchaseSandbox::Pending() const {
     text << in.rdbuf();
     auto j = nlohmann::json::parse(text.str(), nullptr, false);
     if (!j.is_object() || !j.contains("pending") || !j["pending"].is_array()) {
-        Log::Error("Purchase sandbox: {} is not a list of pending purchases; left as it is", pendingFile().string());
+        Log::Error("Purchase sandbox: {} is not a list of pending purchases", pendingFile().string());
+        unreadable = true;
         return out;
     }
     for (const auto& p : j["pending"]) {

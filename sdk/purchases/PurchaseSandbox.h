@@ -75,6 +75,7 @@ class PurchaseSandbox : public PurchaseService,
     std::optional<Product> ProductById(const std::string& id) const;
     std::optional<Product> ProductByStoreId(const std::string& storeId) const;
     void Deliver(const PurchaseEventArgs& purchase);
+    std::vector<PurchaseEventArgs> ReadPending(bool& unreadable) const;
     bool WritePending(const std::vector<PurchaseEventArgs>& list) const;
 
     SandboxOptions options_;
