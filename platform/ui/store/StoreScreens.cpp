@@ -193,18 +193,25 @@ void BuyCoinsSuccessScreen::Awake() {
         });
 }
 
-// The window manager opens this window with the quantity it keeps.
+// The window manager opens this window with the quantity it keeps; a purchase credited while it
+// is open (two delivered at start-up) shows the newest.
 void BuyCoinsSuccessScreen::OnEnable() {
-    if (auto* ui = QuorvixUI::Instance()) ShowQuantity(ui->lastPurchasedTokens);
+    Update();
+}
+
+void BuyCoinsSuccessScreen::Update() {
+    if (auto* ui = QuorvixUI::Instance(); ui && ui->lastPurchasedTokens != shown_) ShowQuantity(ui->lastPurchasedTokens);
 }
 
 void BuyCoinsSuccessScreen::ShowQuantity(int tokenQuantity) {
+    shown_ = tokenQuantity;
     if (auto* t = descriptionText.get())
         t->text = std::to_string(tokenQuantity) + " Tokens have been added to your account";
     if (auto* t = amountText.get()) t->text = "+" + std::to_string(tokenQuantity);
 }
 
 void BuyCoinsSuccessScreen::ShowBuyCoinsSuccessScreen(int tokenQuantity) {
+    if (auto* ui = QuorvixUI::Instance()) ui->lastPurchasedTokens = tokenQuantity;
     ShowQuantity(tokenQuantity);
     gameObject().SetActive(true);
 }

@@ -78,9 +78,11 @@ class BuyCoinsSuccessScreen : public engine::ComponentT<BuyCoinsSuccessScreen> {
   protected:
     void Awake() override;
     void OnEnable() override;
+    void Update() override;
 
   private:
     void ShowQuantity(int tokenQuantity);
+    int shown_ = -1;
 };
 
 }  // namespace platform

@@ -104,6 +104,10 @@ TEST_F(StoreTest, ThreeProductsGiveThreePacksTheLastAsBestDealThenTheFreeEntry) 
     store->Init(5, true);
     flow().Frames(2);
     EXPECT_EQ(flow().Text("Body/Viewport/Content/Balance/Row/Amount"), "25");
+
+    flow().Tap("TitleBar/Back");
+    flow().Frames(2);
+    EXPECT_FALSE(UI().tournamentLobbyScreenUI->IsWindowActive("StoreWindow"));
 }
 
 // Without products to list (none configured, or no purchase service on the device), the store
@@ -125,9 +129,14 @@ TEST_F(StoreTest, WithoutProductsEachThreeSecondPassEndsWithOneFreeEntry) {
         flow().Seconds(3);
         EXPECT_EQ(Entries(), std::vector<std::string>{"FreeTokens"});
         EXPECT_TRUE(UI().loadingBar->IsShown());
-        // A buy tap meanwhile starts the initialization instead of a purchase.
         EXPECT_FALSE(platform::InAppPurchaser::Instance()->IsInitialized());
     }
+    // The service comes up: the next pass lists the packs, and only one free entry stays.
+    Restart(true);
+    platform::InAppPurchaser::Instance()->InitializePurchasing();
+    flow().Seconds(3.5f);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Pack100", "Pack500", "Pack1200", "FreeTokens"}));
+    EXPECT_FALSE(UI().loadingBar->IsShown());
 }
 
 TEST_F(StoreTest, PurchaseIsCreditedThenConfirmedWithTheSuccessScreen) {
