@@ -190,21 +190,26 @@ TEST_F(StoreTest, PurchaseWhileTheServerIsDownStaysPendingUntilCredited) {
     auto* manager = platform::QuorvixManager::Instance();
     const std::string server = manager->customDeployment;
     manager->customDeployment = "http://127.0.0.1:1";
-    BuyInWindow("Pack100");
-    // The transport's own popup comes first; then the store's.
-    std::string message;
-    for (int i = 0; i < 3 && message != kError; ++i) message = flow().DismissPopup();
-    EXPECT_EQ(message, kError);
-    EXPECT_EQ(sandbox_->Pending().size(), 1u);
+    for (const char* pack : {"Pack100", "Pack500"}) {
+        BuyInWindow(pack);
+        // The transport's own popup comes first; then the store's.
+        std::string message;
+        for (int i = 0; i < 3 && message != kError; ++i) message = flow().DismissPopup();
+        EXPECT_EQ(message, kError);
+    }
+    EXPECT_EQ(sandbox_->Pending().size(), 2u);
     manager->customDeployment = server;
     EXPECT_FLOAT_EQ(ServerBalance(), 20);
 
+    // Both come again at the next initialization; the success screen ends on the newest.
     Restart();
     platform::InAppPurchaser::Instance()->InitializePurchasing();
     flow().AtWindow("BuyCoinsSuccessScreen");
+    flow().WaitUntil("confirm both", [&] { return sandbox_->Pending().empty(); });
     flow().Frames(3);
-    EXPECT_TRUE(sandbox_->Pending().empty());
-    EXPECT_FLOAT_EQ(ServerBalance(), 120);
+    EXPECT_EQ(flow().Text("Body/Viewport/Content/Description"), "500 Tokens have been added to your account");
+    EXPECT_FLOAT_EQ(ServerBalance(), 620);
+    EXPECT_FLOAT_EQ(QuorvixPrefs::CurrentTokenBalance(), 620);
 }
 
 TEST_F(StoreTest, ProductOfNoConfiguredPackIsLeftPendingAndNotCredited) {
