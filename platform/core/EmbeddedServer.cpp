@@ -21,6 +21,7 @@ std::string EmbeddedServer::DefaultConfigJson() {
     return R"({
   "games": ["vanto"],
   "guestStartingBalance": 20,
+  "postbackSecret": "DEVELOPMENT-KEY-mediation-postback-7f3a91c2",
   "packageName": "com.vanto.game",
   "receiptSecret": "DEVELOPMENT-KEY-purchase-sandbox-receipts-not-for-production",
   "products": {"100": 100, "500": 500, "1200": 1200},
@@ -85,6 +86,12 @@ bool UseEmbeddedServerIfNeeded(PlatformConfig& config, std::unique_ptr<EmbeddedS
     server = EmbeddedServer::Start(options, error);
     if (!server) return false;
     config.customDeployment = server->BaseUrl();
+    // The mediation sandbox signs reward postbacks for the server it runs beside.
+    if (config.mediationPostbackKey.empty() && options.configPath.empty() && options.configJson.empty())
+        config.mediationPostbackKey = EmbeddedServer::kDevelopmentPostbackKey;
+    // The same for the purchase sandbox's receipts.
+    if (config.purchaseSandboxKey.empty() && options.configPath.empty() && options.configJson.empty())
+        config.purchaseSandboxKey = EmbeddedServer::kDevelopmentReceiptKey;
     return true;
 }
 

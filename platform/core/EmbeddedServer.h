@@ -19,7 +19,7 @@ struct EmbeddedServerOptions {
     // Database and pictures live here; default: <user data folder>/embedded-server.
     std::string dataDir;
     // The server's JSON configuration; "" uses DefaultConfigJson() (a free and a paid tournament,
-    // no purchase, sign-in or postback secrets, so those features are refused).
+    // the token packs, and the development keys of the purchase and mediation sandboxes).
     std::string configPath;
     std::string configJson;
     int accessTokenSeconds = 3600;
@@ -39,6 +39,10 @@ class EmbeddedServer {
     void Stop();
 
     static std::string DefaultConfigJson();
+    // The development key of the default configuration's reward postbacks (postbackSecret).
+    static constexpr const char* kDevelopmentPostbackKey = "DEVELOPMENT-KEY-mediation-postback-7f3a91c2";
+    // The development key of the default configuration's purchase receipts (receiptSecret).
+    static constexpr const char* kDevelopmentReceiptKey = "DEVELOPMENT-KEY-purchase-sandbox-receipts-not-for-production";
 
   private:
     EmbeddedServer() = default;

@@ -17,8 +17,9 @@
 //     "iosIntercomAppId": "", "iosIntercomAppKey": "",
 //     "mediationIdIOS": "", "mediationIdAndroid": "", "attributionID": "", "pushNotificationKey": "",
 //     "adServerBaseUrl": "",               // "" uses the game API server's base URL followed by "/"
+//     "mediationPostbackKey": "",          // the server's postbackSecret (the mediation sandbox signs with it)
 //     "iap": [{"localId": "100", "appleIAP": "100", "googleIAP": "100"}, ...],
-//     "purchaseSandboxKey": "DEVELOPMENT-KEY-..."  // the desktop purchase service's receipt key
+//     "purchaseSandboxKey": ""             // the server's receiptSecret (the purchase sandbox signs with it)
 //   }
 //
 // Keys and ids of the outside SDKs have no built-in values: a build that uses a real SDK sets them.
@@ -51,10 +52,14 @@ struct PlatformConfig {
     std::string mediationIdIOS, mediationIdAndroid, attributionID, pushNotificationKey;
     std::string adServerBaseUrl;
     std::vector<IAPItem> iap = {{"100", "100", "100"}, {"500", "500", "500"}, {"1200", "1200", "1200"}};
-    // The key the desktop purchase service signs its receipts with: the game server's
-    // receiptSecret. The default is the marked development key of the embedded server, which a
-    // production server refuses; a build against a real server sets that server's key.
-    std::string purchaseSandboxKey = "DEVELOPMENT-KEY-purchase-sandbox-receipts-not-for-production";
+    // ---- ad mediation ----
+    // The key the mediation service signs its reward postbacks with (the game server's
+    // postbackSecret). "" with the embedded server: the embedded server's development key.
+    std::string mediationPostbackKey;
+    // ---- purchases ----
+    // The key the desktop purchase service signs its receipts with (the game server's
+    // receiptSecret). "" with the embedded server: the embedded server's development key.
+    std::string purchaseSandboxKey;
 
     // No server configured: the client starts the embedded game API and uses it as Custom.
     bool NeedsEmbeddedServer() const { return deployment == Deployment::Custom && customDeployment.empty(); }

@@ -6,5 +6,7 @@ namespace platform {
 
 // The token store and the success screen after a purchase.
 void RegisterStoreWindows(WindowBuilders& builders);
+// The free-tokens panel (FreeTokensWindows.cpp).
+void RegisterFreeTokensWindows(WindowBuilders& builders);
 
 }  // namespace platform
