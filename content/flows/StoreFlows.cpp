@@ -44,34 +44,14 @@ float ServerBalance(Flow& flow) {
     return state->reply->data->credits;
 }
 
-// A session: the stored one, or a new guest account (the onboarding's first step).
-void EnsureSession(Flow& flow) {
-    if (!QuorvixPrefs::AccessToken().empty()) return;
-    auto* ws = QuorvixWebService::Instance();
-    if (!ws) flow.Fail("register a guest", "no web service");
-    auto state = std::make_shared<Awaited<platform::RegisterFirstTimeResponse>>();
-    ws->RegisterNewUser([state](const platform::RegisterFirstTimeResponse& r) { state->reply = r; },
-                        [state](const std::string& e) { state->error = e; });
-    flow.WaitUntil("register a guest", [state] { return state->done(); });
-    const auto& r = state->reply;
-    if (!r || !r->IsSuccess() || !r->data || r->data->token.empty())
-        flow.Fail("register a guest", state->error.value_or(r ? r->message : ""));
-    QuorvixPrefs::SetAccessToken(r->data->token);
-    QuorvixPrefs::SetRefreshToken(r->data->refresh);
-    QuorvixPrefs::SetUserId(r->data->userId);
-    QuorvixPrefs::SetUsername(r->data->username);
-}
-
-// The menu's PLAY, a session, the lobby, then its store with the product's pack listed; returns
-// the balance the server reported before the purchase.
+// A new guest in the lobby, then its store with the product's pack listed; returns the balance
+// the server reported before the purchase.
 float OpenStore(Flow& flow, const std::string& product) {
-    Start(flow);
-    EnsureSession(flow);
+    CreateGuest(flow);
     const float before = ServerBalance(flow);
     QuorvixPrefs::SetCurrentTokenBalance(before);
     auto* ui = QuorvixUI::Instance();
     if (!ui) flow.Fail("open the store", "no platform UI");
-    ui->ShowTournamentLobby();
     ui->ShowStoreWindow();
     flow.AtWindow("StoreWindow");
     flow.WaitIdle();

@@ -2,6 +2,7 @@
 // the purchase service's window to the server's credit and the confirmation, with the
 // confirmation missed, the server unreachable, the window cancelled and a product the
 // configuration no longer has.
+#include "content/flows/Flows.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/store/InAppPurchaser.h"
 #include "platform/ui/store/StoreScreens.h"
@@ -45,20 +46,10 @@ class StoreTest : public platformtest::ScreenFixture {
         return *sandbox_;
     }
 
-    // The platform with a guest session, then the store over the lobby.
+    // A new guest in the lobby, then the store over it.
     void OpenStore() {
-        Open();
-        auto* ws = platform::QuorvixWebService::Instance();
-        ASSERT_NE(ws, nullptr);
-        std::optional<platform::RegisterFirstTimeResponse> guest;
-        ws->RegisterNewUser([&](const platform::RegisterFirstTimeResponse& r) { guest = r; }, nullptr);
-        flow().WaitUntil("register a guest", [&] { return guest.has_value(); });
-        ASSERT_TRUE(guest->IsSuccess() && guest->data);
-        QuorvixPrefs::SetAccessToken(guest->data->token);
-        QuorvixPrefs::SetRefreshToken(guest->data->refresh);
-        QuorvixPrefs::SetUserId(guest->data->userId);
+        content::flows::CreateGuest(flow());
         QuorvixPrefs::SetCurrentTokenBalance(20);
-        UI().ShowTournamentLobby();
         UI().ShowStoreWindow();
         flow().AtWindow("StoreWindow");
     }
