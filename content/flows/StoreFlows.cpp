@@ -44,10 +44,15 @@ float ServerBalance(Flow& flow) {
     return state->reply->data->credits;
 }
 
-// A new guest in the lobby, then its store with the product's pack listed; returns the balance
-// the server reported before the purchase.
+// The lobby (of a new guest on a fresh data folder, else of the stored session), then its store
+// with the product's pack listed; returns the balance the server reported before the purchase.
 float OpenStore(Flow& flow, const std::string& product) {
-    CreateGuest(flow);
+    if (QuorvixPrefs::AccessToken().empty()) {
+        CreateGuest(flow);
+    } else {
+        Start(flow);
+        flow.AtWindow("TournamentLobbyWindow");
+    }
     const float before = ServerBalance(flow);
     QuorvixPrefs::SetCurrentTokenBalance(before);
     auto* ui = QuorvixUI::Instance();
