@@ -96,6 +96,12 @@ TEST_F(StoreTest, ThreeProductsGiveThreePacksTheLastAsBestDealThenTheFreeEntry) 
     flow().Frames(2);
     EXPECT_EQ(flow().Text("Body/Viewport/Content/Balance/Row/Amount"), "25");
 
+    // The free entry leads to free tokens (a rewarded video is ready: the free-tokens panel).
+    flow().Tap(std::string(kList) + "/FreeTokens/Row/BuyButton");
+    flow().AtWindow("FreeTokensPanel", 10);
+    UI().freeTokensUI->SetActive(false);
+    flow().AtWindow("StoreWindow");
+
     flow().Tap("TitleBar/Back");
     flow().Frames(2);
     EXPECT_FALSE(UI().tournamentLobbyScreenUI->IsWindowActive("StoreWindow"));
