@@ -3,10 +3,12 @@
 // confirmation.
 #include "content/flows/Flow.h"
 #include "content/flows/Flows.h"
+#include "content/flows/LobbySteps.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
+#include "platform/ui/tournaments/TournamentLobby.h"
 #include "sdk/purchases/PurchaseSandbox.h"
 
 #include <unistd.h>
@@ -20,8 +22,15 @@ namespace content::flows {
 namespace {
 
 using platform::QuorvixPrefs;
-using platform::QuorvixUI;
 using platform::QuorvixWebService;
+
+// A path for the driver from the scene's root to the object.
+std::string DriverPath(const engine::GameObject& go) {
+    std::string path = go.name;
+    for (const engine::Transform* t = go.transform().parent(); t; t = t->parent())
+        path = t->gameObject().name + "/" + path;
+    return "/" + path;
+}
 
 template <class Reply>
 struct Awaited {
@@ -45,23 +54,26 @@ float ServerBalance(Flow& flow) {
 }
 
 // The lobby (of a new guest on a fresh data folder, else of the stored session), then its store
-// with the product's pack listed; returns the balance the server reported before the purchase.
+// through the lobby's balance button, with the product's pack listed; returns the balance the
+// server reported before the purchase (which the store shows).
 float OpenStore(Flow& flow, const std::string& product) {
-    if (QuorvixPrefs::AccessToken().empty()) {
-        CreateGuest(flow);
-    } else {
+    if (QuorvixPrefs::AccessToken().empty())
+        OpenLobbyAsNewGuest(flow);
+    else
         Start(flow);
-        flow.AtWindow("TournamentLobbyWindow");
-    }
+    WaitForLobbyCards(flow);
     const float before = ServerBalance(flow);
-    QuorvixPrefs::SetCurrentTokenBalance(before);
-    auto* ui = QuorvixUI::Instance();
-    if (!ui) flow.Fail("open the store", "no platform UI");
-    ui->ShowStoreWindow();
+    auto* lobby = engine::FindObjectOfType<platform::TournamentLobbyUI>();
+    if (!lobby || !lobby->storeBtn.get()) flow.Fail("open the store", "the lobby has no store button");
+    flow.Tap(DriverPath(lobby->storeBtn->gameObject()));
     flow.AtWindow("StoreWindow");
     flow.WaitIdle();
     if (!flow.Visible("Body/Viewport/Content/List/Pack" + product))
         flow.Fail("find the pack", "the store lists no pack of " + product + " tokens");
+    const std::string shown = flow.Text("Body/Viewport/Content/Balance/Row/Amount");
+    if (shown != platform::QuorvixUtils::FormatGeneral(before))
+        flow.Fail("read the store's balance", "the store shows " + shown + ", the server " +
+                                                   platform::QuorvixUtils::FormatGeneral(before));
     return before;
 }
 
@@ -91,6 +103,11 @@ void BuyTokens(Flow& flow) {
     flow.AtWindow("StoreWindow");
     const float after = ServerBalance(flow);
     if (!Sandbox(flow).Pending().empty()) flow.Fail("confirm the purchase", "the purchase is still pending");
+    // Back in the lobby, its balance is the new one.
+    flow.Tap("TitleBar/Back");
+    flow.AtWindow("TournamentLobbyWindow");
+    if (LobbyBalance(flow) != platform::QuorvixUtils::FormatGeneral(after))
+        flow.Fail("read the lobby's balance", "the lobby shows " + LobbyBalance(flow));
     flow.Result("before", platform::QuorvixUtils::FormatGeneral(before));
     flow.Result("after", platform::QuorvixUtils::FormatGeneral(after));
     flow.Result("shown", "\"" + text + "\"");

@@ -3,9 +3,11 @@
 // confirmation missed, the server unreachable, the window cancelled and a product the
 // configuration no longer has.
 #include "content/flows/Flows.h"
+#include "content/flows/LobbySteps.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/store/InAppPurchaser.h"
 #include "platform/ui/store/StoreScreens.h"
+#include "platform/ui/tournaments/TournamentLobby.h"
 #include "sdk/purchases/PurchaseSandbox.h"
 #include "tests/platform/ui/ScreenFixture.h"
 
@@ -46,11 +48,16 @@ class StoreTest : public platformtest::ScreenFixture {
         return *sandbox_;
     }
 
-    // A new guest in the lobby, then the store over it.
+    // A new guest in the lobby, then the store through the lobby's balance button.
     void OpenStore() {
-        content::flows::CreateGuest(flow());
-        QuorvixPrefs::SetCurrentTokenBalance(20);
-        UI().ShowStoreWindow();
+        content::flows::OpenLobbyAsNewGuest(flow());
+        content::flows::WaitForLobbyCards(flow());
+        auto* lobby = engine::FindObjectOfType<platform::TournamentLobbyUI>();
+        ASSERT_TRUE(lobby && lobby->storeBtn.get());
+        std::string path = lobby->storeBtn->gameObject().name;
+        for (auto* t = lobby->storeBtn->gameObject().transform().parent(); t; t = t->parent())
+            path = t->gameObject().name + "/" + path;
+        flow().Tap("/" + path);
         flow().AtWindow("StoreWindow");
     }
 
