@@ -8,6 +8,7 @@
 #include "platform/core/QuorvixUtils.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
+#include "platform/ui/store/StoreScreens.h"
 #include "platform/ui/tournaments/TournamentLobby.h"
 #include "sdk/purchases/PurchaseSandbox.h"
 
@@ -70,7 +71,8 @@ float OpenStore(Flow& flow, const std::string& product) {
     flow.WaitIdle();
     if (!flow.Visible("Body/Viewport/Content/List/Pack" + product))
         flow.Fail("find the pack", "the store lists no pack of " + product + " tokens");
-    const std::string shown = flow.Text("Body/Viewport/Content/Balance/Row/Amount");
+    auto* store = engine::FindObjectOfType<platform::StoreWindowUI>();
+    const std::string shown = store && store->userTokensTxt.get() ? store->userTokensTxt->text : "";
     if (shown != platform::QuorvixUtils::FormatGeneral(before))
         flow.Fail("read the store's balance", "the store shows " + shown + ", the server " +
                                                    platform::QuorvixUtils::FormatGeneral(before));

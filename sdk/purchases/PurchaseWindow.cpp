@@ -111,7 +111,7 @@ void OpenPurchaseWindow(engine::GameObject& root, const Product& product, const 
     auto& icon = UiFactory::CreatePanel(sheet.transform(), "Icon", kIcon, true);
     icon.raycastTarget = false;
     Rect(icon.gameObject()).Place({0, 1}, {24, -92}, {80, 80});
-    auto& glyph = UiFactory::CreateText(icon.transform(), "Glyph", "T", 40, Color::Hex(0x7A4B00),
+    auto& glyph = UiFactory::CreateText(icon.transform(), "Glyph", "Q", 40, Color::Hex(0x7A4B00),
                                         TextAnchor::MiddleCenter);
     glyph.fontStyle = engine::ui::FontStyle::Bold;
     glyph.raycastTarget = false;

@@ -14,18 +14,26 @@ namespace {
 using engine::ui::TextAnchor;
 using engine::ui::UiFactory;
 
-// A round token: a gold disc with its mark, `size` across.
-engine::GameObject& Coin(engine::Transform& parent, const std::string& name, float size,
-                         engine::Color color = kit::kGold, const std::string& mark = "T") {
-    auto& disc = UiFactory::CreatePanel(parent, name, color, true);
+// A round token as the lobby draws it: a dark-gold rim, a gold face and the platform's "Q" mark;
+// `size` across. The free entry's mark is the same coin in the accent colour with a "+".
+engine::GameObject& Coin(engine::Transform& parent, const std::string& name, float size, bool free = false) {
+    constexpr engine::Color kGoldDark{0.80f, 0.55f, 0.10f, 1};
+    const engine::Color rim = free ? engine::Color::Hex(0x148A80) : kGoldDark;
+    auto& disc = UiFactory::CreatePanel(parent, name, rim, true);
     disc.sprite = UiFactory::CircleSprite();
     disc.preserveAspect = true;  // round also where a row makes it taller
     disc.raycastTarget = false;
     auto& go = disc.gameObject();
     kit::SetWidth(go, size);
     kit::SetHeight(go, size);
-    auto& t = UiFactory::CreateText(go.transform(), "Mark", mark, size * 0.5f, kit::kBackground,
-                                    TextAnchor::MiddleCenter);
+    auto& face = UiFactory::CreatePanel(go.transform(), "Face", free ? kit::kAccent : kit::kGold, true);
+    face.sprite = UiFactory::CircleSprite();
+    face.preserveAspect = true;
+    face.raycastTarget = false;
+    const float inset = size * 0.08f;
+    kit::Rect(face.gameObject()).Stretch(inset, inset, inset, inset);
+    auto& t = UiFactory::CreateText(go.transform(), "Mark", free ? "+" : "Q", size * 0.46f,
+                                    free ? kit::kBackground : kGoldDark, TextAnchor::MiddleCenter);
     t.fontStyle = engine::ui::FontStyle::Bold;
     t.raycastTarget = false;
     kit::Rect(t.gameObject()).Stretch();
@@ -86,7 +94,7 @@ StoreItem& Entry(engine::Transform& parent, const std::string& name, EntryLook l
     auto& item = card.AddComponent<StoreItem>();
     auto& row = kit::Row(card.transform(), "Row", 76, 16);
     if (look == EntryLook::Free)
-        Coin(row.transform(), "Icon", 64, kit::kAccent, "+");
+        Coin(row.transform(), "Icon", 64, true);
     else
         Coin(row.transform(), "Icon", 64);
     auto& stack = Stack(row.transform(), "Texts");
