@@ -79,15 +79,15 @@ void StoreWindowUI::OnEnable() {
     }
     if (auto* l = listBox.get()) l->ClearList();
     if (auto* ui = QuorvixUI::Instance()) ui->ShowLoadingBar();
-    if (filling_.valid()) StopTask(filling_);
-    filling_ = StartTask(FillList());
+    waiting_ = true;
+    StartTask(FillList());
 }
 
 void StoreWindowUI::OnDisable() {
-    // Leaving while the list waits for the purchase service: the wait ends with the window.
-    if (filling_.valid()) {
-        StopTask(filling_);
-        filling_ = {};
+    // Leaving while the list waits for the purchase service: the task stops with the window, and
+    // its loading bar goes with it.
+    if (waiting_) {
+        waiting_ = false;
         if (auto* ui = QuorvixUI::Instance()) ui->HideLoadingBar();
     }
 }
@@ -159,8 +159,8 @@ engine::Task StoreWindowUI::FillList() {
                 l->AddItem(go);
             }
             if (auto* ui = QuorvixUI::Instance()) ui->HideLoadingBar();
+            waiting_ = false;
             AddFreeEntry();
-            filling_ = {};
             co_return;
         }
         if (auto* ui = QuorvixUI::Instance()) ui->ShowLoadingBar();

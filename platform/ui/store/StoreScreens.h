@@ -60,7 +60,7 @@ class StoreWindowUI : public engine::ComponentT<StoreWindowUI> {
   private:
     engine::Task FillList();
     void AddFreeEntry();
-    engine::TaskHandle filling_;
+    bool waiting_ = false;  // the list's loading bar is shown
     float openedWith_ = 0;  // the balance the lobby last opened the store with
 };
 

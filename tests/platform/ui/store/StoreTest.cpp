@@ -134,6 +134,12 @@ TEST_F(StoreTest, WithoutProductsEachThreeSecondPassEndsWithOneFreeEntry) {
         EXPECT_EQ(Entries(), std::vector<std::string>{"FreeTokens"});
         EXPECT_TRUE(UI().loadingBar->IsShown());
         EXPECT_FALSE(platform::InAppPurchaser::Instance()->IsInitialized());
+        // Closed while it waits, the store takes its loading bar with it.
+        UI().BackFromStoreWindow();
+        flow().Frames(2);
+        EXPECT_FALSE(UI().loadingBar->IsShown());
+        UI().ShowStoreWindow();
+        flow().AtWindow("StoreWindow");
     }
     // The service comes up: the next pass lists the packs, and only one free entry stays.
     Restart(true);
