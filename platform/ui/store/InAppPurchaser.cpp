@@ -114,20 +114,45 @@ iap::ProcessingResult InAppPurchaser::ProcessPurchase(const iap::PurchaseEventAr
                      args.transactionID, args.purchasedProduct.id);
         return iap::ProcessingResult::Pending;
     }
+    // One credit at a time, in delivery order: each reply carries the balance after its credit,
+    // so replies of credits sent together could arrive in the other order and show an old one.
+    for (const auto& queued : credits_)
+        if (queued.args.transactionID == args.transactionID) {
+            Log::Info("Purchase {} is already being credited", args.transactionID);
+            return iap::ProcessingResult::Pending;
+        }
+    credits_.push_back({args, storeProductId, tokenQuantity});
+    SendNextCredit();
+    return iap::ProcessingResult::Pending;
+}
+
+void InAppPurchaser::SendNextCredit() {
+    auto* facade = Quorvix::Instance();
+    if (crediting_ || credits_.empty() || !facade) return;
+    crediting_ = true;
+    const Credit credit = credits_.front();
     std::weak_ptr<iap::StoreController> controller = m_StoreController;
+    engine::Ref<InAppPurchaser> self(this);
     facade->SaveTokens(
-        args.transactionID, args.receipt, storeProductId, tokenQuantity,
-        [controller, args, tokenQuantity] {
+        credit.args.transactionID, credit.args.receipt, credit.storeProductId, credit.tokens,
+        [self, controller, credit] {
             Log::Info("Tokens saved successfully.");
-            if (auto* ui = QuorvixUI::Instance()) ui->ShowBuyCoinsSuccessScreen(tokenQuantity);
-            if (auto c = controller.lock()) c->ConfirmPendingPurchase(args);
+            if (auto* ui = QuorvixUI::Instance()) ui->ShowBuyCoinsSuccessScreen(credit.tokens);
+            if (auto c = controller.lock()) c->ConfirmPendingPurchase(credit.args);
+            if (auto* s = self.get()) s->CreditDone();
         },
-        [transaction = args.transactionID](const std::string& why) {
+        [self, transaction = credit.args.transactionID](const std::string& why) {
             // Not confirmed: nothing is charged, and the service delivers it again later.
             Log::Warning("Purchase {} not credited ({}); left pending", transaction, why);
             ShowPurchaseError();
+            if (auto* s = self.get()) s->CreditDone();
         });
-    return iap::ProcessingResult::Pending;
+}
+
+void InAppPurchaser::CreditDone() {
+    crediting_ = false;
+    if (!credits_.empty()) credits_.pop_front();
+    SendNextCredit();
 }
 
 void InAppPurchaser::OnPurchaseFailed(const iap::Product& product, iap::PurchaseFailureReason reason) {

@@ -8,6 +8,7 @@
 #include "engine/core/Object.h"
 #include "sdk/purchases/Purchases.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,17 @@ class InAppPurchaser : public engine::ComponentT<InAppPurchaser> {
     static inline std::weak_ptr<sdk::purchases::ExtensionProvider> m_StoreExtensionProvider;
     static inline engine::Ref<InAppPurchaser> s_instance;
     static std::shared_ptr<Listener> SharedListener();
+
+    // The purchases waiting for the server's credit, the first one sent.
+    struct Credit {
+        sdk::purchases::PurchaseEventArgs args;
+        std::string storeProductId;
+        int tokens = 0;
+    };
+    void SendNextCredit();
+    void CreditDone();
+    std::deque<Credit> credits_;
+    bool crediting_ = false;
 };
 
 }  // namespace platform
