@@ -145,7 +145,7 @@ void BuildStoreWindow(engine::GameObject& window, const PlatformCanvasLayout& la
                                          kit::kGold, TextAnchor::MiddleLeft);
     amount.fontStyle = engine::ui::FontStyle::Bold;
     auto& amountShell = amount.gameObject().AddComponent<ShellText>();
-    amountShell.text = "0";
+    amountShell.text = amount.text();
     if (layout.landscape)
         kit::SetWidth(amount.gameObject(), 110);
     else
