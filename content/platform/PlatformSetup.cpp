@@ -2,6 +2,7 @@
 
 #include "content/platform/PlatformTemplates.h"
 #include "engine/device/DeviceIdentity.h"
+#include "platform/net/QuorvixWebService.h"
 #include "sdk/purchases/PurchaseSandbox.h"
 
 namespace content {
@@ -24,6 +25,7 @@ void UsePlatform(const platform::PlatformConfig& config) {
 void UseNoPlatform() {
     Sdk().reset();
     sdk::purchases::PurchaseService::Install(nullptr);
+    platform::QuorvixWebService::fbHelperFactory = nullptr;
 }
 
 std::shared_ptr<engine::Template> PlatformSdk() {

@@ -8,6 +8,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
 
+#include <algorithm>
+
 namespace sdk::purchases {
 namespace {
 
@@ -85,9 +87,15 @@ engine::GameObject& CreateSandboxRoot(const char* name) {
 void OpenPurchaseWindow(engine::GameObject& root, const Product& product, const std::string& packageName,
                         std::function<void()> onBuy, std::function<void()> onCancel) {
     ClosePurchaseWindow(root);
-    if (auto* canvas = root.GetComponent<engine::ui::Canvas>())
+    // The sheet is at most 516 units wide and leaves 12 at each side of a narrow screen.
+    float width = 516;
+    if (auto* canvas = root.GetComponent<engine::ui::Canvas>()) {
         canvas->referenceResolution =
             engine::Screen::isLandscape() ? engine::Vector2{960, 540} : engine::Vector2{540, 960};
+        const int w = engine::Screen::width(), h = engine::Screen::height();
+        if (w > 0 && h > 0) width = std::min(width, w / canvas->ScaleFor(w, h) - 24);
+    }
+    const float inner = width - 48;
 
     // The backdrop takes every tap that misses the sheet: the app behind waits for the answer.
     auto& dim = UiFactory::CreatePanel(root.transform(), "Backdrop", Color(0, 0, 0, 0.6f), false);
@@ -95,7 +103,7 @@ void OpenPurchaseWindow(engine::GameObject& root, const Product& product, const 
 
     auto& sheetImg = UiFactory::CreatePanel(root.transform(), "Sheet", kSheet, true);
     auto& sheet = sheetImg.gameObject();
-    Rect(sheet).Place({0.5f, 0}, {0, 12}, {516, 420});
+    Rect(sheet).Place({0.5f, 0}, {0, 12}, {width, 420});
 
     TextAt(sheet, "Store", "Sandbox Store", 22, kInk, TextAnchor::MiddleLeft, true, {0, 1}, {24, -18}, {300, 36});
     auto& badge = UiFactory::CreatePanel(sheet.transform(), "Badge", kBadge, true);
@@ -117,19 +125,20 @@ void OpenPurchaseWindow(engine::GameObject& root, const Product& product, const 
     glyph.raycastTarget = false;
     Rect(glyph.gameObject()).Stretch();
     TextAt(sheet, "Title", product.title.empty() ? product.storeSpecificId : product.title, 26, kInk,
-           TextAnchor::MiddleLeft, true, {0, 1}, {124, -96}, {250, 40});
+           TextAnchor::MiddleLeft, true, {0, 1}, {124, -96}, {inner - 100 - 140, 40});
     TextAt(sheet, "Kind", "In-app purchase", 19, kMuted, TextAnchor::MiddleLeft, false, {0, 1}, {124, -136},
-           {250, 32});
+           {inner - 100 - 140, 32});
     TextAt(sheet, "Price", product.localizedPriceString, 28, kInk, TextAnchor::MiddleRight, true, {1, 1},
            {-24, -108}, {130, 44});
     Line(sheet, -196);
 
     TextAt(sheet, "Note",
            "A test purchase for " + packageName + ": nothing is charged. The app receives a signed receipt.",
-           18, kMuted, TextAnchor::UpperLeft, false, {0, 1}, {24, -214}, {468, 60});
+           18, kMuted, TextAnchor::UpperLeft, false, {0, 1}, {24, -214}, {inner, 60});
 
-    ButtonAt(sheet, "Cancel", "Cancel", Color::clear(), kBuy, {0, 0}, {24, 28}, {200, 68}, std::move(onCancel));
-    ButtonAt(sheet, "Buy", "Buy", kBuy, Color::white(), {1, 0}, {-24, 28}, {240, 68}, std::move(onBuy));
+    ButtonAt(sheet, "Cancel", "Cancel", Color::clear(), kBuy, {0, 0}, {24, 28}, {inner * 0.42f, 68},
+             std::move(onCancel));
+    ButtonAt(sheet, "Buy", "Buy", kBuy, Color::white(), {1, 0}, {-24, 28}, {inner * 0.52f, 68}, std::move(onBuy));
 }
 
 void ClosePurchaseWindow(engine::GameObject& root) {

@@ -92,22 +92,19 @@ StoreItem& Entry(engine::Transform& parent, const std::string& name, EntryLook l
         kit::SetFlexibleWidth(fill);
     }
     auto& item = card.AddComponent<StoreItem>();
-    auto& row = kit::Row(card.transform(), "Row", 76, 16);
-    if (look == EntryLook::Free)
-        Coin(row.transform(), "Icon", 64, true);
-    else
-        Coin(row.transform(), "Icon", 64);
+    auto& row = kit::Row(card.transform(), "Row", 72, 12);
+    Coin(row.transform(), "Icon", 56, look == EntryLook::Free);
     auto& stack = Stack(row.transform(), "Texts");
     const char* qty = look == EntryLook::Free ? "Free tokens" : "0 tokens";
-    const char* sub = look == EntryLook::Free ? "Videos and offers" : best ? "Best value per token" : "Token pack";
-    item.qtyTxt = Line(stack.transform(), "Quantity", qty, 30, look == EntryLook::Free ? kit::kAccentText : kit::kGold,
-                       true, 40);
+    const char* sub = look == EntryLook::Free ? "Videos, offers" : best ? "Best value" : "Token pack";
+    item.qtyTxt = Line(stack.transform(), "Quantity", qty, 26, look == EntryLook::Free ? kit::kAccentText : kit::kGold,
+                       true, 36);
     Line(stack.transform(), "Note", sub, kit::kSmallSize, kit::kMutedText, false, 26);
     engine::Ref<ShellText> caption;
-    auto& buy = kit::Button(row.transform(), "BuyButton", look == EntryLook::Free ? "GET FREE" : "$0.00",
+    auto& buy = kit::Button(row.transform(), "BuyButton", look == EntryLook::Free ? "FREE" : "$0.00",
                             look == EntryLook::Free ? kit::ButtonStyle::Secondary : kit::ButtonStyle::Primary,
                             &caption);
-    kit::SetWidth(buy.gameObject(), 148);
+    kit::SetWidth(buy.gameObject(), 124);
     kit::SetHeight(buy.gameObject(), 64);
     if (look == EntryLook::Free)
         if (auto* t = buy.gameObject().GetComponentInChildren<engine::ui::Text>(true)) t->fontSize = kit::kBodySize;
