@@ -67,9 +67,15 @@ void GameApiServer::Impl::AddTokenRoutes() {
             Refuse("The token amount does not match the product.");
         Database::Transaction tx(*db);
         {
-            auto s = tx.Prepare("SELECT 1 FROM purchases WHERE transaction_id=?");
+            // The purchase service delivers a purchase again until the client confirms it, so
+            // the same player sending the same transaction again hears that it is credited (and
+            // nothing is added); anyone else is refused.
+            auto s = tx.Prepare("SELECT user_id FROM purchases WHERE transaction_id=?");
             s.Bind(1, transaction);
-            if (s.Step()) Refuse("This transaction has already been processed.");
+            if (s.Step()) {
+                if (s.Int(0) != c.userId) Refuse("This transaction has already been processed.");
+                return json{{"message", "Tokens already added"}, {"data", TokenText(BalanceOf(tx, c.userId))}};
+            }
         }
         tx.Prepare(
               "INSERT INTO purchases(transaction_id, user_id, product_id, tokens, created_at) "

@@ -129,12 +129,18 @@ int PlatformRun::Attach(Runtime& rt) {
     return 0;
 }
 
-// A tap on the menu's play button, through the UI's real hit test.
-bool PressPlay() {
+// A tap on the menu's play button, through the UI's real hit test. The platform may cover the
+// menu a moment at start-up (its loading bar while a purchase still waiting from the last run
+// is credited): the tap is tried again each frame for up to `patience` frames. Returns the
+// frames it ran, or -1 when the button could not be tapped.
+int PressPlay(Runtime& rt, int patience) {
     ui::UiTestDriver driver;
-    if (driver.Click("MenuCanvas/Play")) return true;
+    for (int waited = 0; waited <= patience; ++waited) {
+        if (driver.Click("MenuCanvas/Play")) return waited;
+        rt.Step();
+    }
     std::fprintf(stderr, "vanto: --press-play: the menu's play button is not there to tap\n");
-    return false;
+    return -1;
 }
 
 // Runs `frames` frames; with --press-play the menu's play button is tapped after the fifth.
@@ -145,8 +151,9 @@ bool RunFramesPressing(Runtime& rt, const app::AppOptions& o, int frames) {
         return true;
     }
     rt.RunFrames(kPressAt);
-    if (!PressPlay()) return false;
-    rt.RunFrames(frames - kPressAt);
+    const int waited = PressPlay(rt, frames - kPressAt);
+    if (waited < 0) return false;
+    rt.RunFrames(frames - kPressAt - waited);
     return true;
 }
 

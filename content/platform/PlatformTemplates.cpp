@@ -8,6 +8,7 @@
 #include "platform/ui/account/AccountWindows.h"
 #include "platform/ui/account/QuorvixFBHelper.h"
 #include "platform/ui/shell/PlatformCanvas.h"
+#include "platform/ui/store/InAppPurchaser.h"
 #include "platform/ui/store/StoreWindows.h"
 #include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/tournaments/TournamentLobby.h"
@@ -55,6 +56,8 @@ std::shared_ptr<engine::Template> QuorvixSdkTemplate(const platform::PlatformCon
         return platform::QuorvixFBHelper::Create(key);
     };
     root.AddComponent<platform::AdsManager>();
+    // Starts the purchase service, which delivers the purchases still waiting for confirmation.
+    root.AddComponent<platform::InAppPurchaser>();
     return t;
 }
 

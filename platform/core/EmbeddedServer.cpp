@@ -23,6 +23,9 @@ std::string EmbeddedServer::DefaultConfigJson() {
   "guestStartingBalance": 20,
   "facebookSecret": ")" + std::string(kDevelopmentFacebookKey) + R"(",
   "postbackSecret": "DEVELOPMENT-KEY-mediation-postback-7f3a91c2",
+  "packageName": "com.vanto.game",
+  "receiptSecret": ")" + std::string(kDevelopmentReceiptKey) + R"(",
+  "products": {"100": 100, "500": 500, "1200": 1200},
   "tournaments": [
     {"key": "hourly-free", "name": "Hourly Free Run", "entryFee": 0, "f2p": true,
      "start": "2026-01-01T00:00:00Z", "durationSeconds": 3000, "everySeconds": 3600,
@@ -105,6 +108,9 @@ bool UseEmbeddedServerIfNeeded(PlatformConfig& config, std::unique_ptr<EmbeddedS
     // The mediation sandbox signs reward postbacks for the server it runs beside.
     if (config.mediationPostbackKey.empty() && options.configPath.empty() && options.configJson.empty())
         config.mediationPostbackKey = EmbeddedServer::kDevelopmentPostbackKey;
+    // The same for the purchase sandbox's receipts.
+    if (config.purchaseSandboxKey.empty() && options.configPath.empty() && options.configJson.empty())
+        config.purchaseSandboxKey = EmbeddedServer::kDevelopmentReceiptKey;
     return true;
 }
 

@@ -19,8 +19,8 @@ struct EmbeddedServerOptions {
     // Database and pictures live here; default: <user data folder>/embedded-server.
     std::string dataDir;
     // The server's JSON configuration; "" uses DefaultConfigJson() (free and paid tournaments,
-    // the Facebook sign-in stand-in's development key; no purchase or postback secrets, so those
-    // features are refused).
+    // the token packs, and the development keys of the purchase, Facebook sign-in and mediation
+    // stand-ins).
     std::string configPath;
     std::string configJson;
     int accessTokenSeconds = 3600;
@@ -45,6 +45,8 @@ class EmbeddedServer {
     static std::string DefaultConfigJson();
     // The development key of the default configuration's reward postbacks (postbackSecret).
     static constexpr const char* kDevelopmentPostbackKey = "DEVELOPMENT-KEY-mediation-postback-7f3a91c2";
+    // The development key of the default configuration's purchase receipts (receiptSecret).
+    static constexpr const char* kDevelopmentReceiptKey = "DEVELOPMENT-KEY-purchase-sandbox-receipts-not-for-production";
 
   private:
     EmbeddedServer() = default;

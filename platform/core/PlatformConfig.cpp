@@ -78,6 +78,7 @@ std::optional<PlatformConfig> PlatformConfig::Parse(const std::string& jsonText,
         Text(j, "adServerBaseUrl", c.adServerBaseUrl);
         Text(j, "facebookSecret", c.facebookSecret);
         Text(j, "mediationPostbackKey", c.mediationPostbackKey);
+        Text(j, "purchaseSandboxKey", c.purchaseSandboxKey);
         if (auto it = j.find("iap"); it != j.end() && !it->is_null()) {
             if (!it->is_array()) throw std::runtime_error("\"iap\" must be a list");
             c.iap.clear();

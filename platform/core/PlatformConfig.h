@@ -21,7 +21,8 @@
 //                                          // server's facebookSecret ("" with the embedded
 //                                          // server: the embedded server's development key)
 //     "mediationPostbackKey": "",          // the server's postbackSecret (the mediation sandbox signs with it)
-//     "iap": [{"localId": "100", "appleIAP": "100", "googleIAP": "100"}, ...]
+//     "iap": [{"localId": "100", "appleIAP": "100", "googleIAP": "100"}, ...],
+//     "purchaseSandboxKey": ""             // the server's receiptSecret (the purchase sandbox signs with it)
 //   }
 //
 // Keys and ids of the outside SDKs have no built-in values: a build that uses a real SDK sets them.
@@ -61,6 +62,10 @@ struct PlatformConfig {
     // The key the mediation service signs its reward postbacks with (the game server's
     // postbackSecret). "" with the embedded server: the embedded server's development key.
     std::string mediationPostbackKey;
+    // ---- purchases ----
+    // The key the desktop purchase service signs its receipts with (the game server's
+    // receiptSecret). "" with the embedded server: the embedded server's development key.
+    std::string purchaseSandboxKey;
 
     // No server configured: the client starts the embedded game API and uses it as Custom.
     bool NeedsEmbeddedServer() const { return deployment == Deployment::Custom && customDeployment.empty(); }

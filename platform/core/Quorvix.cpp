@@ -8,6 +8,8 @@
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 
+#include <cstdlib>
+
 namespace platform {
 namespace {
 
@@ -166,8 +168,15 @@ void Quorvix::SaveTokens(const std::string& transactionNumber, const std::string
                 if (onFailure) onFailure(reply.message);
                 return;
             }
-            QuorvixPrefs::SetCurrentTokenBalance(QuorvixPrefs::CurrentTokenBalance() +
-                                                 static_cast<float>(numberOfTokens));
+            // The reply carries the balance after the credit: a purchase delivered again (the
+            // server credited it before, the confirmation did not happen) must not count twice.
+            char* end = nullptr;
+            const float balance = std::strtof(reply.data.c_str(), &end);
+            if (!reply.data.empty() && end && *end == '\0')
+                QuorvixPrefs::SetCurrentTokenBalance(balance);
+            else
+                QuorvixPrefs::SetCurrentTokenBalance(QuorvixPrefs::CurrentTokenBalance() +
+                                                     static_cast<float>(numberOfTokens));
             if (auto* ui = QuorvixUI::Instance()) ui->ShowStoreWindow();
             if (onSuccess) onSuccess();
         },

@@ -1,6 +1,7 @@
 #pragma once
 // Real settings and protected stores in a fresh folder per test, installed as the process-wide
-// Prefs, and a fixed device identity.
+// Prefs, a fixed device identity, and the user data folder inside the test's folder (what the
+// platform keeps there, such as the purchase service's pending purchases, stays with the test).
 #include "engine/store/SettingsStore.h"
 #include "platform/core/DeviceInfo.h"
 
@@ -35,8 +36,10 @@ class StoresFixture : public ::testing::Test {
                                engine::ProtectedStore::Open(dir_ / "secure"));
         device_ = std::make_shared<platform::StaticDeviceSource>();
         platform::DeviceInfo::SetSource(device_);
+        setenv("VANTO_DATA_DIR", (dir_ / "data").c_str(), 1);
     }
     void TearDown() override {
+        unsetenv("VANTO_DATA_DIR");
         platform::DeviceInfo::SetSource(nullptr);
         engine::Prefs::Reset();
     }

@@ -32,10 +32,12 @@ TEST_F(TokensTest, PurchaseIsCreditedOncePerVerifiedReceipt) {
     EXPECT_TRUE(r.body["data"].is_string());
     EXPECT_DOUBLE_EQ(Credits(p), 120.0);
 
-    // Replayed transaction, also by another player.
-    EXPECT_EQ(Post("/buy_tokens", Purchase("GPA.1'; DROP TABLE purchases;--", "100", "100"), p.access)
-                  .body["success"],
-              "false");
+    // Delivered again to the same player (not yet confirmed): answered as credited, nothing added.
+    Reply again = Post("/buy_tokens", Purchase("GPA.1'; DROP TABLE purchases;--", "100", "100"), p.access);
+    EXPECT_EQ(again.body["success"], "true") << again.body;
+    EXPECT_EQ(again.body["data"], "120");
+    EXPECT_DOUBLE_EQ(Credits(p), 120.0);
+    // Replayed by another player: refused.
     Player q = NewGuest();
     EXPECT_EQ(Post("/buy_tokens", Purchase("GPA.1'; DROP TABLE purchases;--", "100", "100"), q.access)
                   .body["success"],

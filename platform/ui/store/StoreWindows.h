@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// The store, the purchase confirmation and the free-tokens panel.
+// The token store and the success screen after a purchase.
 void RegisterStoreWindows(WindowBuilders& builders);
 // The free-tokens panel (FreeTokensWindows.cpp).
 void RegisterFreeTokensWindows(WindowBuilders& builders);
