@@ -5,6 +5,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
+#include "platform/ui/shell/KitArt.h"
 #include "platform/ui/shell/ScreenKit.h"
 #include "platform/ui/store/StoreScreens.h"
 
@@ -14,9 +15,19 @@ namespace {
 using engine::ui::TextAnchor;
 using engine::ui::UiFactory;
 
-// A round token as the lobby draws it: a dark-gold rim, a gold face and the platform's "Q" mark;
-// `size` across. The free entry's mark is the same coin in the accent colour with a "+".
+// The kit's token, `size` across. The free entry's mark is a coin of the same shape in the accent
+// colour with a "+".
 engine::GameObject& Coin(engine::Transform& parent, const std::string& name, float size, bool free = false) {
+    if (!free) {
+        auto& token = UiFactory::CreatePanel(parent, name, engine::Color::white(), false);
+        token.sprite = nullptr;
+        token.texture = kit::TokenIcon();
+        token.preserveAspect = true;  // round also where a row makes it taller
+        token.raycastTarget = false;
+        kit::SetWidth(token.gameObject(), size);
+        kit::SetHeight(token.gameObject(), size);
+        return token.gameObject();
+    }
     constexpr engine::Color kGoldDark{0.80f, 0.55f, 0.10f, 1};
     const engine::Color rim = free ? engine::Color::Hex(0x148A80) : kGoldDark;
     auto& disc = UiFactory::CreatePanel(parent, name, rim, true);
