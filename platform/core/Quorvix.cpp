@@ -5,6 +5,7 @@
 #include "platform/core/DeviceInfo.h"
 #include "platform/core/PlatformServices.h"
 #include "platform/core/QuorvixPrefs.h"
+#include "platform/net/QuorvixEndpoints.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 
@@ -125,29 +126,85 @@ void Quorvix::SaveScore(int score, const std::string& metaString, GameType gameT
                         std::function<void()> onScoreSaved, OnText onFailed) {
     if (auto* ui = QuorvixUI::Instance()) ui->EnableUI(true);
     if (currentTournamentToken.empty()) return;
+    SendScore({currentTournamentToken, score, metaString, gameType}, false, std::move(onScoreSaved),
+              std::move(onFailed));
+}
+
+namespace {
+// The server's refusal of a save it already holds for that match.
+constexpr std::string_view kAlreadySaved = "The score of this match has already been saved.";
+// Worth sending again: no reply at all (no status in the error text) or a server-side failure.
+bool Transient(const std::string& error) {
+    const long status = QuorvixWebService::StatusOf(error);
+    return status == 0 || status >= 500;
+}
+}  // namespace
+
+void Quorvix::SendScore(const PendingScore& save, bool isRetry, std::function<void()> onScoreSaved,
+                        OnText onFailed) {
     auto* ws = QuorvixWebService::Instance();
     if (!ws) {
-        engine::Log::Error("Quorvix: no web service; the score {} is not saved", score);
+        engine::Log::Error("Quorvix: no web service; the score {} is not saved", save.score);
         if (onFailed) onFailed("No connection to the game server.");
         return;
     }
+    auto call = endpoints::SaveScore(save.token, static_cast<float>(save.score));
+    // A retry runs behind the player's back: the first failure has shown its popup.
+    if (isRetry) call.isSilent = true;
     engine::Ref<Quorvix> self(this);
-    ws->SaveScore(
-        currentTournamentToken, static_cast<float>(score),
-        [self, score, metaString, gameType, onScoreSaved, onFailed](const SaveScoreResponse& reply) {
-            if (!reply.IsSuccess()) {
+    ws->Send<SaveScoreResponse>(
+        std::move(call),
+        [self, save, isRetry, onScoreSaved, onFailed](const SaveScoreResponse& reply) {
+            auto* f = self.get();
+            // A retry of a save whose first reply was lost on the way: the server has it.
+            const bool held = isRetry && reply.message == kAlreadySaved;
+            if (!reply.IsSuccess() && !held) {
+                if (f) f->ScoreSaved(save);  // refused: sending it again would not change that
                 if (onFailed) onFailed(reply.message);
                 return;
             }
+            if (f) f->ScoreSaved(save);
             if (onScoreSaved) onScoreSaved();
-            auto* f = self.get();
-            if (auto* ui = QuorvixUI::Instance(); ui && f)
-                ui->ShowLeaderboardWithScore(gameType, RankingType::LEADERBOARD, score, metaString,
+            // The window follows the match still being played out; a retry that lands after the
+            // player left it (lobby, next match) only saves.
+            if (auto* ui = QuorvixUI::Instance(); ui && f && f->currentTournamentToken == save.token)
+                ui->ShowLeaderboardWithScore(save.gameType, RankingType::LEADERBOARD, save.score, save.metaString,
                                              f->currentTournamentToken);
         },
-        [onFailed](const std::string& error) {
-            if (onFailed) onFailed(error);
+        [self, save, isRetry, onFailed](const std::string& error) {
+            auto* f = self.get();
+            if (f && Transient(error)) {
+                bool queued = false;
+                for (const auto& p : f->pendingScores_)
+                    queued = queued || (p.token == save.token && p.score == save.score);
+                if (!queued) {
+                    f->pendingScores_.push_back(save);
+                    engine::Log::Warning("Quorvix: score {} not confirmed ({}); sending it again in {} s",
+                                         save.score, error, kScoreRetrySeconds);
+                }
+                if (!f->retrying_) {
+                    f->retrying_ = true;
+                    f->StartTask(f->RetryScores());
+                }
+            } else if (f) {
+                f->ScoreSaved(save);
+            }
+            if (!isRetry && onFailed) onFailed(error);
         });
+}
+
+void Quorvix::ScoreSaved(const PendingScore& save) {
+    std::erase_if(pendingScores_,
+                  [&](const PendingScore& p) { return p.token == save.token && p.score == save.score; });
+}
+
+engine::Task Quorvix::RetryScores() {
+    while (!pendingScores_.empty()) {
+        co_await engine::WaitRealtime(kScoreRetrySeconds);
+        const auto due = pendingScores_;
+        for (const auto& save : due) SendScore(save, true, nullptr, nullptr);
+    }
+    retrying_ = false;
 }
 
 void Quorvix::SaveTokens(const std::string& transactionNumber, const std::string& receipt,

@@ -131,6 +131,10 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
     void ShowUnregisteredUserWarning();
     void UpdateTokenUI() { ++tokenUiUpdates; }
     void HideHelp() {}
+
+    // ---- how the leaderboard and rankings screens see a new request (also while already open) ----
+    int leaderboardRequests = 0;  // ShowLeaderboardWindow calls so far
+    int rankingRequests = 0;      // ShowSingleTournamentRankingAndHistoryWindow calls so far
 };
 
 }  // namespace platform
