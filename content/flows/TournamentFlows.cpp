@@ -239,10 +239,11 @@ struct PlayedMatch {
 };
 
 // Entry, run, save, leaderboard; prints the saved score, the tournament and the player's row.
-PlayedMatch PlayMatch(Flow& flow) {
+PlayedMatch PlayMatch(Flow& flow, std::unique_ptr<SeedRecorder>* seeds = nullptr) {
     const std::uint32_t seed = SeedArg(flow);
     const float drive = DriveArg(flow);
     EnterLobby(flow);
+    if (seeds) *seeds = std::make_unique<SeedRecorder>();  // after the bridge, which seeds first
     PlayedMatch m;
     m.tournamentId = PickTournament(flow, flow.Arg("tournament", ""));
     JoinMatch(flow, m.tournamentId);
@@ -273,8 +274,8 @@ void MatchFlow(Flow& flow) {
 }
 
 void PlayAgainFlow(Flow& flow) {
-    SeedRecorder seeds;
-    auto m = PlayMatch(flow);
+    std::unique_ptr<SeedRecorder> seeds;
+    auto m = PlayMatch(flow, &seeds);
     const std::string firstToken = Facade(flow).currentTournamentToken;
     TapControl(flow, m.board->continueBtn, "CONTINUE");
     TapControl(flow, m.board->playAgainBtn, "PLAY AGAIN");
@@ -286,7 +287,7 @@ void PlayAgainFlow(Flow& flow) {
     const std::string secondToken = Facade(flow).currentTournamentToken;
     if (firstToken.empty() || secondToken.empty() || firstToken == secondToken)
         flow.Fail("play again", "the replay did not bring a new match token");
-    if (seeds.states().size() != 2 || !(seeds.states()[0] == seeds.states()[1]))
+    if (seeds->states().size() != 2 || !(seeds->states()[0] == seeds->states()[1]))
         flow.Fail("play again", "the two runs did not start from the same seed");
     flow.Print("match tokens: 2 different; seed: the same for both runs (" + std::to_string(m.tournamentId) + ")");
     flow.Result("saves", "2");

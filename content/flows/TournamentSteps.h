@@ -44,7 +44,8 @@ std::vector<std::string> HistoryRows(const engine::GameObject& list);
 // The row of the player (the one marked " (you)"), or "".
 std::string OwnRow(const engine::GameObject& list);
 
-// The engine's random state as each tournament start left it (after the bridge seeded it).
+// The engine's random state as each tournament start left it. Made after the bridge subscribed
+// (the menu has loaded), it runs after the bridge's seeding.
 class SeedRecorder {
   public:
     SeedRecorder();
