@@ -181,7 +181,7 @@ std::vector<std::string> StandingsRows(const engine::GameObject& list) {
         const auto& row = list.transform().GetChild(i).gameObject();
         if (!row.activeSelf() || !row.GetComponent<platform::LeaderboardItem>()) continue;
         out.push_back(Child(row, "Rank/Value") + " | " + Child(row, "Name") + " | " + Child(row, "Score") + " | " +
-                      Child(row, "Prize/Value"));
+                      Child(row, "PrizeSlot/Prize/Value"));
     }
     return out;
 }
@@ -331,19 +331,38 @@ void RankingsFlow(Flow& flow) {
     flow.Print("rankings: " + ranking.panelTitleTxt->text + " " + ranking.leaderboardTitleTxt->text);
     const auto shown = StandingsRows(*rows);
     for (auto& r : shown) flow.Print("  " + r);
-    ui->ShowSingleTournamentRankingAndHistoryWindow(platform::GameType::PAYED, platform::RankingType::HISTORY, *t);
-    flow.WaitUntil("open the history", [&] { return ranking.panelTitleTxt->text == "HISTORY"; });
-    flow.AtWindow("SingleTournamentRankingAndHistoryWindow");
-    if (platform::QuorvixPrefs::IsRegisteredQuorvixUser()) {
-        auto* history = ranking.historyListBox->GetItem();
-        flow.WaitUntil("load the history", [&] { return !ranking.loadingView->activeSelf(); });
-        flow.Print("history:");
-        for (auto& r : HistoryRows(*history)) flow.Print("  " + r);
-    } else {
+    // History of the kind of match played: a free tournament's matches are practice.
+    const auto historyType = t->entryFee == 0.0f ? platform::GameType::FREE : platform::GameType::PAYED;
+    auto showHistory = [&] {
+        ui->ShowSingleTournamentRankingAndHistoryWindow(historyType, platform::RankingType::HISTORY, *t);
+        flow.Frames(2);  // an open window takes a new request up on its next frame
+        flow.WaitUntil("open the history", [&] {
+            return ranking.panelTitleTxt->text == "HISTORY" && !ranking.loadingView->activeSelf();
+        });
+        flow.AtWindow("SingleTournamentRankingAndHistoryWindow");
+    };
+    showHistory();
+    if (!platform::QuorvixPrefs::IsRegisteredQuorvixUser()) {
         if (!ranking.verifyAcctView->activeInHierarchy()) flow.Fail("history", "a guest sees no invitation");
         flow.Print("history: " + ranking.verifyAcctViewTextLabel->text + " [" +
                    ranking.verifyAcctViewButtonTextLabel->text + "]");
+        const std::string email = flow.Arg("email", "");
+        if (email.empty()) {
+            flow.Result("rows", std::to_string(shown.size()));
+            return;
+        }
+        // Registered by e-mail (the account screens' registration, through the web service).
+        auto& ws = Service(flow);
+        auto reg = Call<platform::RegisterResponse>(flow, "register " + email, [&](auto ok, auto fail) {
+            ws.RegisterEmail(email, flow.Arg("password", "Chase-2026!"), ok, fail);
+        });
+        platform::QuorvixPrefs::SetEmail(email);
+        platform::QuorvixPrefs::SetUserStatus(reg.data && reg.data->status_id ? reg.data->status_id : 5);
+        showHistory();
     }
+    auto* history = ranking.historyListBox->GetItem();
+    flow.Print("history:");
+    for (auto& r : HistoryRows(*history)) flow.Print("  " + r);
     flow.Result("rows", std::to_string(shown.size()));
 }
 
@@ -353,7 +372,7 @@ void RegisterTournamentFlows() {
     RegisterFlow("match", "seed=N [tournament=ID] [drive=SECONDS]", &MatchFlow);
     RegisterFlow("play-again", "seed=N [tournament=ID] [drive=SECONDS]", &PlayAgainFlow);
     RegisterFlow("double-points", "seed=N [tournament=ID] [drive=SECONDS]", &DoublePointsFlow);
-    RegisterFlow("rankings", "seed=N [tournament=ID] [drive=SECONDS]", &RankingsFlow);
+    RegisterFlow("rankings", "seed=N [tournament=ID] [drive=SECONDS] [email=ADDRESS [password=...]]", &RankingsFlow);
 }
 
 }  // namespace content::flows

@@ -138,8 +138,13 @@ std::shared_ptr<engine::Template> StandingsRowTemplate() {
     k::SetHeight(score.gameObject(), 48);
     item.scoreTxt = score;
 
-    auto& prize = k::Row(root.transform(), "Prize", 48, 4);
-    k::SetWidth(prize, 84);
+    // The prize cell sits in a slot of its own: a row without a prize hides the cell and keeps
+    // the score in its column.
+    auto& slot = UiFactory::CreateObject(root.transform(), "PrizeSlot");
+    k::SetWidth(slot, 84);
+    k::SetHeight(slot, 48);
+    auto& prize = k::Row(slot.transform(), "Prize", 48, 4);
+    k::Rect(prize).Stretch();
     if (auto* pg = prize.GetComponent<engine::ui::HorizontalLayoutGroup>()) {
         pg->childAlignment = TextAnchor::MiddleRight;
         pg->childForceExpandHeight = false;
@@ -456,10 +461,6 @@ void BuildRankingWindow(engine::GameObject& window, const PlatformCanvasLayout& 
         }
         return box;
     };
-    ui.rankingListBox = makeList("RankingList", true);
-    ui.historyListBox = makeList("HistoryList", false);
-    ui.historyListBox->gameObject().SetActive(false);
-
     auto& empty = Text(*body, "Empty", "", k::kBodySize, k::kMutedText, TextAnchor::MiddleCenter);
     k::SetHeight(empty.gameObject(), 48);
     empty.gameObject().SetActive(false);
@@ -468,6 +469,10 @@ void BuildRankingWindow(engine::GameObject& window, const PlatformCanvasLayout& 
     auto& loading = Spinner(*body, "Loading...");
     loading.SetActive(false);
     ui.loadingView = loading;
+    ui.rankingListBox = makeList("RankingList", true);
+    ui.historyListBox = makeList("HistoryList", false);
+    ui.historyListBox->gameObject().SetActive(false);
+
 
     // The invitation to register (guests) or verify, in place of the history.
     auto& invite = k::Card(*body, "VerifyAccount", k::kCard);

@@ -27,6 +27,7 @@ class RankingsWindowTest : public LeaderboardFixture {
     void Open(platform::GameType type, platform::RankingType ranking, int id) {
         Facade().CurrentTournamentId = id;
         UI().ShowSingleTournamentRankingAndHistoryWindow(type, ranking, *Facade().GetCurrentTournamentData());
+        flow().Frames(2);  // an open window takes the request up on its next frame
         flow().AtWindow("SingleTournamentRankingAndHistoryWindow");
         flow().WaitUntil("load", [&] { return !Rankings().loadingView->activeSelf(); });
         flow().Frames(2);
