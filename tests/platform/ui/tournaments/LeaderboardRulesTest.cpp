@@ -43,7 +43,9 @@ TEST(LeaderboardRules, VideoOfferFollowsTheRuleTable) {
         SCOPED_TRACE(c.what);
         const auto o = DecideVideoOffer(c.available, c.watched, c.S, c.H, 2, 4, c.V);
         EXPECT_EQ(o.action, c.action);
-        if (c.action == A::Offer) EXPECT_EQ(o.multiplier, c.offered);
+        if (c.action == A::Offer) {
+            EXPECT_EQ(o.multiplier, c.offered);
+        }
         EXPECT_EQ(o.videoMultiplier, c.vAfter);
     }
 }

@@ -16,6 +16,12 @@ using content::flows::OwnRow;
 
 class LeaderboardWindowTest : public LeaderboardFixture {};
 
+platform::GameAdSettings FreeCadence(int f2pGamesPlayed) {
+    platform::GameAdSettings s;
+    s.f2pGamesPlayed = f2pGamesPlayed;
+    return s;
+}
+
 TEST_F(LeaderboardWindowTest, MatchEndsOnTheGameOverPanelWithItsSavedScore) {
     const int id = ToLobby();
     content::flows::JoinMatch(flow(), id);
@@ -54,7 +60,7 @@ TEST_F(LeaderboardWindowTest, MatchEndsOnTheGameOverPanelWithItsSavedScore) {
 TEST_F(LeaderboardWindowTest, ContinueShowsTheStandingsAndCountsFreeMatchesForTheInterstitial) {
     PlayToLeaderboard();
     auto& board = Board();
-    Facade().m_GameAdSettings = platform::GameAdSettings{.p2pGamesPlayed = 0, .f2pGamesPlayed = 2};
+    Facade().m_GameAdSettings = FreeCadence(2);
     const int before = Ads().interstitialRequests;
     Ads().m_FreeTournamentContinueCount = 0;
     flow().Tap(content::flows::PathIn(board.gameObject(), board.continueBtn->gameObject()));
@@ -82,7 +88,7 @@ TEST_F(LeaderboardWindowTest, ContinueShowsTheStandingsAndCountsFreeMatchesForTh
         SCOPED_TRACE(c.what);
         platform::QuorvixManager::Instance()->m_IsPayedTournament = c.paid;
         if (c.f2p)
-            Facade().m_GameAdSettings = platform::GameAdSettings{.p2pGamesPlayed = 0, .f2pGamesPlayed = *c.f2p};
+            Facade().m_GameAdSettings = FreeCadence(*c.f2p);
         else
             Facade().m_GameAdSettings.reset();
         Ads().m_FreeTournamentContinueCount = c.countBefore;

@@ -97,7 +97,9 @@ TEST_F(RankingsWindowTest, OwnRowIsAddedBelowWhenThePlayerIsNotListed) {
         EXPECT_TRUE(items[0]->cashIcon->activeSelf());
         EXPECT_FALSE(items[0]->tokenIcon->activeSelf());
         EXPECT_TRUE(items[1]->PrizeIcon->activeSelf());
-        if (items.size() == 3) EXPECT_FALSE(items[2]->prizeTxt->transform().parent()->gameObject().activeSelf());
+        if (items.size() == 3) {
+            EXPECT_FALSE(items[2]->prizeTxt->transform().parent()->gameObject().activeSelf());
+        }
         engine::DestroyImmediate(holder);
     }
 }
