@@ -10,6 +10,7 @@ void RegisterAllFlows() {
         RegisterProfileFlows();
         RegisterTournamentFlows();
         RegisterStoreFlows();
+        RegisterAdFlows();
         return true;
     }();
     (void)once;

@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "game/run/GameManager.h"
 #include "game/run/ScoreManager.h"
+#include "platform/ads/AdsManager.h"
 #include "platform/core/JoinMatchAssistant.h"
 #include "platform/core/Quorvix.h"
 #include "platform/core/QuorvixManager.h"
@@ -17,6 +18,7 @@
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/tournaments/LeaderboardScreens.h"
+#include "sdk/ads/AdMediation.h"
 
 #include <charconv>
 #include <memory>
@@ -85,20 +87,11 @@ std::string Child(const engine::GameObject& row, const char* path) {
 // ---- steps ----
 
 void EnterLobby(Flow& flow) {
-    Start(flow);
     if (platform::QuorvixPrefs::AccessToken().empty()) {
-        // First start: the player gets a guest account.
-        auto& ws = Service(flow);
-        auto guest = Call<platform::RegisterFirstTimeResponse>(
-            flow, "register a guest player", [&](auto ok, auto fail) { ws.RegisterNewUser(ok, fail); });
-        if (!guest.data) flow.Fail("register a guest player", "no account in the reply");
-        platform::QuorvixPrefs::SetAccessToken(guest.data->token);
-        platform::QuorvixPrefs::SetRefreshToken(guest.data->refresh);
-        platform::QuorvixPrefs::SetUserId(guest.data->userId);
-        platform::QuorvixPrefs::SetUsername(guest.data->username);
-        platform::QuorvixPrefs::SetUserStatus(static_cast<int>(platform::RegistationStatus::UNREGISTERED));
-        if (auto* m = platform::QuorvixManager::Instance()) m->ShowQuorvix();
+        CreateGuest(flow);  // first start: the tutorial makes the guest; the lobby opens
+        return;
     }
+    Start(flow);
     flow.AtWindow("TournamentLobbyWindow");
 }
 
@@ -133,11 +126,11 @@ void JoinMatch(Flow& flow, int tournamentId) {
 }
 
 int PlayRun(Flow& flow, std::uint32_t botSeed, float driveSeconds) {
-    auto* previous = ::game::GameManager::Instance();
+    // A finished run stays over until the match's scene reload: only a new one is playing.
     flow.WaitUntil("start the run", [&] {
         auto* gm = ::game::GameManager::Instance();
         auto* ui = platform::QuorvixUI::Instance();
-        return gm && gm != previous && gm->State() == ::game::GameState::Playing && ui && !ui->isUIenabled();
+        return gm && gm->State() == ::game::GameState::Playing && ui && !ui->isUIenabled();
     }, 60);
     auto& bot = engine::GameObject::Create("AutoplayBot").AddComponent<content::game::AutoplayBot>();
     bot.seed = botSeed;
@@ -242,11 +235,20 @@ struct PlayedMatch {
 PlayedMatch PlayMatch(Flow& flow, std::unique_ptr<SeedRecorder>* seeds = nullptr) {
     const std::uint32_t seed = SeedArg(flow);
     const float drive = DriveArg(flow);
-    EnterLobby(flow);
-    if (seeds) *seeds = std::make_unique<SeedRecorder>();  // after the bridge, which seeds first
     PlayedMatch m;
-    m.tournamentId = PickTournament(flow, flow.Arg("tournament", ""));
-    JoinMatch(flow, m.tournamentId);
+    const std::string wanted = flow.Arg("tournament", "");
+    // A new player: the first start makes the guest and enters the free open tournament. (The
+    // seed recorder must come after the bridge, which the first start's menu brings: that path
+    // goes through the lobby.)
+    if (platform::QuorvixPrefs::AccessToken().empty() && wanted.empty() && !seeds) {
+        const auto first = FirstStart(flow);
+        m.tournamentId = std::stoi(first.tournamentId);
+    } else {
+        EnterLobby(flow);
+        if (seeds) *seeds = std::make_unique<SeedRecorder>();  // after the bridge, which seeds first
+        m.tournamentId = PickTournament(flow, wanted);
+        JoinMatch(flow, m.tournamentId);
+    }
     m.score = PlayRun(flow, seed, drive);
     m.board = &AtLeaderboard(flow);
     if (m.board->score != m.score)
@@ -303,12 +305,36 @@ void DoublePointsFlow(Flow& flow) {
     const std::string multiplier = mult ? mult->text : "";
     const int expected = std::stoi(multiplier.substr(1)) * m.score;
     flow.Print("offer: " + multiplier + " = " + std::to_string(expected));
+    // The saves from here on: exactly one more.
+    auto saves = std::make_shared<int>(0);
+    auto* ws = &Service(flow);
+    const auto counter = ws->OnExchangeCompleted.Add([saves](const platform::ExchangeRecord& r) {
+        if (r.url.find("/save_game_scores") != std::string::npos) ++*saves;
+    });
     TapControl(flow, board.doubleBtn, "WATCH VIDEO");
-    flow.WaitUntil("save the multiplied score", [&] { return board.score == expected; }, 120);
+    auto& ads = *platform::AdsManager::Instance();
+    auto& med = sdk::AdMediation::Current();
+    flow.WaitUntil("an ad on the screen", [&] {
+        return med.showing() == sdk::AdMediation::Showing::RewardedVideo || ads.IsOwnFullScreenAdShown();
+    });
+    if (ads.IsOwnFullScreenAdShown()) {
+        flow.Print("ad: the own ad server's full-screen ad");
+        flow.Tap("/RefreshCanvas/FullScreenAd/Close", 15);  // its close control shows after 10 s
+    } else {
+        flow.Print("ad: a rewarded video");
+        flow.WaitUntil("the video played to its end", [&] {
+            return flow.Text("/AdMediationSandbox/RewardedVideo/Card/Countdown").rfind("Reward earned", 0) == 0;
+        }, 60);
+        flow.Tap("/AdMediationSandbox/RewardedVideo/Close");
+    }
+    flow.WaitUntil("save the multiplied score", [&] { return board.score == expected; }, 60);
     auto& again = AtLeaderboard(flow);
     flow.Print("score saved: " + std::to_string(again.score) + " (" + multiplier + ")");
     flow.Print("standings: " + OwnRow(*again.HighScoreView));
     if (again.DoublePointsWithAd->activeSelf()) flow.Fail("offer once", "the offer is shown again after the video");
+    flow.Seconds(2);
+    ws->OnExchangeCompleted.Remove(counter);
+    if (*saves != 1) flow.Fail("save once", std::to_string(*saves) + " saves after the video");
     flow.Result("score", std::to_string(m.score));
     flow.Result("multiplied", std::to_string(expected));
 }

@@ -21,6 +21,7 @@ std::string EmbeddedServer::DefaultConfigJson() {
     return R"({
   "games": ["vanto"],
   "guestStartingBalance": 20,
+  "postbackSecret": "DEVELOPMENT-KEY-mediation-postback-7f3a91c2",
   "tournaments": [
     {"key": "hourly-free", "name": "Hourly Free Run", "entryFee": 0, "f2p": true,
      "start": "2026-01-01T00:00:00Z", "durationSeconds": 3000, "everySeconds": 3600,
@@ -82,6 +83,9 @@ bool UseEmbeddedServerIfNeeded(PlatformConfig& config, std::unique_ptr<EmbeddedS
     server = EmbeddedServer::Start(options, error);
     if (!server) return false;
     config.customDeployment = server->BaseUrl();
+    // The mediation sandbox signs reward postbacks for the server it runs beside.
+    if (config.mediationPostbackKey.empty() && options.configPath.empty() && options.configJson.empty())
+        config.mediationPostbackKey = EmbeddedServer::kDevelopmentPostbackKey;
     return true;
 }
 

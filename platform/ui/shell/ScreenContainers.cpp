@@ -61,6 +61,32 @@ void ScreenContainer::RemapReferences(const engine::CloneMap& map) {
     for (auto& w : overlays) w = map.Remap(w);
 }
 
+// ---- onboarding ----
+
+void OnboardingTutorialScreenUI::ShowWindow(engine::GameObject* window) {
+    if (window) transform().SetAsFirstSibling();
+    ScreenContainer::ShowWindow(window);
+}
+
+void OnboardingTutorialScreenUI::ShowRegisterNowQuorvixWindow() {
+    if (auto* go = Window("RegisterNowQuorvixWindow")) {
+        transform().SetAsLastSibling();
+        go->SetActive(true);
+    }
+}
+
+void OnboardingTutorialScreenUI::LoginToAccount() {
+    if (auto* ui = QuorvixUI::Instance()) ui->ShowLandingWindow(true, false);
+}
+
+void OnboardingTutorialScreenUI::CloseOnboardingBtn_OnClick() {
+    if (auto* ui = QuorvixUI::Instance()) ui->EnableUI(false);
+}
+
+void OnboardingTutorialScreenUI::CloseOnboardingRegisterNowBtn_OnClick() {
+    if (auto* go = Window("RegisterNowQuorvixWindow")) go->SetActive(false);
+}
+
 // ---- landing ----
 
 void LandingScreenUI::ShowLandingWindow(bool IsLogin, bool IsLinking) {

@@ -48,10 +48,11 @@ class ScreenContainer : public engine::Component {
 
 class OnboardingTutorialScreenUI : public engine::ComponentT<OnboardingTutorialScreenUI, ScreenContainer> {
   public:
+    // In page order; the register-now page last, so it draws above the others.
     static constexpr const char* kWindows[] = {"StartWindow",          "HowQuorvixWindow",
-                                               "PrizesQuorvixWindow",  "DetailsQuorvixWindow",
-                                               "BoosterQuorvixWindow", "LeaderboardQuorvixWindow",
-                                               "TokensQuorvixWindow",  "RegisterNowQuorvixWindow"};
+                                               "PrizesQuorvixWindow",  "BoosterQuorvixWindow",
+                                               "LeaderboardQuorvixWindow", "TokensQuorvixWindow",
+                                               "DetailsQuorvixWindow", "RegisterNowQuorvixWindow"};
     void ShowStartWindow() { ShowWindow("StartWindow"); }
     void ShowHowQuorvixWindow() { ShowWindow("HowQuorvixWindow"); }
     void ShowPrizesQuorvixWindow() { ShowWindow("PrizesQuorvixWindow"); }
@@ -59,7 +60,19 @@ class OnboardingTutorialScreenUI : public engine::ComponentT<OnboardingTutorialS
     void ShowBoosterQuorvixWindow() { ShowWindow("BoosterQuorvixWindow"); }
     void ShowLeaderboardQuorvixWindow() { ShowWindow("LeaderboardQuorvixWindow"); }
     void ShowTokensQuorvixWindow() { ShowWindow("TokensQuorvixWindow"); }
-    void ShowRegisterNowQuorvixWindow() { ShowWindow("RegisterNowQuorvixWindow"); }
+
+    // ---- the tutorial's own controls ----
+    // The tutorial pages sit under the landing screens (their log-in links open the landing window
+    // over them); the register-now page opens on top of whatever is shown, the lobby included, and
+    // leaves every other window as it is.
+    void ShowWindow(engine::GameObject* window) override;
+    using ScreenContainer::ShowWindow;
+    void ShowRegisterNowQuorvixWindow();
+    // The landing window in log-in mode.
+    void LoginToAccount();
+    // Back to the game; the guest account stays stored.
+    void CloseOnboardingBtn_OnClick();
+    void CloseOnboardingRegisterNowBtn_OnClick();
 };
 
 class LandingScreenUI : public engine::ComponentT<LandingScreenUI, ScreenContainer> {

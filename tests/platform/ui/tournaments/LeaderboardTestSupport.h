@@ -6,6 +6,7 @@
 #include "platform/core/Quorvix.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/tournaments/LeaderboardScreens.h"
+#include "sdk/ads/AdMediation.h"
 #include "tests/platform/ui/ScreenFixture.h"
 
 #include <memory>
@@ -17,6 +18,10 @@ namespace platformtest {
 
 class LeaderboardFixture : public ScreenFixture {
   protected:
+    void SetUp() override {
+        sdk::AdMediation::Install(nullptr);  // a fresh mediation sandbox: videos fill
+        ScreenFixture::SetUp();
+    }
     void TearDown() override {
         if (auto* ws = platform::QuorvixWebService::Instance(); ws && exchangeHandler_)
             ws->OnExchangeCompleted.Remove(exchangeHandler_);

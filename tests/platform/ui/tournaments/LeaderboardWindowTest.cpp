@@ -43,11 +43,19 @@ TEST_F(LeaderboardWindowTest, MatchEndsOnTheGameOverPanelWithItsSavedScore) {
     EXPECT_EQ(header->text, "<Size=55> Vanto </Size> \n E - sports Tournament");
     EXPECT_TRUE(Active(board.GameOverScreen));
     EXPECT_FALSE(Active(board.LeaderboardScreen));
-    // The sandbox has no rewarded video ready: no offer, and the multiplier back at its minimum.
-    EXPECT_TRUE(Active(board.WatchedDoublerAd));
-    EXPECT_FALSE(Active(board.DoublePointsWithAd));
-    EXPECT_FALSE(Active(board.HasNotWatchedDoublerAd));
-    EXPECT_EQ(Ads().m_VideRewardMultiplier, Ads().m_MinMultiplier);
+    // A video is ready and this match is the player's best: the current multiplier is offered,
+    // on the badge and on the button.
+    EXPECT_FALSE(Active(board.WatchedDoublerAd));
+    ASSERT_TRUE(Active(board.DoublePointsWithAd));
+    ASSERT_TRUE(Active(board.HasNotWatchedDoublerAd));
+    auto texts = [](engine::GameObject& holder) {
+        auto child = [&](int i) { return holder.transform().GetChild(i).gameObject().GetComponent<platform::ShellText>()->text; };
+        return child(1) + " " + child(2);
+    };
+    const std::string offer = "x2 " + std::to_string(2 * score);
+    EXPECT_EQ(texts(*board.DoublePointsWithAd), offer);
+    EXPECT_EQ(texts(board.HasNotWatchedDoublerAd->transform().GetChild(0).gameObject()), offer);
+    EXPECT_EQ(Ads().m_VideRewardMultiplier, 2);
     EXPECT_EQ(board.m_CurrentHighscore, std::to_string(score));
     EXPECT_EQ(Text(board.userTokensValueTxt),
               platform::QuorvixUtils::FormatGeneral(platform::QuorvixPrefs::CurrentTokenBalance()));
@@ -166,8 +174,35 @@ TEST_F(LeaderboardWindowTest, VideoRewardSavesTheMultipliedScoreOnceAndMakesNoSe
     EXPECT_EQ(board.leaderboardPanelScoreValueText->text,
               "Current Score: <Color=Orange>" + std::to_string(2 * score) + "</Color>");
     EXPECT_NE(OwnRow(*board.HighScoreView).find(" | " + std::to_string(2 * score) + " | "), std::string::npos);
-    // The reopened window ran the offer rule again: with no video ready, back to the minimum.
+    // The reopened window ran the offer rule again: a video was watched, V is kept.
+    EXPECT_EQ(Ads().m_VideRewardMultiplier, 3);
+}
+
+TEST_F(LeaderboardWindowTest, NoVideoReadyMeansNoOfferAndTheSmallestMultiplier) {
+    sdk::AdMediation::Current().SetFill(sdk::AdKind::RewardedVideo, sdk::AdFill::NoFill);
+    const int id = ToLobby();
+    Ads().m_VideRewardMultiplier = 4;
+    content::flows::JoinMatch(flow(), id);
+    content::flows::PlayRun(flow(), 7, 0);
+    auto& board = content::flows::AtLeaderboard(flow());
+    EXPECT_FALSE(Ads().IsRewardedVideoAvailable());
+    EXPECT_TRUE(Active(board.WatchedDoublerAd));
+    EXPECT_FALSE(Active(board.DoublePointsWithAd));
+    EXPECT_FALSE(Active(board.HasNotWatchedDoublerAd));
     EXPECT_EQ(Ads().m_VideRewardMultiplier, Ads().m_MinMultiplier);
+}
+
+// The watch-video button through the ad sources (the own ad server's full-screen ad, or the
+// mediation's rewarded video played to its end): the second save carries the offered score.
+TEST_F(LeaderboardWindowTest, WatchVideoSavesTheOfferedScore) {
+    const int score = PlayToLeaderboard();
+    auto& board = Board();
+    ASSERT_TRUE(Active(board.DoublePointsWithAd));
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.doubleBtn->gameObject()));
+    flow().WaitUntil("the multiplied save", [&] { return board.score == 2 * score; }, 60);
+    EXPECT_TRUE(board.hasWatchedDoublePoints);
+    EXPECT_EQ(Exchanges("/save_game_scores", 200), 2);
+    EXPECT_FALSE(Active(board.DoublePointsWithAd));
 }
 
 // The network fails between the wreck and the save: the player sees the transport's message,
