@@ -40,7 +40,10 @@ TEST(TournamentFlowProgram, MatchFlowSavesTheScoreAndShowsThePlayersRow) {
     // The player's own row: rank, the guest's name marked as theirs, the saved score, the prize.
     EXPECT_TRUE(std::regex_search(out, std::regex(R"(standings: 1 \| Guest\d+ \(you\) \| )" + score + R"( \| )")))
         << out;
-    EXPECT_NE(out.find("window: TournamentLobbyWindow\nwindow: LeaderboardWindow\n"), std::string::npos) << out;
+    // The first start's tutorial, then straight from the run to the leaderboard.
+    EXPECT_EQ(out.rfind("window: StartWindow\n", 0), 0u) << out;
+    EXPECT_NE(out.find("window: DetailsQuorvixWindow\nwindow: LeaderboardWindow\nscore saved: "), std::string::npos)
+        << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("flow match: ok score=" + score + R"( tournament=\d+\n$)"))) << out;
     // The session of the new player is in the data folder.
     EXPECT_TRUE(fs::exists(dir / "data" / "settings.db"));
