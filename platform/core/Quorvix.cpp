@@ -174,11 +174,11 @@ void Quorvix::SendScore(const PendingScore& save, bool isRetry, std::function<vo
         [self, save, isRetry, onFailed](const std::string& error) {
             auto* f = self.get();
             if (f && Transient(error)) {
-                bool queued = false;
-                for (const auto& p : f->pendingScores_)
-                    queued = queued || (p.token == save.token && p.score == save.score);
-                if (!queued) {
+                if (auto* queued = f->FindPending(save)) {
+                    queued->sending = false;
+                } else {
                     f->pendingScores_.push_back(save);
+                    f->pendingScores_.back().sending = false;
                     engine::Log::Warning("Quorvix: score {} not confirmed ({}); sending it again in {} s",
                                          save.score, error, kScoreRetrySeconds);
                 }
@@ -198,11 +198,22 @@ void Quorvix::ScoreSaved(const PendingScore& save) {
                   [&](const PendingScore& p) { return p.token == save.token && p.score == save.score; });
 }
 
+Quorvix::PendingScore* Quorvix::FindPending(const PendingScore& save) {
+    for (auto& p : pendingScores_)
+        if (p.token == save.token && p.score == save.score) return &p;
+    return nullptr;
+}
+
 engine::Task Quorvix::RetryScores() {
     while (!pendingScores_.empty()) {
         co_await engine::WaitRealtime(kScoreRetrySeconds);
-        const auto due = pendingScores_;
-        for (const auto& save : due) SendScore(save, true, nullptr, nullptr);
+        for (auto& p : pendingScores_) {
+            if (p.sending) continue;
+            p.sending = true;
+            const PendingScore save = p;  // SendScore may change the list
+            SendScore(save, true, nullptr, nullptr);
+            break;  // one at a time; the next period sends the next
+        }
     }
     retrying_ = false;
 }

@@ -60,6 +60,7 @@ class Quorvix : public engine::ComponentT<Quorvix> {
         int score = 0;
         std::string metaString;
         GameType gameType = GameType::OFFLINE;
+        bool sending = false;  // a repeat is on its way (no second one while it is)
     };
     static constexpr float kScoreRetrySeconds = 5.0f;
     const std::vector<PendingScore>& PendingScores() const { return pendingScores_; }
@@ -72,6 +73,7 @@ class Quorvix : public engine::ComponentT<Quorvix> {
   private:
     void SendScore(const PendingScore& save, bool isRetry, std::function<void()> onScoreSaved, OnText onFailed);
     void ScoreSaved(const PendingScore& save);
+    PendingScore* FindPending(const PendingScore& save);
     engine::Task RetryScores();
     std::vector<PendingScore> pendingScores_;
     bool retrying_ = false;

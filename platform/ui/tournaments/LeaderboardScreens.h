@@ -100,6 +100,10 @@ class HistoryItem : public engine::ComponentT<HistoryItem> {
     void RemapReferences(const engine::CloneMap& map) override;
 };
 
+// The standings row the windows copy (rank, avatar, name, score, prize cell), in the kit's look;
+// the lobby's last-tournament table can use it too.
+std::shared_ptr<engine::Template> StandingsRowTemplate();
+
 // Fills rows for a standings reply: the listed players, then the player's own row when the player
 // has a position but is not listed. `add` places each new row.
 void FillStandings(const LeaderboardResponseData& data, const engine::Template& rowTemplate,

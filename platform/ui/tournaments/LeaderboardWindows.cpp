@@ -89,6 +89,8 @@ void RightHalf(engine::GameObject& go) {
 
 // ---- rows ----
 
+}  // namespace
+
 std::shared_ptr<engine::Template> StandingsRowTemplate() {
     auto tpl = engine::Template::Create("LeaderboardItem");
     auto& root = tpl->root();
@@ -162,6 +164,8 @@ std::shared_ptr<engine::Template> StandingsRowTemplate() {
     item.prizeTxt = prizeValue;
     return tpl;
 }
+
+namespace {
 
 std::shared_ptr<engine::Template> HistoryRowTemplate() {
     auto tpl = engine::Template::Create("HistoryItem");
