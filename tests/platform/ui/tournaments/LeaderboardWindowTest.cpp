@@ -16,6 +16,13 @@ using content::flows::OwnRow;
 
 class LeaderboardWindowTest : public LeaderboardFixture {};
 
+// A screen that would open the tapped player's profile.
+class ProfileOpener : public engine::ComponentT<ProfileOpener>, public platform::ICustomMessageTarget {
+  public:
+    std::vector<std::string> codes;
+    void ViewUserProfile(const std::string& userCode) override { codes.push_back(userCode); }
+};
+
 platform::GameAdSettings FreeCadence(int f2pGamesPlayed) {
     platform::GameAdSettings s;
     s.f2pGamesPlayed = f2pGamesPlayed;
@@ -63,6 +70,20 @@ TEST_F(LeaderboardWindowTest, MatchEndsOnTheGameOverPanelWithItsSavedScore) {
     const std::string own = OwnRow(*board.HighScoreView);
     EXPECT_EQ(own.rfind("1 | " + platform::QuorvixPrefs::Username() + " (you) | " + std::to_string(score) + " | ", 0), 0u)
         << own;
+}
+
+TEST_F(LeaderboardWindowTest, TappedRowAsksFourLevelsUpForThePlayersProfile) {
+    PlayToLeaderboard();
+    auto& board = Board();
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.continueBtn->gameObject()));
+    auto& row = board.HighScoreView->transform().GetChild(0).gameObject();
+    engine::Transform* up = &row.transform();
+    for (int i = 0; i < 4; ++i) up = up->parent();
+    auto& opener = up->gameObject().AddComponent<ProfileOpener>();
+    flow().Tap(content::flows::PathIn(board.gameObject(), row));
+    ASSERT_EQ(opener.codes.size(), 1u);
+    EXPECT_EQ(opener.codes[0], row.GetComponent<platform::LeaderboardItem>()->userCode);
+    EXPECT_FALSE(opener.codes[0].empty());
 }
 
 TEST_F(LeaderboardWindowTest, ContinueShowsTheStandingsAndCountsFreeMatchesForTheInterstitial) {
