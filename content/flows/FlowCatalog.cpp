@@ -10,6 +10,7 @@ void RegisterAllFlows() {
         RegisterProfileFlows();
         RegisterTournamentFlows();
         RegisterStoreFlows();
+        RegisterLobbyFlows();
         RegisterAdFlows();
         return true;
     }();

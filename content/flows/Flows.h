@@ -11,6 +11,7 @@ void RegisterLoginFlows();        // register-email, register-phone, login-email
 void RegisterProfileFlows();      // profile
 void RegisterTournamentFlows();   // the match loop
 void RegisterStoreFlows();        // purchases and free tokens
+void RegisterLobbyFlows();        // lobby-tour, lobby-join (LobbySteps.cpp)
 void RegisterAdFlows();           // free-tokens, ads
 
 // ---- steps other flows build on (OnboardingFlows.cpp) ----

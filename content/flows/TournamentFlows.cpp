@@ -1,6 +1,7 @@
 // The match loop as scripted flows: `match`, `play-again`, `double-points` and `rankings`.
 #include "content/flows/Flow.h"
 #include "content/flows/Flows.h"
+#include "content/flows/LobbySteps.h"
 #include "content/flows/TournamentSteps.h"
 #include "content/game/Autoplay.h"
 #include "engine/core/GameObject.h"
@@ -18,6 +19,7 @@
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/tournaments/LeaderboardScreens.h"
+#include "platform/ui/tournaments/TournamentLobby.h"
 #include "sdk/ads/AdMediation.h"
 
 #include <charconv>
@@ -96,15 +98,12 @@ void EnterLobby(Flow& flow) {
 }
 
 int PickTournament(Flow& flow, std::string_view wanted) {
-    auto& ws = Service(flow);
+    WaitForLobbyCards(flow);
     auto& f = Facade(flow);
-    auto levels = Call<platform::LevelsResponse>(flow, "list the tournaments", [&](auto ok, auto fail) {
-        ws.GetLevels(f.GameUID(), platform::GameType::OFFLINE, ok, fail);
-    });
-    f.m_AllTournaments = levels.data;
-    for (const auto& t : levels.data) {
+    if (!f.m_AllTournaments) flow.Fail("pick a tournament", "the lobby listed no tournaments");
+    for (const auto& t : *f.m_AllTournaments) {
         if (!wanted.empty()) {
-            if (std::to_string(t.id) == wanted) return t.id;
+            if (std::to_string(t.id) == wanted || t.name == wanted) return t.id;
             continue;
         }
         if (t.entryFee == 0.0f && t.secondsToStart <= 0 && t.secondsLeft > 0 && !t.askPassword) return t.id;
@@ -114,15 +113,11 @@ int PickTournament(Flow& flow, std::string_view wanted) {
 }
 
 void JoinMatch(Flow& flow, int tournamentId) {
-    // The entry a lobby card makes; kept across the scene loads of the match.
-    static engine::Ref<platform::JoinMatchAssistant> entry;
-    if (!entry) {
-        auto& holder = engine::GameObject::Create("TournamentEntry");
-        engine::DontDestroyOnLoad(holder);
-        entry = holder.AddComponent<platform::JoinMatchAssistant>();
-    }
-    if (!platform::QuorvixWebService::Instance()) flow.Fail("enter the tournament", "no web service");
-    entry->JoinTournamentMatch(tournamentId);
+    auto& f = Facade(flow);
+    if (f.m_AllTournaments)
+        for (const auto& t : *f.m_AllTournaments)
+            if (t.id == tournamentId) return JoinFromLobby(flow, t.name);
+    flow.Fail("enter the tournament", "tournament " + std::to_string(tournamentId) + " is not in the lobby");
 }
 
 int PlayRun(Flow& flow, std::uint32_t botSeed, float driveSeconds) {
@@ -347,8 +342,16 @@ void RankingsFlow(Flow& flow) {
     flow.AtWindow("TournamentLobbyWindow");
     const auto t = Facade(flow).GetCurrentTournamentData();
     if (!t) flow.Fail("open the rankings", "the tournament is not listed");
-    auto* ui = platform::QuorvixUI::Instance();
-    ui->ShowSingleTournamentRankingAndHistoryWindow(platform::GameType::PAYED, platform::RankingType::LEADERBOARD, *t);
+    auto& lobby = ScreenOf<platform::TournamentLobbyUI>(flow, "TournamentLobbyWindow");
+    // The lobby's controls for the focused tournament: Leaderboard, then Scores.
+    auto openFromLobby = [&](const engine::Ref<platform::ShellButton>& button, const char* what) {
+        flow.AtWindow("TournamentLobbyWindow");
+        WaitForLobbyCards(flow);
+        FocusCard(flow, t->name);
+        TapControl(flow, button, what);
+        flow.Frames(2);  // an open window takes a new request up on its next frame
+    };
+    openFromLobby(lobby.leaderboardBtn, "LEADERBOARD");
     flow.AtWindow("SingleTournamentRankingAndHistoryWindow");
     auto& ranking = ScreenOf<platform::TournamentRankingAndHistoryWindowUI>(flow, "SingleTournamentRankingAndHistoryWindow");
     auto* rows = ranking.rankingListBox->GetItem();
@@ -357,11 +360,9 @@ void RankingsFlow(Flow& flow) {
     flow.Print("rankings: " + ranking.panelTitleTxt->text + " " + ranking.leaderboardTitleTxt->text);
     const auto shown = StandingsRows(*rows);
     for (auto& r : shown) flow.Print("  " + r);
-    // History of the kind of match played: a free tournament's matches are practice.
-    const auto historyType = t->entryFee == 0.0f ? platform::GameType::FREE : platform::GameType::PAYED;
     auto showHistory = [&] {
-        ui->ShowSingleTournamentRankingAndHistoryWindow(historyType, platform::RankingType::HISTORY, *t);
-        flow.Frames(2);  // an open window takes a new request up on its next frame
+        TapControl(flow, ranking.backBtn, "back");
+        openFromLobby(lobby.scoresBtn, "SCORES");
         flow.WaitUntil("open the history", [&] {
             return ranking.panelTitleTxt->text == "HISTORY" && !ranking.loadingView->activeSelf();
         });
@@ -395,10 +396,10 @@ void RankingsFlow(Flow& flow) {
 }  // namespace
 
 void RegisterTournamentFlows() {
-    RegisterFlow("match", "seed=N [tournament=ID] [drive=SECONDS]", &MatchFlow);
-    RegisterFlow("play-again", "seed=N [tournament=ID] [drive=SECONDS]", &PlayAgainFlow);
-    RegisterFlow("double-points", "seed=N [tournament=ID] [drive=SECONDS]", &DoublePointsFlow);
-    RegisterFlow("rankings", "seed=N [tournament=ID] [drive=SECONDS] [email=ADDRESS [password=...]]", &RankingsFlow);
+    RegisterFlow("match", "seed=N [tournament=ID|NAME] [drive=SECONDS]", &MatchFlow);
+    RegisterFlow("play-again", "seed=N [tournament=ID|NAME] [drive=SECONDS]", &PlayAgainFlow);
+    RegisterFlow("double-points", "seed=N [tournament=ID|NAME] [drive=SECONDS]", &DoublePointsFlow);
+    RegisterFlow("rankings", "seed=N [tournament=ID|NAME] [drive=SECONDS] [email=ADDRESS [password=...]]", &RankingsFlow);
 }
 
 }  // namespace content::flows

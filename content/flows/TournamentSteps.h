@@ -20,11 +20,11 @@ namespace content::flows {
 // The menu, PLAY, and the lobby; without a session a new guest player is made first.
 void EnterLobby(Flow& flow);
 
-// Lists the tournaments (the facade keeps the list) and picks `wanted` (an id; "" for the first
-// free one that is open now). Returns its id.
+// From the open lobby: waits for its cards and picks `wanted` (an id or a name; "" for the first
+// free one that is open now) from the tournaments it listed. Returns its id.
 int PickTournament(Flow& flow, std::string_view wanted);
 
-// Enters the tournament; returns once its run is playing.
+// Enters the tournament through its card in the lobby; returns once the join succeeded.
 void JoinMatch(Flow& flow, int tournamentId);
 
 // Waits until a new run is playing (after an entry or a replay), lets the bot drive it for

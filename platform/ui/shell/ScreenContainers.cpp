@@ -2,6 +2,8 @@
 
 #include "platform/ads/AdsManager.h"
 #include "platform/core/QuorvixConstants.h"
+#include "platform/core/QuorvixPrefs.h"
+#include "platform/core/QuorvixUtils.h"
 #include "platform/ui/shell/QuorvixUI.h"
 
 namespace platform {
@@ -215,6 +217,18 @@ void TournamentLobbyScreenUI::ShowUnregisteredUserWarning() {
         [] {
             if (auto* u = QuorvixUI::Instance()) u->HideAlertDialog();
         });
+}
+
+void TournamentLobbyScreenUI::UpdateTokenUI() {
+    ++tokenUiUpdates;
+    std::vector<TokenBalanceLabel*> labels = gameObject().GetComponentsInChildren<TokenBalanceLabel>(true);
+    if (auto* ui = QuorvixUI::Instance())
+        if (auto* panel = ui->freeTokensUI.get()) panel->GetComponentsInChildren<TokenBalanceLabel>(labels, true);
+    for (auto* label : labels) label->Refresh();
+}
+
+void TokenBalanceLabel::Refresh() {
+    if (auto* text = GetComponent<ShellText>()) text->text = QuorvixUtils::FormatGeneral(QuorvixPrefs::CurrentTokenBalance());
 }
 
 }  // namespace platform

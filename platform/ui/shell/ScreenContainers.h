@@ -106,8 +106,10 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
   public:
     static constexpr const char* kWindows[] = {
         "TournamentLobbyWindow", "MyAccountWindow",   "EditProfileWindow",
-        "UpdatePasswordWindow",  "LeaderboardWindow", "SingleTournamentRankingAndHistoryWindow"};
-    static constexpr const char* kOverlays[] = {"RulesWindow", "TermsOfUseOrPrivacyWindow", "StoreWindow"};
+        "UpdatePasswordWindow",  "LeaderboardWindow", "SingleTournamentRankingAndHistoryWindow",
+        "SingleTournamentLobbyWindow", "LevelSelectionWindow"};
+    static constexpr const char* kOverlays[] = {"RulesWindow", "TermsOfUseOrPrivacyWindow", "StoreWindow",
+                                                "TournamentPasswordWindow"};
 
     struct LeaderboardRequest {
         GameType gameType = GameType::OFFLINE;
@@ -138,16 +140,35 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
     void ShowTermsOfUseOrPrivacyWindow(const std::string& type);
     void HideTermsOfUseOrRulesWindow();
     void ShowStoreWindow(float balance, bool fromFreeTokens);
-    void HideStoreWindow() { HideOverlay("StoreWindow"); }
+    void HideStoreWindow() {
+        UpdateTokenUI();
+        HideOverlay("StoreWindow");
+    }
     // The two entry dialogs of the lobby (not enough tokens, unregistered player).
     void ShowCreditsWarning(float currentCredits);
     void ShowUnregisteredUserWarning();
-    void UpdateTokenUI() { ++tokenUiUpdates; }
+    // Every balance label of the container's windows and of the free-tokens panel re-reads the
+    // stored balance.
+    void UpdateTokenUI();
     void HideHelp() {}
 
     // ---- how the leaderboard and rankings screens see a new request (also while already open) ----
     int leaderboardRequests = 0;  // ShowLeaderboardWindow calls so far
     int rankingRequests = 0;      // ShowSingleTournamentRankingAndHistoryWindow calls so far
+
+    // ---- lobby ----
+    // The free-token count the lobby last received, for the free-tokens panel.
+    std::optional<std::string> freeTokensGotGet;
+};
+
+// A balance label: shows the stored token balance on the ShellText of its object when it is
+// enabled and whenever the lobby container's UpdateTokenUI runs.
+class TokenBalanceLabel : public engine::ComponentT<TokenBalanceLabel> {
+  public:
+    void Refresh();
+
+  protected:
+    void OnEnable() override { Refresh(); }
 };
 
 }  // namespace platform

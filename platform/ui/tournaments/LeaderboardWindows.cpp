@@ -9,6 +9,7 @@
 #include "engine/ui/UiFactory.h"
 #include "platform/ui/shell/ScreenKit.h"
 #include "platform/ui/tournaments/LeaderboardScreens.h"
+#include "platform/ui/tournaments/TournamentLobby.h"
 #include "platform/ui/tournaments/TournamentWindows.h"
 
 namespace platform {
@@ -62,6 +63,17 @@ engine::GameObject& Mark(engine::Transform& parent, const std::string& name, eng
     return go;
 }
 
+// The token, as the lobby draws it: the one place this file makes the glyph.
+engine::GameObject& TokenMark(engine::Transform& parent, const std::string& name, float size) {
+    auto& img = UiFactory::CreatePanel(parent, name, engine::Color::white(), false);
+    img.raycastTarget = false;
+    img.preserveAspect = true;
+    k::SetWidth(img.gameObject(), size);
+    k::SetHeight(img.gameObject(), size);
+    img.gameObject().AddComponent<ShellImage>().texture = TokenIcon();
+    return img.gameObject();
+}
+
 // The balance at the right of the title bar: the token mark and the amount.
 ShellText& Balance(engine::GameObject& right) {
     auto& row = k::Row(right.transform(), "Balance", 72, 8);
@@ -70,7 +82,7 @@ ShellText& Balance(engine::GameObject& right) {
         g->childAlignment = TextAnchor::MiddleRight;
         g->childForceExpandHeight = false;
     }
-    Mark(row.transform(), "TokenMark", k::kGold, "T", 30);
+    TokenMark(row.transform(), "TokenMark", 30);
     auto& value = Text(row.transform(), "Value", "N/A", k::kBodySize, k::kGold, TextAnchor::MiddleLeft, true);
     k::SetWidth(value.gameObject(), 64);
     k::SetHeight(value.gameObject(), 40);
@@ -152,7 +164,7 @@ std::shared_ptr<engine::Template> StandingsRowTemplate() {
         pg->childForceExpandHeight = false;
     }
     auto& cash = Mark(prize.transform(), "CashIcon", engine::Color::Hex(0x3DD68C), "$", 26);
-    auto& token = Mark(prize.transform(), "TokenIcon", k::kGold, "T", 26);
+    auto& token = TokenMark(prize.transform(), "TokenIcon", 26);
     auto& trophy = Mark(prize.transform(), "PrizeIcon", engine::Color::Hex(0xB57BFF), "\u2605", 26, k::kText);
     for (auto* icon : {&cash, &token, &trophy}) icon->SetActive(false);
     item.cashIcon = cash;
