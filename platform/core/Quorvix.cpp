@@ -2,12 +2,15 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/store/SettingsStore.h"
 #include "platform/core/DeviceInfo.h"
 #include "platform/core/PlatformServices.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/net/QuorvixEndpoints.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
+
+#include <nlohmann/json.hpp>
 
 namespace platform {
 namespace {
@@ -74,6 +77,7 @@ void Quorvix::Awake() {
 
 void Quorvix::Start() {
     if (auto& init = PlatformServices::Current().initLocation) init(false);
+    if (g_facade == this) LoadPendingScores();
 }
 
 void Quorvix::OnDestroy() {
@@ -179,6 +183,7 @@ void Quorvix::SendScore(const PendingScore& save, bool isRetry, std::function<vo
                 } else {
                     f->pendingScores_.push_back(save);
                     f->pendingScores_.back().sending = false;
+                    f->KeepPendingScores();
                     engine::Log::Warning("Quorvix: score {} not confirmed ({}); sending it again in {} s",
                                          save.score, error, kScoreRetrySeconds);
                 }
@@ -194,8 +199,64 @@ void Quorvix::SendScore(const PendingScore& save, bool isRetry, std::function<vo
 }
 
 void Quorvix::ScoreSaved(const PendingScore& save) {
-    std::erase_if(pendingScores_,
-                  [&](const PendingScore& p) { return p.token == save.token && p.score == save.score; });
+    const auto removed = std::erase_if(
+        pendingScores_, [&](const PendingScore& p) { return p.token == save.token && p.score == save.score; });
+    if (removed) KeepPendingScores();
+}
+
+void Quorvix::KeepPendingScores() const {
+    try {
+        auto& store = engine::Prefs::Protected();
+        if (pendingScores_.empty()) {
+            store.Delete(kPendingScoresKey);
+            return;
+        }
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& p : pendingScores_)
+            list.push_back({{"token", p.token},
+                            {"score", p.score},
+                            {"meta", p.metaString},
+                            {"gameType", static_cast<int>(p.gameType)}});
+        store.Set(kPendingScoresKey, list.dump());
+    } catch (const std::exception& e) {
+        engine::Log::Error("Quorvix: unsent scores not kept for the next start: {}", e.what());
+    }
+}
+
+void Quorvix::LoadPendingScores() {
+    std::string text;
+    try {
+        text = engine::Prefs::Protected().Get(kPendingScoresKey, "");
+    } catch (const std::exception& e) {
+        engine::Log::Error("Quorvix: unsent scores not read: {}", e.what());
+        return;
+    }
+    if (text.empty()) return;
+    const auto list = nlohmann::json::parse(text, nullptr, false);
+    if (!list.is_array()) {
+        engine::Log::Warning("Quorvix: the kept unsent scores do not read; dropped");
+        KeepPendingScores();
+        return;
+    }
+    for (const auto& e : list) {
+        if (!e.is_object() || !e.contains("token") || !e["token"].is_string() || !e.contains("score") ||
+            !e["score"].is_number_integer())
+            continue;
+        PendingScore p;
+        p.token = e["token"].get<std::string>();
+        p.score = e["score"].get<int>();
+        p.metaString = e.value("meta", std::string());
+        const int type = e.value("gameType", 0);
+        p.gameType = type >= 0 && type <= 2 ? static_cast<GameType>(type) : GameType::OFFLINE;
+        if (!p.token.empty() && !FindPending(p)) pendingScores_.push_back(std::move(p));
+    }
+    if (pendingScores_.empty()) return;
+    engine::Log::Info("Quorvix: {} score(s) from the last session not confirmed yet; sending them again",
+                      pendingScores_.size());
+    if (!retrying_) {
+        retrying_ = true;
+        StartTask(RetryScores());
+    }
 }
 
 Quorvix::PendingScore* Quorvix::FindPending(const PendingScore& save) {

@@ -54,7 +54,9 @@ class Quorvix : public engine::ComponentT<Quorvix> {
 
     // ---- scores the server has not confirmed: a save the network (or a server error) lost is
     // kept and sent again, silently, every kScoreRetrySeconds until the server answers; the
-    // server takes one score per match token, so a save that did arrive is not counted twice ----
+    // server takes one score per match token, so a save that did arrive is not counted twice.
+    // They are kept in the protected store (the match token is a credential), so a program that
+    // ends before the server is back sends them at its next start ----
     struct PendingScore {
         std::string token;
         int score = 0;
@@ -63,6 +65,7 @@ class Quorvix : public engine::ComponentT<Quorvix> {
         bool sending = false;  // a repeat is on its way (no second one while it is)
     };
     static constexpr float kScoreRetrySeconds = 5.0f;
+    static constexpr std::string_view kPendingScoresKey = "Quorvix_PendingScores";
     const std::vector<PendingScore>& PendingScores() const { return pendingScores_; }
 
   protected:
@@ -74,6 +77,8 @@ class Quorvix : public engine::ComponentT<Quorvix> {
     void SendScore(const PendingScore& save, bool isRetry, std::function<void()> onScoreSaved, OnText onFailed);
     void ScoreSaved(const PendingScore& save);
     PendingScore* FindPending(const PendingScore& save);
+    void KeepPendingScores() const;
+    void LoadPendingScores();
     engine::Task RetryScores();
     std::vector<PendingScore> pendingScores_;
     bool retrying_ = false;

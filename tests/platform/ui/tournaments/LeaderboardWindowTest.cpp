@@ -8,6 +8,7 @@
 #include "platform/core/QuorvixManager.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
+#include "engine/store/SettingsStore.h"
 
 namespace platformtest {
 namespace {
@@ -261,6 +262,50 @@ TEST_F(LeaderboardWindowTest, ScoreLostOnTheNetworkIsSentAgainAndCountedOnce) {
         [&](auto ok, auto fail) { ws->SaveScore(Facade().currentTournamentToken, static_cast<float>(score), ok, fail); });
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->IsSuccess());
+    EXPECT_EQ(again->message, "The score of this match has already been saved.");
+}
+
+// The program ends while the server is away: the unsent score is kept (in the protected store,
+// with its match token) and sent at the next start.
+TEST_F(LeaderboardWindowTest, UnsentScoreIsSentAtTheNextStart) {
+    const int id = ToLobby();
+    content::flows::JoinMatch(flow(), id);
+    const int score = content::flows::PlayRun(flow(), 7, 0);
+    const std::string url = server_->BaseUrl();
+    server_->Stop();
+    server_.reset();
+    flow().DismissPopup("ERROR");
+    const std::string token = Facade().currentTournamentToken;
+    ASSERT_EQ(Facade().PendingScores().size(), 1u);
+    const auto key = platform::Quorvix::kPendingScoresKey;
+    EXPECT_TRUE(engine::Prefs::Protected().Has(key));
+    EXPECT_FALSE(engine::Prefs::Settings().TypeOf(key).has_value());  // never in the clear
+
+    // The program ends; the server comes back; the next start.
+    if (auto* ws = platform::QuorvixWebService::Instance()) ws->OnExchangeCompleted.Remove(exchangeHandler_);
+    exchangeHandler_ = 0;
+    flow_.reset();
+    rt_.reset();
+    serverOptions_.port = std::stoi(url.substr(url.rfind(':') + 1));
+    server_ = platform::EmbeddedServer::Start(serverOptions_);
+    ASSERT_TRUE(server_);
+    rt_ = std::make_unique<engine::Runtime>();
+    platform::QuorvixManager::InstallHttpClient(*rt_, config_);
+    ::game::PlatformLink::ResetHooks();
+    flow_ = std::make_unique<content::flows::Flow>(*rt_, content::flows::Flow::Args{}, &log_);
+    Open();
+    flow().AtWindow("TournamentLobbyWindow");
+    flow().WaitUntil("the kept score sent", [&] { return Facade().PendingScores().empty(); });
+    EXPECT_FALSE(engine::Prefs::Protected().Has(key));
+    EXPECT_FALSE(UI().tournamentLobbyScreenUI->IsWindowActive("LeaderboardWindow"));  // that match is over
+    auto* ws = platform::QuorvixWebService::Instance();
+    auto standings = Call<platform::ViewLeaderboardResponse>(
+        [&](auto ok, auto fail) { ws->ViewLeaderboard("vanto", id, "", "", platform::GameType::FREE, ok, fail); });
+    ASSERT_TRUE(standings && standings->data && standings->data->me);
+    EXPECT_EQ(standings->data->me->score, score);
+    auto again = Call<platform::SaveScoreResponse>(
+        [&](auto ok, auto fail) { ws->SaveScore(token, static_cast<float>(score), ok, fail); });
+    ASSERT_TRUE(again);
     EXPECT_EQ(again->message, "The score of this match has already been saved.");
 }
 
