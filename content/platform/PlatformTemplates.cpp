@@ -6,8 +6,11 @@
 #include "platform/core/QuorvixManager.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/account/AccountWindows.h"
+#include "platform/ui/account/QuorvixFBHelper.h"
 #include "platform/ui/shell/PlatformCanvas.h"
 #include "platform/ui/store/StoreWindows.h"
+#include "platform/ui/shell/QuorvixUI.h"
+#include "platform/ui/tournaments/TournamentLobby.h"
 #include "platform/ui/tournaments/TournamentWindows.h"
 
 namespace content {
@@ -30,6 +33,8 @@ const platform::WindowBuilders& PlatformWindows() {
 std::shared_ptr<engine::Template> PlatformCanvasTemplate(bool landscape) {
     auto t = engine::Template::Create(landscape ? "Quorvix_Landscape" : "Quorvix_Portrait");
     platform::BuildPlatformCanvas(t->root(), landscape, PlatformWindows());
+    // The game's own picture, shown where a tournament has none.
+    if (auto* ui = t->root().GetComponent<platform::QuorvixUI>()) ui->gameTexture = platform::GamePicture();
     return t;
 }
 
@@ -44,6 +49,11 @@ std::shared_ptr<engine::Template> QuorvixSdkTemplate(const platform::PlatformCon
     // Beside the facade, so that the facade's start (location without a prompt) reaches it.
     root.AddComponent<platform::QuorvixGPS>();
     root.AddComponent<platform::QuorvixWebService>();
+    // The web service's Facebook sign-in, made when the service wakes (it cannot name the
+    // account screens itself).
+    platform::QuorvixWebService::fbHelperFactory = [key = config.facebookSecret] {
+        return platform::QuorvixFBHelper::Create(key);
+    };
     root.AddComponent<platform::AdsManager>();
     return t;
 }

@@ -124,14 +124,14 @@ std::shared_ptr<engine::Template> StandingsRowTemplate() {
 
     auto& key = UiFactory::CreatePanel(root.transform(), "Rank", k::kCardHighlight, true);
     key.raycastTarget = false;
-    k::SetWidth(key.gameObject(), 48);
+    k::SetWidth(key.gameObject(), 42);
     k::SetHeight(key.gameObject(), 48);
     item.keyBG = key.gameObject();
     auto& rank = Text(key.transform(), "Value", "", k::kBodySize, k::kText, TextAnchor::MiddleCenter, true);
     k::Rect(rank.gameObject()).Stretch();
     item.rankTxt = rank;
 
-    auto& avatar = k::Picture(root.transform(), "Avatar", {44, 44}, true);
+    auto& avatar = k::Picture(root.transform(), "Avatar", {38, 38}, true);
     if (auto* img = avatar.GetComponent<engine::ui::Image>()) img->color = k::kOutline;
     item.avatarPic = avatar;
     auto& initial = Text(avatar.transform(), "Initial", "", k::kBodySize, k::kText, TextAnchor::MiddleCenter, true);
@@ -141,21 +141,21 @@ std::shared_ptr<engine::Template> StandingsRowTemplate() {
     flag.gameObject().SetActive(false);  // shown once a flag picture arrives
     item.flagPic = flag;
 
-    auto& name = Text(root.transform(), "Name", "", k::kSmallSize + 1, k::kText, TextAnchor::MiddleLeft);
+    auto& name = Text(root.transform(), "Name", "", k::kSmallSize, k::kText, TextAnchor::MiddleLeft);
     if (auto* t = name.GetComponent<engine::ui::Text>()) t->verticalOverflow = engine::ui::VerticalWrapMode::Truncate;
     k::SetHeight(name.gameObject(), 48);
     k::SetFlexibleWidth(name.gameObject());
     item.userNameTxt = name;
 
     auto& score = Text(root.transform(), "Score", "", k::kBodySize, k::kText, TextAnchor::MiddleRight, true);
-    k::SetWidth(score.gameObject(), 78);
+    k::SetWidth(score.gameObject(), 72);
     k::SetHeight(score.gameObject(), 48);
     item.scoreTxt = score;
 
     // The prize cell sits in a slot of its own: a row without a prize hides the cell and keeps
     // the score in its column.
     auto& slot = UiFactory::CreateObject(root.transform(), "PrizeSlot");
-    k::SetWidth(slot, 84);
+    k::SetWidth(slot, 78);
     k::SetHeight(slot, 48);
     auto& prize = k::Row(slot.transform(), "Prize", 48, 4);
     k::Rect(prize).Stretch();
@@ -233,10 +233,10 @@ void StandingsCaptions(engine::Transform& parent) {
         else
             k::SetFlexibleWidth(t.gameObject());
     };
-    cell("Rank", "#", 48, TextAnchor::MiddleCenter);
+    cell("Rank", "#", 42, TextAnchor::MiddleCenter);
     cell("Player", "PLAYER", 0, TextAnchor::MiddleLeft);
-    cell("Score", "SCORE", 78, TextAnchor::MiddleRight);
-    cell("Prize", "PRIZE", 84, TextAnchor::MiddleRight);
+    cell("Score", "SCORE", 72, TextAnchor::MiddleRight);
+    cell("Prize", "PRIZE", 78, TextAnchor::MiddleRight);
 }
 
 // A vertical list in a scroll view; the content object holds the rows.
@@ -307,7 +307,7 @@ void BuildLeaderboardWindow(engine::GameObject& window, const PlatformCanvasLayo
     auto& caption = Text(scoreBlock.transform(), "Caption", "YOUR SCORE", k::kSmallSize, k::kFaintText, TextAnchor::MiddleCenter, true);
     k::SetHeight(caption.gameObject(), 24);
     auto& scoreValue = Text(scoreBlock.transform(), "Value", "0", 76, k::kGold, TextAnchor::MiddleCenter, true);
-    k::SetHeight(scoreValue.gameObject(), 88);
+    k::SetHeight(scoreValue.gameObject(), 96);
     ui.scoreValueText = scoreValue;
 
     auto& actions = UiFactory::CreateObject(over.transform(), "Actions");
@@ -455,13 +455,14 @@ void BuildRankingWindow(engine::GameObject& window, const PlatformCanvasLayout& 
         Vertical(col, 10);
         body = &col.transform();
     }
-    auto& heading = k::Row(*body, "Heading", 44, 12);
+    auto& heading = UiFactory::CreateObject(*body, "Heading");
+    Vertical(heading, 2, TextAnchor::MiddleLeft);
     auto& panelTitle = Text(heading.transform(), "PanelTitle", "LEADERBOARD", k::kSmallSize, k::kAccentText,
                             TextAnchor::MiddleLeft, true);
-    k::SetWidth(panelTitle.gameObject(), 150);
+    k::SetHeight(panelTitle.gameObject(), 26);
     ui.panelTitleTxt = panelTitle;
-    auto& title = Text(heading.transform(), "TournamentName", "", k::kHeadingSize, k::kText, TextAnchor::MiddleRight, true);
-    k::SetFlexibleWidth(title.gameObject());
+    auto& title = Text(heading.transform(), "TournamentName", "", k::kHeadingSize, k::kText, TextAnchor::MiddleLeft, true);
+    k::SetHeight(title.gameObject(), 40);
     ui.leaderboardTitleTxt = title;
     k::Divider(*body);
 
