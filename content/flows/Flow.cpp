@@ -114,6 +114,10 @@ std::vector<std::string> Flow::OpenWindows() {
     return out;
 }
 
+void Flow::Print(const std::string& line) {
+    if (out_) *out_ << line << std::endl;
+}
+
 void Flow::Report(const std::string& name) {
     window_ = name;
     if (out_) *out_ << "window: " << name << std::endl;

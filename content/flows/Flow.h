@@ -99,6 +99,10 @@ class Flow {
     WindowHook onWindow;
     engine::Runtime& runtime() { return rt_; }
 
+    // ---- output ----
+    // A line of the flow's own report ("score saved: 1234"), between the window lines.
+    void Print(const std::string& line);
+
   private:
     void Report(const std::string& window);
     engine::Runtime& rt_;

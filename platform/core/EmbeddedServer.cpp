@@ -79,7 +79,7 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOption
     so.threads = 8;
     auto out = std::unique_ptr<EmbeddedServer>(new EmbeddedServer());
     out->server_ = std::make_unique<server::GameApiServer>(so);
-    if (!out->server_->Start("127.0.0.1", 0)) {
+    if (!out->server_->Start("127.0.0.1", options.port)) {
         if (error) *error = "the embedded game server could not start (see the log)";
         return nullptr;
     }

@@ -28,6 +28,8 @@ struct EmbeddedServerOptions {
     bool dev = false;
     // Unix seconds; for tests that move time. Default: the system clock.
     std::function<std::int64_t()> clock;
+    // The loopback port; 0 picks a free one (a test that restarts a server gives the old one).
+    int port = 0;
 };
 
 class EmbeddedServer {

@@ -2,13 +2,16 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/store/SettingsStore.h"
 #include "platform/core/DeviceInfo.h"
 #include "platform/core/PlatformServices.h"
 #include "platform/core/QuorvixPrefs.h"
+#include "platform/net/QuorvixEndpoints.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 namespace platform {
 namespace {
@@ -75,6 +78,7 @@ void Quorvix::Awake() {
 
 void Quorvix::Start() {
     if (auto& init = PlatformServices::Current().initLocation) init(false);
+    if (g_facade == this) LoadPendingScores();
 }
 
 void Quorvix::OnDestroy() {
@@ -127,29 +131,153 @@ void Quorvix::SaveScore(int score, const std::string& metaString, GameType gameT
                         std::function<void()> onScoreSaved, OnText onFailed) {
     if (auto* ui = QuorvixUI::Instance()) ui->EnableUI(true);
     if (currentTournamentToken.empty()) return;
+    SendScore({currentTournamentToken, score, metaString, gameType}, false, std::move(onScoreSaved),
+              std::move(onFailed));
+}
+
+namespace {
+// The server's refusal of a save it already holds for that match.
+constexpr std::string_view kAlreadySaved = "The score of this match has already been saved.";
+// Worth sending again: no reply at all (no status in the error text) or a server-side failure.
+bool Transient(const std::string& error) {
+    const long status = QuorvixWebService::StatusOf(error);
+    return status == 0 || status >= 500;
+}
+}  // namespace
+
+void Quorvix::SendScore(const PendingScore& save, bool isRetry, std::function<void()> onScoreSaved,
+                        OnText onFailed) {
     auto* ws = QuorvixWebService::Instance();
     if (!ws) {
-        engine::Log::Error("Quorvix: no web service; the score {} is not saved", score);
+        engine::Log::Error("Quorvix: no web service; the score {} is not saved", save.score);
         if (onFailed) onFailed("No connection to the game server.");
         return;
     }
+    auto call = endpoints::SaveScore(save.token, static_cast<float>(save.score));
+    // A retry runs behind the player's back: the first failure has shown its popup.
+    if (isRetry) call.isSilent = true;
     engine::Ref<Quorvix> self(this);
-    ws->SaveScore(
-        currentTournamentToken, static_cast<float>(score),
-        [self, score, metaString, gameType, onScoreSaved, onFailed](const SaveScoreResponse& reply) {
-            if (!reply.IsSuccess()) {
+    ws->Send<SaveScoreResponse>(
+        std::move(call),
+        [self, save, isRetry, onScoreSaved, onFailed](const SaveScoreResponse& reply) {
+            auto* f = self.get();
+            // A retry of a save whose first reply was lost on the way: the server has it.
+            const bool held = isRetry && reply.message == kAlreadySaved;
+            if (!reply.IsSuccess() && !held) {
+                if (f) f->ScoreSaved(save);  // refused: sending it again would not change that
                 if (onFailed) onFailed(reply.message);
                 return;
             }
+            if (f) f->ScoreSaved(save);
             if (onScoreSaved) onScoreSaved();
-            auto* f = self.get();
-            if (auto* ui = QuorvixUI::Instance(); ui && f)
-                ui->ShowLeaderboardWithScore(gameType, RankingType::LEADERBOARD, score, metaString,
+            // The window follows the match still being played out; a retry that lands after the
+            // player left it (lobby, next match) only saves.
+            if (auto* ui = QuorvixUI::Instance(); ui && f && f->currentTournamentToken == save.token)
+                ui->ShowLeaderboardWithScore(save.gameType, RankingType::LEADERBOARD, save.score, save.metaString,
                                              f->currentTournamentToken);
         },
-        [onFailed](const std::string& error) {
-            if (onFailed) onFailed(error);
+        [self, save, isRetry, onFailed](const std::string& error) {
+            auto* f = self.get();
+            if (f && Transient(error)) {
+                if (auto* queued = f->FindPending(save)) {
+                    queued->sending = false;
+                } else {
+                    f->pendingScores_.push_back(save);
+                    f->pendingScores_.back().sending = false;
+                    f->KeepPendingScores();
+                    engine::Log::Warning("Quorvix: score {} not confirmed ({}); sending it again in {} s",
+                                         save.score, error, kScoreRetrySeconds);
+                }
+                if (!f->retrying_) {
+                    f->retrying_ = true;
+                    f->StartTask(f->RetryScores());
+                }
+            } else if (f) {
+                f->ScoreSaved(save);
+            }
+            if (!isRetry && onFailed) onFailed(error);
         });
+}
+
+void Quorvix::ScoreSaved(const PendingScore& save) {
+    const auto removed = std::erase_if(
+        pendingScores_, [&](const PendingScore& p) { return p.token == save.token && p.score == save.score; });
+    if (removed) KeepPendingScores();
+}
+
+void Quorvix::KeepPendingScores() const {
+    try {
+        auto& store = engine::Prefs::Protected();
+        if (pendingScores_.empty()) {
+            store.Delete(kPendingScoresKey);
+            return;
+        }
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& p : pendingScores_)
+            list.push_back({{"token", p.token},
+                            {"score", p.score},
+                            {"meta", p.metaString},
+                            {"gameType", static_cast<int>(p.gameType)}});
+        store.Set(kPendingScoresKey, list.dump());
+    } catch (const std::exception& e) {
+        engine::Log::Error("Quorvix: unsent scores not kept for the next start: {}", e.what());
+    }
+}
+
+void Quorvix::LoadPendingScores() {
+    std::string text;
+    try {
+        text = engine::Prefs::Protected().Get(kPendingScoresKey, "");
+    } catch (const std::exception& e) {
+        engine::Log::Error("Quorvix: unsent scores not read: {}", e.what());
+        return;
+    }
+    if (text.empty()) return;
+    const auto list = nlohmann::json::parse(text, nullptr, false);
+    if (!list.is_array()) {
+        engine::Log::Warning("Quorvix: the kept unsent scores do not read; dropped");
+        KeepPendingScores();
+        return;
+    }
+    for (const auto& e : list) {
+        if (!e.is_object() || !e.contains("token") || !e["token"].is_string() || !e.contains("score") ||
+            !e["score"].is_number_integer())
+            continue;
+        PendingScore p;
+        p.token = e["token"].get<std::string>();
+        p.score = e["score"].get<int>();
+        p.metaString = e.value("meta", std::string());
+        const int type = e.value("gameType", 0);
+        p.gameType = type >= 0 && type <= 2 ? static_cast<GameType>(type) : GameType::OFFLINE;
+        if (!p.token.empty() && !FindPending(p)) pendingScores_.push_back(std::move(p));
+    }
+    if (pendingScores_.empty()) return;
+    engine::Log::Info("Quorvix: {} score(s) from the last session not confirmed yet; sending them again",
+                      pendingScores_.size());
+    if (!retrying_) {
+        retrying_ = true;
+        StartTask(RetryScores());
+    }
+}
+
+Quorvix::PendingScore* Quorvix::FindPending(const PendingScore& save) {
+    for (auto& p : pendingScores_)
+        if (p.token == save.token && p.score == save.score) return &p;
+    return nullptr;
+}
+
+engine::Task Quorvix::RetryScores() {
+    while (!pendingScores_.empty()) {
+        co_await engine::WaitRealtime(kScoreRetrySeconds);
+        for (auto& p : pendingScores_) {
+            if (p.sending) continue;
+            p.sending = true;
+            const PendingScore save = p;  // SendScore may change the list
+            SendScore(save, true, nullptr, nullptr);
+            break;  // one at a time; the next period sends the next
+        }
+    }
+    retrying_ = false;
 }
 
 void Quorvix::SaveTokens(const std::string& transactionNumber, const std::string& receipt,

@@ -3,6 +3,7 @@
 // the state of the current match (tournament id, match token, ad settings), saves scores and
 // token purchases on the server and hands the started match to the join-game callback.
 #include "engine/core/Component.h"
+#include "engine/core/Task.h"
 #include "platform/core/QuorvixManager.h"
 #include "platform/net/Responses.h"
 
@@ -51,10 +52,36 @@ class Quorvix : public engine::ComponentT<Quorvix> {
     std::string WithdrawURL() const;
     bool IsUserLoggedIn() const;
 
+    // ---- scores the server has not confirmed: a save the network (or a server error) lost is
+    // kept and sent again, silently, every kScoreRetrySeconds until the server answers; the
+    // server takes one score per match token, so a save that did arrive is not counted twice.
+    // They are kept in the protected store (the match token is a credential), so a program that
+    // ends before the server is back sends them at its next start ----
+    struct PendingScore {
+        std::string token;
+        int score = 0;
+        std::string metaString;
+        GameType gameType = GameType::OFFLINE;
+        bool sending = false;  // a repeat is on its way (no second one while it is)
+    };
+    static constexpr float kScoreRetrySeconds = 5.0f;
+    static constexpr std::string_view kPendingScoresKey = "Quorvix_PendingScores";
+    const std::vector<PendingScore>& PendingScores() const { return pendingScores_; }
+
   protected:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
+
+  private:
+    void SendScore(const PendingScore& save, bool isRetry, std::function<void()> onScoreSaved, OnText onFailed);
+    void ScoreSaved(const PendingScore& save);
+    PendingScore* FindPending(const PendingScore& save);
+    void KeepPendingScores() const;
+    void LoadPendingScores();
+    engine::Task RetryScores();
+    std::vector<PendingScore> pendingScores_;
+    bool retrying_ = false;
 };
 
 }  // namespace platform

@@ -161,6 +161,7 @@ void TournamentLobbyScreenUI::ShowLeaderboardWindow(GameType gameType, RankingTy
                                                     std::optional<std::string> level,
                                                     std::optional<std::string> matchId) {
     leaderboard = LeaderboardRequest{gameType, rankingType, score, std::move(level), std::move(matchId)};
+    ++leaderboardRequests;
     ShowWindow("LeaderboardWindow");
 }
 
@@ -168,6 +169,7 @@ void TournamentLobbyScreenUI::ShowSingleTournamentRankingAndHistoryWindow(
     GameType gameType, RankingType rankingType, const LevelsResponseData& tournament) {
     leaderboard = LeaderboardRequest{gameType, rankingType, 0, std::nullopt, std::nullopt};
     rankingTournament = tournament;
+    ++rankingRequests;
     ShowWindow("SingleTournamentRankingAndHistoryWindow");
 }
 

@@ -179,6 +179,10 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
     // balance: raises QuorvixUI::OnUpdateAllTokenTexts.
     void UpdateTokenUI();
     void HideHelp() {}
+
+    // ---- how the leaderboard and rankings screens see a new request (also while already open) ----
+    int leaderboardRequests = 0;  // ShowLeaderboardWindow calls so far
+    int rankingRequests = 0;      // ShowSingleTournamentRankingAndHistoryWindow calls so far
 };
 
 // A balance label: shows the stored token balance on the ShellText of its object when it is

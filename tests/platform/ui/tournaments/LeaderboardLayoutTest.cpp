@@ -1,0 +1,69 @@
+// The leaderboard and rankings windows with what a match puts in them (the offer, standings rows,
+// a history row), checked by the toolkit's layout check in portrait and in landscape: nothing
+// cut, overflowing, overlapping or covered.
+#include "tests/platform/ui/tournaments/LeaderboardTestSupport.h"
+
+#include "engine/core/Screen.h"
+#include "engine/ui/LayoutCheck.h"
+#include "platform/core/QuorvixPrefs.h"
+
+namespace platformtest {
+namespace {
+
+class LeaderboardLayoutTest : public LeaderboardFixture, public ::testing::WithParamInterface<bool> {
+  protected:
+    LeaderboardLayoutTest() { config_.landscape = GetParam(); }
+    void SetUp() override {
+        if (GetParam()) engine::Screen::Set(960, 540);
+        LeaderboardFixture::SetUp();
+    }
+    void TearDown() override {
+        LeaderboardFixture::TearDown();
+        engine::Screen::Set(540, 960);
+    }
+
+    void ExpectClean(const char* what) {
+        const std::pair<int, int> sizes[] = {GetParam() ? std::pair{960, 540} : std::pair{540, 960},
+                                             GetParam() ? std::pair{2400, 1080} : std::pair{1080, 2400}};
+        for (auto [w, h] : sizes) {
+            engine::ui::LayoutCheckOptions o;
+            o.width = w, o.height = h;
+            const auto faults = engine::ui::CheckLayout(o);
+            EXPECT_TRUE(faults.empty()) << what << " at " << w << "x" << h << ":\n" << engine::ui::Describe(faults);
+        }
+    }
+};
+
+TEST_P(LeaderboardLayoutTest, FilledWindowsLayOutCleanly) {
+    const int score = PlayToLeaderboard();
+    auto& board = Board();
+    ASSERT_TRUE(Active(board.DoublePointsWithAd));
+    (void)score;
+    ExpectClean("the game-over panel with the offer");
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.continueBtn->gameObject()));
+    flow().Frames(2);
+    ExpectClean("the standings panel");
+
+    const auto t = *Facade().GetCurrentTournamentData();
+    UI().ShowSingleTournamentRankingAndHistoryWindow(platform::GameType::PAYED, platform::RankingType::LEADERBOARD, t);
+    flow().AtWindow("SingleTournamentRankingAndHistoryWindow");
+    flow().WaitUntil("load", [&] { return !Rankings().loadingView->activeSelf(); });
+    flow().Frames(2);
+    ExpectClean("the rankings");
+    UI().ShowSingleTournamentRankingAndHistoryWindow(platform::GameType::PAYED, platform::RankingType::HISTORY, t);
+    flow().Frames(3);
+    ExpectClean("a guest's history");
+    platform::QuorvixPrefs::SetUserStatus(1);
+    UI().ShowSingleTournamentRankingAndHistoryWindow(platform::GameType::FREE, platform::RankingType::HISTORY, t);
+    flow().Frames(2);
+    flow().WaitUntil("load", [&] { return !Rankings().loadingView->activeSelf(); });
+    flow().Frames(2);
+    ASSERT_EQ(content::flows::HistoryRows(*Rankings().historyListBox->GetItem()).size(), 1u);
+    ExpectClean("a history");
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, LeaderboardLayoutTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Landscape" : "Portrait"; });
+
+}  // namespace
+}  // namespace platformtest

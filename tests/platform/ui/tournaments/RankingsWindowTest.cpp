@@ -1,0 +1,149 @@
+// The rankings and history window against the embedded server: the standings with the player's
+// row marked, the own row added when it is out of view, and history for a guest (an invitation,
+// nothing requested) and for a registered player (the rows numbered in reply order).
+#include "tests/platform/ui/tournaments/LeaderboardTestSupport.h"
+
+#include "platform/core/QuorvixManager.h"
+#include "platform/core/QuorvixPrefs.h"
+
+namespace platformtest {
+namespace {
+
+using content::flows::HistoryRows;
+using content::flows::StandingsRows;
+
+class RankingsWindowTest : public LeaderboardFixture {
+  protected:
+    // Enters the tournament and saves `score` for it without playing (as a finished match would).
+    void SaveMatch(int tournamentId, int score) {
+        auto* ws = platform::QuorvixWebService::Instance();
+        auto join = Call<platform::JoinMatchResponse>([&](auto ok, auto fail) { ws->JoinTournament(tournamentId, ok, fail); });
+        ASSERT_TRUE(join && join->IsSuccess() && join->data);
+        auto saved = Call<platform::SaveScoreResponse>(
+            [&](auto ok, auto fail) { ws->SaveScore(join->data->token, static_cast<float>(score), ok, fail); });
+        ASSERT_TRUE(saved && saved->IsSuccess());
+    }
+
+    void Open(platform::GameType type, platform::RankingType ranking, int id) {
+        Facade().CurrentTournamentId = id;
+        UI().ShowSingleTournamentRankingAndHistoryWindow(type, ranking, *Facade().GetCurrentTournamentData());
+        flow().Frames(2);  // an open window takes the request up on its next frame
+        flow().AtWindow("SingleTournamentRankingAndHistoryWindow");
+        flow().WaitUntil("load", [&] { return !Rankings().loadingView->activeSelf(); });
+        flow().Frames(2);
+    }
+};
+
+TEST_F(RankingsWindowTest, StandingsMarkThePlayerAndOpeningHistoryEmptiesTheTitle) {
+    const int id = ToLobby();
+    SaveMatch(id, 420);
+    Open(platform::GameType::PAYED, platform::RankingType::LEADERBOARD, id);
+    auto& w = Rankings();
+    EXPECT_EQ(Text(w.panelTitleTxt), "LEADERBOARD");
+    EXPECT_EQ(Text(w.leaderboardTitleTxt), Facade().GetCurrentTournamentData()->name);
+    EXPECT_TRUE(w.rankingListBox->gameObject().activeInHierarchy());
+    EXPECT_FALSE(w.historyListBox->gameObject().activeInHierarchy());
+    const auto rows = StandingsRows(*w.rankingListBox->GetItem());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].rfind("1 | " + platform::QuorvixPrefs::Username() + " (you) | 420 | ", 0), 0u) << rows[0];
+    EXPECT_EQ(w.rankingListBox->Header(), w.rankingListBox->GetItem(0));  // the column captions stay first
+
+    Open(platform::GameType::PAYED, platform::RankingType::HISTORY, id);
+    EXPECT_EQ(Text(w.panelTitleTxt), "HISTORY");
+    EXPECT_EQ(Text(w.leaderboardTitleTxt), "");
+    Open(platform::GameType::PAYED, platform::RankingType::LEADERBOARD, id);
+    EXPECT_EQ(StandingsRows(*w.rankingListBox->GetItem()).size(), 1u);  // the list was cleared first
+}
+
+// The standings page holds the leaders; a player below them gets a row of their own at the end.
+TEST_F(RankingsWindowTest, OwnRowIsAddedBelowWhenThePlayerIsNotListed) {
+    ToLobby();
+    auto& tpl = *Rankings().leaderboardItemPrefab;
+    auto entry = [](int pos, const char* name, const char* code, std::optional<std::int64_t> score, const char* prize,
+                    int isCash) {
+        platform::LeaderboardData d;
+        d.position = pos, d.username = name, d.code = code, d.score = score, d.payoutAmount = prize, d.isCash = isCash;
+        return d;
+    };
+    struct Case {
+        const char* what;
+        std::optional<platform::LeaderboardData> me;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"out of view: added at the end",
+         entry(57, "Me", "m1", 5, "", 1),
+         {"1 | Ann | 900 | 1.5K", "2 | Bo | 800 | 3", "57 | Me (you) | 5 | "}},
+        {"listed: marked in place, no extra row",
+         entry(2, "Bo", "b2", 800, "2.5", 2),
+         {"1 | Ann | 900 | 1.5K", "2 | Bo (you) | 800 | 3"}},
+        {"no position: no extra row", entry(0, "Me", "m1", std::nullopt, "", 1), {"1 | Ann | 900 | 1.5K", "2 | Bo | 800 | 3"}},
+        {"no me at all", std::nullopt, {"1 | Ann | 900 | 1.5K", "2 | Bo | 800 | 3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::LeaderboardResponseData data;
+        data.players = {entry(1, "Ann", "a1", 900, "1500", 0), entry(2, "Bo", "b2", 800, "2.5", 2)};
+        data.me = c.me;
+        auto& holder = engine::GameObject::Create("Rows");
+        holder.AddComponent<engine::ui::RectTransform>();
+        std::vector<platform::LeaderboardItem*> items;
+        platform::FillStandings(data, tpl, [&](engine::GameObject& row) {
+            row.transform().SetParent(&holder.transform(), false);
+            items.push_back(row.GetComponent<platform::LeaderboardItem>());
+        });
+        EXPECT_EQ(StandingsRows(holder), c.rows);
+        // Prize marks: cash (0) and the prize mark (2) switched on; a row without a prize hides its cell.
+        ASSERT_GE(items.size(), 2u);
+        EXPECT_TRUE(items[0]->cashIcon->activeSelf());
+        EXPECT_FALSE(items[0]->tokenIcon->activeSelf());
+        EXPECT_TRUE(items[1]->PrizeIcon->activeSelf());
+        if (items.size() == 3) {
+            EXPECT_FALSE(items[2]->prizeTxt->transform().parent()->gameObject().activeSelf());
+        }
+        engine::DestroyImmediate(holder);
+    }
+}
+
+TEST_F(RankingsWindowTest, GuestHistoryIsAnInvitationAndRequestsNothing) {
+    const int id = ToLobby();
+    ASSERT_FALSE(platform::QuorvixPrefs::IsRegisteredQuorvixUser());
+    const size_t before = exchanges_.size();
+    Open(platform::GameType::PAYED, platform::RankingType::HISTORY, id);
+    auto& w = Rankings();
+    EXPECT_TRUE(Active(w.verifyAcctView));
+    EXPECT_EQ(Text(w.verifyAcctViewTextLabel), "Register your account to view your game history");
+    EXPECT_EQ(Text(w.verifyAcctViewButtonTextLabel), "Register now");
+    EXPECT_FALSE(w.rankingListBox->gameObject().activeInHierarchy());
+    EXPECT_FALSE(w.historyListBox->gameObject().activeInHierarchy());
+    flow().Seconds(1);
+    EXPECT_EQ(exchanges_.size(), before);
+    flow().Tap(content::flows::PathIn(w.gameObject(), w.verifyAcctBtn->gameObject()));
+    EXPECT_TRUE(UI().landingScreenUI->IsWindowActive("LandingWindow"));
+}
+
+TEST_F(RankingsWindowTest, RegisteredHistoryNumbersTheRowsInReplyOrder) {
+    const int id = ToLobby();
+    for (int score : {30, 10, 20}) SaveMatch(id, score);
+    platform::QuorvixPrefs::SetUserStatus(static_cast<int>(platform::RegistationStatus::EMAILCONFIRMED));
+    // Free matches are the practice history.
+    Open(platform::GameType::FREE, platform::RankingType::HISTORY, id);
+    auto& w = Rankings();
+    EXPECT_FALSE(Active(w.verifyAcctView));
+    EXPECT_TRUE(w.historyListBox->gameObject().activeInHierarchy());
+    EXPECT_EQ(Exchanges("/practice_my_leaderboard", 200), 1);
+    const auto rows = HistoryRows(*w.historyListBox->GetItem());
+    ASSERT_EQ(rows.size(), 3u);
+    const std::string name = Facade().GetCurrentTournamentData()->name;
+    const char* scores[] = {"20", "10", "30"};  // newest first, as the server sends them
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].rfind(std::to_string(i + 1) + " | " + name + " | ", 0), 0u) << rows[i];
+        EXPECT_EQ(rows[i].substr(rows[i].rfind(" | ") + 3), scores[i]) << rows[i];
+        // d/m/yyyy  h:m:s
+        const std::string date = rows[i].substr(rows[i].find(" | ", rows[i].find(" | ") + 3) + 3);
+        EXPECT_NE(date.find("  "), std::string::npos) << date;
+        EXPECT_NE(date.find('/'), std::string::npos) << date;
+    }
+}
+
+}  // namespace
+}  // namespace platformtest
