@@ -93,7 +93,8 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
   public:
     static constexpr const char* kWindows[] = {
         "TournamentLobbyWindow", "MyAccountWindow",   "EditProfileWindow",
-        "UpdatePasswordWindow",  "LeaderboardWindow", "SingleTournamentRankingAndHistoryWindow"};
+        "UpdatePasswordWindow",  "LeaderboardWindow", "SingleTournamentRankingAndHistoryWindow",
+        "ViewProfileWindow"};
     static constexpr const char* kOverlays[] = {"RulesWindow", "TermsOfUseOrPrivacyWindow", "StoreWindow"};
 
     struct LeaderboardRequest {
@@ -131,6 +132,13 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
     void ShowUnregisteredUserWarning();
     void UpdateTokenUI() { ++tokenUiUpdates; }
     void HideHelp() {}
+
+    // The profile view of one player (by user code); its screen reads the code from here.
+    std::string viewingUserCode;
+    void ShowViewProfileWindow(const std::string& userCode) {
+        viewingUserCode = userCode;
+        ShowWindow("ViewProfileWindow");
+    }
 };
 
 }  // namespace platform
