@@ -1,8 +1,224 @@
-#include "content/flows/Flow.h"
+#include "content/flows/ProfileFlows.h"
+
 #include "content/flows/Flows.h"
+#include "engine/core/Random.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
+#include "engine/ui/UiTestDriver.h"
+#include "platform/core/QuorvixManager.h"
+#include "platform/core/QuorvixPrefs.h"
+#include "platform/net/QuorvixWebService.h"
+#include "platform/ui/account/TermsViewer.h"
+#include "platform/ui/shell/QuorvixUI.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace content::flows {
+namespace {
 
-void RegisterProfileFlows() {}
+using platform::QuorvixPrefs;
+using platform::QuorvixWebService;
+
+QuorvixWebService& Service(Flow& flow) {
+    auto* ws = QuorvixWebService::Instance();
+    if (!ws) flow.Fail("web service", "the platform is not running");
+    return *ws;
+}
+
+// Runs one web-service operation and waits for its reply; a failure or refusal fails the flow.
+template <class T, class Call>
+T Await(Flow& flow, const std::string& step, Call call) {
+    auto reply = std::make_shared<std::optional<T>>();
+    auto error = std::make_shared<std::optional<std::string>>();
+    call([reply](const T& r) { *reply = r; }, [error](const std::string& e) { *error = e; });
+    flow.WaitUntil(step, [&] { return reply->has_value() || error->has_value(); });
+    if (*error) flow.Fail(step, **error);
+    if (!(*reply)->IsSuccess()) flow.Fail(step, "refused: " + (*reply)->message);
+    return **reply;
+}
+
+std::string RandomTag() {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (int i = 0; i < 8; ++i) s += digits[engine::Random::Range(0, 16)];
+    return s;
+}
+
+}  // namespace
+
+int SetUpGuest(Flow& flow) {
+    auto& ws = Service(flow);
+    auto guest = Await<platform::RegisterFirstTimeResponse>(
+        flow, "register a guest", [&](auto ok, auto fail) { ws.RegisterNewUser(ok, fail); });
+    if (!guest.data) flow.Fail("register a guest", "no session in the reply");
+    QuorvixPrefs::SetAccessToken(guest.data->token);
+    QuorvixPrefs::SetRefreshToken(guest.data->refresh);
+    QuorvixPrefs::SetUserId(guest.data->userId);
+    QuorvixPrefs::SetUsername(guest.data->username);
+    QuorvixPrefs::SetUserStatus(static_cast<int>(platform::RegistationStatus::UNREGISTERED));
+    return guest.data->userId;
+}
+
+int SetUpRegisteredPlayer(Flow& flow, std::string_view email, std::string_view password) {
+    auto& ws = Service(flow);
+    flow.WaitIdle();
+    if (QuorvixPrefs::AccessToken().empty()) SetUpGuest(flow);
+    auto registered = Await<platform::RegisterResponse>(
+        flow, "register by e-mail", [&](auto ok, auto fail) { ws.RegisterEmail(email, password, ok, fail); });
+    QuorvixPrefs::SetEmail(email);
+    if (registered.data) QuorvixPrefs::SetUserStatus(registered.data->status_id);
+    std::string link;
+    for (const auto& m : flow.DevOutbox(email))
+        if (auto at = m.body.find("http"); at != std::string::npos) link = m.body.substr(at);
+    if (link.empty()) flow.Fail("confirm the e-mail", "no confirmation link in the outbox");
+    if (auto end = link.find_first_of(" \n\r"); end != std::string::npos) link.resize(end);
+    if (const int status = flow.Get(link); status != 200)
+        flow.Fail("confirm the e-mail", "the link answered " + std::to_string(status));
+    return QuorvixPrefs::UserId();
+}
+
+namespace {
+
+bool FindNamed(engine::GameObject& go, std::string_view name, std::string& path) {
+    for (int i = 0; i < go.transform().childCount(); ++i) {
+        auto& child = go.transform().GetChild(i).gameObject();
+        if (!child.activeSelf()) continue;
+        if (child.name == name) {
+            path = child.name;
+            return true;
+        }
+        if (FindNamed(child, name, path)) {
+            path = child.name + "/" + path;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string Control(Flow& flow, std::string_view name) {
+    std::string windowPath = flow.Path("");
+    if (!windowPath.empty() && windowPath.back() == '/') windowPath.pop_back();
+    const size_t slash = name.find('/');
+    const std::string_view first = name.substr(0, slash);
+    std::string path;
+    flow.WaitUntil("find " + std::string(name), [&] {
+        auto* window = engine::ui::UiTestDriver().Find(windowPath);
+        return window && FindNamed(*window, first, path);
+    }, 15);
+    if (slash != std::string_view::npos) path += std::string(name.substr(slash));
+    return path;
+}
+
+void ScrollIntoView(Flow& flow, std::string_view path) {
+    auto* go = engine::ui::UiTestDriver().Find(flow.Path(path));
+    if (!go) flow.Fail("scroll to " + std::string(path), "no such control");
+    engine::ui::ScrollRect* scroll = nullptr;
+    for (auto* t = go->transform().parent(); t && !scroll; t = t->parent())
+        scroll = t->gameObject().GetComponent<engine::ui::ScrollRect>();
+    auto* content = scroll ? scroll->content.get() : nullptr;
+    auto* view = scroll ? scroll->gameObject().GetComponent<engine::ui::RectTransform>() : nullptr;
+    auto* target = go->GetComponent<engine::ui::RectTransform>();
+    if (!content || !view || !target) return;
+    const engine::Rect c = content->worldRect(), v = view->worldRect(), r = target->worldRect();
+    const float overflow = c.height - v.height;
+    if (overflow <= 0) return;
+    // How far below the content's top the control's centre is, put at the middle of the view.
+    const float below = c.yMax() - r.center().y;
+    const float fromTop = std::clamp(below - v.height * 0.5f, 0.0f, overflow);
+    scroll->SetVerticalNormalizedPosition(1 - fromTop / overflow);
+    flow.Frames(2);
+}
+
+void ScrollAndTap(Flow& flow, std::string_view path) {
+    flow.WaitUntil("find " + std::string(path), [&] { return engine::ui::UiTestDriver().Find(flow.Path(path)); });
+    ScrollIntoView(flow, path);
+    flow.Tap(path);
+}
+
+void OpenMyAccount(Flow& flow) {
+    auto* ui = platform::QuorvixUI::Instance();
+    if (!ui) flow.Fail("open My Account", "no window manager");
+    ui->ShowTournamentLobby();
+    ui->ShowMyAccountWindow();
+    flow.AtWindow("MyAccountWindow");
+}
+
+void RegisterProfileFlows() {
+    RegisterFlow(
+        "profile", "name=NEW_NAME picture=FILE.png [email=... password=...]", [](Flow& f) {
+            const std::string name = f.Arg("name");
+            const std::string picture = f.Arg("picture");
+            const std::string email = f.Arg("email", "profile-" + RandomTag() + "@example.com");
+            const std::string password = f.Arg("password", "Profile-" + RandomTag());
+            const std::string newPassword = password + "-new";
+            Start(f);
+            const int userId = SetUpRegisteredPlayer(f, email, password);
+            f.Result("user", std::to_string(userId));
+            OpenMyAccount(f);
+            const auto tap = [&](std::string_view control) { ScrollAndTap(f, Control(f, control)); };
+            const auto type = [&](std::string_view control, std::string_view text) { f.Type(Control(f, control), text); };
+
+            // The name.
+            tap("EditProfileButton");
+            f.AtWindow("EditProfileWindow");
+            f.WaitUntil("the profile in the name field", [&] { return !f.Text(Control(f, "NameField/Field")).empty(); });
+            type("NameField/Field", name);
+            tap("SaveButton");
+            f.AtWindow("TournamentLobbyWindow");
+            if (QuorvixPrefs::Username() != name) f.Fail("save the name", "stored \"" + QuorvixPrefs::Username() + "\"");
+            f.Result("name", name);
+
+            // The picture.
+            OpenMyAccount(f);
+            tap("ChangePhotoButton");
+            type("PicturePathPanel/Dialog/PathField/Field", picture);
+            tap("PicturePathPanel/Dialog/Buttons/ChooseButton");
+            f.DismissPopup("SUCCESS");
+
+            // The password.
+            tap("ChangePasswordButton");
+            f.AtWindow("UpdatePasswordWindow");
+            type("OldPassword/Field", password);
+            type("NewPassword/Field", newPassword);
+            type("ConfirmPassword/Field", newPassword);
+            tap("SaveButton");
+            f.DismissPopup("SUCCESS");
+            f.AtWindow("MyAccountWindow");
+            f.WaitUntil("the uploaded picture in the profile", [] { return !QuorvixPrefs::ProfilePicUrl().empty(); });
+            f.Result("picture", QuorvixPrefs::ProfilePicUrl());
+
+            // The terms, over My Account.
+            tap("TermsButton");
+            f.AtWindow("TermsOfUseOrPrivacyWindow");
+            f.WaitUntil("the terms text", [&] {
+                auto* w = engine::ui::UiTestDriver().Find(f.Path("").substr(0, f.Path("").size() - 1));
+                auto* viewer = w ? w->GetComponent<platform::TermsOfUseAndRulesWindow>() : nullptr;
+                return viewer && viewer->textBoxes.size() > 2;
+            });
+            f.Frames(3);
+            f.Tap("TitleBar/Close");
+            f.AtWindow("MyAccountWindow");
+
+            // Log out: the tutorial's start page, as a fresh guest.
+            tap("LogoutButton");
+            f.AtWindow("StartWindow");
+            f.WaitIdle();
+            f.Seconds(2);
+            std::string by = "start page";
+            if (QuorvixPrefs::AccessToken().empty()) {
+                // The start page does not register guests yet: the flow does what it will do.
+                SetUpGuest(f);
+                by = "flow";
+            }
+            if (QuorvixPrefs::UserId() == userId) f.Fail("log out", "still the same player");
+            f.Result("guest", std::to_string(QuorvixPrefs::UserId()));
+            f.Result("guest-by", by);
+        });
+}
 
 }  // namespace content::flows

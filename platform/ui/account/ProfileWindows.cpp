@@ -11,6 +11,7 @@
 #include "platform/ui/shell/ScreenKit.h"
 
 #include <cmath>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -48,15 +49,116 @@ std::shared_ptr<engine::render::Texture> AvatarPlaceholder() {
 
 // The balance at the right of the title bar, in the tokens' gold.
 ShellText& BalanceLabel(const kit::Page& page) {
-    auto& t = kit::TextIn(page.titleBarRight->transform(), "Tokens", "0", kit::kHeadingSize, TextAnchor::MiddleRight,
-                          kit::kGold, true);
-    return t;
+    auto& right = page.titleBarRight->transform();
+    auto& value = kit::TextIn(right, "Tokens", "0", kit::kHeadingSize, TextAnchor::MiddleRight, kit::kGold, true);
+    kit::Rect(value.gameObject()).Stretch(0, 26, 0, 0);
+    auto& caption = kit::TextIn(right, "TokensCaption", "TOKENS", 14, TextAnchor::MiddleRight, kit::kMutedText, true);
+    kit::Rect(caption.gameObject()).Stretch(0, 0, 0, 46);
+    return value;
+}
+
+// Hides its objects while the window is shorter than `minHeight` canvas units (a phone held
+// sideways), and shows them again when it is tall enough.
+class ShowWhenTall : public engine::ComponentT<ShowWhenTall> {
+  public:
+    float minHeight = 700;
+    std::vector<engine::Ref<engine::GameObject>> objects;
+
+    void RemapReferences(const engine::CloneMap& map) override {
+        for (auto& o : objects) o = map.Remap(o);
+    }
+
+  protected:
+    void LateUpdate() override {
+        auto* rt = GetComponent<engine::ui::RectTransform>();
+        if (!rt || rt->rect().height <= 0) return;
+        const bool tall = rt->rect().height >= minHeight;
+        for (auto& o : objects)
+            if (auto* go = o.get(); go && go->activeSelf() != tall) go->SetActive(tall);
+    }
+};
+
+// A window's groups of controls: one above the other in the scrolling body of the page, or in
+// two columns side by side while the window is wide and short (a phone held sideways), where
+// the single column would leave most of the controls below the fold.
+class TwoColumnsWhenWide : public engine::ComponentT<TwoColumnsWhenWide> {
+  public:
+    static constexpr float kMaxWideHeight = 700;
+    engine::Ref<engine::GameObject> tallBody, tallContent, wideBody, wideLeft, wideRight;
+    struct Group {
+        engine::Ref<engine::GameObject> object;
+        bool right = false;  // its column when wide
+    };
+    std::vector<Group> groups;  // in the order of the single column
+
+    void RemapReferences(const engine::CloneMap& map) override {
+        tallBody = map.Remap(tallBody);
+        tallContent = map.Remap(tallContent);
+        wideBody = map.Remap(wideBody);
+        wideLeft = map.Remap(wideLeft);
+        wideRight = map.Remap(wideRight);
+        for (auto& g : groups) g.object = map.Remap(g.object);
+    }
+
+  protected:
+    void LateUpdate() override {
+        auto* rt = GetComponent<engine::ui::RectTransform>();
+        if (!rt || rt->rect().height <= 0) return;
+        const bool wide = rt->rect().width > rt->rect().height && rt->rect().height < kMaxWideHeight;
+        if (wide == wide_) return;
+        wide_ = wide;
+        for (auto& g : groups) {
+            auto* go = g.object.get();
+            auto* parent = wide ? (g.right ? wideRight.get() : wideLeft.get()) : tallContent.get();
+            if (go && parent) go->transform().SetParent(&parent->transform(), false);
+        }
+        if (auto* b = tallBody.get()) b->SetActive(!wide);
+        if (auto* b = wideBody.get()) b->SetActive(wide);
+    }
+
+  private:
+    bool wide_ = false;
+};
+
+// A group of controls (a vertical stack) for TwoColumnsWhenWide.
+engine::Transform& Group(TwoColumnsWhenWide& columns, const kit::Page& page, const std::string& name, bool right) {
+    auto& go = UiFactory::CreateObject(page.body->transform(), name);
+    auto& g = go.AddComponent<engine::ui::VerticalLayoutGroup>();
+    g.spacing = kit::kSpacing;
+    g.childAlignment = TextAnchor::UpperCenter;
+    g.childControlWidth = g.childControlHeight = true;
+    g.childForceExpandWidth = true;
+    g.childForceExpandHeight = false;
+    columns.groups.push_back({go, right});
+    return go.transform();
+}
+
+TwoColumnsWhenWide& Columns(engine::GameObject& window, const kit::Page& page) {
+    auto& c = window.AddComponent<TwoColumnsWhenWide>();
+    c.tallBody = window.transform().Find("Body")->gameObject();
+    c.tallContent = *page.body;
+    auto& wide = UiFactory::CreateObject(window.transform(), "WideBody");
+    kit::Rect(wide).Stretch(0, 0, 0, kit::kTitleBarHeight);
+    auto& row = wide.AddComponent<engine::ui::HorizontalLayoutGroup>();
+    row.childControlWidth = row.childControlHeight = true;
+    row.childForceExpandWidth = row.childForceExpandHeight = true;
+    c.wideBody = wide;
+    // Two halves of equal width, whatever their contents would like.
+    auto& left = kit::Column(wide.transform(), "Left");
+    auto& right = kit::Column(wide.transform(), "Right");
+    kit::SetFlexibleWidth(left);
+    kit::SetFlexibleWidth(right);
+    c.wideLeft = left;
+    c.wideRight = right;
+    wide.SetActive(false);
+    return c;
 }
 
 // A password field with its SHOW / HIDE control at its right.
 CustomInput& PasswordRow(engine::Transform& body, const std::string& name, const std::string& caption,
-                         const std::string& placeholder, engine::Ref<ShellButton>& showBtn) {
-    kit::Label(body, name + "Label", caption);
+                         const std::string& placeholder, engine::Ref<ShellButton>& showBtn,
+                         ShowWhenTall& captions) {
+    captions.objects.emplace_back(kit::Label(body, name + "Label", caption).gameObject());
     auto& row = kit::Row(body, name + "Row", kit::kFieldHeight);
     auto& field = kit::Field(row.transform(), name, placeholder, ContentType::Password);
     kit::SetFlexibleWidth(field.gameObject());
@@ -74,50 +176,70 @@ void BuildMyAccount(engine::GameObject& window, const PlatformCanvasLayout&) {
     ui.imagePicker = picker;
     ui.backBtn = *page.back;
     ui.userTokensTxt = BalanceLabel(page);
-    auto& body = page.body->transform();
+    auto& columns = Columns(window, page);
+    auto& body = Group(columns, page, "Profile", false);
 
+    // The header: the picture, and beside it the name and the picture's two actions.
     auto& card = kit::Card(body, "ProfileCard");
-    auto& picRow = kit::Row(card.transform(), "PictureRow", 160);
-    auto& pic = kit::Picture(picRow.transform(), "ProfilePicture", {160, 160});
+    auto& header = kit::Row(card.transform(), "Header", 132, 20);
+    auto& pic = kit::Picture(header.transform(), "ProfilePicture", {132, 132});
     pic.texture = AvatarPlaceholder();
     ui.profilePicImg = pic;
-    ui.userNameLabel = kit::Heading(card.transform(), "UserName", "");
-    auto& photoRow = kit::Row(card.transform(), "PhotoRow", 52);
-    auto& change = kit::Button(photoRow.transform(), "ChangePhotoButton", "Change photo", kit::ButtonStyle::Link);
-    kit::SetFlexibleWidth(change.gameObject());
-    ui.profilePicBtn = change;
-    auto& remove = kit::Button(photoRow.transform(), "RemovePhotoButton", "Remove photo", kit::ButtonStyle::Link);
-    kit::SetFlexibleWidth(remove.gameObject());
-    ui.removePicBtn = remove;
+    auto& side = UiFactory::CreateObject(header.transform(), "Side");
+    auto& sideLayout = side.AddComponent<engine::ui::VerticalLayoutGroup>();
+    sideLayout.childControlWidth = sideLayout.childControlHeight = true;
+    sideLayout.childForceExpandWidth = true;
+    sideLayout.childForceExpandHeight = false;
+    sideLayout.childAlignment = TextAnchor::MiddleLeft;
+    kit::SetFlexibleWidth(side);
+    auto& name = kit::Heading(side.transform(), "UserName", "", TextAnchor::MiddleLeft);
+    kit::SetHeight(name.gameObject(), 44);
+    ui.userNameLabel = name;
+    const auto action = [&](const std::string& objName, const std::string& caption) -> ShellButton& {
+        auto& b = kit::Button(side.transform(), objName, caption, kit::ButtonStyle::Link);
+        kit::SetHeight(b.gameObject(), 44);
+        if (auto* t = b.gameObject().GetComponentInChildren<engine::ui::Text>(true)) t->alignment = TextAnchor::MiddleLeft;
+        return b;
+    };
+    ui.profilePicBtn = action("ChangePhotoButton", "Change photo");
+    ui.removePicBtn = action("RemovePhotoButton", "Remove photo");
 
-    // Where the player names the picture's file when the desktop has no gallery dialog.
-    auto& pathCard = kit::Card(body, "PicturePathPanel", kit::kCardHighlight);
-    picker.pathPanel = pathCard;
-    picker.pathTitleTxt = kit::Heading(pathCard.transform(), "Title", "Select your profile photo");
-    kit::Paragraph(pathCard.transform(), "Hint", "Enter the path of a PNG or JPEG picture on this device.",
-                   TextAnchor::UpperLeft, kit::kSmallSize);
-    picker.pathField = kit::Field(pathCard.transform(), "PathField", "/home/me/Pictures/photo.png");
-    picker.pathMessageTxt = kit::Paragraph(pathCard.transform(), "Message", "", TextAnchor::UpperLeft,
-                                           kit::kSmallSize, kit::kDanger);
-    auto& pathButtons = kit::Row(pathCard.transform(), "Buttons", kit::kButtonHeight);
-    auto& choose = kit::Button(pathButtons.transform(), "ChooseButton", "Use picture");
-    kit::SetFlexibleWidth(choose.gameObject());
-    picker.chooseBtn = choose;
+    ui.saveAcctBtn = kit::Button(body, "SaveAccountButton", "Save Your Account");
+    auto& actions = Group(columns, page, "Actions", true);
+    ui.editAccountBtn = kit::Button(actions, "EditProfileButton", "Edit Profile", kit::ButtonStyle::Secondary);
+    ui.linkAccountBtn = kit::Button(actions, "LinkAccountButton", "Link Account", kit::ButtonStyle::Secondary);
+    ui.updatePasswordBtn =
+        kit::Button(actions, "ChangePasswordButton", "Change Password", kit::ButtonStyle::Secondary);
+    ui.withdrawBtn = kit::Button(actions, "WithdrawButton", "Withdraw Winnings", kit::ButtonStyle::Secondary);
+    auto& session = Group(columns, page, "Session", false);
+    ui.termsBtn = kit::Button(session, "TermsButton", "Terms of Use and Privacy", kit::ButtonStyle::Link);
+    ui.loginBtn = kit::Button(session, "LoginButton", "Log In", kit::ButtonStyle::Secondary);
+    ui.loginBtn->gameObject().SetActive(false);
+    ui.logoutBtn = kit::Button(session, "LogoutButton", "Log Out", kit::ButtonStyle::Danger);
+
+    // Where the player names the picture's file when the desktop has no gallery dialog: a small
+    // dialog over the window.
+    auto& dim = UiFactory::CreatePanel(window.transform(), "PicturePathPanel", engine::Color(0, 0, 0, 0.6f), false);
+    kit::Rect(dim.gameObject()).Stretch();
+    picker.pathPanel = dim.gameObject();
+    auto& dialog = kit::Card(dim.transform(), "Dialog", kit::kTitleBar);
+    kit::Rect(dialog).Place({0.5f, 0.5f}, {0, 0}, {460, 0});
+    dialog.AddComponent<engine::ui::ContentSizeFitter>().verticalFit =
+        engine::ui::ContentSizeFitter::FitMode::PreferredSize;
+    auto& dt = dialog.transform();
+    picker.pathTitleTxt = kit::Heading(dt, "Title", "Select your profile photo");
+    kit::Paragraph(dt, "Hint", "Enter the path of a PNG or JPEG picture on this device.", TextAnchor::UpperCenter,
+                   kit::kSmallSize);
+    picker.pathField = kit::Field(dt, "PathField", "/home/me/Pictures/photo.png");
+    picker.pathMessageTxt = kit::Paragraph(dt, "Message", "", TextAnchor::UpperCenter, kit::kSmallSize, kit::kDanger);
+    auto& pathButtons = kit::Row(dt, "Buttons", kit::kButtonHeight);
     auto& cancel = kit::Button(pathButtons.transform(), "CancelButton", "Cancel", kit::ButtonStyle::Secondary);
     kit::SetFlexibleWidth(cancel.gameObject());
     picker.cancelBtn = cancel;
-    pathCard.SetActive(false);
-
-    ui.saveAcctBtn = kit::Button(body, "SaveAccountButton", "Save Your Account");
-    ui.editAccountBtn = kit::Button(body, "EditProfileButton", "Edit Profile", kit::ButtonStyle::Secondary);
-    ui.linkAccountBtn = kit::Button(body, "LinkAccountButton", "Link Account", kit::ButtonStyle::Secondary);
-    ui.updatePasswordBtn =
-        kit::Button(body, "ChangePasswordButton", "Change Password", kit::ButtonStyle::Secondary);
-    ui.withdrawBtn = kit::Button(body, "WithdrawButton", "Withdraw Winnings", kit::ButtonStyle::Secondary);
-    ui.termsBtn = kit::Button(body, "TermsButton", "Terms of Use and Privacy", kit::ButtonStyle::Link);
-    ui.loginBtn = kit::Button(body, "LoginButton", "Log In", kit::ButtonStyle::Secondary);
-    ui.loginBtn->gameObject().SetActive(false);
-    ui.logoutBtn = kit::Button(body, "LogoutButton", "Log Out", kit::ButtonStyle::Danger);
+    auto& choose = kit::Button(pathButtons.transform(), "ChooseButton", "Use picture");
+    kit::SetFlexibleWidth(choose.gameObject());
+    picker.chooseBtn = choose;
+    dim.gameObject().SetActive(false);
 }
 
 void BuildEditProfile(engine::GameObject& window, const PlatformCanvasLayout&) {
@@ -125,29 +247,33 @@ void BuildEditProfile(engine::GameObject& window, const PlatformCanvasLayout&) {
     auto& ui = window.AddComponent<EditProfileWindowUI>();
     ui.backBtn = *page.back;
     ui.userTokensTxt = BalanceLabel(page);
-    auto& body = page.body->transform();
-    kit::Label(body, "NameLabel", "NAME");
-    ui.nameField = kit::Field(body, "NameField", "Your name");
-    ui.saveBtn = kit::Button(body, "SaveButton", "Save");
-    kit::Divider(body);
+    auto& columns = Columns(window, page);
+    auto& name = Group(columns, page, "Name", false);
+    kit::Label(name, "NameLabel", "NAME");
+    ui.nameField = kit::Field(name, "NameField", "Your name");
+    ui.saveBtn = kit::Button(name, "SaveButton", "Save");
+    auto& more = Group(columns, page, "More", true);
     ui.updatePasswordBtn =
-        kit::Button(body, "ChangePasswordButton", "Change Password", kit::ButtonStyle::Secondary);
-    ui.linkFBBtn = kit::Button(body, "LinkFacebookButton", "Link Facebook", kit::ButtonStyle::Facebook);
-    ui.saveAccountBtn = kit::Button(body, "SaveAccountButton", "Save Your Account", kit::ButtonStyle::Secondary);
-    ui.logoutBtn = kit::Button(body, "LogoutButton", "Log Out", kit::ButtonStyle::Danger);
+        kit::Button(more, "ChangePasswordButton", "Change Password", kit::ButtonStyle::Secondary);
+    ui.linkFBBtn = kit::Button(more, "LinkFacebookButton", "Link Facebook", kit::ButtonStyle::Facebook);
+    ui.saveAccountBtn = kit::Button(more, "SaveAccountButton", "Save Your Account", kit::ButtonStyle::Secondary);
+    ui.logoutBtn = kit::Button(more, "LogoutButton", "Log Out", kit::ButtonStyle::Danger);
 }
 
 void BuildUpdatePassword(engine::GameObject& window, const PlatformCanvasLayout&) {
+    // A window held sideways has no room for captions above the fields: their placeholders
+    // name them.
+    auto& captions = window.AddComponent<ShowWhenTall>();
     auto page = kit::BuildPage(window, "Change Password");
     auto& ui = window.AddComponent<UpdatePasswordWindowUI>();
     ui.backBtn = *page.back;
     ui.userTokensTxt = BalanceLabel(page);
     auto& body = page.body->transform();
     ui.oldPasswordField =
-        PasswordRow(body, "OldPassword", "CURRENT PASSWORD", "Current password", ui.showCurrentPasswordBtn);
-    ui.newPasswordField = PasswordRow(body, "NewPassword", "NEW PASSWORD", "New password", ui.showNewPasswordBtn);
+        PasswordRow(body, "OldPassword", "CURRENT PASSWORD", "Current password", ui.showCurrentPasswordBtn, captions);
+    ui.newPasswordField = PasswordRow(body, "NewPassword", "NEW PASSWORD", "New password", ui.showNewPasswordBtn, captions);
     ui.newPasswordConfirmField = PasswordRow(body, "ConfirmPassword", "CONFIRM NEW PASSWORD",
-                                             "New password again", ui.showConfirmPasswordBtn);
+                                             "New password again", ui.showConfirmPasswordBtn, captions);
     kit::Paragraph(body, "Hint", "At least 8 characters, and not your current password.", TextAnchor::UpperLeft,
                    kit::kSmallSize, kit::kFaintText);
     ui.savePasswordBtn = kit::Button(body, "SaveButton", "Save Password");

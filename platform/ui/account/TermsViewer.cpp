@@ -163,7 +163,7 @@ std::string TermsOfUseAndRulesWindow::ToToolkitRichText(std::string_view in) {
             if (closing) {
                 if (pop("h")) lineBreak();
             } else {
-                push({"h", "<size=" + std::to_string(int(kHeadingSize)) + "><b>", "</b></size>"});
+                push({"h", "<size=" + std::to_string(int(kHeadingSize)) + "><color=#F2F4F8><b>", "</b></color></size>"});
             }
         } else if (closing && (name == "div" || name == "ul" || name == "ol" || name == "table" || name == "tr" ||
                                name == "blockquote")) {
