@@ -177,6 +177,7 @@ void RegisterProfileFlows() {
             OpenMyAccount(f);
             tap("ChangePhotoButton");
             type("PicturePathPanel/Dialog/PathField/Field", picture);
+            if (f.onWindow) f.onWindow("PicturePathDialog");  // the dialog over My Account, for the pictures
             tap("PicturePathPanel/Dialog/Buttons/ChooseButton");
             f.DismissPopup("SUCCESS");
 

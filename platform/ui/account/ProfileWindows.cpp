@@ -211,11 +211,16 @@ void BuildMyAccount(engine::GameObject& window, const PlatformCanvasLayout&) {
     ui.updatePasswordBtn =
         kit::Button(actions, "ChangePasswordButton", "Change Password", kit::ButtonStyle::Secondary);
     ui.withdrawBtn = kit::Button(actions, "WithdrawButton", "Withdraw Winnings", kit::ButtonStyle::Secondary);
+    // The terms and the way out, side by side at the end.
     auto& session = Group(columns, page, "Session", false);
-    ui.termsBtn = kit::Button(session, "TermsButton", "Terms of Use and Privacy", kit::ButtonStyle::Link);
-    ui.loginBtn = kit::Button(session, "LoginButton", "Log In", kit::ButtonStyle::Secondary);
+    auto& sessionRow = kit::Row(session, "Row", kit::kButtonHeight);
+    ui.termsBtn = kit::Button(sessionRow.transform(), "TermsButton", "Terms & Privacy", kit::ButtonStyle::Link);
+    kit::SetFlexibleWidth(ui.termsBtn->gameObject());
+    ui.loginBtn = kit::Button(sessionRow.transform(), "LoginButton", "Log In", kit::ButtonStyle::Secondary);
+    kit::SetFlexibleWidth(ui.loginBtn->gameObject());
     ui.loginBtn->gameObject().SetActive(false);
-    ui.logoutBtn = kit::Button(session, "LogoutButton", "Log Out", kit::ButtonStyle::Danger);
+    ui.logoutBtn = kit::Button(sessionRow.transform(), "LogoutButton", "Log Out", kit::ButtonStyle::Danger);
+    kit::SetFlexibleWidth(ui.logoutBtn->gameObject());
 
     // Where the player names the picture's file when the desktop has no gallery dialog: a small
     // dialog over the window.
@@ -228,7 +233,7 @@ void BuildMyAccount(engine::GameObject& window, const PlatformCanvasLayout&) {
         engine::ui::ContentSizeFitter::FitMode::PreferredSize;
     auto& dt = dialog.transform();
     picker.pathTitleTxt = kit::Heading(dt, "Title", "Select your profile photo");
-    kit::Paragraph(dt, "Hint", "Enter the path of a PNG or JPEG picture on this device.", TextAnchor::UpperCenter,
+    kit::Paragraph(dt, "Hint", "Enter the path of a PNG or JPEG picture.", TextAnchor::UpperCenter,
                    kit::kSmallSize);
     picker.pathField = kit::Field(dt, "PathField", "/home/me/Pictures/photo.png");
     picker.pathMessageTxt = kit::Paragraph(dt, "Message", "", TextAnchor::UpperCenter, kit::kSmallSize, kit::kDanger);
