@@ -415,7 +415,8 @@ void EditProfileWindowUI::OnEnable() {
             [self](const ViewProfileResponse& r) {
                 auto* s = self.get();
                 if (!s || !r.IsSuccess() || !r.data) return;
-                if (auto* f = s->nameField.get()) f->SetText(r.data->username);
+                // A slow answer does not replace what the player has begun to type.
+                if (auto* f = s->nameField.get(); f && f->text().empty()) f->SetText(r.data->username);
             },
             [](const std::string& e) { Log::Warning("Edit Profile: profile not read: {}", e); });
     }

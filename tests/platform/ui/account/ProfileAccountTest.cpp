@@ -57,6 +57,18 @@ TEST_F(ProfileAccountTest, EditProfileKeepsTheTypedNameOnARefusalAndSavesAValidO
     EXPECT_EQ(MyAccount().userNameLabel->text, "Ava Racer");
 }
 
+TEST_F(ProfileAccountTest, ASlowProfileAnswerDoesNotReplaceTheNameBeingTyped) {
+    RegisteredAtMyAccount();
+    const size_t answers = Count("/view_profile");
+    std::string field = flow().Path("Body/Viewport/Content/Name/NameField/Field");  // below My Account
+    field.replace(field.find("MyAccountWindow"), std::string("MyAccountWindow").size(), "EditProfileWindow");
+    UI().ShowEditProfileWindow();  // asks for the profile; the player types before any frame
+    ASSERT_TRUE(engine::ui::UiTestDriver().Type(field, "Typed Name"));
+    EXPECT_EQ(Count("/view_profile"), answers);
+    WaitFor("/view_profile", answers + 1);
+    EXPECT_EQ(engine::ui::UiTestDriver().GetText(field), "Typed Name");
+}
+
 TEST_F(ProfileAccountTest, PasswordChecksRunInOrderAndTheSaveButtonFollowsTheForm) {
     RegisteredAtMyAccount();
     TapControl("ChangePasswordButton");
