@@ -68,8 +68,35 @@ bool ValidPhone(const std::string& p) {
     return digits >= 8;
 }
 
+// The characters (code points) of well-formed UTF-8, or -1 for anything else (stray or
+// overlong sequences, surrogates, beyond U+10FFFF).
+long Utf8Characters(std::string_view s) {
+    long count = 0;
+    for (size_t i = 0; i < s.size(); ++count) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return -1;
+        unsigned cp = len == 1 ? c : c & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return -1;
+            cp = cp << 6 | (cc & 0x3F);
+        }
+        static constexpr unsigned kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMinForLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+        i += len;
+    }
+    return count;
+}
+
+// A name is 1 to 64 characters, counted as a reader counts them (17 emoji or 22 Chinese
+// characters are short names); the stored bytes have their own, larger cap.
+constexpr long kMaxNameCharacters = 64;
+constexpr size_t kMaxNameBytes = 256;
+
 std::string CheckUsername(const std::string& name) {
-    if (name.empty() || name.size() > 64 || HasControl(name))
+    const long characters = Utf8Characters(name);
+    if (characters < 1 || characters > kMaxNameCharacters || name.size() > kMaxNameBytes || HasControl(name))
         Refuse("Please enter a valid name (1 to 64 characters).");
     return name;
 }

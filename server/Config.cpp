@@ -1,6 +1,9 @@
 #include "server/Config.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -48,6 +51,18 @@ template <class T>
 T Get(const json& j, const char* key, T def) {
     auto it = j.find(key);
     if (it == j.end() || it->is_null()) return def;
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        // A number is converted only when the type holds it: 1e300 or 2.5 is no count of seconds.
+        const bool fits = it->is_number_integer()
+                              ? (it->is_number_unsigned()
+                                     ? it->template get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+                                     : it->template get<std::int64_t>() >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+                                           it->template get<std::int64_t>() <= static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+                              : false;
+        if (!fits)
+            throw std::runtime_error(std::string("configuration member \"") + key + "\" must be a whole number in range");
+        return static_cast<T>(it->template get<std::int64_t>());
+    }
     try {
         return it->get<T>();
     } catch (const json::exception&) {

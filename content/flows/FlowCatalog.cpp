@@ -10,6 +10,8 @@ void RegisterAllFlows() {
         RegisterProfileFlows();
         RegisterTournamentFlows();
         RegisterStoreFlows();
+        RegisterLobbyFlows();
+        RegisterAdFlows();
         return true;
     }();
     (void)once;

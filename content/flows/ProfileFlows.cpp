@@ -1,6 +1,7 @@
 #include "content/flows/ProfileFlows.h"
 
 #include "content/flows/Flows.h"
+#include "content/flows/LobbySteps.h"
 #include "engine/core/Random.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -49,23 +50,10 @@ std::string RandomTag() {
 
 }  // namespace
 
-int SetUpGuest(Flow& flow) {
-    auto& ws = Service(flow);
-    auto guest = Await<platform::RegisterFirstTimeResponse>(
-        flow, "register a guest", [&](auto ok, auto fail) { ws.RegisterNewUser(ok, fail); });
-    if (!guest.data) flow.Fail("register a guest", "no session in the reply");
-    QuorvixPrefs::SetAccessToken(guest.data->token);
-    QuorvixPrefs::SetRefreshToken(guest.data->refresh);
-    QuorvixPrefs::SetUserId(guest.data->userId);
-    QuorvixPrefs::SetUsername(guest.data->username);
-    QuorvixPrefs::SetUserStatus(static_cast<int>(platform::RegistationStatus::UNREGISTERED));
-    return guest.data->userId;
-}
-
-int SetUpRegisteredPlayer(Flow& flow, std::string_view email, std::string_view password) {
+int RegisterByEmail(Flow& flow, std::string_view email, std::string_view password) {
     auto& ws = Service(flow);
     flow.WaitIdle();
-    if (QuorvixPrefs::AccessToken().empty()) SetUpGuest(flow);
+    if (QuorvixPrefs::AccessToken().empty()) flow.Fail("register by e-mail", "no guest session is stored");
     auto registered = Await<platform::RegisterResponse>(
         flow, "register by e-mail", [&](auto ok, auto fail) { ws.RegisterEmail(email, password, ok, fail); });
     QuorvixPrefs::SetEmail(email);
@@ -143,8 +131,10 @@ void ScrollAndTap(Flow& flow, std::string_view path) {
 void OpenMyAccount(Flow& flow) {
     auto* ui = platform::QuorvixUI::Instance();
     if (!ui) flow.Fail("open My Account", "no window manager");
-    ui->ShowTournamentLobby();
-    ui->ShowMyAccountWindow();
+    if (!ui->tournamentLobbyScreenUI || !ui->tournamentLobbyScreenUI->IsWindowActive("TournamentLobbyWindow"))
+        ui->ShowTournamentLobby();
+    WaitForLobbyCards(flow);
+    ScrollAndTap(flow, Control(flow, "MyAccount"));
     flow.AtWindow("MyAccountWindow");
 }
 
@@ -156,8 +146,8 @@ void RegisterProfileFlows() {
             const std::string email = f.Arg("email", "profile-" + RandomTag() + "@example.com");
             const std::string password = f.Arg("password", "Profile-" + RandomTag());
             const std::string newPassword = password + "-new";
-            Start(f);
-            const int userId = SetUpRegisteredPlayer(f, email, password);
+            CreateGuest(f);
+            const int userId = RegisterByEmail(f, email, password);
             f.Result("user", std::to_string(userId));
             OpenMyAccount(f);
             const auto tap = [&](std::string_view control) { ScrollAndTap(f, Control(f, control)); };
@@ -208,17 +198,9 @@ void RegisterProfileFlows() {
             // Log out: the tutorial's start page, as a fresh guest.
             tap("LogoutButton");
             f.AtWindow("StartWindow");
-            f.WaitIdle();
-            f.Seconds(2);
-            std::string by = "start page";
-            if (QuorvixPrefs::AccessToken().empty()) {
-                // The start page does not register guests yet: the flow does what it will do.
-                SetUpGuest(f);
-                by = "flow";
-            }
+            f.WaitUntil("the fresh guest", [] { return !QuorvixPrefs::AccessToken().empty(); }, 10);
             if (QuorvixPrefs::UserId() == userId) f.Fail("log out", "still the same player");
             f.Result("guest", std::to_string(QuorvixPrefs::UserId()));
-            f.Result("guest-by", by);
         });
 }
 

@@ -7,13 +7,10 @@
 
 namespace content::flows {
 
-// A registered player with a confirmed e-mail address and a password, made through the web
-// service the way the registration windows make one: a guest (when no session is stored yet),
-// the e-mail registration, and the confirmation link from the development outbox. Returns the
-// player's user id.
-int SetUpRegisteredPlayer(Flow& flow, std::string_view email, std::string_view password);
-// A guest session stored, as the tutorial's start page stores one. Returns the user id.
-int SetUpGuest(Flow& flow);
+// The guest of the current session registered by e-mail with a password and confirmed through
+// the development outbox's link, made through the web service the way the registration windows
+// make it. Returns the player's user id.
+int RegisterByEmail(Flow& flow, std::string_view email, std::string_view password);
 // The path below the current window of the control whose name is the first part of `name`
 // ("PathField/Field": the active "PathField" anywhere in the window, then its child "Field"),
 // wherever the window's layout has put it. Fails the step when there is none.
@@ -23,7 +20,7 @@ std::string Control(Flow& flow, std::string_view name);
 void ScrollIntoView(Flow& flow, std::string_view path);
 // ScrollIntoView, then Tap.
 void ScrollAndTap(Flow& flow, std::string_view path);
-// The lobby, then My Account, as the lobby's account control opens it.
+// The lobby (opened when it is not), then My Account through the lobby's account control.
 void OpenMyAccount(Flow& flow);
 
 }  // namespace content::flows

@@ -21,6 +21,7 @@ const platform::WindowBuilders& PlatformWindows() {
         platform::RegisterLobbyWindows(b);
         platform::RegisterLeaderboardWindows(b);
         platform::RegisterStoreWindows(b);
+        platform::RegisterFreeTokensWindows(b);
         return b;
     }();
     return builders;

@@ -167,9 +167,7 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback onDone) {
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, settings_.maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(settings_.maxRedirects));
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caBundle_.empty()) {
@@ -251,6 +249,10 @@ void HttpClient::Finish(Transfer& t, int code) {
         r.error = WithoutDigits(curl_easy_strerror(result));
         Log::Warning("http: {} {} failed: {}", MethodName(t.request.method), t.request.url,
                      t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(result));
+    } else if (status >= 300 && status <= 399) {
+        r.error = std::to_string(status) + " unexpected redirect";
+        Log::Warning("http: {} {} answered {} (redirects are not followed)", MethodName(t.request.method),
+                     t.request.url, status);
     } else if (status < 200 || status > 299) {
         std::string reason = t.reason.empty() ? std::string(ReasonPhrase(status)) : t.reason;
         r.error = std::to_string(status);

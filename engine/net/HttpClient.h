@@ -25,7 +25,8 @@ struct HttpClientSettings {
     // A PEM file of further trusted certificates (a self-hosted server's CA), trusted beside the
     // system's. Peers are always verified; an unreadable file fails every HTTPS request.
     std::string extraCaFile;
-    int maxRedirects = 5;
+    // Redirects are never followed: a 3xx reply is the error "<status> unexpected redirect", so
+    // no header of a request (credentials among them) ever reaches a host it was not sent to.
 };
 
 class HttpClient {

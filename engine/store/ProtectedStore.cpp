@@ -58,8 +58,8 @@ void SyncFolder(const fs::path& folder) {
     ::close(fd);
 }
 
-// Reads an existing key file; anything but a regular file of exactly the key's size is an error
-// (replacing it would lose the stored session).
+// Reads an existing key file; anything but a regular file of exactly the key's size is not a key
+// (KeyFail; the caller moves it aside).
 Key ReadKey(int fd, const fs::path& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) KeyFail(path, std::strerror(errno));
@@ -134,24 +134,35 @@ bool CreateKey(const fs::path& path, Key& key) {
     return created;
 }
 
-// Returns whether the key was created just now.
+// Returns whether the key was created just now. A key file that is not a key (damaged,
+// truncated, a link to nothing, unreadable) is moved aside and a new key made: the boxes sealed
+// under the old one no longer open, so the stored session is lost and the player starts again
+// as a new guest or logs in, rather than finding the platform closed to them.
 bool LoadOrCreateKey(const fs::path& path, Key& key) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            try {
-                key = ReadKey(fd, path);
-            } catch (...) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                try {
+                    key = ReadKey(fd, path);
+                } catch (...) {
+                    ::close(fd);
+                    throw;
+                }
                 ::close(fd);
-                throw;
+                return false;
             }
-            ::close(fd);
-            return false;
+            const int err = errno;
+            struct stat st {};
+            if (err != ENOENT) KeyFail(path, std::strerror(err));
+            if (::lstat(path.c_str(), &st) == 0) KeyFail(path, "it is a link to nothing");
+        } catch (const StoreError& e) {
+            const fs::path aside = storedetail::MoveAside(path, kWhat);
+            Log::Warning("{}; moved aside to {} and made a new key (the stored session is lost)", e.what(),
+                         aside.string());
+            SyncFolder(path.parent_path());
+            continue;
         }
-        const int err = errno;
-        struct stat st {};
-        if (err != ENOENT) KeyFail(path, std::strerror(err));
-        if (::lstat(path.c_str(), &st) == 0) KeyFail(path, "it is a link to nothing");
         if (CreateKey(path, key)) return true;
         // Another process linked its key first: read that one.
     }

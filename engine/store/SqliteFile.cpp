@@ -219,6 +219,15 @@ std::string TimeSuffix() {
     return buf;
 }
 
+void SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 // Renames the file and its companions to "<file>.corrupt-<time>[-n]" (+ "-wal", "-shm", "-journal"),
 // so the set can still be opened together for a look. Returns the new name.
 fs::path MoveAside(const fs::path& path, std::string_view what) {
@@ -240,15 +249,6 @@ fs::path MoveAside(const fs::path& path, std::string_view what) {
     }
     return aside;
 }
-
-void SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
 
 std::unique_ptr<SqliteFile> SqliteFile::Open(const fs::path& path, std::string_view what, const char* schema,
                                              const char* probe, Durability durability) {

@@ -15,6 +15,10 @@
 
 namespace engine::storedetail {
 
+// Renames a file that cannot be used, with its -wal/-shm/-journal companions, to
+// "<file>.corrupt-<UTC time>[-n]"; returns the new name. Throws StoreError when it cannot.
+std::filesystem::path MoveAside(const std::filesystem::path& path, std::string_view what);
+
 // True for the result codes that mean the file's contents cannot be trusted.
 bool IsCorruption(int rc);
 

@@ -39,6 +39,8 @@ class EmbeddedServer {
     void Stop();
 
     static std::string DefaultConfigJson();
+    // The development key of the default configuration's reward postbacks (postbackSecret).
+    static constexpr const char* kDevelopmentPostbackKey = "DEVELOPMENT-KEY-mediation-postback-7f3a91c2";
 
   private:
     EmbeddedServer() = default;

@@ -17,6 +17,7 @@
 //     "iosIntercomAppId": "", "iosIntercomAppKey": "",
 //     "mediationIdIOS": "", "mediationIdAndroid": "", "attributionID": "", "pushNotificationKey": "",
 //     "adServerBaseUrl": "",               // "" uses the game API server's base URL followed by "/"
+//     "mediationPostbackKey": "",          // the server's postbackSecret (the mediation sandbox signs with it)
 //     "iap": [{"localId": "100", "appleIAP": "100", "googleIAP": "100"}, ...]
 //   }
 //
@@ -50,6 +51,10 @@ struct PlatformConfig {
     std::string mediationIdIOS, mediationIdAndroid, attributionID, pushNotificationKey;
     std::string adServerBaseUrl;
     std::vector<IAPItem> iap = {{"100", "100", "100"}, {"500", "500", "500"}, {"1200", "1200", "1200"}};
+    // ---- ad mediation ----
+    // The key the mediation service signs its reward postbacks with (the game server's
+    // postbackSecret). "" with the embedded server: the embedded server's development key.
+    std::string mediationPostbackKey;
 
     // No server configured: the client starts the embedded game API and uses it as Custom.
     bool NeedsEmbeddedServer() const { return deployment == Deployment::Custom && customDeployment.empty(); }

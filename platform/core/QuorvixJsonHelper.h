@@ -5,10 +5,15 @@
 //     template <class V> void Fields(V& v) { v("success", success); v("message", message); }
 // and both directions follow from it. Reading: unknown members are ignored, absent members (and
 // JSON null for a plain field) leave the field at its default, a std::optional field takes JSON
-// null as "no value", and a member of the wrong type fails the whole decoding. Writing: every
-// field in order, an empty optional as null.
+// null as "no value". Scalars are read in their obvious other form too, with one log line per
+// member: a number or true/false where a text is expected (as its text), a text holding a number
+// where a number is expected, a text "true"/"false" where a boolean is; any other mismatch fails
+// the whole decoding. Writing: every field in order, an empty optional as null.
+#include "engine/core/Log.h"
+
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -71,9 +76,39 @@ class Reader {
     throw JsonDecodeError("member '" + path + "' is not " + expected);
 }
 
+inline void NoteLenient(const std::string& path, const char* found, const char* expected) {
+    engine::Log::Info("reply member '{}' is {}; read as {}", path, found, expected);
+}
+
+// A text that is wholly a JSON number ("12", "-3.5", "1e3"), as that number; else null.
+inline nlohmann::json NumberInText(const std::string& text) {
+    if (text.empty() || text.size() > 64) return nullptr;
+    const char c = text.front();
+    if (!(c == '-' || (c >= '0' && c <= '9'))) return nullptr;
+    auto n = nlohmann::json::parse(text, nullptr, false);
+    return n.is_number() ? n : nlohmann::json(nullptr);
+}
+
+// A number as the text a person would write: integers without a point, others in the shortest
+// form that reads back the same.
+inline std::string NumberAsText(const nlohmann::json& v) {
+    if (v.is_number_integer() || v.is_number_unsigned()) return v.dump();
+    const double d = v.get<double>();
+    if (std::trunc(d) == d && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+    return ec == std::errc() ? std::string(buf, end) : v.dump();
+}
+
 template <class I>
 I ReadInteger(const nlohmann::json& v, const std::string& path) {
     static_assert(std::is_signed_v<I>, "integer fields are signed");
+    if (v.is_string()) {
+        const auto n = NumberInText(v.get_ref<const std::string&>());
+        if (n.is_null()) Fail(path, "an integer");
+        NoteLenient(path, "a text", "an integer");
+        return ReadInteger<I>(n, path);
+    }
     if (v.is_number_unsigned()) {
         const auto u = v.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) Fail(path, "an integer in range");
@@ -99,16 +134,35 @@ I ReadInteger(const nlohmann::json& v, const std::string& path) {
 template <class T>
 void Read(const nlohmann::json& v, T& out, const std::string& path) {
     if constexpr (std::is_same_v<T, std::string>) {
-        if (!v.is_string()) Fail(path, "a text");
-        out = v.get_ref<const std::string&>();
+        if (v.is_number()) {
+            NoteLenient(path, "a number", "a text");
+            out = NumberAsText(v);
+        } else if (v.is_boolean()) {
+            NoteLenient(path, "a boolean", "a text");
+            out = v.get<bool>() ? "true" : "false";
+        } else {
+            if (!v.is_string()) Fail(path, "a text");
+            out = v.get_ref<const std::string&>();
+        }
     } else if constexpr (std::is_same_v<T, bool>) {
+        if (v.is_string() && (v == "true" || v == "false")) {
+            NoteLenient(path, "a text", "a boolean");
+            out = v == "true";
+            return;
+        }
         if (!v.is_boolean()) Fail(path, "a boolean");
         out = v.get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
         out = ReadInteger<T>(v, path);
     } else if constexpr (std::is_floating_point_v<T>) {
-        if (!v.is_number()) Fail(path, "a number");
-        const double d = v.get<double>();
+        nlohmann::json number = v;
+        if (v.is_string()) {
+            number = NumberInText(v.get_ref<const std::string&>());
+            if (number.is_null()) Fail(path, "a number");
+            NoteLenient(path, "a text", "a number");
+        }
+        if (!number.is_number()) Fail(path, "a number");
+        const double d = number.get<double>();
         if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max())))
             Fail(path, "a number in range");
         out = static_cast<T>(d);

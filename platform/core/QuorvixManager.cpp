@@ -63,6 +63,8 @@ void QuorvixManager::ApplyConfig(const PlatformConfig& c) {
     mediationIdAndroid = c.mediationIdAndroid;
     AttributionID = c.attributionID;
     PushNotificationKey = c.pushNotificationKey;
+    adServerBaseUrl = c.adServerBaseUrl;
+    mediationPostbackKey = c.mediationPostbackKey;
 }
 
 void QuorvixManager::InstallHttpClient(engine::Runtime& runtime, const PlatformConfig& config) {
@@ -78,6 +80,7 @@ void QuorvixManager::Awake() {
     if (g_manager) return;
     g_manager = this;
     if (!transform().parent()) engine::DontDestroyOnLoad(gameObject());
+    ConfigureAds();
     const auto& canvasTemplate = m_IsLandscape ? m_Landscape : m_Portrait;
     if (!canvasTemplate) {
         engine::Log::Warning("QuorvixManager: no {} canvas template; the platform UI is not created",
@@ -136,6 +139,38 @@ void QuorvixManager::GameOver(int _Score, const std::string& _MetaString) {
     }
     if (facade) facade->SaveScore(_Score, _MetaString, m_GameType, nullptr, nullptr);
     m_GameType = GameType::OFFLINE;
+}
+
+// The ads manager beside this one (it starts after every component here has woken) gets the
+// configuration, and reaches the facade and the host game through these hooks.
+void QuorvixManager::ConfigureAds() {
+    auto* ads = GetComponent<AdsManager>();
+    if (!ads) ads = AdsManager::Instance();
+    if (ads) {
+        std::string base;
+        try {
+            base = ServerBaseUrl();
+        } catch (const std::out_of_range&) {
+        }
+        ads->gameUid = gameUID;
+        ads->adServerBaseUrl = !adServerBaseUrl.empty() ? adServerBaseUrl : base + "/";
+        if (ads->adServerBaseUrl.back() != '/') ads->adServerBaseUrl += '/';
+        ads->mediationKeyIOS = mediationIdIOS;
+        ads->mediationKeyAndroid = mediationIdAndroid;
+        ads->attributionKey = AttributionID;
+        ads->postbackUrl = base.empty() ? std::string() : base + "/ispostback";
+        ads->postbackKey = mediationPostbackKey;
+    }
+    AdsManager::host.muteAudio = [](bool on) {
+        if (auto* m = QuorvixManager::Instance()) m->MuteAudio(on);
+    };
+    AdsManager::host.updateUIToFitBanner = [](bool up) {
+        if (auto* m = QuorvixManager::Instance()) m->UpdateUIToFitBanner(up);
+    };
+    AdsManager::host.gameAdSettings = []() -> std::optional<GameAdSettings> {
+        auto* f = Quorvix::Instance();
+        return f ? f->m_GameAdSettings : std::nullopt;
+    };
 }
 
 int QuorvixManager::GetSeed() const {

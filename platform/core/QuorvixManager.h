@@ -78,12 +78,17 @@ class QuorvixManager : public engine::ComponentT<QuorvixManager>, public IJoinGa
 
     void RemapReferences(const engine::CloneMap&) override {}
 
+    // ---- ads (from PlatformConfig) ----
+    std::string adServerBaseUrl;  // "" : the game API's base URL followed by "/"
+    std::string mediationPostbackKey;
+
   protected:
     void Awake() override;
     void OnDestroy() override;
 
   private:
     std::shared_ptr<IJoinGameCallback> Self();
+    void ConfigureAds();
 };
 
 }  // namespace platform

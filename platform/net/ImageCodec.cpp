@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -37,7 +40,81 @@ struct StringSink {
     static Sint64& Pos(SDL_RWops* rw) { return *static_cast<Sint64*>(rw->hidden.unknown.data2); }
 };
 
+enum class Format { Unknown, Png, Jpeg, Gif };
+
+Format Sniff(std::string_view b) {
+    if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return Format::Png;
+    if (b.size() >= 3 && b.substr(0, 3) == "\xFF\xD8\xFF") return Format::Jpeg;
+    if (b.size() >= 6 && (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a")) return Format::Gif;
+    return Format::Unknown;
+}
+
+unsigned Byte(std::string_view b, size_t i) {
+    return static_cast<unsigned char>(b[i]);
+}
+
+// The picture's size as its header states it, before anything is decoded (0 x 0 when the header
+// is cut short or, for JPEG, no frame header is found).
+std::pair<unsigned, unsigned> HeaderSize(Format f, std::string_view b) {
+    switch (f) {
+        case Format::Png:
+            if (b.size() < 24) return {0, 0};
+            return {Byte(b, 16) << 24 | Byte(b, 17) << 16 | Byte(b, 18) << 8 | Byte(b, 19),
+                    Byte(b, 20) << 24 | Byte(b, 21) << 16 | Byte(b, 22) << 8 | Byte(b, 23)};
+        case Format::Gif: {
+            // The logical screen, and the first frame (the one decoded), which may be larger.
+            if (b.size() < 13) return {0, 0};
+            unsigned w = Byte(b, 6) | Byte(b, 7) << 8, h = Byte(b, 8) | Byte(b, 9) << 8;
+            size_t i = 13;
+            if (Byte(b, 10) & 0x80) i += 3u << ((Byte(b, 10) & 7) + 1);
+            while (i < b.size()) {
+                const unsigned block = Byte(b, i);
+                if (block == 0x2C) {
+                    if (i + 9 > b.size()) return {0, 0};
+                    const unsigned left = Byte(b, i + 1) | Byte(b, i + 2) << 8;
+                    const unsigned top = Byte(b, i + 3) | Byte(b, i + 4) << 8;
+                    const unsigned fw = Byte(b, i + 5) | Byte(b, i + 6) << 8;
+                    const unsigned fh = Byte(b, i + 7) | Byte(b, i + 8) << 8;
+                    return {std::max(w, left + fw), std::max(h, top + fh)};
+                }
+                if (block == 0x3B) return {w, h};  // the trailer: no frame
+                if (block != 0x21) {
+                    ++i;  // decoders step over stray bytes between blocks, so this walk does too
+                    continue;
+                }
+                i += 2;  // extension introducer and label, then its sub-blocks
+                while (i < b.size() && Byte(b, i) != 0) i += 1 + Byte(b, i);
+                ++i;
+            }
+            return {w, h};
+        }
+        case Format::Jpeg:
+            // Walk the marker segments to the first frame header (SOF0-SOF15 but DHT, JPG, DAC).
+            for (size_t i = 2; i + 9 < b.size();) {
+                if (Byte(b, i) != 0xFF) return {0, 0};
+                const unsigned marker = Byte(b, i + 1);
+                if (marker == 0xFF) {
+                    ++i;
+                    continue;
+                }
+                const size_t length = Byte(b, i + 2) << 8 | Byte(b, i + 3);
+                if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+                    return {Byte(b, i + 7) << 8 | Byte(b, i + 8), Byte(b, i + 5) << 8 | Byte(b, i + 6)};
+                if (length < 2) return {0, 0};
+                i += 2 + length;
+            }
+            return {0, 0};
+        case Format::Unknown:
+            break;
+    }
+    return {0, 0};
+}
+
 }  // namespace
+
+std::pair<unsigned, unsigned> ImageHeaderSize(std::string_view bytes) {
+    return HeaderSize(Sniff(bytes), bytes);
+}
 
 std::shared_ptr<engine::render::Texture> DecodeImage(std::string_view bytes, std::string* error) {
     auto fail = [&](std::string why) -> std::shared_ptr<engine::render::Texture> {
@@ -45,9 +122,20 @@ std::shared_ptr<engine::render::Texture> DecodeImage(std::string_view bytes, std
         return nullptr;
     };
     if (bytes.empty()) return fail("empty image");
+    // Only the three formats pictures come in reach a decoder (SDL_image would also try SVG, TGA,
+    // XCF... on anything), and only up to a size whose pixels fit in memory comfortably.
+    const Format format = Sniff(bytes);
+    if (format == Format::Unknown) return fail("not a picture: not PNG, JPEG or GIF");
+    const auto [w, h] = HeaderSize(format, bytes);
+    if (w == 0 || h == 0) return fail("not a picture: no size in its header");
+    if (w > kMaxImageSide || h > kMaxImageSide)
+        return fail("picture too large: " + std::to_string(w) + " x " + std::to_string(h));
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return fail(SDL_GetError());
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    SDL_Surface* loaded = format == Format::Png    ? IMG_LoadPNG_RW(rw)
+                          : format == Format::Jpeg ? IMG_LoadJPG_RW(rw)
+                                                   : IMG_LoadGIF_RW(rw);
+    SDL_RWclose(rw);
     if (!loaded) return fail(std::string("not a picture: ") + IMG_GetError());
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);

@@ -6,10 +6,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
-// Null with `error` set when the bytes are not a picture.
+// The longest side a decoded picture may have.
+inline constexpr unsigned kMaxImageSide = 4096;
+
+// The width and height a PNG, JPEG or GIF header states (0 x 0 for anything else).
+std::pair<unsigned, unsigned> ImageHeaderSize(std::string_view bytes);
+
+// PNG, JPEG or GIF (its first frame); null with `error` set when the bytes are none of these,
+// are damaged, or state a side longer than kMaxImageSide.
 std::shared_ptr<engine::render::Texture> DecodeImage(std::string_view bytes, std::string* error = nullptr);
 // The PNG encoding of the texture's RGBA pixels; "" with `error` set on failure.
 std::string EncodePNG(const engine::render::Texture& texture, std::string* error = nullptr);

@@ -173,6 +173,7 @@ engine::Task QuorvixWebService::RequestTask(Exchange ex) {
     if (!ex.isSilent)
         if (auto* ui = UI()) ui->ShowLoadingBar();
 
+    ex.sentToken = QuorvixPrefs::AccessToken();
     engine::net::HttpRequest request = ex.record->GetWWW(ex.url);
     ExchangeRecord record{std::string(engine::net::MethodName(request.method)),
                           ForLog(request.url),
@@ -209,7 +210,7 @@ engine::Task QuorvixWebService::RequestTask(Exchange ex) {
         if (QuorvixPrefs::AccessToken().empty() || QuorvixPrefs::RefreshToken().empty())
             Log::Info("No access or refresh token found");
         else
-            StartRefresh(ex);
+            AwaitRefresh(ex);
     } else if (!ex.isSilent) {
         if (isRefreshingToken) {
             EndSession(true);
@@ -225,14 +226,36 @@ engine::Task QuorvixWebService::RequestTask(Exchange ex) {
     Fail(ex, r.error);
 }
 
-void QuorvixWebService::StartRefresh(Exchange failed) {
+// Several requests may meet the expired session at once: they all wait for one refresh and are
+// repeated with its token. A second refresh would present the refresh token the first one has
+// just used up, be refused, and log the player out while the session is alive.
+void QuorvixWebService::AwaitRefresh(Exchange failed) {
+    if (failed.url == ServerBaseUrl() + "/refresh") {
+        EndSession(false);  // the refresh itself was refused: the session is gone
+        return;
+    }
+    failed.isRepeat = true;
+    failed.isSilent = false;  // the repeat always shows the loading bar and its errors
+    if (!refreshInFlight_ && QuorvixPrefs::AccessToken() != failed.sentToken) {
+        Admit(std::move(failed));  // refreshed since it went out: the new token may do
+        return;
+    }
+    awaitingRefresh_.push_back(std::move(failed));
+    if (!refreshInFlight_) StartRefresh();
+}
+
+void QuorvixWebService::StartRefresh() {
+    refreshInFlight_ = true;
     engine::Ref<QuorvixWebService> self(this);
     auto call = endpoints::RefreshAccessToken(GameUID());
     Request<RefreshAccessTokenResponse>(
         call.request, ServerBaseUrl() + call.path,
-        [self, failed](const RefreshAccessTokenResponse& reply) mutable {
+        [self](const RefreshAccessTokenResponse& reply) {
             QuorvixWebService* s = self.get();
             if (!s) return;
+            s->refreshInFlight_ = false;
+            auto waiting = std::move(s->awaitingRefresh_);
+            s->awaitingRefresh_.clear();
             // A reply without both new tokens cannot continue the session.
             if (!reply.IsSuccess() || !reply.data || reply.data->token.empty() ||
                 reply.data->refresh.empty()) {
@@ -241,11 +264,15 @@ void QuorvixWebService::StartRefresh(Exchange failed) {
             }
             QuorvixPrefs::SetAccessToken(reply.data->token);
             QuorvixPrefs::SetRefreshToken(reply.data->refresh);
-            failed.isRepeat = true;
-            failed.isSilent = false;  // the repeat always shows the loading bar and its errors
-            s->Admit(std::move(failed));
+            for (auto& ex : waiting) s->Admit(std::move(ex));
         },
-        [](const std::string& error) { Log::Info("Web service: token refresh failed: {}", ForLog(error)); },
+        [self](const std::string& error) {
+            Log::Info("Web service: token refresh failed: {}", ForLog(error));
+            if (QuorvixWebService* s = self.get()) {
+                s->refreshInFlight_ = false;
+                s->awaitingRefresh_.clear();
+            }
+        },
         call.isSilent);
 }
 

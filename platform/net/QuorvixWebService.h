@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace platform {
@@ -225,18 +226,24 @@ class QuorvixWebService : public engine::ComponentT<QuorvixWebService> {
         OnFailure onFailure;
         bool isSilent = false;
         bool isRepeat = false;
+        std::string sentToken;  // the access token the exchange went out with
     };
 
     void Admit(Exchange ex);
     engine::Task RequestTask(Exchange ex);
     engine::Task FetchImageTask(std::string url, OnImage onSuccess, OnFailure onFailure, bool isSilent);
-    void StartRefresh(Exchange failed);
+    // A 401 with a session stored: the exchange waits for the one refresh (started now unless one
+    // runs already, or repeated at once when the session was refreshed since it was sent).
+    void AwaitRefresh(Exchange failed);
+    void StartRefresh();
     void EndSession(bool openLanding);
     void Fail(const Exchange& ex, const std::string& text);
     WebServiceUI* UI() const { return uiProvider ? uiProvider() : nullptr; }
     std::shared_ptr<HttpSystem> Http();
 
     std::weak_ptr<HttpSystem> http_;
+    bool refreshInFlight_ = false;
+    std::vector<Exchange> awaitingRefresh_;
 };
 
 // Sends a request on the runtime's HTTP system and resumes the awaiting task on a later frame,

@@ -3,9 +3,11 @@
 // platform's windows handing the screen back so the run can start.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "content/Scenes.h"
 #include "content/game/GameTemplates.h"
@@ -67,6 +69,14 @@ class PlatformInGameTest : public platformtest::StoresFixture {
     static bool Visible(const std::string& path) { return UiTestDriver().IsVisible(path); }
     static std::string TextOf(const std::string& path) { return UiTestDriver().GetText(path); }
     std::string ActiveScene() const { return engine::SceneManager::GetActiveScene().name(); }
+    // The start page registers a guest account at once; its loading bar covers the page meanwhile.
+    void WaitForGuest() {
+        ASSERT_TRUE(rt_->RunUntil([] {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            auto* ui = platform::QuorvixUI::Instance();
+            return !platform::QuorvixPrefs::AccessToken().empty() && ui && !ui->loadingBar->IsShown();
+        }, 2000));
+    }
     platform::QuorvixUI& UI() const { return *platform::QuorvixUI::Instance(); }
 
     platform::PlatformConfig config_;  // defaults: no server configured
@@ -99,13 +109,14 @@ TEST_F(PlatformInGameTest, MenuPlayOpensThePlatformOverTheGameAndItsControlRetur
     EXPECT_TRUE(UI().isUIenabled());
     EXPECT_TRUE(UI().onboardingTutorialUI->IsWindowActive("StartWindow"));
     EXPECT_TRUE(Visible(std::string(kStartWindow) + "/TitleBar/Title"));
-    EXPECT_EQ(TextOf(std::string(kStartWindow) + "/TitleBar/Title"), "Welcome to Quorvix");
+    EXPECT_EQ(TextOf(std::string(kStartWindow) + "/TitleBar/Title"), "Welcome");
     // The platform covers the game: the game's own play button cannot be tapped through it.
     EXPECT_FALSE(Click("MainCanvas/Play"));
     ASSERT_NE(::game::GameManager::Instance(), nullptr);
     EXPECT_EQ(::game::GameManager::Instance()->State(), ::game::GameState::Prepare);
 
-    ASSERT_TRUE(Click(std::string(kStartWindow) + "/BackToGame"));
+    WaitForGuest();
+    ASSERT_TRUE(Click(std::string(kStartWindow) + "/TitleBar/Close"));
     rt_->Step();
     EXPECT_FALSE(UI().isUIenabled());
     EXPECT_TRUE(UI().onboardingTutorialUI->ActiveWindows().empty());
@@ -127,7 +138,8 @@ TEST_F(PlatformInGameTest, GameOpensThePlatformAgainAndMenuReloadsKeepOneCore) {
     auto* bridge = platform::QuorvixHelper::Instance();
     ASSERT_TRUE(Click("MenuCanvas/Play"));
     rt_->RunFrames(3);
-    ASSERT_TRUE(Click(std::string(kStartWindow) + "/BackToGame"));
+    WaitForGuest();
+    ASSERT_TRUE(Click(std::string(kStartWindow) + "/TitleBar/Close"));
     rt_->Step();
 
     platform::QuorvixPrefs::SetAccessToken("a-session");
@@ -135,7 +147,9 @@ TEST_F(PlatformInGameTest, GameOpensThePlatformAgainAndMenuReloadsKeepOneCore) {
     rt_->Step();
     EXPECT_TRUE(UI().isUIenabled());
     EXPECT_TRUE(UI().tournamentLobbyScreenUI->IsWindowActive("TournamentLobbyWindow"));
-    ASSERT_TRUE(Click("Quorvix_Portrait/UIParent/TournamentLobbyScreen/TournamentLobbyWindow/BackToGame"));
+    // The lobby is loading the profile of a session the server does not know: its loading bar
+    // covers the window, so the platform is left through the window manager.
+    UI().BackToGame();
     rt_->Step();
     EXPECT_FALSE(UI().isUIenabled());
 

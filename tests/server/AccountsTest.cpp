@@ -182,6 +182,40 @@ TEST_F(AccountsTest, MalformedOversizedAndUnknownRequestsGetJsonErrors) {
     EXPECT_EQ(Get("/view_profile?appGameUid=vanto", p.access)["data"]["username"], p.username);
 }
 
+// Names are counted in characters: 64 emoji or Chinese characters are a valid name, 65 are not,
+// and bytes that are not UTF-8 are no name at all.
+TEST_F(AccountsTest, NameLimitCountsCharactersNotBytes) {
+    std::string emoji64, han22, han65;
+    for (int i = 0; i < 64; ++i) emoji64 += "\xF0\x9F\x9A\x97";  // U+1F697, a car
+    for (int i = 0; i < 22; ++i) han22 += "\xE5\x90\x8D";        // U+540D
+    for (int i = 0; i < 65; ++i) han65 += "\xE5\x90\x8D";
+    struct Case {
+        std::string name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {emoji64, true},
+        {han22, true},
+        {std::string(64, 'a'), true},
+        {han65, false},
+        {std::string(65, 'a'), false},
+        {"", false},
+        {"bad\xC3", false},           // cut short
+        {"\xC0\xAF", false},          // overlong
+        {"\xED\xA0\x80x", false},     // a surrogate
+    };
+    Player p = NewGuest();
+    for (const auto& c : cases) {
+        // Sent as raw bytes: a JSON writer would have mended the bad sequences.
+        Reply e = PostRaw("/edit_profile", "{\"username\":\"" + c.name + "\"}", p.access);
+        EXPECT_EQ(e.Ok() && e.body["success"] == "true", c.accepted) << c.name.size() << " bytes: " << e.body;
+    }
+    for (const std::string& tooLong : {han65, std::string(65, 'a')}) {
+        Reply e = Post("/edit_profile", {{"username", tooLong}}, p.access);
+        EXPECT_EQ(e.body["message"], "Please enter a valid name (1 to 64 characters).") << e.body;
+    }
+}
+
 TEST_F(AccountsTest, TextMembersWithSqlMetacharactersAreStoredVerbatim) {
     const std::string nasty[] = {"Robert'); DROP TABLE users;--", "\" OR 1=1 --", "50% _under_ \\ back",
                                  "名前 ☃ 'q'"};

@@ -394,3 +394,18 @@ TEST(DevelopmentKeys, DroppedUnlessAcceptedAndEachDropNamesItsMember) {
         }
     }
 }
+
+// Whole-number members hold whole numbers their type can carry; anything else is a clear error
+// (1e128 seconds used to be converted to an int regardless).
+TEST(ServerConfig, WholeNumberMembersOutOfRangeAreRefusedByName) {
+    for (const char* text : {R"({"refreshTokenSeconds":8.6e127})", R"({"mailTokenSeconds":2.5})",
+                             R"({"otp":{"maxAttempts":4294967296}})", R"({"imageMaxSide":-1e30})"}) {
+        try {
+            (void)server::Config::FromText(text);
+            ADD_FAILURE() << text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("whole number in range"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(server::Config::FromText(R"({"refreshTokenSeconds":60})").refreshTokenSeconds, 60);
+}

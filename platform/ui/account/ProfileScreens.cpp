@@ -47,13 +47,6 @@ void ShowBalance(const engine::Ref<ShellText>& label) {
     if (auto* t = label.get()) t->text = Balance();
 }
 
-// The lobby's "redraw every balance" counter: a window redraws its balance when it moves.
-int TokenUpdates() {
-    auto* ui = QuorvixUI::Instance();
-    auto* lobby = ui ? ui->tournamentLobbyScreenUI.get() : nullptr;
-    return lobby ? lobby->tokenUiUpdates : 0;
-}
-
 bool IsEmptyPicture(const std::shared_ptr<engine::render::Texture>& tex) {
     return !tex || tex->width() <= 0 || tex->height() <= 0;
 }
@@ -168,7 +161,6 @@ void MyAccountWindowUI::Awake() {
 void MyAccountWindowUI::OnEnable() {
     Log::Info("User current token balance - {}", Balance());
     UpdateCreditUI();
-    shownTokenUpdates_ = TokenUpdates();
     if (auto* t = userNameLabel.get()) t->text = QuorvixPrefs::Username();
     if (auto* img = profilePicImg.get()) img->texture = picPlaceholder;
     isPhotoRemoved = false;
@@ -185,13 +177,6 @@ void MyAccountWindowUI::OnEnable() {
     }
     if (auto* b = logoutBtn.get()) b->gameObject().SetActive(true);
     if (auto* b = loginBtn.get()) b->gameObject().SetActive(false);
-}
-
-void MyAccountWindowUI::Update() {
-    if (const int n = TokenUpdates(); n != shownTokenUpdates_) {
-        shownTokenUpdates_ = n;
-        UpdateCreditUI();
-    }
 }
 
 void MyAccountWindowUI::OnProfile(const ViewProfileResponse& r) {
@@ -405,7 +390,6 @@ void EditProfileWindowUI::Awake() {
 
 void EditProfileWindowUI::OnEnable() {
     UpdateCreditUI();
-    shownTokenUpdates_ = TokenUpdates();
     if (auto* f = nameField.get()) f->SetText("");
     if (auto* b = saveAccountBtn.get()) b->gameObject().SetActive(!QuorvixPrefs::IsRegisteredQuorvixUser());
     if (auto* ws = Service()) {
@@ -419,13 +403,6 @@ void EditProfileWindowUI::OnEnable() {
                 if (auto* f = s->nameField.get(); f && f->text().empty()) f->SetText(r.data->username);
             },
             [](const std::string& e) { Log::Warning("Edit Profile: profile not read: {}", e); });
-    }
-}
-
-void EditProfileWindowUI::Update() {
-    if (const int n = TokenUpdates(); n != shownTokenUpdates_) {
-        shownTokenUpdates_ = n;
-        UpdateCreditUI();
     }
 }
 
@@ -536,7 +513,6 @@ void UpdatePasswordWindowUI::Awake() {
 
 void UpdatePasswordWindowUI::OnEnable() {
     UpdateCreditUI();
-    shownTokenUpdates_ = TokenUpdates();
     for (auto* f : {oldPasswordField.get(), newPasswordField.get(), newPasswordConfirmField.get()})
         if (f) f->SetText("");
     PasswordField_OnValueChanged();
@@ -545,10 +521,6 @@ void UpdatePasswordWindowUI::OnEnable() {
 void UpdatePasswordWindowUI::Update() {
     // The save button follows the fields as they change.
     PasswordField_OnValueChanged();
-    if (const int n = TokenUpdates(); n != shownTokenUpdates_) {
-        shownTokenUpdates_ = n;
-        UpdateCreditUI();
-    }
 }
 
 void UpdatePasswordWindowUI::UpdateCreditUI() {

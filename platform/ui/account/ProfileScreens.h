@@ -94,12 +94,10 @@ class MyAccountWindowUI : public engine::ComponentT<MyAccountWindowUI> {
   protected:
     void Awake() override;
     void OnEnable() override;
-    void Update() override;
 
   private:
     void OnProfile(const ViewProfileResponse& r);
     void Logout();
-    int shownTokenUpdates_ = -1;
 };
 
 class EditProfileWindowUI : public engine::ComponentT<EditProfileWindowUI> {
@@ -126,10 +124,6 @@ class EditProfileWindowUI : public engine::ComponentT<EditProfileWindowUI> {
   protected:
     void Awake() override;
     void OnEnable() override;
-    void Update() override;
-
-  private:
-    int shownTokenUpdates_ = -1;
 };
 
 class UpdatePasswordWindowUI : public engine::ComponentT<UpdatePasswordWindowUI> {
@@ -157,7 +151,6 @@ class UpdatePasswordWindowUI : public engine::ComponentT<UpdatePasswordWindowUI>
 
   private:
     static void ToggleMask(engine::Ref<CustomInput>& field, engine::Ref<ShellButton>& button);
-    int shownTokenUpdates_ = -1;
 };
 
 // Another player's (or the player's own) profile: name, picture, flag, the statistics of the

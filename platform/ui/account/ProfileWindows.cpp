@@ -8,6 +8,7 @@
 #include "platform/ui/account/AccountWindows.h"
 #include "platform/ui/account/ProfileScreens.h"
 #include "platform/ui/account/TermsViewer.h"
+#include "platform/ui/shell/ScreenContainers.h"
 #include "platform/ui/shell/ScreenKit.h"
 
 #include <cmath>
@@ -51,6 +52,7 @@ std::shared_ptr<engine::render::Texture> AvatarPlaceholder() {
 ShellText& BalanceLabel(const kit::Page& page) {
     auto& right = page.titleBarRight->transform();
     auto& value = kit::TextIn(right, "Tokens", "0", kit::kHeadingSize, TextAnchor::MiddleRight, kit::kGold, true);
+    value.gameObject().AddComponent<TokenBalanceLabel>();  // redrawn with every balance of the lobby
     kit::Rect(value.gameObject()).Stretch(0, 26, 0, 0);
     auto& caption = kit::TextIn(right, "TokensCaption", "TOKENS", 14, TextAnchor::MiddleRight, kit::kMutedText, true);
     kit::Rect(caption.gameObject()).Stretch(0, 0, 0, 46);

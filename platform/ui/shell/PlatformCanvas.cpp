@@ -55,7 +55,10 @@ std::string WindowTitle(std::string_view name) {
         {"RulesWindow", "Tournament rules"},
         {"StoreWindow", "Token store"},
         {"BuyCoinsSuccessScreen", "Purchase complete"},
-        {"FreeTokensPanel", "Free tokens"}};
+        {"FreeTokensPanel", "Free tokens"},
+        {"SingleTournamentLobbyWindow", "Tournament"},
+        {"LevelSelectionWindow", "All tournaments"},
+        {"TournamentPasswordWindow", "Private tournament"}};
     auto it = titles.find(name);
     return it != titles.end() ? it->second : std::string(name);
 }

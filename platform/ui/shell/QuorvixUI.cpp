@@ -17,6 +17,17 @@ QuorvixUI* QuorvixUI::Instance() {
 
 void QuorvixUI::Awake() {
     if (!g_ui) g_ui = this;
+    AdsManager::host.isPlatformUiEnabled = [] {
+        auto* ui = QuorvixUI::Instance();
+        return ui && ui->isUIenabled();
+    };
+    AdsManager::host.updateAllTokenTexts = [] {
+        if (auto* ui = QuorvixUI::Instance()) ui->UpdateAllTokenTexts();
+    };
+    AdsManager::host.showFreeTokensPanel = [] {
+        if (auto* ui = QuorvixUI::Instance())
+            if (auto* panel = ui->freeTokensUI.get()) panel->SetActive(true);
+    };
     // Taps reach the platform windows through the toolkit's event system; without one in the
     // scene, one is made from the template under the window manager.
     if (eventSystemTemplate && !engine::ui::EventSystem::current()) {
@@ -246,6 +257,7 @@ void QuorvixUI::ShowUnregisteredUserWarning() {
 
 void QuorvixUI::UpdateAllTokenTexts() {
     if (auto* c = tournamentLobbyScreenUI.get()) c->UpdateTokenUI();
+    OnUpdateAllTokenTexts.Raise();
 }
 
 // ---- dialogs ----

@@ -3,6 +3,7 @@
 // through it; it switches the whole platform UI on and off (and with it the banner, shown only
 // while the game has the screen), and owns the popup, the alert dialog and the loading bar.
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "platform/core/GameType.h"
@@ -116,6 +117,10 @@ class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI {
     void OpenIntercom();
 
     void RemapReferences(const engine::CloneMap& map) override;
+
+    // ---- balances ----
+    // Raised by UpdateAllTokenTexts: every balance on screen (free-tokens panel, ...) redraws.
+    static inline engine::Event<> OnUpdateAllTokenTexts;
 
   protected:
     void Awake() override;

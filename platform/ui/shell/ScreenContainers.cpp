@@ -2,6 +2,8 @@
 
 #include "platform/ads/AdsManager.h"
 #include "platform/core/QuorvixConstants.h"
+#include "platform/core/QuorvixPrefs.h"
+#include "platform/core/QuorvixUtils.h"
 #include "platform/ui/shell/QuorvixUI.h"
 
 namespace platform {
@@ -59,6 +61,32 @@ void ScreenContainer::RemapReferences(const engine::CloneMap& map) {
     background = map.Remap(background);
     for (auto& w : windows) w = map.Remap(w);
     for (auto& w : overlays) w = map.Remap(w);
+}
+
+// ---- onboarding ----
+
+void OnboardingTutorialScreenUI::ShowWindow(engine::GameObject* window) {
+    if (window) transform().SetAsFirstSibling();
+    ScreenContainer::ShowWindow(window);
+}
+
+void OnboardingTutorialScreenUI::ShowRegisterNowQuorvixWindow() {
+    if (auto* go = Window("RegisterNowQuorvixWindow")) {
+        transform().SetAsLastSibling();
+        go->SetActive(true);
+    }
+}
+
+void OnboardingTutorialScreenUI::LoginToAccount() {
+    if (auto* ui = QuorvixUI::Instance()) ui->ShowLandingWindow(true, false);
+}
+
+void OnboardingTutorialScreenUI::CloseOnboardingBtn_OnClick() {
+    if (auto* ui = QuorvixUI::Instance()) ui->EnableUI(false);
+}
+
+void OnboardingTutorialScreenUI::CloseOnboardingRegisterNowBtn_OnClick() {
+    if (auto* go = Window("RegisterNowQuorvixWindow")) go->SetActive(false);
 }
 
 // ---- landing ----
@@ -187,6 +215,18 @@ void TournamentLobbyScreenUI::ShowUnregisteredUserWarning() {
         [] {
             if (auto* u = QuorvixUI::Instance()) u->HideAlertDialog();
         });
+}
+
+void TournamentLobbyScreenUI::UpdateTokenUI() {
+    ++tokenUiUpdates;
+    std::vector<TokenBalanceLabel*> labels = gameObject().GetComponentsInChildren<TokenBalanceLabel>(true);
+    if (auto* ui = QuorvixUI::Instance())
+        if (auto* panel = ui->freeTokensUI.get()) panel->GetComponentsInChildren<TokenBalanceLabel>(labels, true);
+    for (auto* label : labels) label->Refresh();
+}
+
+void TokenBalanceLabel::Refresh() {
+    if (auto* text = GetComponent<ShellText>()) text->text = QuorvixUtils::FormatGeneral(QuorvixPrefs::CurrentTokenBalance());
 }
 
 }  // namespace platform

@@ -48,10 +48,11 @@ class ScreenContainer : public engine::Component {
 
 class OnboardingTutorialScreenUI : public engine::ComponentT<OnboardingTutorialScreenUI, ScreenContainer> {
   public:
+    // In page order; the register-now page last, so it draws above the others.
     static constexpr const char* kWindows[] = {"StartWindow",          "HowQuorvixWindow",
-                                               "PrizesQuorvixWindow",  "DetailsQuorvixWindow",
-                                               "BoosterQuorvixWindow", "LeaderboardQuorvixWindow",
-                                               "TokensQuorvixWindow",  "RegisterNowQuorvixWindow"};
+                                               "PrizesQuorvixWindow",  "BoosterQuorvixWindow",
+                                               "LeaderboardQuorvixWindow", "TokensQuorvixWindow",
+                                               "DetailsQuorvixWindow", "RegisterNowQuorvixWindow"};
     void ShowStartWindow() { ShowWindow("StartWindow"); }
     void ShowHowQuorvixWindow() { ShowWindow("HowQuorvixWindow"); }
     void ShowPrizesQuorvixWindow() { ShowWindow("PrizesQuorvixWindow"); }
@@ -59,7 +60,19 @@ class OnboardingTutorialScreenUI : public engine::ComponentT<OnboardingTutorialS
     void ShowBoosterQuorvixWindow() { ShowWindow("BoosterQuorvixWindow"); }
     void ShowLeaderboardQuorvixWindow() { ShowWindow("LeaderboardQuorvixWindow"); }
     void ShowTokensQuorvixWindow() { ShowWindow("TokensQuorvixWindow"); }
-    void ShowRegisterNowQuorvixWindow() { ShowWindow("RegisterNowQuorvixWindow"); }
+
+    // ---- the tutorial's own controls ----
+    // The tutorial pages sit under the landing screens (their log-in links open the landing window
+    // over them); the register-now page opens on top of whatever is shown, the lobby included, and
+    // leaves every other window as it is.
+    void ShowWindow(engine::GameObject* window) override;
+    using ScreenContainer::ShowWindow;
+    void ShowRegisterNowQuorvixWindow();
+    // The landing window in log-in mode.
+    void LoginToAccount();
+    // Back to the game; the guest account stays stored.
+    void CloseOnboardingBtn_OnClick();
+    void CloseOnboardingRegisterNowBtn_OnClick();
 };
 
 class LandingScreenUI : public engine::ComponentT<LandingScreenUI, ScreenContainer> {
@@ -94,8 +107,9 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
     static constexpr const char* kWindows[] = {
         "TournamentLobbyWindow", "MyAccountWindow",   "EditProfileWindow",
         "UpdatePasswordWindow",  "LeaderboardWindow", "SingleTournamentRankingAndHistoryWindow",
-        "ViewProfileWindow"};
-    static constexpr const char* kOverlays[] = {"RulesWindow", "TermsOfUseOrPrivacyWindow", "StoreWindow"};
+        "SingleTournamentLobbyWindow", "LevelSelectionWindow", "ViewProfileWindow"};
+    static constexpr const char* kOverlays[] = {"RulesWindow", "TermsOfUseOrPrivacyWindow", "StoreWindow",
+                                                "TournamentPasswordWindow"};
 
     struct LeaderboardRequest {
         GameType gameType = GameType::OFFLINE;
@@ -126,12 +140,21 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
     void ShowTermsOfUseOrPrivacyWindow(const std::string& type);
     void HideTermsOfUseOrRulesWindow();
     void ShowStoreWindow(float balance, bool fromFreeTokens);
-    void HideStoreWindow() { HideOverlay("StoreWindow"); }
+    void HideStoreWindow() {
+        UpdateTokenUI();
+        HideOverlay("StoreWindow");
+    }
     // The two entry dialogs of the lobby (not enough tokens, unregistered player).
     void ShowCreditsWarning(float currentCredits);
     void ShowUnregisteredUserWarning();
-    void UpdateTokenUI() { ++tokenUiUpdates; }
+    // Every balance label of the container's windows and of the free-tokens panel re-reads the
+    // stored balance.
+    void UpdateTokenUI();
     void HideHelp() {}
+
+    // ---- lobby ----
+    // The free-token count the lobby last received, for the free-tokens panel.
+    std::optional<std::string> freeTokensGotGet;
 
     // The profile view of one player (by user code); its screen reads the code from here.
     std::string viewingUserCode;
@@ -139,6 +162,16 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
         viewingUserCode = userCode;
         ShowWindow("ViewProfileWindow");
     }
+};
+
+// A balance label: shows the stored token balance on the ShellText of its object when it is
+// enabled and whenever the lobby container's UpdateTokenUI runs.
+class TokenBalanceLabel : public engine::ComponentT<TokenBalanceLabel> {
+  public:
+    void Refresh();
+
+  protected:
+    void OnEnable() override { Refresh(); }
 };
 
 }  // namespace platform

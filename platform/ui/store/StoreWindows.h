@@ -6,5 +6,7 @@ namespace platform {
 
 // The store, the purchase confirmation and the free-tokens panel.
 void RegisterStoreWindows(WindowBuilders& builders);
+// The free-tokens panel (FreeTokensWindows.cpp).
+void RegisterFreeTokensWindows(WindowBuilders& builders);
 
 }  // namespace platform

@@ -367,3 +367,34 @@ TEST(HttpClient, NoHeaderValueReachesTheLog) {
         EXPECT_EQ(l.find("c2VjcmV0Q3JlZA"), std::string::npos) << l;
     }
 }
+
+// A redirect is an error reply: neither followed to another host nor down to http, so the
+// request's headers (the credentials among them) never reach a host they were not sent to.
+TEST(HttpClient, RedirectsAreErrorsAndNeverFollowed) {
+    CaptureServer elsewhere;
+    httplib::Server redirector;
+    const std::string target = elsewhere.Url("/steal");
+    for (const int code : {301, 302, 303, 307, 308})
+        redirector.Get("/r" + std::to_string(code), [code, target](const httplib::Request&, httplib::Response& rs) {
+            rs.status = code;
+            rs.set_header("Location", target);
+        });
+    const int port = redirector.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { redirector.listen_after_bind(); });
+    while (!redirector.is_running()) std::this_thread::sleep_for(1ms);
+
+    HttpClient client;
+    for (const int code : {301, 302, 303, 307, 308}) {
+        HttpRequest rq = Get("http://127.0.0.1:" + std::to_string(port) + "/r" + std::to_string(code));
+        rq.headers.emplace_back("Authorization", "Basic c2VjcmV0");
+        const HttpResponse r = Fetch(client, rq);
+        EXPECT_EQ(r.statusCode, code);
+        EXPECT_EQ(r.error, std::to_string(code) + " unexpected redirect");
+    }
+    // The other host saw nothing; a request of its own shows it still listens.
+    const HttpResponse direct = Fetch(client, Get(target));
+    EXPECT_TRUE(direct.error.empty()) << direct.error;
+    EXPECT_EQ(elsewhere.Captured().find("Authorization"), std::string::npos) << elsewhere.Captured();
+    redirector.stop();
+    serving.join();
+}

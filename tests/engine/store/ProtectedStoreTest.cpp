@@ -101,7 +101,9 @@ TEST(ProtectedStore, ValuesRoundTripAndAreEncryptedAtRest) {
     EXPECT_NE(ReadAll(dir / "secrets.key"), ReadAll(dir.parent_path() / "other" / "secrets.key"));
 }
 
-TEST(ProtectedStore, UnusableKeyFileIsAnErrorNamingItAndIsLeftAlone) {
+// A key file that is not a key is moved aside with its contents kept, and a new key is made: the
+// session sealed under the old one is lost, but the store opens and works, now and next time.
+TEST(ProtectedStore, UnusableKeyFileIsMovedAsideAndReplacedWithANewKey) {
     const fs::path root = FreshDir();
     struct Case {
         const char* name;
@@ -125,16 +127,21 @@ TEST(ProtectedStore, UnusableKeyFileIsAnErrorNamingItAndIsLeftAlone) {
         fs::remove(key);
         c.make(key);
         const std::string before = fs::is_regular_file(key) ? ReadAll(key) : "";
-        try {
-            ProtectedStore::Open(dir);
-            ADD_FAILURE() << "opened";
-        } catch (const engine::StoreError& e) {
-            EXPECT_NE(std::string(e.what()).find(key.string()), std::string::npos) << e.what();
+        {
+            auto store = ProtectedStore::Open(dir);
+            EXPECT_EQ(store->Get("Quorvix_AccessToken", "absent"), "absent");
+            store->Set("Quorvix_AccessToken", "new session");
         }
-        if (fs::is_regular_file(key)) {
-            EXPECT_EQ(ReadAll(key), before) << "the key file was replaced";
+        EXPECT_EQ(fs::file_size(key), 32u);
+        EXPECT_EQ(Mode(key), 0600u);
+        const auto aside = FilesStartingWith(dir, "secrets.key.corrupt-");
+        ASSERT_EQ(aside.size(), 1u);
+        if (fs::is_regular_file(dir / aside[0])) {
+            EXPECT_EQ(ReadAll(dir / aside[0]), before);
         }
-        EXPECT_TRUE(fs::exists(fs::symlink_status(key)));
+        auto again = ProtectedStore::Open(dir);
+        EXPECT_EQ(again->Get("Quorvix_AccessToken", "absent"), "new session");
+        EXPECT_EQ(FilesStartingWith(dir, "secrets.key.corrupt-").size(), 1u);
     }
 }
 

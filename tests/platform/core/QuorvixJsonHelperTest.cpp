@@ -79,16 +79,22 @@ TEST(QuorvixJsonHelper, BadTextsAndWrongTypesFailWithoutThrowing) {
         "[1]",
         "\"text\"",
         "{\"count\":1",
-        "{\"count\":\"7\"}",
+        "{\"count\":\"seven\"}",
+        "{\"count\":\"7.5\"}",
+        "{\"count\":\" 7\"}",
         "{\"count\":1.5}",
         "{\"count\":4294967296}",
-        "{\"text\":5}",
+        "{\"text\":[5]}",
+        "{\"text\":{}}",
         "{\"flag\":1}",
+        "{\"flag\":\"yes\"}",
+        "{\"flag\":\"True\"}",
         "{\"inner\":[]}",
         "{\"items\":{}}",
         "{\"items\":[5]}",
-        "{\"meta\":{\"a\":1}}",
-        "{\"ratio\":\"1\"}",
+        "{\"meta\":{\"a\":[1]}}",
+        "{\"ratio\":\"one\"}",
+        "{\"ratio\":\"1e300\"}",
         "{\"ratio\":1e300}",
         "{\"big\":9223372036854775808}",
         "{\"big\":9.3e18}",
@@ -103,6 +109,42 @@ TEST(QuorvixJsonHelper, BadTextsAndWrongTypesFailWithoutThrowing) {
     std::string error;
     QuorvixJsonHelper::FromJson<Sample>(R"({"inner":{"n":"x"}})", &error);
     EXPECT_NE(error.find("inner.n"), std::string::npos) << error;
+}
+
+// A server that writes a number as text (or the other way round), or success as a JSON boolean,
+// still gets its reply read; the forms are the obvious ones only.
+TEST(QuorvixJsonHelper, ScalarsAreReadInTheirObviousOtherForm) {
+    struct Case {
+        const char* json;
+        std::string text;
+        int count;
+        float ratio;
+        bool flag;
+    };
+    const Case cases[] = {
+        {R"({"text":5})", "5", 5, 0, false},
+        {R"({"text":-12})", "-12", 5, 0, false},
+        {R"({"text":2.5})", "2.5", 5, 0, false},
+        {R"({"text":7.0})", "7", 5, 0, false},
+        {R"({"text":true})", "true", 5, 0, false},
+        {R"({"text":false})", "false", 5, 0, false},
+        {R"({"count":"7"})", "keep", 7, 0, false},
+        {R"({"count":"-3"})", "keep", -3, 0, false},
+        {R"({"count":"4.0"})", "keep", 4, 0, false},
+        {R"({"ratio":"1.25"})", "keep", 5, 1.25f, false},
+        {R"({"ratio":"3"})", "keep", 5, 3, false},
+        {R"({"flag":"true"})", "keep", 5, 0, true},
+        {R"({"flag":"false"})", "keep", 5, 0, false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto s = QuorvixJsonHelper::FromJson<Sample>(c.json, &error);
+        ASSERT_TRUE(s.has_value()) << c.json << ": " << error;
+        EXPECT_EQ(s->text, c.text) << c.json;
+        EXPECT_EQ(s->count, c.count) << c.json;
+        EXPECT_FLOAT_EQ(s->ratio, c.ratio) << c.json;
+        EXPECT_EQ(s->flag, c.flag) << c.json;
+    }
 }
 
 TEST(QuorvixJsonHelper, DeeplyNestedInputIsRejectedWithoutCrashing) {

@@ -28,8 +28,10 @@ TEST(ResponseDecode, SuccessIsOnlyTheExactTextTrue) {
         {R"({"success":"true "})", true, false},
         {R"({"message":"no success member"})", true, false},
         {R"({"success":null})", true, false},
-        {R"({"success":true})", false, false},  // a boolean where a text belongs fails decoding
-        {R"({"success":1})", false, false},
+        {R"({"success":true})", true, true},  // a boolean is read as its text
+        {R"({"success":false})", true, false},
+        {R"({"success":1})", true, false},  // "1" is not "true"
+        {R"({"success":[true]})", false, false},
     };
     for (const auto& c : cases) {
         const auto r = Decode<Response>(c.body);
@@ -55,7 +57,7 @@ TEST(ResponseDecode, BadReplyTextsFail) {
         "",
         "<html><body>502 Bad Gateway</body></html>",
         R"({"success":"true","data":{"token":"abc")",  // truncated
-        R"({"success":"true","data":[{"id":"5"}]})",   // id as text
+        R"({"success":"true","data":[{"id":"five"}]})",  // id as a text that is no number
         R"({"success":"true","data":{"id":1}})",       // object where a list belongs
         R"(["success","true"])",
     };
@@ -123,8 +125,13 @@ TEST(ResponseDecode, ProfileCountersStartAtZeroAndNullClearsThem) {
     EXPECT_EQ(nulls->data->highestPracticeScore, 1234.5);
     EXPECT_TRUE(nulls->data->isPhoneVerified);
 
-    EXPECT_FALSE(Decode<ViewProfileResponse>(R"({"data":{"status":"7"}})").has_value());
-    EXPECT_FALSE(Decode<ViewProfileResponse>(R"({"data":{"isPhoneVerified":"true"}})").has_value());
+    // The obvious other forms of a scalar are read; others still fail the reply.
+    const auto asText = Decode<ViewProfileResponse>(R"({"data":{"status":"7","isPhoneVerified":"true"}})");
+    ASSERT_TRUE(asText && asText->data);
+    EXPECT_EQ(asText->data->status, 7);
+    EXPECT_TRUE(asText->data->isPhoneVerified);
+    EXPECT_FALSE(Decode<ViewProfileResponse>(R"({"data":{"status":"seven"}})").has_value());
+    EXPECT_FALSE(Decode<ViewProfileResponse>(R"({"data":{"isPhoneVerified":"yes"}})").has_value());
 }
 
 TEST(ResponseDecode, TournamentAndMatchRecords) {

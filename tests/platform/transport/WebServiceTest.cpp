@@ -407,6 +407,52 @@ TEST_F(LiveServerTest, ExpiredSessionIsRefreshedAndRepeatedAndNoSecretReachesThe
     EXPECT_TRUE(sawReply);
 }
 
+// Several requests meet the expired session at once: one refresh, every request repeated once
+// with its token, the player still logged in (a second refresh would have presented the refresh
+// token the first had used up, been refused, and ended a live session).
+TEST_F(LiveServerTest, RequestsMeetingAnExpiredSessionTogetherShareOneRefresh) {
+    std::optional<platform::RegisterFirstTimeResponse> guest;
+    ws_->RegisterNewUser([&](const auto& r) { guest = r; }, nullptr);
+    ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
+    ASSERT_TRUE(guest && guest->IsSuccess() && guest->data);
+    StoreSession(guest->data->token, guest->data->refresh);
+
+    now_ += 3600;
+    exchanges_.clear();
+    int successes = 0, failures = 0;
+    for (int i = 0; i < 4; ++i)
+        ws_->GetCredits(
+            "", [&](const platform::CheckCreditsResponse& r) { successes += r.IsSuccess(); },
+            [&](const std::string&) { ++failures; });
+    ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
+
+    int refreshes = 0, repeats = 0;
+    for (const auto& e : exchanges_) {
+        refreshes += e.url.find("/refresh") != std::string::npos;
+        repeats += e.isRepeat && e.status == 200;
+    }
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(repeats, 4);
+    EXPECT_EQ(successes, 4);
+    EXPECT_EQ(failures, 4);  // each first attempt's 401, as before
+    EXPECT_TRUE(ui_.popups.empty());
+    EXPECT_FALSE(QuorvixPrefs::AccessToken().empty());
+    EXPECT_NE(QuorvixPrefs::AccessToken(), guest->data->token);
+
+    // A request that went out with the old token and comes back after the refresh is repeated
+    // with the new one, without a refresh of its own.
+    now_ += 3600;
+    exchanges_.clear();
+    ws_->GetCredits("", [&](const platform::CheckCreditsResponse& r) { successes += r.IsSuccess(); }, nullptr);
+    ws_->GetCredits("", [&](const platform::CheckCreditsResponse& r) { successes += r.IsSuccess(); }, nullptr);
+    ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
+    refreshes = 0;
+    for (const auto& e : exchanges_) refreshes += e.url.find("/refresh") != std::string::npos;
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(successes, 6);
+    EXPECT_TRUE(ui_.popups.empty());
+}
+
 // A sign-in that answers at once with the identity it was given.
 class ScriptedFacebook : public platform::QuorvixFBHelper {
   public:

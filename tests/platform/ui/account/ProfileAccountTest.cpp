@@ -195,32 +195,36 @@ TEST_F(ProfileAccountTest, PasswordButtonRoutesByAccount) {
     });
 }
 
-// My Account's log-out is local at once; its reply comes later and must not clear a session the
-// start page stored meanwhile.
-TEST_F(ProfileAccountTest, MyAccountLogOutIsLocalAtOnceAndItsLateReplyKeepsANewSession) {
-    for (const bool newSessionMeanwhile : {true, false}) {
-        SCOPED_TRACE(newSessionMeanwhile ? "a new guest stored before the reply" : "nothing stored meanwhile");
-        RegisteredAtMyAccount(newSessionMeanwhile ? "first@example.com" : "second@example.com");
-        const size_t replies = Count("/logout");
-        ASSERT_TRUE(TapNow("LogoutButton"));
-        EXPECT_TRUE(QuorvixPrefs::AccessToken().empty());
-        EXPECT_TRUE(QuorvixPrefs::Email().empty());
-        EXPECT_TRUE(StartPageShown());
-        EXPECT_EQ(Count("/logout"), replies) << "the reply is still on its way";
-        if (newSessionMeanwhile) {
-            QuorvixPrefs::SetAccessToken("the-new-guest-session");
-            QuorvixPrefs::SetUserId(4242);
-        }
-        WaitFor("/logout", replies + 1);
-        if (newSessionMeanwhile) {
-            EXPECT_EQ(QuorvixPrefs::AccessToken(), "the-new-guest-session");
-            EXPECT_EQ(QuorvixPrefs::UserId(), 4242);
-        } else {
-            EXPECT_TRUE(QuorvixPrefs::AccessToken().empty());
-            EXPECT_EQ(QuorvixPrefs::UserId(), 0);
-        }
-        EXPECT_TRUE(StartPageShown());
-        QuorvixPrefs::ClearPrefs();
+// My Account's log-out is local at once and the start page registers the next guest at once; the
+// log-out's reply, whenever it comes, leaves that guest stored.
+TEST_F(ProfileAccountTest, MyAccountLogOutIsLocalAtOnceAndEndsAsAFreshGuest) {
+    RegisteredAtMyAccount();
+    const int player = QuorvixPrefs::UserId();
+    const size_t logouts = Count("/logout"), guests = Count("/register_newuser");
+    ASSERT_TRUE(TapNow("LogoutButton"));
+    EXPECT_TRUE(QuorvixPrefs::Email().empty());
+    EXPECT_TRUE(StartPageShown());
+    EXPECT_EQ(Count("/logout"), logouts) << "the reply is still on its way";
+    WaitFor("/logout", logouts + 1);
+    WaitFor("/register_newuser", guests + 1);
+    flow().Frames(5);
+    EXPECT_FALSE(QuorvixPrefs::AccessToken().empty());
+    EXPECT_NE(QuorvixPrefs::UserId(), player);
+    EXPECT_NE(QuorvixPrefs::UserId(), 0);
+}
+
+// The reply's clean-up, for the order of arrival the server does not let a test choose.
+TEST_F(ProfileAccountTest, TheLogOutReplyCleansUpOnlyWhileNoNewSessionIsStored) {
+    GuestAtMyAccount();
+    for (const bool newSession : {true, false}) {
+        SCOPED_TRACE(newSession ? "a new guest stored before the reply" : "nothing stored since");
+        QuorvixPrefs::ClearPrefs();  // as the log-out left it
+        QuorvixPrefs::SetUserId(77);
+        if (newSession) QuorvixPrefs::SetAccessToken("the-new-guest-session");
+        platform::MyAccountWindowUI::OnLogoutResponse("");
+        EXPECT_EQ(QuorvixPrefs::AccessToken(), newSession ? "the-new-guest-session" : "");
+        EXPECT_EQ(QuorvixPrefs::UserId(), newSession ? 77 : 0);
+        EXPECT_EQ(StartPageShown(), !newSession) << "the new guest's tutorial is not restarted";
     }
 }
 
@@ -241,7 +245,7 @@ TEST_F(ProfileAccountTest, GuestLogOutAsksFirstAndCancelChangesNothing) {
 
     TapControl("LogoutButton");
     flow().AnswerAlert("Confirmation", true);
-    EXPECT_TRUE(QuorvixPrefs::AccessToken().empty());
+    EXPECT_NE(QuorvixPrefs::AccessToken(), session);
     EXPECT_TRUE(StartPageShown());
     WaitFor("/logout", 1);
 }
@@ -255,8 +259,8 @@ TEST_F(ProfileAccountTest, EditProfileLogOutWaitsForTheServer) {
     EXPECT_EQ(QuorvixPrefs::AccessToken(), session);
     EXPECT_TRUE(LobbyShows("EditProfileWindow"));
     WaitFor("/logout", 1);
-    EXPECT_TRUE(QuorvixPrefs::AccessToken().empty());
-    EXPECT_EQ(QuorvixPrefs::UserId(), 0);
+    EXPECT_NE(QuorvixPrefs::AccessToken(), session);
+    EXPECT_TRUE(QuorvixPrefs::Email().empty());
     EXPECT_TRUE(StartPageShown());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The account-window tests' common ground: a registered player (or a guest) at My Account, the
 // exchanges the web service completed, and the account windows' screen components.
+#include "content/flows/Flows.h"
 #include "content/flows/ProfileFlows.h"
 #include "engine/ui/UiTestDriver.h"
 #include "platform/net/QuorvixWebService.h"
@@ -19,16 +20,15 @@ class AccountFixture : public ScreenFixture {
   protected:
     static constexpr const char* kPassword = "Secret-pass-1";
 
-    // The platform open, a registered player (confirmed e-mail) at My Account with its profile shown.
+    // A new guest from the tutorial's start page, registered by e-mail (confirmed), at My Account
+    // with its profile shown.
     void RegisteredAtMyAccount(const std::string& email = "player@example.com") {
         OpenOnce();
-        content::flows::SetUpRegisteredPlayer(flow(), email, kPassword);
+        content::flows::RegisterByEmail(flow(), email, kPassword);
         AtMyAccount();
     }
     void GuestAtMyAccount() {
         OpenOnce();
-        flow().WaitIdle();
-        content::flows::SetUpGuest(flow());
         AtMyAccount();
     }
     // Opens My Account and waits for its profile answer.
@@ -70,7 +70,7 @@ class AccountFixture : public ScreenFixture {
     void OpenOnce() {
         if (opened_) return;
         opened_ = true;
-        Open();
+        content::flows::CreateGuest(flow());
         Record();
     }
     void Record() {

@@ -1,0 +1,45 @@
+// Pictures from outside: fetched tournament pictures and own ads (PNG, JPEG, GIF) and profile
+// pictures as the stored Base64 text.
+#include "engine/core/Log.h"
+#include "platform/core/QuorvixUtils.h"
+#include "platform/net/ImageCodec.h"
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    engine::Log::SetMinLevel(engine::LogLevel::Error);
+    // SDL keeps its error text in a buffer made the first time an error is set, for the life of
+    // the thread: made here, it is not taken for a leak of the first input that fails.
+    SDL_SetError("start");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // Pictures up to the decoder's limit decode through the same code as small ones; beyond a
+    // quarter of it they only cost the run its speed.
+    const auto [w, h] = platform::ImageHeaderSize(bytes);
+    if (w > platform::kMaxImageSide || h > platform::kMaxImageSide) {
+        if (platform::DecodeImage(bytes)) __builtin_trap();  // refused before any decoding
+        return 0;
+    }
+    if (w > platform::kMaxImageSide / 4 || h > platform::kMaxImageSide / 4) return 0;
+    std::string error;
+    if (auto tex = platform::DecodeImage(bytes, &error)) {
+        if (tex->width() <= 0 || tex->height() <= 0) __builtin_trap();
+        (void)platform::EncodePNG(*tex, &error);
+    } else if (error.empty()) {
+        __builtin_trap();  // a refusal always says why
+    }
+    try {
+        (void)platform::QuorvixUtils::StringToTexture(platform::QuorvixUtils::Base64Encode(bytes));
+    } catch (const std::invalid_argument&) {
+    }
+    return 0;
+}

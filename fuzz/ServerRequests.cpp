@@ -1,0 +1,102 @@
+// The game API server's request decoding: a real server on loopback, and for each input a request
+// to one of its routes (picked by the first byte) with the rest as the JSON body, the query string
+// or the picture upload's multipart body; authenticated routes carry a live guest's token. Every
+// request must get an answer; a hang or a crash of the server fails the run.
+#include "engine/core/Log.h"
+#include "server/GameApiServer.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+struct Route {
+    const char* path;
+    bool post;
+};
+
+const Route kRoutes[] = {
+    {"/register_newuser", true},  {"/login", true},           {"/login_fb", true},
+    {"/login_phone", true},       {"/verifyphone", true},     {"/refresh", true},
+    {"/forgot_password", true},   {"/ispostback", true},      {"/register_usernamepassword", true},
+    {"/register_phone", true},    {"/register_facebook", true}, {"/edit_profile", true},
+    {"/change_password", true},   {"/checkpassword", true},   {"/save_game_scores", true},
+    {"/buy_tokens", true},        {"/resend_confirmation_email", true}, {"/image_upload", true},
+    {"/view_profile", false},     {"/view_all_tournaments", false}, {"/enter_tournament", false},
+    {"/enter_practice", false},   {"/leaderboard", false},    {"/last_leaderboard", false},
+    {"/my_history", false},       {"/rules", false},          {"/show_credit", false},
+    {"/ad_tokens", false},        {"/tournament_score_leaderboard", false},
+    {"/practice_score_leaderboard", false}, {"/practice_my_leaderboard", false},
+    {"/direct_banner", false},    {"/direct_fullscreen", false}, {"/TermsAndConditions", false},
+    {"/Privacy", false},
+};
+
+std::unique_ptr<server::GameApiServer> g_server;
+std::unique_ptr<httplib::Client> g_client;
+std::string g_token;
+
+void NewGuest() {
+    auto res = g_client->Post("/register_newuser?appGameUid=vanto", "{}", "application/json");
+    if (!res) __builtin_trap();
+    const auto j = nlohmann::json::parse(res->body, nullptr, false);
+    g_token = j.is_object() && j.contains("data") ? j["data"].value("token", "") : "";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    engine::Log::SetMinLevel(engine::LogLevel::Error);
+    const auto dir = std::filesystem::temp_directory_path() / ("vanto-fuzz-server-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    server::ServerOptions o;
+    o.dbPath = (dir / "quorvix.db").string();
+    o.configJson = R"({"games":["vanto"],"products":{"100":100},"tournaments":[
+      {"key":"free","name":"Free","entryFee":0,"f2p":true,"start":"2026-01-01T00:00:00Z","durationSeconds":86400,
+       "everySeconds":86400,"payout":"10","payouts":{"name":"Top 1","data":[{"position":1,"amount":"10"}]},
+       "rules":["r"],"level":"1"}]})";
+    o.threads = 4;
+    o.synchronousFull = false;
+    o.passwordOpsLimit = 1;
+    o.passwordMemLimit = 8192;
+    g_server = std::make_unique<server::GameApiServer>(o);
+    if (!g_server->Start("127.0.0.1", 0)) __builtin_trap();
+    g_client = std::make_unique<httplib::Client>("127.0.0.1", g_server->Port());
+    g_client->set_keep_alive(true);
+    g_client->set_tcp_nodelay(true);
+    g_client->set_read_timeout(10);
+    NewGuest();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    const Route& route = kRoutes[data[0] % std::size(kRoutes)];
+    const bool withToken = (data[1] & 1) == 0;
+    const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
+    httplib::Headers headers;
+    if (withToken) headers.emplace("Authorization", "Bearer " + g_token);
+    const auto send = [&]() -> httplib::Result {
+        if (std::string_view(route.path) == "/image_upload") {
+            httplib::MultipartFormDataItems items = {{"image", rest, "picture.png", "image/png"}};
+            return g_client->Post(route.path, headers, items);
+        }
+        if (route.post)
+            return g_client->Post(std::string(route.path) + "?appGameUid=vanto", headers, rest, "application/json");
+        // The bytes as the query string, as they arrive (the server decodes it).
+        std::string query;
+        for (char c : rest) query += (c == '#' || c == ' ' || static_cast<unsigned char>(c) < 0x21) ? '_' : c;
+        return g_client->Get(std::string(route.path) + "?appGameUid=vanto&" + query, headers);
+    };
+    const httplib::Result res = send();
+    if (!res) __builtin_trap();  // the server must answer every request
+    if (res->status == 401 && withToken) NewGuest();
+    return 0;
+}

@@ -1,0 +1,155 @@
+#include "platform/ui/store/FreeTokensUI.h"
+
+#include "engine/core/Log.h"
+#include "platform/ads/AdsManager.h"
+#include "platform/core/QuorvixPrefs.h"
+#include "platform/core/QuorvixUtils.h"
+#include "platform/net/QuorvixWebService.h"
+#include "platform/ui/shell/QuorvixUI.h"
+#include "platform/ui/shell/ScreenKit.h"
+#include "platform/ui/store/StoreWindows.h"
+
+namespace platform {
+namespace {
+FreeTokensUI* g_panel = nullptr;
+}
+
+FreeTokensUI* FreeTokensUI::Instance() {
+    return g_panel;
+}
+
+void FreeTokensUI::Awake() {
+    g_panel = this;
+    engine::Ref<FreeTokensUI> self(this);
+    if (auto* b = watchVideoBtn.get())
+        b->AddListener([self] {
+            if (auto* s = self.get()) s->ShowVideoAdForFreeTokens();
+        });
+    if (auto* b = offerwallBtn.get())
+        b->AddListener([self] {
+            if (auto* s = self.get()) s->OpenOfferWall();
+        });
+    if (auto* b = closeBtn.get())
+        b->AddListener([self] {
+            if (auto* s = self.get()) s->ShowFreeTokensPanel(false);
+        });
+}
+
+void FreeTokensUI::OnDestroy() {
+    if (g_panel == this) g_panel = nullptr;
+}
+
+void FreeTokensUI::OnEnable() {
+    UpdateCreditUI();
+    engine::Ref<FreeTokensUI> self(this);
+    balanceHandler_ = QuorvixUI::OnUpdateAllTokenTexts.Add([self] {
+        if (auto* s = self.get()) s->UpdateCreditUI();
+    });
+    // Opened before the lobby passed what a video brings: ask the server once.
+    if (!hasTokenCount)
+        if (auto* ws = QuorvixWebService::Instance())
+            ws->GetFreeTokensCount(
+                [self](const GetFreeTokensCountResponse& reply) {
+                    auto* s = self.get();
+                    if (s && !s->hasTokenCount && reply.IsSuccess() && reply.data)
+                        s->UpdateTokensGotGet(QuorvixUtils::FormatGeneral(reply.data->tokens));
+                },
+                [](const std::string&) {});
+}
+
+void FreeTokensUI::OnDisable() {
+    QuorvixUI::OnUpdateAllTokenTexts.Remove(balanceHandler_);
+    balanceHandler_ = 0;
+}
+
+void FreeTokensUI::ShowFreeTokensPanel(bool _Show) {
+    gameObject().SetActive(_Show);
+}
+
+void FreeTokensUI::UpdateTokensGotGet(const std::string& _TokensToGet) {
+    hasTokenCount = true;
+    if (auto* t = m_TokensCountToAdd.get()) t->text = "X " + _TokensToGet;
+}
+
+void FreeTokensUI::UpdateCreditUI() {
+    if (auto* t = userTokensTxt.get()) t->text = QuorvixUtils::FormatGeneral(QuorvixPrefs::CurrentTokenBalance());
+}
+
+void FreeTokensUI::ShowVideoAdForFreeTokens() {
+    auto* ads = AdsManager::Instance();
+    if (!ads) {
+        engine::Log::Warning("FreeTokensUI: no ads manager");
+        return;
+    }
+    ads->SendAttributionEvent("VideoAdForFreeTokens");
+    ads->ApiCall_FullScreen([](bool needThirdPartyAd) {
+        auto* a = AdsManager::Instance();
+        if (!a) return;
+        if (needThirdPartyAd) {
+            // The server credits the tagged video; the balance is read back once it has paid out.
+            a->ShowRewardedVideo(
+                [] {
+                    if (auto* m = AdsManager::Instance()) m->ReloadCredits();
+                },
+                true);
+        } else {
+            engine::Log::Info("called");
+            a->ReloadCredits();
+        }
+    });
+}
+
+void FreeTokensUI::OpenOfferWall() {
+    if (auto* ads = AdsManager::Instance()) ads->OpenMediationOfferwall();
+}
+
+void FreeTokensUI::RemapReferences(const engine::CloneMap& map) {
+    m_TokensCountToAdd = map.Remap(m_TokensCountToAdd);
+    userTokensTxt = map.Remap(userTokensTxt);
+    watchVideoBtn = map.Remap(watchVideoBtn);
+    offerwallBtn = map.Remap(offerwallBtn);
+    closeBtn = map.Remap(closeBtn);
+}
+
+// ---- the window ----
+
+namespace {
+
+void BuildFreeTokensPanel(engine::GameObject& window, const PlatformCanvasLayout&) {
+    auto page = kit::BuildPage(window, "Free tokens", {.back = false, .close = true, .scroll = true});
+    auto& body = page.body->transform();
+    auto& ui = window.AddComponent<FreeTokensUI>();
+    ui.closeBtn = *page.close;
+
+    auto& balance = kit::Card(body, "Balance");
+    kit::Label(balance.transform(), "Caption", "YOUR TOKENS");
+    auto& amount = kit::Title(balance.transform(), "Tokens", "0");
+    amount.color = kit::kGold;
+    amount.syncColor = true;
+    ui.userTokensTxt = amount;
+
+    auto& video = kit::Card(body, "Video");
+    kit::Heading(video.transform(), "Heading", "Watch a video");
+    kit::Paragraph(video.transform(), "Text", "Watch a short video to the end and earn free tokens.");
+    auto& reward = kit::Heading(video.transform(), "Reward", "");
+    reward.color = kit::kGold;
+    reward.syncColor = true;
+    ui.m_TokensCountToAdd = reward;
+    ui.watchVideoBtn = kit::Button(video.transform(), "WatchVideo", "WATCH VIDEO", kit::ButtonStyle::Primary);
+
+    auto& offers = kit::Card(body, "Offers");
+    kit::Heading(offers.transform(), "Heading", "Complete offers");
+    kit::Paragraph(offers.transform(), "Text", "Try apps and games from our partners for more tokens.");
+    ui.offerwallBtn = kit::Button(offers.transform(), "Offerwall", "OPEN OFFERWALL", kit::ButtonStyle::Secondary);
+
+    kit::Paragraph(body, "Note", "Tokens are added to your balance once the video or offer is complete.",
+                   engine::ui::TextAnchor::UpperCenter, kit::kSmallSize, kit::kFaintText);
+}
+
+}  // namespace
+
+void RegisterFreeTokensWindows(WindowBuilders& builders) {
+    builders["FreeTokensPanel"] = &BuildFreeTokensPanel;
+}
+
+}  // namespace platform
