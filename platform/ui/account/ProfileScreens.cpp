@@ -631,7 +631,10 @@ void ViewProfileWindowUI::Init(const std::string& code) {
                 const auto show = [self](engine::Ref<ShellImage> target) {
                     return [self, target](std::shared_ptr<engine::render::Texture> tex) {
                         if (!self.get() || IsEmptyPicture(tex)) return;
-                        if (auto* img = target.get()) img->texture = std::move(tex);
+                        if (auto* img = target.get()) {
+                            img->texture = std::move(tex);
+                            img->gameObject().SetActive(true);
+                        }
                     };
                 };
                 const auto logged = [](const std::string& e) { Log::Warning("Profile: picture not loaded: {}", e); };
@@ -645,7 +648,10 @@ void ViewProfileWindowUI::Init(const std::string& code) {
     if (currentProfileData) {
         if (auto* t = userNameTxt.get()) t->text.clear();
         currentProfileData.reset();
-        if (auto* img = countryFlagImg.get()) img->texture = nullptr;
+        if (auto* img = countryFlagImg.get()) {
+            img->texture = nullptr;
+            img->gameObject().SetActive(false);
+        }
         if (auto* img = profilePicImg.get()) img->texture = picPlaceholder;
         SetProfileStats();
     }
@@ -707,6 +713,7 @@ void ViewProfileWindowUI::OnScoreboard(const ViewScoreboardResponse& r) {
     list->ClearList();
     auto* holder = list->GetItem();
     if (!tmpl || !holder) return;
+    if (auto* t = noScoresTxt.get()) t->gameObject().SetActive(r.data.empty());
     for (const auto& row : r.data) {
         auto& go = engine::GameObject::Instantiate(*tmpl, &holder->transform(), nullptr, nullptr);
         go.name = "Score";
@@ -740,6 +747,7 @@ void ViewProfileWindowUI::RemapReferences(const engine::CloneMap& map) {
     backBtn = map.Remap(backBtn);
     tournamentsTab = map.Remap(tournamentsTab);
     practiceTab = map.Remap(practiceTab);
+    noScoresTxt = map.Remap(noScoresTxt);
 }
 
 }  // namespace platform

@@ -169,6 +169,7 @@ class ViewProfileWindowUI : public engine::ComponentT<ViewProfileWindowUI> {
     std::vector<engine::Ref<CustomButton>> gameTypeOptionBtns;
     std::optional<ViewProfileData> currentProfileData;
     engine::Ref<ShellButton> backBtn, tournamentsTab, practiceTab;
+    engine::Ref<ShellText> noScoresTxt;  // shown while the list is empty
     int scoreboardRequests = 0;  // how many scoreboard requests this window has sent
 
     void Init(const std::string& code);

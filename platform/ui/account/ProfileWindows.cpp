@@ -299,6 +299,7 @@ ShellText& Stat(engine::Transform& row, const std::string& name, const std::stri
     auto& value = kit::Heading(col.transform(), "Value", "0");
     kit::SetHeight(value.gameObject(), 40);
     value.color = kit::kGold;
+    value.syncColor = true;
     auto& label = kit::Paragraph(col.transform(), "Caption", caption, TextAnchor::UpperCenter, kit::kSmallSize);
     kit::SetHeight(label.gameObject(), 26);
     if (captionOut) *captionOut = label;
@@ -333,9 +334,12 @@ void BuildViewProfile(engine::GameObject& window, const PlatformCanvasLayout&) {
     auto& pic = kit::Picture(picRow.transform(), "ProfilePicture", {140, 140});
     pic.texture = AvatarPlaceholder();
     ui.profilePicImg = pic;
+    // The name, after the country's flag once one arrives.
     auto& nameRow = kit::Row(body, "NameRow", 44);
-    ui.countryFlagImg = kit::Picture(nameRow.transform(), "Flag", {40, 28});
-    auto& name = kit::Heading(nameRow.transform(), "UserName", "", TextAnchor::MiddleLeft);
+    auto& flag = kit::Picture(nameRow.transform(), "Flag", {40, 28});
+    flag.gameObject().SetActive(false);
+    ui.countryFlagImg = flag;
+    auto& name = kit::Heading(nameRow.transform(), "UserName", "");
     kit::SetFlexibleWidth(name.gameObject());
     ui.userNameTxt = name;
 
@@ -361,6 +365,7 @@ void BuildViewProfile(engine::GameObject& window, const PlatformCanvasLayout&) {
     auto& list = holder.AddComponent<ListBox>();
     list.listItemsHolder = holder;
     ui.listBox = list;
+    ui.noScoresTxt = kit::Paragraph(body, "NoScores", "No scores yet.", TextAnchor::UpperLeft);
 
     auto& row = kit::Row(window.transform(), "ScoreRowTemplate", 52);
     auto& rowName = kit::Paragraph(row.transform(), "Name", "", TextAnchor::MiddleLeft, kit::kBodySize, kit::kText);

@@ -264,8 +264,33 @@ TEST_F(ProfileAccountTest, EditProfileLogOutWaitsForTheServer) {
     EXPECT_TRUE(StartPageShown());
 }
 
+// Through the web service, as the lobby's join and the game-over screen do it: one score in a
+// free tournament, which counts as practice.
+void PlayFreeTournament(content::flows::Flow& flow, float score) {
+    auto* ws = platform::QuorvixWebService::Instance();
+    auto levels = std::make_shared<std::optional<platform::LevelsResponse>>();
+    ws->GetLevels(ws->GameUID(), platform::GameType::OFFLINE, [levels](const platform::LevelsResponse& r) { *levels = r; },
+                  [](const std::string&) {});
+    flow.WaitUntil("the tournaments", [&] { return levels->has_value(); });
+    int id = 0;
+    for (const auto& t : (*levels)->data)
+        if (t.entryFee == 0.0f && t.secondsLeft > 0 && !t.askPassword) id = t.id;
+    ASSERT_NE(id, 0);
+    auto token = std::make_shared<std::string>();
+    ws->JoinTournament(id, [token](const platform::JoinMatchResponse& r) { *token = r.data ? r.data->token : "-"; },
+                       [token](const std::string&) { *token = "-"; });
+    flow.WaitUntil("the match", [&] { return !token->empty(); });
+    ASSERT_NE(*token, "-");
+    auto saved = std::make_shared<std::optional<bool>>();
+    ws->SaveScore(*token, score, [saved](const platform::SaveScoreResponse& r) { *saved = r.IsSuccess(); },
+                  [saved](const std::string&) { *saved = false; });
+    flow.WaitUntil("the score saved", [&] { return saved->has_value(); });
+    ASSERT_TRUE(**saved);
+}
+
 TEST_F(ProfileAccountTest, ProfileViewTabsSwitchStatisticsAndAskOnceForEachChange) {
     RegisteredAtMyAccount();
+    PlayFreeTournament(flow(), 1234);
     UI().tournamentLobbyScreenUI->ShowViewProfileWindow("");
     flow().AtWindow("ViewProfileWindow");
     auto& view = Screen<platform::ViewProfileWindowUI>("ViewProfileWindow");
@@ -278,6 +303,12 @@ TEST_F(ProfileAccountTest, ProfileViewTabsSwitchStatisticsAndAskOnceForEachChang
     TapControl("PracticeTab");
     EXPECT_EQ(view.profileTournamentType->text, "Practices");
     EXPECT_EQ(view.gameType, platform::GameType::FREE);
+    // The practice scores, one row each.
+    auto* rows = view.listBox->GetItem();
+    flow().WaitUntil("the practice scores", [&] { return rows->transform().childCount() == 1; });
+    auto& row = rows->transform().GetChild(0);
+    EXPECT_EQ(row.Find("Score")->gameObject().GetComponent<platform::ShellText>()->text, "1234");
+    EXPECT_FALSE(view.noScoresTxt->gameObject().activeSelf());
     TapControl("PracticeTab");
     EXPECT_EQ(view.scoreboardRequests, asked + 1) << "the tab already shown asks nothing";
     TapControl("TournamentsTab");
