@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 #include <string>
 
 namespace {
@@ -78,6 +82,35 @@ TEST_F(ProfilePictureTest, LoadingKeepsTheLargerSideWithinTheLimit) {
     auto grey = gallery::LoadPicture(path, 1);
     ASSERT_TRUE(grey);
     EXPECT_NEAR(grey->pixels()[0], 128, 1);
+}
+
+// The desktop file chooser runs as a child process; a stand-in program plays it here.
+TEST_F(ProfilePictureTest, TheDesktopChooserAnswersWithThePathOrNothing) {
+    struct Case {
+        const char* script;  // what the chooser does
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"echo \"/home/me/My Pictures/me.png\"; exit 0", "/home/me/My Pictures/me.png"},
+        {"exit 1", ""},                  // closed without a choice
+        {"echo /half/chosen; exit 5", ""},  // failed
+        {"printf '%s\\n' \"$2\" | grep -q 'Select your profile photo' && echo ok", "ok"},  // the title arrives whole
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::string program = WriteBytes(dir_, "chooser.sh", std::string("#!/bin/sh\n") + c.script + "\n");
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        gallery::ZenityPicker picker(program);
+        ASSERT_TRUE(picker.Begin("Select your profile photo", "image/*"));
+        std::optional<std::string> answer;
+        for (int i = 0; i < 2000 && !answer; ++i) {
+            answer = picker.Poll();
+            if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, c.answer);
+    }
+    EXPECT_FALSE(gallery::ZenityPicker((dir_ / "no-such-program").string()).Begin("t", "image/*"));
 }
 
 TEST_F(ProfilePictureTest, APictureFromThePathFieldIsShownStoredAndUploaded) {
