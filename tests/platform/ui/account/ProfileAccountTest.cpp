@@ -1,12 +1,15 @@
 // My Account, Edit Profile and Update Password through the real windows, against the embedded
 // server: refusals, check order, link and password routes, and the three log-outs.
+#include "engine/device/UrlLauncher.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/ui/shell/ScreenKit.h"
 #include "tests/platform/ui/account/ProfileTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 
 namespace {
@@ -167,6 +170,16 @@ TEST_F(ProfileAccountTest, LinkButtonOffersLinkingUntilEveryMethodIsLinked) {
         EXPECT_FALSE(UI().landingScreenUI->isLogin);
         EXPECT_EQ(UI().landingScreenUI->isLinking, c.linkMode);
     }
+}
+
+TEST_F(ProfileAccountTest, WithdrawOpensTheConfiguredAddressInTheBrowser) {
+    auto browser = std::make_shared<engine::RecordingUrlLauncher>();
+    engine::UrlLauncher::Install(browser);
+    GuestAtMyAccount();
+    TapControl("WithdrawButton");
+    engine::UrlLauncher::Install(nullptr);
+    EXPECT_EQ(browser->opened, (std::vector<std::string>{config_.withdrawURL}));
+    EXPECT_FALSE(config_.withdrawURL.empty());
 }
 
 TEST_F(ProfileAccountTest, PasswordButtonRoutesByAccount) {
