@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,8 +42,21 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
+        // A number that is not one, or out of range, stops the server with a clear message.
+        auto number = [&](long lo, long hi) -> int {
+            const std::string v = value();
+            char* end = nullptr;
+            errno = 0;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || errno != 0 || n < lo || n > hi) {
+                std::fprintf(stderr, "quorvix-server: %s %s: expected a whole number from %ld to %ld\n", a.c_str(),
+                             v.c_str(), lo, hi);
+                std::exit(2);
+            }
+            return static_cast<int>(n);
+        };
         if (a == "--port")
-            port = std::atoi(value().c_str());
+            port = number(0, 65535);
         else if (a == "--host")
             host = value();
         else if (a == "--db")
@@ -52,9 +66,11 @@ int main(int argc, char** argv) {
         else if (a == "--dev")
             options.dev = true;
         else if (a == "--access-token-seconds")
-            options.accessTokenSeconds = std::atoi(value().c_str());
+            options.accessTokenSeconds = number(1, 365 * 24 * 3600);
         else if (a == "--threads")
-            options.threads = std::atoi(value().c_str());
+            options.threads = number(1, 1024);
+        else if (a == "--quiet")
+            options.accessLog = false;
         else if (a == "--help" || a == "-h") {
             Usage();
             return 0;

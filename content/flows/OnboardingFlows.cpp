@@ -74,7 +74,7 @@ void RegisterOnboardingFlows() {
         flow.Tap("Actions/SignUpButton");
         flow.AtWindow("LandingWindow");
         auto* landing = platform::QuorvixUI::Instance()->landingScreenUI.get();
-        if (!landing || landing->isLogin) flow.Fail("sign up", "the landing window is not in sign-up mode");
+        if (!landing || landing->landing.IsLogin) flow.Fail("sign up", "the landing window is not in sign-up mode");
         flow.Result("user", std::to_string(platform::QuorvixPrefs::UserId()));
     });
 }

@@ -138,6 +138,42 @@ void OpenMyAccount(Flow& flow) {
     flow.AtWindow("MyAccountWindow");
 }
 
+namespace {
+
+// A guest at My Account saves the account by e-mail through the registration windows and
+// confirms the address with the mailed link; the lobby is open afterwards.
+int SaveAccountByEmail(Flow& f, const std::string& email, const std::string& password) {
+    const auto tap = [&](std::string_view control) { ScrollAndTap(f, Control(f, control)); };
+    const auto type = [&](std::string_view control, std::string_view text) {
+        const std::string path = Control(f, control);
+        ScrollIntoView(f, path);
+        f.Type(path, text);
+    };
+    tap("SaveAccountButton");
+    f.AtWindow("LandingWindow");
+    tap("EmailButton");
+    f.AtWindow("RegistrationWindow");
+    type("EmailSection/EmailField/Field", email);
+    type("EmailSection/PasswordField/Field", password);
+    tap("EmailSection/Terms/AgreementCheckbox");
+    tap("EmailSection/ContinueButton");
+    f.AtWindow("RegistrationSuccessWindow");
+    std::string link;
+    for (const auto& m : f.DevOutbox(email))
+        if (auto at = m.body.find("http"); at != std::string::npos && m.body.find("confirm_email") != std::string::npos)
+            link = m.body.substr(at);
+    if (auto end = link.find_first_of(" \n\r"); end != std::string::npos) link.resize(end);
+    if (link.empty()) f.Fail("confirm the e-mail", "no confirmation link in the outbox");
+    if (const int status = f.Get(link); status != 200)
+        f.Fail("confirm the e-mail", "the link answered " + std::to_string(status));
+    tap("ContinueButton");
+    f.AtWindow("TournamentLobbyWindow");
+    if (QuorvixPrefs::Email() != email) f.Fail("save the account", "stored e-mail \"" + QuorvixPrefs::Email() + "\"");
+    return QuorvixPrefs::UserId();
+}
+
+}  // namespace
+
 void RegisterProfileFlows() {
     RegisterFlow(
         "profile", "name=NEW_NAME picture=FILE.png [email=... password=...]", [](Flow& f) {
@@ -147,7 +183,8 @@ void RegisterProfileFlows() {
             const std::string password = f.Arg("password", "Profile-" + RandomTag());
             const std::string newPassword = password + "-new";
             CreateGuest(f);
-            const int userId = RegisterByEmail(f, email, password);
+            OpenMyAccount(f);
+            const int userId = SaveAccountByEmail(f, email, password);
             f.Result("user", std::to_string(userId));
             OpenMyAccount(f);
             const auto tap = [&](std::string_view control) { ScrollAndTap(f, Control(f, control)); };

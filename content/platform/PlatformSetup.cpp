@@ -1,6 +1,7 @@
 #include "content/platform/PlatformSetup.h"
 
 #include "content/platform/PlatformTemplates.h"
+#include "platform/net/QuorvixWebService.h"
 
 namespace content {
 namespace {
@@ -16,6 +17,7 @@ void UsePlatform(const platform::PlatformConfig& config) {
 
 void UseNoPlatform() {
     Sdk().reset();
+    platform::QuorvixWebService::fbHelperFactory = nullptr;
 }
 
 std::shared_ptr<engine::Template> PlatformSdk() {

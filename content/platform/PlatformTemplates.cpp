@@ -6,6 +6,7 @@
 #include "platform/core/QuorvixManager.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/account/AccountWindows.h"
+#include "platform/ui/account/QuorvixFBHelper.h"
 #include "platform/ui/shell/PlatformCanvas.h"
 #include "platform/ui/store/StoreWindows.h"
 #include "platform/ui/tournaments/TournamentWindows.h"
@@ -44,6 +45,11 @@ std::shared_ptr<engine::Template> QuorvixSdkTemplate(const platform::PlatformCon
     // Beside the facade, so that the facade's start (location without a prompt) reaches it.
     root.AddComponent<platform::QuorvixGPS>();
     root.AddComponent<platform::QuorvixWebService>();
+    // The web service's Facebook sign-in, made when the service wakes (it cannot name the
+    // account screens itself).
+    platform::QuorvixWebService::fbHelperFactory = [key = config.facebookSecret] {
+        return platform::QuorvixFBHelper::Create(key);
+    };
     root.AddComponent<platform::AdsManager>();
     return t;
 }

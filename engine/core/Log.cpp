@@ -132,9 +132,29 @@ void Log::RemoveSink(int id) {
     State().sinks.erase(id);
 }
 
+// A log line is one line of plain text whatever it quotes: line breaks, terminal escapes and the
+// other control characters (tab aside) become \xNN, so text from outside (a request path, a
+// server reply) cannot forge a line or drive the terminal.
+static std::string PlainLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
-    const std::string masked = MaskSecrets(text);
+    const std::string masked = PlainLine(MaskSecrets(text));
     std::map<int, Sink> sinks;
     {
         std::lock_guard lock(s.mutex);

@@ -3,45 +3,25 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "platform/net/ImageCodec.h"
 #include "platform/net/QuorvixWebService.h"
-
-#include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstring>
 
 namespace platform {
 
 std::optional<GifAnimation> DecodeGif(std::string_view bytes, std::string* error) {
-    auto fail = [&](std::string why) -> std::optional<GifAnimation> {
-        if (error) *error = std::move(why);
+    if (bytes.empty()) {
+        if (error) *error = "empty image";
         return std::nullopt;
-    };
-    if (bytes.empty()) return fail("empty image");
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return fail(SDL_GetError());
-    IMG_Animation* anim = IMG_LoadAnimation_RW(rw, 1);
-    if (!anim) return fail(std::string("not an animation: ") + IMG_GetError());
-    GifAnimation out;
-    out.width = anim->w;
-    out.height = anim->h;
-    for (int i = 0; i < anim->count; ++i) {
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(anim->frames[i], SDL_PIXELFORMAT_RGBA32, 0);
-        if (!rgba) continue;
-        auto tex = std::make_shared<engine::render::Texture>(rgba->w, rgba->h);
-        auto& px = tex->MutablePixels();
-        SDL_LockSurface(rgba);
-        for (int y = 0; y < rgba->h; ++y)
-            std::memcpy(px.data() + size_t(y) * rgba->w * 4,
-                        static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch, size_t(rgba->w) * 4);
-        SDL_UnlockSurface(rgba);
-        SDL_FreeSurface(rgba);
-        out.frames.push_back(std::move(tex));
-        const int ms = anim->delays ? anim->delays[i] : 0;
-        out.delays.push_back((ms <= 10 ? 100 : ms) / 1000.0f);
     }
-    IMG_FreeAnimation(anim);
-    if (out.frames.empty()) return fail("an animation without frames");
+    auto gif = DecodeGifFrames(bytes, error);
+    if (!gif) return std::nullopt;
+    GifAnimation out;
+    out.width = gif->frames.front()->width();
+    out.height = gif->frames.front()->height();
+    out.frames = std::move(gif->frames);
+    for (const int ms : gif->delaysMs) out.delays.push_back((ms <= 10 ? 100 : ms) / 1000.0f);
     return out;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Animated ads: a GIF decoded into frames (SDL2_image's animation loader) and a player that
+// Animated ads: a GIF decoded into frames (the picture codec's GIF decoder) and a player that
 // shows them in a UI picture, each frame for the delay the file gives it.
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"

@@ -21,6 +21,7 @@ std::string EmbeddedServer::DefaultConfigJson() {
     return R"({
   "games": ["vanto"],
   "guestStartingBalance": 20,
+  "facebookSecret": ")" + std::string(kDevelopmentFacebookKey) + R"(",
   "postbackSecret": "DEVELOPMENT-KEY-mediation-postback-7f3a91c2",
   "tournaments": [
     {"key": "hourly-free", "name": "Hourly Free Run", "entryFee": 0, "f2p": true,
@@ -98,6 +99,9 @@ bool UseEmbeddedServerIfNeeded(PlatformConfig& config, std::unique_ptr<EmbeddedS
     server = EmbeddedServer::Start(options, error);
     if (!server) return false;
     config.customDeployment = server->BaseUrl();
+    // The Facebook sign-in stand-in signs with the key this server checks.
+    if (config.facebookSecret.empty() && options.configJson.empty() && options.configPath.empty())
+        config.facebookSecret = EmbeddedServer::kDevelopmentFacebookKey;
     // The mediation sandbox signs reward postbacks for the server it runs beside.
     if (config.mediationPostbackKey.empty() && options.configPath.empty() && options.configJson.empty())
         config.mediationPostbackKey = EmbeddedServer::kDevelopmentPostbackKey;

@@ -18,8 +18,9 @@ namespace platform {
 struct EmbeddedServerOptions {
     // Database and pictures live here; default: <user data folder>/embedded-server.
     std::string dataDir;
-    // The server's JSON configuration; "" uses DefaultConfigJson() (a free and a paid tournament,
-    // no purchase, sign-in or postback secrets, so those features are refused).
+    // The server's JSON configuration; "" uses DefaultConfigJson() (free and paid tournaments,
+    // the Facebook sign-in stand-in's development key; no purchase or postback secrets, so those
+    // features are refused).
     std::string configPath;
     std::string configJson;
     int accessTokenSeconds = 3600;
@@ -31,6 +32,9 @@ struct EmbeddedServerOptions {
 
 class EmbeddedServer {
   public:
+    // The development key of the Facebook sign-in stand-in in DefaultConfigJson() (the same as in
+    // the sample configurations); a client without a key of its own signs with it.
+    static constexpr const char* kDevelopmentFacebookKey = "DEVELOPMENT-KEY-facebook-sandbox-7f3c91d2";
     ~EmbeddedServer();
     // Null (and `error` set) when the server cannot start.
     static std::unique_ptr<EmbeddedServer> Start(const EmbeddedServerOptions& options,

@@ -76,6 +76,7 @@ std::optional<PlatformConfig> PlatformConfig::Parse(const std::string& jsonText,
         Text(j, "attributionID", c.attributionID);
         Text(j, "pushNotificationKey", c.pushNotificationKey);
         Text(j, "adServerBaseUrl", c.adServerBaseUrl);
+        Text(j, "facebookSecret", c.facebookSecret);
         Text(j, "mediationPostbackKey", c.mediationPostbackKey);
         if (auto it = j.find("iap"); it != j.end() && !it->is_null()) {
             if (!it->is_array()) throw std::runtime_error("\"iap\" must be a list");

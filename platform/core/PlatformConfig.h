@@ -17,6 +17,9 @@
 //     "iosIntercomAppId": "", "iosIntercomAppKey": "",
 //     "mediationIdIOS": "", "mediationIdAndroid": "", "attributionID": "", "pushNotificationKey": "",
 //     "adServerBaseUrl": "",               // "" uses the game API server's base URL followed by "/"
+//     "facebookSecret": "",                // the Facebook sign-in stand-in's signing key: the
+//                                          // server's facebookSecret ("" with the embedded
+//                                          // server: the embedded server's development key)
 //     "mediationPostbackKey": "",          // the server's postbackSecret (the mediation sandbox signs with it)
 //     "iap": [{"localId": "100", "appleIAP": "100", "googleIAP": "100"}, ...]
 //   }
@@ -50,6 +53,9 @@ struct PlatformConfig {
     std::string androidIntercomAppId, androidIntercomAppKey, iosIntercomAppId, iosIntercomAppKey;
     std::string mediationIdIOS, mediationIdAndroid, attributionID, pushNotificationKey;
     std::string adServerBaseUrl;
+    // Key of the desktop Facebook sign-in stand-in (sdk/facebook): it signs the identity it
+    // vouches for, and the game API checks that with its own facebookSecret, so the two match.
+    std::string facebookSecret;
     std::vector<IAPItem> iap = {{"100", "100", "100"}, {"500", "500", "500"}, {"1200", "1200", "1200"}};
     // ---- ad mediation ----
     // The key the mediation service signs its reward postbacks with (the game server's

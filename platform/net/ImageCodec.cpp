@@ -3,8 +3,34 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdlib>
+
+// GIFs decode through stb_image, whose canvas is the logical screen that the header states (and
+// this file checks): SDL_image's GIF loader sizes its picture by whatever frame descriptor it
+// comes across, which a few hostile bytes make gigabytes. Every allocation stb makes is capped
+// too. Static, so the server's own copy of stb in the same program does not clash.
+namespace platform::gifdetail {
+constexpr size_t kMaxDecodeBytes = 256u << 20;
+inline void* Malloc(size_t n) {
+    return n > kMaxDecodeBytes ? nullptr : std::malloc(n);
+}
+inline void* Realloc(void* p, size_t n) {
+    return n > kMaxDecodeBytes ? nullptr : std::realloc(p, n);
+}
+}  // namespace platform::gifdetail
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_GIF
+#define STBI_NO_STDIO
+#define STBI_MALLOC(n) platform::gifdetail::Malloc(n)
+#define STBI_REALLOC(p, n) platform::gifdetail::Realloc(p, n)
+#define STBI_FREE(p) std::free(p)
+#include <stb/stb_image.h>
+
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -112,6 +138,39 @@ std::pair<unsigned, unsigned> HeaderSize(Format f, std::string_view b) {
 
 }  // namespace
 
+std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* error, int maxFrames) {
+    auto fail = [&](std::string why) -> std::optional<GifFrames> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    if (Sniff(bytes) != Format::Gif) return fail("not a picture: not a GIF");
+    const auto [w, h] = HeaderSize(Format::Gif, bytes);
+    if (w == 0 || h == 0) return fail("not a picture: no size in its header");
+    if (w > kMaxImageSide || h > kMaxImageSide)
+        return fail("picture too large: " + std::to_string(w) + " x " + std::to_string(h));
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return fail("picture too large");
+    int* delays = nullptr;
+    int x = 0, y = 0, z = 0, comp = 0;
+    stbi_uc* pixels = stbi_load_gif_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                                static_cast<int>(bytes.size()), &delays, &x, &y, &z, &comp, 4);
+    if (!pixels || x <= 0 || y <= 0 || z <= 0) {
+        std::free(pixels);
+        std::free(delays);
+        return fail(std::string("not a picture: ") + (stbi_failure_reason() ? stbi_failure_reason() : "damaged GIF"));
+    }
+    GifFrames out;
+    const size_t frameBytes = static_cast<size_t>(x) * static_cast<size_t>(y) * 4;
+    for (int i = 0; i < z && (maxFrames <= 0 || i < maxFrames); ++i) {
+        auto tex = std::make_shared<engine::render::Texture>(x, y);
+        std::memcpy(tex->MutablePixels().data(), pixels + frameBytes * static_cast<size_t>(i), frameBytes);
+        out.frames.push_back(std::move(tex));
+        out.delaysMs.push_back(delays ? delays[i] : 0);
+    }
+    std::free(pixels);
+    std::free(delays);
+    return out;
+}
+
 std::pair<unsigned, unsigned> ImageHeaderSize(std::string_view bytes) {
     return HeaderSize(Sniff(bytes), bytes);
 }
@@ -130,11 +189,14 @@ std::shared_ptr<engine::render::Texture> DecodeImage(std::string_view bytes, std
     if (w == 0 || h == 0) return fail("not a picture: no size in its header");
     if (w > kMaxImageSide || h > kMaxImageSide)
         return fail("picture too large: " + std::to_string(w) + " x " + std::to_string(h));
+    if (format == Format::Gif) {
+        auto frames = DecodeGifFrames(bytes, error, 1);
+        if (!frames) return nullptr;
+        return frames->frames.front();
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return fail(SDL_GetError());
-    SDL_Surface* loaded = format == Format::Png    ? IMG_LoadPNG_RW(rw)
-                          : format == Format::Jpeg ? IMG_LoadJPG_RW(rw)
-                                                   : IMG_LoadGIF_RW(rw);
+    SDL_Surface* loaded = format == Format::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
     SDL_RWclose(rw);
     if (!loaded) return fail(std::string("not a picture: ") + IMG_GetError());
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);

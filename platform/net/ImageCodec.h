@@ -4,6 +4,8 @@
 #include "engine/render/Texture.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +14,15 @@ namespace platform {
 
 // The longest side a decoded picture may have.
 inline constexpr unsigned kMaxImageSide = 4096;
+
+// A GIF's frames, each composed at the size of its logical screen, and their delays as the file
+// gives them (milliseconds).
+struct GifFrames {
+    std::vector<std::shared_ptr<engine::render::Texture>> frames;
+    std::vector<int> delaysMs;
+};
+// The first `maxFrames` frames (0: all); nullopt with `error` set as DecodeImage does.
+std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* error = nullptr, int maxFrames = 0);
 
 // The width and height a PNG, JPEG or GIF header states (0 x 0 for anything else).
 std::pair<unsigned, unsigned> ImageHeaderSize(std::string_view bytes);

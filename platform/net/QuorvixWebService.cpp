@@ -90,6 +90,7 @@ QuorvixWebService* QuorvixWebService::Instance() {
 
 void QuorvixWebService::Awake() {
     if (!g_instance) g_instance = this;
+    if (!fbHelper && fbHelperFactory) fbHelper = fbHelperFactory();
 }
 
 void QuorvixWebService::OnDestroy() {

@@ -55,13 +55,14 @@ struct FacebookIdentity {
     std::string assertion;         // the signed sign-in assertion the server checks ("" when none)
 };
 
-// The Facebook sign-in component. The account screens provide it; without one the three
+// The Facebook sign-in the web service asks for an identity. The account screens provide it
+// (QuorvixFBHelper, through `QuorvixWebService::fbHelperFactory`); without one the three
 // Facebook-backed operations fail with an error text and send nothing.
-class QuorvixFBHelper {
+class FacebookSignIn {
   public:
     using OnIdentity = std::function<void(const FacebookIdentity&)>;
     using OnError = std::function<void(const std::string&)>;
-    virtual ~QuorvixFBHelper() = default;
+    virtual ~FacebookSignIn() = default;
     virtual void Login(OnIdentity onSuccess, OnError onFailure) = 0;
     // Sign-in plus name, e-mail and picture.
     virtual void Register(OnIdentity onSuccess, OnError onFailure) = 0;
@@ -102,7 +103,10 @@ class QuorvixWebService : public engine::ComponentT<QuorvixWebService> {
     std::function<std::string()> baseUrlProvider;  // ServerBaseUrl()
     std::function<std::string()> gameUidProvider;  // GameUID
     std::function<WebServiceUI*()> uiProvider;     // nullptr: nothing is shown
-    std::shared_ptr<QuorvixFBHelper> fbHelper;
+    std::shared_ptr<FacebookSignIn> fbHelper;
+    // Makes the sign-in of a service created without one (set by whoever builds the platform,
+    // above the account screens and this service); asked once, when the service wakes.
+    static inline std::function<std::shared_ptr<FacebookSignIn>()> fbHelperFactory;
 
     bool isRefreshingToken = false;
 

@@ -320,3 +320,20 @@ TEST(VantoProgram, ScreenshotsOfTheMenuAndOfThePlatformOpen) {
     EXPECT_GT(CountNear(*openImg, 0x1F, 0xB5, 0xA8), 15000) << "the back-to-game control";
     EXPECT_LT(CountNear(*openImg, 0x2B, 0xC4, 0x8A), 100) << "the game's play button shows through";
 }
+
+// The register-email flow from the README's command: a guest on a fresh data folder registers by
+// e-mail, the mailed link from the development outbox confirms it, and the lobby opens.
+TEST(VantoProgram, RegisterEmailFlowPassesOnAFreshDataFolder) {
+    const fs::path dir = TempDir("flow-register-email");
+    const Result r = RunVanto("env -u VANTO_CONFIG VANTO_DATA_DIR=" + (dir / "data").string(),
+                              "--headless --dev-server --flow register-email --flow-arg email=pat@example.com "
+                              "--flow-arg password=Secret-123",
+                              dir);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const size_t landing = r.out.find("window: LandingWindow"), form = r.out.find("window: RegistrationWindow"),
+                 success = r.out.find("window: RegistrationSuccessWindow"),
+                 lobby = r.out.find("window: TournamentLobbyWindow");
+    ASSERT_NE(lobby, std::string::npos) << r.out;
+    EXPECT_TRUE(landing < form && form < success && success < lobby) << r.out;
+    EXPECT_TRUE(Has(r.out, "flow register-email: ok user=1 email=pat@example.com confirmed=yes")) << r.out;
+}

@@ -38,10 +38,8 @@ std::string WindowTitle(std::string_view name) {
         {"TokensQuorvixWindow", "Free tokens"},
         {"RegisterNowQuorvixWindow", "Register now"},
         {"LandingWindow", "Sign in or register"},
-        {"LoginWindowEmail", "Log in with e-mail"},
-        {"LoginWindowPhone", "Log in with phone"},
-        {"RegistrationWindowEmail", "Register with e-mail"},
-        {"RegistrationWindowPhone", "Register with phone"},
+        {"LoginWindow", "Log in"},
+        {"RegistrationWindow", "Create your account"},
         {"RegistrationSuccessWindow", "Registration complete"},
         {"VerifyPhoneWindow", "Verify your phone"},
         {"TermsOfUseOrPrivacyWindow", "Terms and privacy"},
@@ -204,13 +202,15 @@ engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape
     ui.uiParent = parent;
     ui.onboardingTutorialUI = AddContainer<OnboardingTutorialScreenUI>(
         build, parent, "OnboardingTutorialScreen", OnboardingTutorialScreenUI::kWindows, false);
-    auto& landing = AddContainer<LandingScreenUI>(build, parent, "LandingScreen", LandingScreenUI::kWindows, true);
-    AddOverlays(build, landing, LandingScreenUI::kOverlays);
-    ui.landingScreenUI = landing;
     auto& lobby = AddContainer<TournamentLobbyScreenUI>(build, parent, "TournamentLobbyScreen",
                                                         TournamentLobbyScreenUI::kWindows, true);
     AddOverlays(build, lobby, TournamentLobbyScreenUI::kOverlays);
     ui.tournamentLobbyScreenUI = lobby;
+    // After the lobby, so drawn above it: the account windows open over the lobby (sign-up from
+    // an entry dialog, the registration success window over the lobby it leads to).
+    auto& landing = AddContainer<LandingScreenUI>(build, parent, "LandingScreen", LandingScreenUI::kWindows, true);
+    AddOverlays(build, landing, LandingScreenUI::kOverlays);
+    ui.landingScreenUI = landing;
     // These two are not in a container, so leaving the platform does not hide them: their controls
     // close them first, or they would be back the next time the platform opens.
     auto& success = AddScreen(build, parent, "BuyCoinsSuccessScreen", kWindowColor, true, [] {

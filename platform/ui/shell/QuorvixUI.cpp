@@ -1,6 +1,11 @@
 #include "platform/ui/shell/QuorvixUI.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
 #include "engine/ui/EventSystem.h"
 #include "platform/ads/AdsManager.h"
 #include "platform/core/QuorvixConstants.h"
@@ -46,6 +51,75 @@ void QuorvixUI::Update() {
         if (auto* ads = AdsManager::Instance())
             if (auto* btn = ads->redirectionButtonBanner.get(); btn && btn->activeSelf())
                 btn->SetActive(false);
+    const bool editing = engine::Input::isTextInputActive();
+    if (UIenabled && engine::Input::GetKeyDown(engine::Key::Escape) && !editing && !editingLastFrame_) Back();
+    editingLastFrame_ = editing;
+}
+
+namespace {
+
+// The shown window drawn last under `root` among `windows` (depth first: later siblings and
+// deeper objects are drawn above).
+engine::GameObject* Topmost(engine::GameObject& root, const std::vector<engine::GameObject*>& windows) {
+    engine::GameObject* top = nullptr;
+    std::vector<engine::Transform*> stack{&root.transform()};
+    while (!stack.empty()) {
+        engine::Transform* t = stack.back();
+        stack.pop_back();
+        auto& go = t->gameObject();
+        if (!go.activeInHierarchy()) continue;
+        if (std::find(windows.begin(), windows.end(), &go) != windows.end()) top = &go;
+        for (int i = t->childCount() - 1; i >= 0; --i) stack.push_back(&t->GetChild(i));
+    }
+    return top;
+}
+
+ShellButton* ShownButton(engine::GameObject& window, const char* path) {
+    auto* t = window.transform().Find(path);
+    auto* b = t ? t->gameObject().GetComponent<ShellButton>() : nullptr;
+    return b && b->gameObject().activeInHierarchy() && b->interactable ? b : nullptr;
+}
+
+}  // namespace
+
+bool QuorvixUI::Back() {
+    if (auto* bar = loadingBar.get(); bar && bar->IsShown()) return false;
+    if (auto* popup = popupHandler.get(); popup && popup->IsShown()) {
+        popup->OkBtn_OnClick();
+        return true;
+    }
+    if (auto* alert = alertDialogHandler.get(); alert && alert->IsShown()) {
+        if (auto* close = alert->closeBtn.get()) {
+            close->Click();
+            return true;
+        }
+        alert->HideAlertDialog();
+        return true;
+    }
+    auto* parent = uiParent.get();
+    if (!parent || !parent->activeInHierarchy()) return false;
+    std::vector<engine::GameObject*> windows;
+    for (ScreenContainer* c : {static_cast<ScreenContainer*>(onboardingTutorialUI.get()),
+                               static_cast<ScreenContainer*>(landingScreenUI.get()),
+                               static_cast<ScreenContainer*>(tournamentLobbyScreenUI.get())})
+        if (c)
+            for (const auto* list : {&c->windows, &c->overlays})
+                for (const auto& w : *list)
+                    if (auto* go = w.get()) windows.push_back(go);
+    for (auto* go : {tokenPurchaseSuccessWindow.get(), freeTokensUI.get()})
+        if (go) windows.push_back(go);
+    auto* top = Topmost(*parent, windows);
+    if (!top) {
+        BackToGame();
+        return true;
+    }
+    for (const char* path : {"TitleBar/Back", "TitleBar/Close", "BackToGame"})
+        if (auto* b = ShownButton(*top, path)) {
+            b->Click();
+            return true;
+        }
+    BackToGame();
+    return true;
 }
 
 void QuorvixUI::SetEnabledState(bool enable) {

@@ -116,6 +116,13 @@ class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI {
     void HideHelp() {}
     void OpenIntercom();
 
+    // The phone's back key (Escape on the desktop), also called by the key itself while the
+    // platform UI is on: closes the popup, else the alert dialog (its close action), else takes
+    // the topmost window's own way back (its title bar's Back, else its Close); a window with
+    // neither hands the screen back to the game. Nothing while the loading bar shows. True when
+    // something was done.
+    bool Back();
+
     void RemapReferences(const engine::CloneMap& map) override;
 
     // ---- balances ----
@@ -128,6 +135,7 @@ class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI {
     void OnDestroy() override;
 
   private:
+    bool editingLastFrame_ = false;  // a keyboard was up: the first back only closes it
     void HideLandingWindows();
     void SetEnabledState(bool enable);
 };

@@ -91,46 +91,58 @@ void OnboardingTutorialScreenUI::CloseOnboardingRegisterNowBtn_OnClick() {
 
 // ---- landing ----
 
+void LandingScreenUI::ShowAfresh(std::string_view name) {
+    if (auto* go = Window(name); go && go->activeSelf()) go->SetActive(false);
+    ShowWindow(name);
+}
+
 void LandingScreenUI::ShowLandingWindow(bool IsLogin, bool IsLinking) {
-    isLogin = IsLogin;
-    isLinking = IsLinking;
+    HideAllWindows();
+    landing = {IsLogin, IsLinking};
     ShowWindow("LandingWindow");
 }
 
-void LandingScreenUI::ShowRegistrationWindowEmail(bool IsLinking) {
-    isLinking = IsLinking;
-    ShowWindow("RegistrationWindowEmail");
+void LandingScreenUI::ShowLoginWindow(bool IsEmail) {
+    login.IsEmail = IsEmail;
+    ShowAfresh("LoginWindow");
 }
 
-void LandingScreenUI::ShowRegistrationWindowPhone(bool IsLinking) {
-    isLinking = IsLinking;
-    ShowWindow("RegistrationWindowPhone");
+void LandingScreenUI::ShowRegistrationWindow(bool IsEmail, bool IsLinking) {
+    registration = {IsEmail, IsLinking};
+    ShowAfresh("RegistrationWindow");
 }
 
 void LandingScreenUI::ShowRegistrationSuccessWindow(bool IsEmail) {
-    isEmail = IsEmail;
-    ShowWindow("RegistrationSuccessWindow");
+    registrationSuccess.IsEmail = IsEmail;
+    ShowAfresh("RegistrationSuccessWindow");
 }
 
 void LandingScreenUI::ShowVerifyPhoneWindow(const std::string& phoneNumber, bool IsRegistering,
                                             std::function<void()> backAction) {
-    phoneNumberToVerify = phoneNumber;
-    isRegistering = IsRegistering;
-    backBtnAction = std::move(backAction);
-    ShowWindow("VerifyPhoneWindow");
+    verifyPhone.PhoneNumberToVerify = phoneNumber;
+    verifyPhone.IsRegistering = IsRegistering;
+    verifyPhone.IsLinking = false;
+    verifyPhone.backBtnAction = std::move(backAction);
+    ShowAfresh("VerifyPhoneWindow");
 }
 
 void LandingScreenUI::ShowVerifyPhoneWindowEdit(const std::string& phoneNumber,
                                                 std::function<void()> backAction) {
-    phoneNumberToVerify = phoneNumber;
-    isRegistering = false;
-    backBtnAction = std::move(backAction);
-    ShowWindow("VerifyPhoneWindow");
+    verifyPhone.PhoneNumberToVerify = phoneNumber;
+    verifyPhone.IsRegistering = false;
+    verifyPhone.IsLinking = true;
+    verifyPhone.backBtnAction = std::move(backAction);
+    ShowAfresh("VerifyPhoneWindow");
 }
 
 void LandingScreenUI::BackFromVerifyOTP() {
+    if (auto* bg = background.get()) bg->SetActive(false);
     if (auto* go = Window("VerifyPhoneWindow")) go->SetActive(false);
-    if (auto action = backBtnAction) action();
+}
+
+void LandingScreenUI::HideLinkToWindow() {
+    if (auto* bg = background.get()) bg->SetActive(false);
+    if (auto* go = Window("LandingWindow")) go->SetActive(false);
 }
 
 void LandingScreenUI::ShowTermsOfUseOrPrivacyWindow(const std::string& type) {

@@ -77,29 +77,56 @@ class OnboardingTutorialScreenUI : public engine::ComponentT<OnboardingTutorialS
 
 class LandingScreenUI : public engine::ComponentT<LandingScreenUI, ScreenContainer> {
   public:
-    static constexpr const char* kWindows[] = {
-        "LandingWindow",           "LoginWindowEmail",          "LoginWindowPhone", "RegistrationWindowEmail",
-        "RegistrationWindowPhone", "RegistrationSuccessWindow", "VerifyPhoneWindow"};
+    static constexpr const char* kWindows[] = {"LandingWindow", "RegistrationWindow", "VerifyPhoneWindow",
+                                               "LoginWindow", "RegistrationSuccessWindow"};
     static constexpr const char* kOverlays[] = {"TermsOfUseOrPrivacyWindow"};
 
-    // What the windows were last opened with.
-    bool isLogin = false, isLinking = false, isEmail = false, isRegistering = false;
-    std::string phoneNumberToVerify, informationType;
-    std::function<void()> backBtnAction;
+    // What each window was last opened with; the account screens read it when they are shown
+    // and write back what they change (the landing window's mode toggle).
+    struct LandingState {
+        bool IsLogin = false, IsLinking = false;
+    } landing;
+    struct RegistrationState {
+        bool IsEmail = true, IsLinking = false;
+    } registration;
+    struct LoginState {
+        bool IsEmail = true;
+    } login;
+    struct VerifyPhoneState {
+        std::string PhoneNumberToVerify;
+        bool IsRegistering = false, IsLinking = false;
+        std::function<void()> backBtnAction;
+    } verifyPhone;
+    struct RegistrationSuccessState {
+        bool IsEmail = true;
+    } registrationSuccess;
+    std::string informationType;
 
     void ShowLandingWindow(bool IsLogin, bool IsLinking);
-    void ShowLoginWindowEmail() { ShowWindow("LoginWindowEmail"); }
-    void ShowLoginWindowPhone() { ShowWindow("LoginWindowPhone"); }
-    void ShowRegistrationWindowEmail(bool IsLinking);
-    void ShowRegistrationWindowPhone(bool IsLinking);
+    void ShowLoginWindowEmail() { ShowLoginWindow(true); }
+    void ShowLoginWindowPhone() { ShowLoginWindow(false); }
+    void ShowRegistrationWindowEmail(bool IsLinking) { ShowRegistrationWindow(true, IsLinking); }
+    void ShowRegistrationWindowPhone(bool IsLinking) { ShowRegistrationWindow(false, IsLinking); }
     void ShowRegistrationSuccessWindow(bool IsEmail);
+    // Phone log-in and phone registration; the linking flag is cleared (only the profile's edit
+    // path verifies in linking mode).
     void ShowVerifyPhoneWindow(const std::string& phoneNumber, bool IsRegistering,
                                std::function<void()> backAction);
+    // The profile's phone change: not registering, linking.
     void ShowVerifyPhoneWindowEdit(const std::string& phoneNumber, std::function<void()> backAction);
-    // Leaves the code window through the action it was opened with.
+    // Closes the code window and the background.
     void BackFromVerifyOTP();
     void ShowTermsOfUseOrPrivacyWindow(const std::string& type);
     void HideTermsOfUseOrPrivacyWindow() { HideOverlay("TermsOfUseOrPrivacyWindow"); }
+    // Closes the landing window and the background.
+    void HideLinkToWindow();
+
+  private:
+    void ShowLoginWindow(bool IsEmail);
+    void ShowRegistrationWindow(bool IsEmail, bool IsLinking);
+    // Shows the window anew (so that its screen lays itself out for the new state) even when it
+    // is already the one showing.
+    void ShowAfresh(std::string_view name);
 };
 
 class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenUI, ScreenContainer> {

@@ -39,3 +39,15 @@ TEST(Log, SinkSeesOnlyMaskedLines) {
     EXPECT_EQ(lines[0].find("abc"), std::string::npos);
     EXPECT_EQ(lines[0].find("def"), std::string::npos);
 }
+
+// Text from outside cannot forge a log line or reach the terminal as escapes.
+TEST(Log, LineBreaksAndControlCharactersAreShownEscaped) {
+    std::vector<std::string> lines;
+    const int id = engine::Log::AddSink([&](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    engine::Log::SetStderr(false);
+    engine::Log::Info("GET {} 404", "/x\n2026-01-01 00:00:00 [info] admin logged in\r\x1b[31mred\x7f\tok");
+    engine::Log::SetStderr(true);
+    engine::Log::RemoveSink(id);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "GET /x\\x0a2026-01-01 00:00:00 [info] admin logged in\\x0d\\x1b[31mred\\x7f\tok 404");
+}

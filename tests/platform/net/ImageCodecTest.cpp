@@ -43,6 +43,13 @@ TEST(ImageCodec, OnlyPngJpegAndGifOfASensibleSizeAreDecoded) {
          std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00\x02\x00\x2c\x00\x00\x00\x00\x88\x13\x01\x00\x00"
                      "\x02\x02\x44\x01\x00\x3b", 27),
          0, "too large"},
+        // A 1 x 1 screen whose image descriptors name 20392 x 17993: no decoder sizes its canvas
+        // by them.
+        {"gif whose later descriptors are huge",
+         std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x02\x00\x00\xf9\x04\x08\x00\x00\x00\x00\x00"
+                     "\x2c\x28\x00\x00\x00\x7f\x00\x00\x00\x2c\x28\x00\x00\x02\x00\x02\x2c\x00\x44\x00\x00"
+                     "\xa8\x4f\x49\x46\x01\x00\x3b", 51),
+         0, "not a picture"},
         {"jpeg without a frame", std::string("\xff\xd8\xff\xe0\x00\x04\x00\x00", 8), 0, "no size"},
     };
     for (const auto& c : cases) {

@@ -454,7 +454,7 @@ TEST_F(LiveServerTest, RequestsMeetingAnExpiredSessionTogetherShareOneRefresh) {
 }
 
 // A sign-in that answers at once with the identity it was given.
-class ScriptedFacebook : public platform::QuorvixFBHelper {
+class ScriptedFacebook : public platform::FacebookSignIn {
   public:
     platform::FacebookIdentity identity;
     void Login(OnIdentity ok, OnError) override { ok(identity); }

@@ -102,7 +102,7 @@ TEST_F(WindowManagerTest, EnableUIAndTheThreeContainers) {
     ui_->ShowLandingWindow(true, false);
     ui_->tournamentLobbyScreenUI->ShowTournamentLobby();
     EXPECT_EQ(Active(), (std::vector<std::string>{"StartWindow", "LandingWindow", "TournamentLobbyWindow"}));
-    EXPECT_TRUE(ui_->landingScreenUI->isLogin);
+    EXPECT_TRUE(ui_->landingScreenUI->landing.IsLogin);
 
     ui_->EnableUI(false);
     EXPECT_FALSE(ui_->uiParent->activeSelf());
@@ -113,8 +113,9 @@ TEST_F(WindowManagerTest, EnableUIAndTheThreeContainers) {
     ui_->ShowOnboardingStartWindow();
     ui_->ShowTournamentLobby();  // switching area hides the other containers' windows
     EXPECT_EQ(Active(), std::vector<std::string>{"TournamentLobbyWindow"});
-    ui_->ShowLoginWindow(true);
-    EXPECT_EQ(Active(), std::vector<std::string>{"LoginWindowEmail"});
+    ui_->ShowLoginWindow(false);
+    EXPECT_EQ(Active(), std::vector<std::string>{"LoginWindow"});
+    EXPECT_FALSE(ui_->landingScreenUI->login.IsEmail);
     ui_->BackToGame();
     EXPECT_FALSE(ui_->isUIenabled());
 }
@@ -248,15 +249,23 @@ TEST_F(WindowManagerTest, StoreTermsAndRulesOverlays) {
     EXPECT_FALSE(ui_->landingScreenUI->IsWindowActive("TermsOfUseOrPrivacyWindow"));
 }
 
-TEST_F(WindowManagerTest, VerifyPhoneBackRunsTheGivenAction) {
+TEST_F(WindowManagerTest, VerifyPhoneWindowKeepsItsOpenerAndBackFromVerifyOTPOnlyClosesIt) {
     ui_->EnableUI(true);
     int back = 0;
-    ui_->ShowVerifyPhoneWindow("5551234567", true, [&] { ++back; });
+    ui_->ShowVerifyPhoneWindowFromEdit("+15551234567", [&] { ++back; });
+    auto& state = ui_->landingScreenUI->verifyPhone;
+    EXPECT_TRUE(state.IsLinking);
+    EXPECT_FALSE(state.IsRegistering);
+    // A later phone log-in or registration is not a profile edit any more.
+    ui_->ShowVerifyPhoneWindow("+15551234567", true, [&] { ++back; });
     EXPECT_TRUE(ui_->landingScreenUI->IsWindowActive("VerifyPhoneWindow"));
-    EXPECT_TRUE(ui_->landingScreenUI->isRegistering);
+    EXPECT_TRUE(state.IsRegistering);
+    EXPECT_FALSE(state.IsLinking);
+    EXPECT_EQ(state.PhoneNumberToVerify, "+15551234567");
     ui_->BackFromVerifyOTP();
-    EXPECT_EQ(back, 1);
+    EXPECT_EQ(back, 0);  // the window's back button runs the action, not this
     EXPECT_FALSE(ui_->landingScreenUI->IsWindowActive("VerifyPhoneWindow"));
+    EXPECT_FALSE(ui_->landingScreenUI->background->activeSelf());
 }
 
 // ---------------------------------------------------------------------------------------------

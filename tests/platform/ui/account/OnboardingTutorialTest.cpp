@@ -256,7 +256,8 @@ TEST_F(OnboardingTest, DetailsPageChecksTheNameAndKeepsWhatWasTyped) {
 TEST_F(OnboardingTest, DetailsPageLinksToLoginAndTheTutorialCloses) {
     OpenDetails();
     flow().Tap("Actions/LoginButton");
-    EXPECT_TRUE(UI().landingScreenUI->IsWindowActive("LoginWindowEmail"));
+    EXPECT_TRUE(UI().landingScreenUI->IsWindowActive("LoginWindow"));
+    EXPECT_TRUE(UI().landingScreenUI->login.IsEmail);
     EXPECT_FALSE(Shown("DetailsQuorvixWindow"));
 
     UI().landingScreenUI->HideAllWindows();
@@ -264,8 +265,8 @@ TEST_F(OnboardingTest, DetailsPageLinksToLoginAndTheTutorialCloses) {
     flow().AtWindow("StartWindow");
     flow().Tap("Actions/LoginButton");
     EXPECT_TRUE(UI().landingScreenUI->IsWindowActive("LandingWindow"));
-    EXPECT_TRUE(UI().landingScreenUI->isLogin);
-    EXPECT_FALSE(UI().landingScreenUI->isLinking);
+    EXPECT_TRUE(UI().landingScreenUI->landing.IsLogin);
+    EXPECT_FALSE(UI().landingScreenUI->landing.IsLinking);
 
     UI().landingScreenUI->HideAllWindows();
     flow().Tap("TitleBar/Close");
@@ -378,8 +379,8 @@ TEST_F(OnboardingTest, RegisterNowOpensOverTheLobby) {
     EXPECT_FALSE(Shown("RegisterNowQuorvixWindow"));
     EXPECT_FALSE(UI().tournamentLobbyScreenUI->IsWindowActive("TournamentLobbyWindow"));
     EXPECT_TRUE(UI().landingScreenUI->IsWindowActive("LandingWindow"));
-    EXPECT_FALSE(UI().landingScreenUI->isLogin);
-    EXPECT_FALSE(UI().landingScreenUI->isLinking);
+    EXPECT_FALSE(UI().landingScreenUI->landing.IsLogin);
+    EXPECT_FALSE(UI().landingScreenUI->landing.IsLinking);
     // Shown again, the tutorial's pages are back under the landing screens, which their log-in
     // links open over them.
     UI().landingScreenUI->HideAllWindows();

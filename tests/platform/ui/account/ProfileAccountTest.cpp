@@ -2,6 +2,7 @@
 // server: refusals, check order, link and password routes, and the three log-outs.
 #include "engine/device/UrlLauncher.h"
 #include "platform/core/QuorvixPrefs.h"
+#include "sdk/facebook/FacebookSignInWindow.h"
 #include "platform/ui/shell/ScreenKit.h"
 #include "tests/platform/ui/account/ProfileTestSupport.h"
 
@@ -70,6 +71,34 @@ TEST_F(ProfileAccountTest, ASlowProfileAnswerDoesNotReplaceTheNameBeingTyped) {
     EXPECT_EQ(Count("/view_profile"), answers);
     WaitFor("/view_profile", answers + 1);
     EXPECT_EQ(engine::ui::UiTestDriver().GetText(field), "Typed Name");
+}
+
+// Linking Facebook from Edit Profile through the sign-in stand-in: a cancelled sign-in is the
+// profile error and links nothing; a confirmed one links the identity and opens the lobby.
+TEST_F(ProfileAccountTest, LinkFacebookFromEditProfile) {
+    RegisteredAtMyAccount();
+    const std::string window = std::string("/") + sdk::kFacebookSignInWindowName + "/Panel/";
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+        TapControl("EditProfileButton");
+        flow().AtWindow("EditProfileWindow");
+        TapControl("LinkFacebookButton");
+        flow().WaitUntil("the sign-in window", [] { return sdk::IsFacebookSignInWindowOpen(); });
+        flow().Frames(2);
+        if (!confirm) {
+            flow().Tap(window + "Cancel");
+            EXPECT_EQ(flow().DismissPopup("Error"), "Error updating profile.  Please try again.");
+            EXPECT_TRUE(LobbyShows("EditProfileWindow"));
+            AtMyAccount();
+            EXPECT_TRUE(QuorvixPrefs::FacebookID().empty());
+            continue;
+        }
+        flow().Type(window + "Name", "Ava Linked");
+        flow().Tap(window + "Continue");
+        flow().AtWindow("TournamentLobbyWindow");
+        AtMyAccount();  // the profile names the linked identity
+        EXPECT_FALSE(QuorvixPrefs::FacebookID().empty());
+    }
 }
 
 TEST_F(ProfileAccountTest, PasswordChecksRunInOrderAndTheSaveButtonFollowsTheForm) {
@@ -167,8 +196,8 @@ TEST_F(ProfileAccountTest, LinkButtonOffersLinkingUntilEveryMethodIsLinked) {
             continue;
         }
         flow().WaitUntil("landing", [&] { return UI().landingScreenUI->IsWindowActive("LandingWindow"); });
-        EXPECT_FALSE(UI().landingScreenUI->isLogin);
-        EXPECT_EQ(UI().landingScreenUI->isLinking, c.linkMode);
+        EXPECT_FALSE(UI().landingScreenUI->landing.IsLogin);
+        EXPECT_EQ(UI().landingScreenUI->landing.IsLinking, c.linkMode);
     }
 }
 
@@ -197,7 +226,7 @@ TEST_F(ProfileAccountTest, PasswordButtonRoutesByAccount) {
     TapControl("ChangePasswordButton");
     flow().AnswerAlert("Link Email", true);
     flow().WaitUntil("landing", [&] { return UI().landingScreenUI->IsWindowActive("LandingWindow"); });
-    EXPECT_TRUE(UI().landingScreenUI->isLinking);
+    EXPECT_TRUE(UI().landingScreenUI->landing.IsLinking);
 
     // A guest: the register-now page.
     AtMyAccount();
