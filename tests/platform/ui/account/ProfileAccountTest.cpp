@@ -17,7 +17,7 @@ namespace {
 
 using platform::QuorvixPrefs;
 
-class ProfileAccountTest : public platformtest::AccountFixture {};
+class ProfileAccountTest : public platformtest::ProfileFixture {};
 
 TEST_F(ProfileAccountTest, EditProfileKeepsTheTypedNameOnARefusalAndSavesAValidOne) {
     RegisteredAtMyAccount();

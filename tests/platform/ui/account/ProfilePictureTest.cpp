@@ -43,11 +43,11 @@ std::string WriteBytes(const std::filesystem::path& dir, const std::string& name
     return path;
 }
 
-class ProfilePictureTest : public platformtest::AccountFixture {
+class ProfilePictureTest : public platformtest::ProfileFixture {
   protected:
     void TearDown() override {
         gallery::Picker::Install(nullptr);
-        AccountFixture::TearDown();
+        ProfileFixture::TearDown();
     }
     // Through My Account's path dialog.
     void PickThroughTheField(const std::string& path) {

@@ -16,7 +16,7 @@
 
 namespace platformtest {
 
-class AccountFixture : public ScreenFixture {
+class ProfileFixture : public ScreenFixture {
   protected:
     static constexpr const char* kPassword = "Secret-pass-1";
 

@@ -52,7 +52,7 @@ TEST(TermsText, WhatTheToolkitCannotDrawBecomesLinesOrGoes) {
     for (const auto& c : cases) EXPECT_EQ(TermsOfUseAndRulesWindow::ToToolkitRichText(c.in), c.out) << c.in;
 }
 
-class TermsViewerTest : public platformtest::AccountFixture {
+class TermsViewerTest : public platformtest::ProfileFixture {
   protected:
     static std::vector<std::string> Lines(const TermsOfUseAndRulesWindow& w) {
         std::vector<std::string> out;
