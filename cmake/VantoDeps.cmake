@@ -8,6 +8,7 @@ find_package(nlohmann_json 3 REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(glm REQUIRED)
+find_package(GIF 5 REQUIRED)  # giflib: animated own ads and GIF pictures
 include(GoogleTest)
 
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)

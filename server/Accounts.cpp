@@ -247,7 +247,7 @@ void GameApiServer::Impl::SendOtp(Database::Transaction& tx, const std::string& 
     }
     tx.Prepare("UPDATE otps SET used=1 WHERE phone=? AND used=0").Bind(1, phone).Run();
     const std::string code = crypto::RandomDigits(6);
-    const auto digest = crypto::HashShortSecret(code, phone);
+    const auto digest = crypto::HashShortSecret(codeKey, code, phone);
     auto ins = tx.Prepare(
         "INSERT INTO otps(phone, user_id, purpose, code_hash, expires_at, created_at) VALUES(?,?,?,?,?,?)");
     ins.Bind(1, phone);
@@ -500,7 +500,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
         if (blob.size() == stored.size()) std::copy(blob.begin(), blob.end(), stored.begin());
         const int attempts = static_cast<int>(s.Int(5));
         if (attempts >= config.otp.maxAttempts) Refuse("Too many attempts. Please request a new code.");
-        if (!crypto::DigestEquals(stored, crypto::HashShortSecret(otp, phone))) {
+        if (!crypto::DigestEquals(stored, crypto::HashShortSecret(codeKey, otp, phone))) {
             tx.Prepare("UPDATE otps SET attempts=attempts+1 WHERE id=?").Bind(1, otpId).Run();
             tx.Commit();
             Refuse("Invalid OTP.");

@@ -1,4 +1,10 @@
 #include "server/Crypto.h"
+#include <stdexcept>
+#include <cstring>
+#include <cstdio>
+#include <cerrno>
+#include <unistd.h>
+#include <fcntl.h>
 
 #include <sodium.h>
 
@@ -47,10 +53,10 @@ Digest HashToken(std::string_view token) {
     return d;
 }
 
-Digest HashShortSecret(std::string_view secret, std::string_view context) {
+Digest HashShortSecret(const CodeKey& key, std::string_view secret, std::string_view context) {
     Digest d{};
     crypto_generichash_state st;
-    crypto_generichash_init(&st, nullptr, 0, d.size());
+    crypto_generichash_init(&st, key.data(), key.size(), d.size());
     crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(context.data()), context.size());
     const unsigned char sep = 0;
     crypto_generichash_update(&st, &sep, 1);
@@ -97,6 +103,33 @@ std::string Base64Encode(std::string_view data) {
                       data.size(), sodium_base64_VARIANT_ORIGINAL);
     out.resize(out.size() - 1);
     return out;
+}
+
+CodeKey LoadOrCreateCodeKey(const std::string& path) {
+    CodeKey key{};
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        const size_t n = std::fread(key.data(), 1, key.size(), f);
+        const bool more = std::fgetc(f) != EOF;
+        std::fclose(f);
+        if (n != key.size() || more)
+            throw std::runtime_error("code key file " + path + " is not a 32-byte key");
+        return key;
+    }
+    randombytes_buf(key.data(), key.size());
+    const std::string tmp = path + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("code key file " + tmp + " cannot be created: " + std::strerror(errno));
+    const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    // Linked into place, not renamed over: a key another process made first wins.
+    if (!written || ::link(tmp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        if (written && err == EEXIST) return LoadOrCreateCodeKey(path);
+        throw std::runtime_error("code key file " + path + " cannot be written: " + std::strerror(err));
+    }
+    ::unlink(tmp.c_str());
+    return key;
 }
 
 }  // namespace server::crypto

@@ -19,8 +19,13 @@ std::string RandomDigits(int count);
 std::string RandomCode(int count);  // upper-case letters and digits
 // BLAKE2b-256 of a token: what the database keeps in place of the token itself.
 Digest HashToken(std::string_view token);
-// Keyed digest of a short secret (one-time codes), bound to a context such as the phone number.
-Digest HashShortSecret(std::string_view secret, std::string_view context);
+using CodeKey = std::array<unsigned char, 32>;
+// Keyed digest of a short secret (one-time codes), bound to a context such as the phone number:
+// without the key, a stored digest of a 6-digit code cannot be searched in a second.
+Digest HashShortSecret(const CodeKey& key, std::string_view secret, std::string_view context);
+// The server's code key: `path` holds 32 random bytes, made (mode 0600) when absent; a file
+// that is not a key is an error naming it (replacing it would void every pending code).
+CodeKey LoadOrCreateCodeKey(const std::string& path);
 bool DigestEquals(const Digest& a, const Digest& b);
 // Compares two texts without leaking where they differ.
 bool TextEquals(std::string_view a, std::string_view b);

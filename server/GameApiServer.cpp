@@ -71,6 +71,7 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
         if (options.dbPath.empty()) throw std::runtime_error("no database path given");
         db = std::make_unique<Database>(options.dbPath, options.synchronousFull);
         uploadDir = options.uploadDir.empty() ? options.dbPath + "-images" : options.uploadDir;
+        codeKey = crypto::LoadOrCreateCodeKey(options.dbPath + "-code.key");
         std::filesystem::create_directories(uploadDir);
     } catch (const std::exception& e) {
         engine::Log::Error("game API: {}", e.what());

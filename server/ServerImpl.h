@@ -100,6 +100,7 @@ class GameApiServer::Impl {
     int port = 0;
     std::string publicBase;
     std::string uploadDir;
+    crypto::CodeKey codeKey{};  // keys the stored digests of one-time codes
     std::mutex outboxMutex;
     std::deque<OutboxMessage> outbox;
     std::map<std::string, std::string> adImages;  // file name -> encoded picture

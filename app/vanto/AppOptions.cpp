@@ -21,10 +21,12 @@ const char* Usage() {
            "       vanto --headless --autoplay [--seed N] [--runs K] [--tune NAME=VALUE ...]\n"
            "       vanto --screenshot FILE [--config FILE] [--scene NAME] [--frames N] [--seed N] [--size "
            "WxH]\n"
-           "             [--press-play | --autoplay | --show chooser|share|revival|gameover]\n"
+           "             [--press-play | --autoplay | --show SCREEN]   (SCREEN: start, settings, store, reward,\n"
+           "             chooser, chooser-priced, chooser-locked, revival, gameover, share)\n"
            "       vanto --check-server URL|embedded\n"
            "       vanto --headless --flow NAME [--flow-arg KEY=VALUE ...] [--config FILE] [--dev-server]\n"
            "       vanto --flow NAME --shots DIR [--size WxH] [--flow-arg KEY=VALUE ...] [--dev-server]\n"
+           "--verbose (any mode) prints the debug lines too (per-event lines such as near misses).\n"
            "The client configuration is --config FILE, else $VANTO_CONFIG, else quorvix-client.json in\n"
            "the user data folder if present, else the built-in defaults (the embedded game server).\n";
 }
@@ -89,11 +91,13 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
         } else if (a == "--press-play") {
             o.pressPlay = true;
         } else if (a == "--show") {
-            const char* v = value("a screen: chooser, share, revival or gameover");
+            const char* v = value("a screen of the game scene (start, settings, store, ...)");
             if (!v) return false;
             o.show = v;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--runs") {
             const char* v = value("a number of runs");
             if (!v) return false;

@@ -20,8 +20,7 @@ struct AppOptions {
     // The bot drives: headless runs play `runs` offline runs and print one line each;
     // screenshots show a run in progress.
     bool autoplay = false;
-    // --show: a screen of the game scene to reach before the screenshot ("chooser", "share", "revival",
-    // "gameover").
+    // --show: a screen of the game scene to reach before the screenshot (content::game::StagedScreens).
     std::string show;
     int runs = 1;
     std::vector<std::string> tuning;  // "name=value" overrides of the game's tuning
@@ -39,6 +38,9 @@ struct AppOptions {
     // The embedded server keeps its development outbox (one-time codes and mails at /dev/outbox)
     // and accepts the development signing keys.
     bool devServer = false;
+    // --verbose: every log line, the per-event debug lines too (a bot run otherwise prints its
+    // result lines and warnings only).
+    bool verbose = false;
 };
 
 // Parses argv; returns false with `error` set for an unknown option or a bad value.

@@ -18,6 +18,7 @@
 #include <map>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/vanto/AppOptions.h"
@@ -235,6 +236,10 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed, 
         return kExitNoDisplay;
     }
     int result = 0;
+    // A staged screen plays on stores of its own (it tops up coins, takes the daily reward); they
+    // outlive the runtime, whose teardown may still write.
+    std::optional<content::game::ScratchStores> staging;
+    if (!o.show.empty()) staging.emplace();
     {
         Runtime rt;  // virtual clock: the same frames every time
         rt.AddSystem(std::make_shared<WindowSystem>(*window));
@@ -249,8 +254,9 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed, 
             bot.seed = static_cast<uint32_t>(seed);
         }
         if (!o.show.empty() && !content::game::StageScreen(o.show)) {
-            std::fprintf(stderr, "vanto: --show: no screen \"%s\" (chooser, share, revival or gameover)\n",
-                         o.show.c_str());
+            std::string known;
+            for (const auto& n : content::game::StagedScreens()) known += (known.empty() ? "" : ", ") + n;
+            std::fprintf(stderr, "vanto: --show: no screen \"%s\" (%s)\n", o.show.c_str(), known.c_str());
             return kExitUsage;
         }
         // A staged screen appears some seconds into the run (the wreck is 5 s in).
@@ -372,6 +378,11 @@ int RunWindow(const app::AppOptions& o, const std::string& scene, PlatformRun& p
 }
 
 int Run(const app::AppOptions& o) {
+    // Per-event lines are debug lines; a bot run prints its result lines and warnings only.
+    if (o.verbose)
+        Log::SetMinLevel(LogLevel::Debug);
+    else if (o.autoplay && o.mode == app::RunMode::Headless)
+        Log::SetMinLevel(LogLevel::Warning);
     if (o.mode == app::RunMode::CheckServer)
         return o.checkServerUrl == "embedded" ? platform::RunCheckServerOnEmbeddedServer()
                                               : platform::RunCheckServer(o.checkServerUrl);

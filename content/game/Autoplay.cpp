@@ -13,6 +13,7 @@
 
 #include "content/Scenes.h"
 #include "content/game/GameScenes.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
@@ -415,6 +416,10 @@ std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tunin
         {
             Runtime rt;  // virtual clock
             rt.AddSystem(std::make_shared<InputSystem>());
+            // Sound is part of the game; a bot run plays it to no device.
+            AudioSystemOptions audio;
+            audio.openDevice = false;
+            rt.AddSystem(AudioSystem::Create(audio));
             if (!rt.LoadSceneNow(game::kMainScene)) break;
             auto& bot = GameObject::Create("AutoplayBot").AddComponent<game::AutoplayBot>();
             bot.seed = static_cast<uint32_t>(seed + 1000003 * i) * 2654435761u + 1u;

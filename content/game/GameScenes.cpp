@@ -1,13 +1,19 @@
 #include "content/game/GameScenes.h"
 
+#include <cmath>
+
 #include "content/game/GameScreens.h"
 #include "content/game/GameTemplates.h"
 #include "content/game/GameTuning.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "game/run/StoredValue.h"
+#include "game/shell/CharacterEvents.h"
+#include "game/shell/CharacterManager.h"
 #include "game/run/CameraController.h"
 #include "game/run/EffectManager.h"
 #include "game/run/GameManager.h"
@@ -38,11 +44,59 @@ void Sky() {
     sun.transform().SetEulerAngles({55, -35, 0});
 }
 
+namespace {
+// The game camera's field of view spans the window's long side: in portrait the height, in
+// landscape the width, so a car is as large on screen either way up.
+class FitGameView : public ComponentT<FitGameView> {
+  public:
+    float longSideFieldOfView = 50;
+
+  protected:
+    void LateUpdate() override {
+        auto* cam = gameObject().GetComponent<Camera>();
+        const int w = Screen::width(), h = Screen::height();
+        if (!cam || w <= 0 || h <= 0) return;
+        const float aspect = static_cast<float>(w) / static_cast<float>(h);
+        const float half = longSideFieldOfView * 0.5f * Mathf::Deg2Rad;
+        cam->fieldOfView = aspect > 1 ? 2 * std::atan(std::tan(half) / aspect) * Mathf::Rad2Deg : longSideFieldOfView;
+    }
+};
+}  // namespace
+
+namespace {
+// Hands the ground only the materials that do not share the chosen car's hue: at once (before
+// the ground dresses its tiles) and whenever another car is chosen.
+class GroundForCar : public ComponentT<GroundForCar> {
+  protected:
+    void Awake() override {
+        const int count = static_cast<int>(Templates().carPaints.size());
+        Apply(::game::ReadStoredInt(::game::CharacterManager::CURRENT_CHARACTER_KEY,
+                                    [count](int v) { return v >= 0 && v < count; })
+                  .value_or(0));
+    }
+    void OnEnable() override {
+        handler_ = ::game::CharacterEvents::ChangeCharacter().Add([this](int index) {
+            Apply(index);
+            if (auto* g = gameObject().GetComponent<::game::GroundController>()) g->ChangeGroundMaterial();
+        });
+    }
+    void OnDisable() override { ::game::CharacterEvents::ChangeCharacter().Remove(handler_); }
+
+  private:
+    void Apply(int carIndex) {
+        if (auto* g = gameObject().GetComponent<::game::GroundController>())
+            g->groundMaterials = Templates().GroundMaterialsFor(carIndex);
+    }
+    engine::EventHandle handler_{};
+};
+}  // namespace
+
 Camera& MakeCamera(Vector3 at, Vector3 lookAt) {
     GameObject& camObj = GameObject::Create("Main Camera");
     camObj.SetTag("MainCamera");
     auto& cam = camObj.AddComponent<Camera>();
     cam.fieldOfView = 50;
+    camObj.AddComponent<FitGameView>().longSideFieldOfView = cam.fieldOfView;
     cam.nearClipPlane = 1.0f;
     cam.farClipPlane = 400;
     cam.backgroundColor = RenderSettings::fogColor;
@@ -86,6 +140,7 @@ void BuildMain(Scene&) {
     zone.transform().SetLocalScale({220, 220, 1});
     auto& ground = zone.AddComponent<::game::GroundController>();
     ground.groundMaterials = t.groundMaterials;
+    zone.AddComponent<GroundForCar>();
     ground.enemiesToSpawn = t.pursuers;
     ground.obstaclesToSpawn = t.obstacles;
     ground.maxEnemySpawn = tuning.maxEnemySpawn;

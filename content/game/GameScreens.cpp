@@ -2,16 +2,27 @@
 
 #include "content/game/GameTemplates.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -55,6 +66,78 @@ RectTransform& Rt(GameObject& g) {
     return *g.GetComponent<RectTransform>();
 }
 
+// Icons drawn in code like the rest of the art: 128-texel RGBA textures, anti-aliased by coverage.
+std::shared_ptr<Sprite> IconSprite(const char* name, Color (*shade)(float x, float y, float texel)) {
+    constexpr int n = 128;
+    std::vector<uint8_t> px(static_cast<size_t>(n) * n * 4);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            // Centre of the texel in -1..1, y up.
+            const float fx = (x + 0.5f) / n * 2 - 1, fy = 1 - (y + 0.5f) / n * 2;
+            const Color c = shade(fx, fy, 2.0f / n);
+            uint8_t* p = &px[(static_cast<size_t>(y) * n + x) * 4];
+            p[0] = static_cast<uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255 + 0.5f);
+            p[1] = static_cast<uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255 + 0.5f);
+            p[2] = static_cast<uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255 + 0.5f);
+            p[3] = static_cast<uint8_t>(std::clamp(c.a, 0.0f, 1.0f) * 255 + 0.5f);
+        }
+    auto tex = std::make_shared<render::Texture>(n, n, std::move(px));
+    tex->name = name;
+    return Sprite::Create(tex, {0, 0, static_cast<float>(n), static_cast<float>(n)});
+}
+
+Color Blend(Color a, Color b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+// A gold coin seen face on: a darker rim, a raised face with a ring and a light from the top left.
+std::shared_ptr<Sprite> CoinSprite() {
+    static std::shared_ptr<Sprite> s = IconSprite("coin-icon", [](float x, float y, float texel) {
+        const float r = std::hypot(x, y);
+        Color c = Blend(Color::Hex(0xB87400), Color::Hex(0xE09B00), (y + 1) / 2);  // rim
+        if (r < 0.80f) c = Blend(Color::Hex(0xFFD54A), Color::Hex(0xF2A900), (1 - y) / 2 + x * 0.2f);  // face
+        if (r > 0.58f && r < 0.66f) c = Blend(c, Color::Hex(0xC98500), 0.8f);                           // ring
+        const float shine = std::max(0.0f, 1 - std::hypot(x + 0.3f, y - 0.35f) / 0.35f);
+        c = Blend(c, Color::Hex(0xFFF4C2), shine * 0.7f);
+        c.a = std::clamp((0.97f - r) / texel + 0.5f, 0.0f, 1.0f);
+        return c;
+    });
+    return s;
+}
+
+// A heart: the implicit curve (x² + y² − 1)³ − x² y³ ≤ 0, red with a darker edge and a highlight.
+std::shared_ptr<Sprite> HeartSprite() {
+    static std::shared_ptr<Sprite> s = IconSprite("heart-icon", [](float x, float y, float texel) {
+        const float hx = x * 1.18f, hy = y * 1.18f + 0.12f;
+        const auto f = [](float a, float b) {
+            const float q = a * a + b * b - 1;
+            return q * q * q - a * a * b * b * b;
+        };
+        const float v = f(hx, hy);
+        // Distance to the edge, roughly: the value over its gradient.
+        const float e = 1e-3f;
+        const float gx = (f(hx + e, hy) - v) / e, gy = (f(hx, hy + e) - v) / e;
+        const float d = v / std::max(1e-4f, std::hypot(gx, gy)) / 1.18f;
+        Color c = Blend(Color::Hex(0xFF4D5E), Color::Hex(0xC8102E), (1 - y) / 2);
+        c = Blend(c, Color::Hex(0x8E0B20), std::clamp((d + 0.12f) / 0.08f, 0.0f, 1.0f));  // edge
+        const float shine = std::max(0.0f, 1 - std::hypot(x + 0.38f, y - 0.3f) / 0.22f);
+        c = Blend(c, Color::Hex(0xFFD6DB), shine * 0.8f);
+        c.a = std::clamp(-d / texel + 0.5f, 0.0f, 1.0f);
+        return c;
+    });
+    return s;
+}
+
+Image& Icon(Transform& parent, const char* name, std::shared_ptr<Sprite> sprite, Vector2 anchor, Vector2 pos,
+            float size) {
+    Image& img = UiFactory::CreatePanel(parent, name, Color::white(), false);
+    img.sprite = std::move(sprite);
+    img.raycastTarget = false;
+    Rt(img).Place(anchor, pos, {size, size});
+    return img;
+}
+
 // A button with a click sound and an action of its own.
 Button& ActionButton(Transform& parent, const char* name, const std::string& label, Color color,
                      Vector2 anchor, Vector2 pos, Vector2 size, std::function<void()> action) {
@@ -81,6 +164,106 @@ Button& MakeButton(Transform& parent, const char* name, const std::string& label
     });
 }
 
+// A full-screen backdrop that dims the screen under a panel and takes its taps, so nothing under
+// the panel reacts while it is open; the panel is its child "Panel".
+Image& ModalPanel(Transform& root, const char* name, Vector2 size, Image** backdropOut) {
+    Image& backdrop = UiFactory::CreatePanel(root, name, Color(0.01f, 0.02f, 0.05f, 0.72f), false);
+    Rt(backdrop).Stretch();
+    Image& panel = UiFactory::CreatePanel(backdrop.transform(), "Panel", Color(0.08f, 0.10f, 0.16f, 0.98f));
+    Rt(panel).Place({0.5f, 0.5f}, {0, 0}, size);
+    *backdropOut = &backdrop;
+    return panel;
+}
+
+// A text's drop shadow: the same text a little lower and to the right, drawn before it, following
+// its text and its animation's scale.
+class TextShadow : public ComponentT<TextShadow> {
+  public:
+    Ref<Text> source;
+    void RemapReferences(const CloneMap& map) override { source = map.Remap(source); }
+
+  protected:
+    void LateUpdate() override {
+        Text* src = source.get();
+        Text* own = gameObject().GetComponent<Text>();
+        if (!src || !own) return;
+        // Shown only while its text is.
+        const bool shown = src->isActiveAndEnabled();
+        if (own->enabled() != shown) own->SetEnabled(shown);
+        if (own->text() != src->text()) own->SetText(src->text());
+        transform().SetLocalScale(src->transform().localScale());
+    }
+};
+
+Text& ShadowFor(Transform& parent, Text& source, Vector2 offset) {
+    Text& shadow = Label(parent, "Shadow", source.text(), source.fontSize, Color(0, 0, 0, 0.55f), source.alignment);
+    RectTransform& from = Rt(source);
+    RectTransform& to = Rt(shadow);
+    to.anchorMin = from.anchorMin, to.anchorMax = from.anchorMax, to.pivot = from.pivot;
+    to.sizeDelta = from.sizeDelta;
+    to.anchoredPosition = from.anchoredPosition + offset;
+    shadow.raycastTarget = false;
+    shadow.gameObject().AddComponent<TextShadow>().source = source;
+    // Drawn first: parents and earlier siblings draw under later ones.
+    shadow.transform().SetSiblingIndex(source.transform().GetSiblingIndex());
+    return shadow;
+}
+
+// Shows `target` while any of `any` is active (the game-over captions follow the game-over buttons).
+class ShowWithAny : public ComponentT<ShowWithAny> {
+  public:
+    std::vector<Ref<GameObject>> any;
+    Ref<GameObject> target;
+    void RemapReferences(const CloneMap& map) override {
+        for (auto& r : any) r = map.Remap(r);
+        target = map.Remap(target);
+    }
+
+  protected:
+    void LateUpdate() override {
+        GameObject* t = target.get();
+        if (!t) return;
+        bool on = false;
+        for (const auto& r : any)
+            if (GameObject* g = r.get(); g && g->activeSelf()) on = true;
+        if (t->activeSelf() != on) t->SetActive(on);
+    }
+};
+
+// The chooser's hints that more cars lie to either side: an arrow on each side that has a car.
+class ChooserArrows : public ComponentT<ChooserArrows> {
+  public:
+    Ref<GameObject> left, right;
+    void RemapReferences(const CloneMap& map) override {
+        left = map.Remap(left);
+        right = map.Remap(right);
+    }
+
+  protected:
+    void LateUpdate() override {
+        auto* s = ::game::CharacterScroller::Instance();
+        const int n = s ? static_cast<int>(s->listCharacter.size()) : 0;
+        const int i = s ? s->currentCharacterIndex : 0;
+        if (GameObject* l = left.get()) l->SetActive(n > 1 && i > 0);
+        if (GameObject* r = right.get()) r->SetActive(n > 1 && i < n - 1);
+    }
+};
+
+// Keeps the chooser's view at least as wide as a 540 x 960 window shows it, so that a tall,
+// narrow window does not blow the car up to its edges.
+class FitChooserView : public ComponentT<FitChooserView> {
+  public:
+    float orthographicSize = 6.5f;
+
+  protected:
+    void LateUpdate() override {
+        auto* cam = gameObject().GetComponent<Camera>();
+        if (!cam || Screen::width() <= 0 || Screen::height() <= 0) return;
+        const float aspect = static_cast<float>(Screen::width()) / static_cast<float>(Screen::height());
+        cam->orthographicSize = std::max(orthographicSize, orthographicSize * (540.0f / 960.0f) / aspect);
+    }
+};
+
 // The car chooser: a row of the cars far below the arena, drawn by a camera of its own on the
 // layer "CharacterSelectionUI", with its own canvas of captions and controls.
 void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
@@ -93,6 +276,7 @@ void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
     GameObject& camGo = GameObject::Create("ChooserCamera", screen.transform());
     auto& cam = camGo.AddComponent<Camera>();
     cam.orthographicSize = 6.5f;
+    camGo.AddComponent<FitChooserView>().orthographicSize = cam.orthographicSize;
     cam.cullingMask = 1 << kChooserLayer;
     cam.depth = 5;
     cam.backgroundColor = Color::Hex(0x1B2436);
@@ -111,29 +295,58 @@ void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
     Canvas& canvas = UiFactory::CreateCanvas("ChooserCanvas", 1, {540, 960}, 0.5f);
     canvas.gameObject().transform().SetParent(&screen.transform(), false);
     Transform& root = canvas.gameObject().transform();
+    // The car stands in the middle of the view (a little lower in landscape): the heading and the
+    // balance above it, the price and the controls under it in portrait, beside it in landscape.
+    const bool wide = Screen::isLandscape();
     Text& heading = Label(root, "Heading", "CHOOSE YOUR CAR", 34, kInk);
-    Rt(heading).Place({0.5f, 1}, {0, -70}, {500, 50});
-    Image& coinIcon = UiFactory::CreatePanel(root, "CoinIcon", kGold, false);
-    coinIcon.sprite = UiFactory::CircleSprite();
-    Rt(coinIcon).Place({0, 1}, {40, -140}, {30, 30});
+    Rt(heading).Place({0.5f, 1}, {0, wide ? -40.0f : -70.0f}, {440, 50});
+    Icon(root, "CoinIcon", CoinSprite(), {0, 1}, {24, wide ? -36.0f : -130.0f}, 30);
     Text& total = Label(root, "TotalCoins", "0", 26, kGold, TextAnchor::MiddleLeft);
-    Rt(total).Place({0, 1}, {150, -140}, {180, 36});
+    Rt(total).Place({0, 1}, {62, wide ? -33.0f : -127.0f}, {150, 36});
     scroller.totalCoins = total;
     Text& index = Label(root, "Index", "1/8", 26, kInk, TextAnchor::MiddleRight);
-    Rt(index).Place({1, 1}, {-100, -140}, {160, 36});
+    Rt(index).Place({1, 1}, {-24, wide ? -33.0f : -127.0f}, {100, 36});
     scroller.selectionIndex = index;
-    Image& priceImg = UiFactory::CreatePanel(root, "PriceImg", kGold, false);
-    priceImg.sprite = UiFactory::CircleSprite();
-    Rt(priceImg).Place({0.5f, 0}, {-70, 290}, {34, 34});
+
+    // Arrows at the sides: more cars lie that way.
+    GameObject& arrows = UiFactory::CreateObject(root, "Arrows");
+    Rt(arrows).Stretch();
+    Text& left = Label(arrows.transform(), "Left", "<", 54, Color(1, 1, 1, 0.55f));
+    Rt(left).Place({0, 0.5f}, {10, wide ? 0.0f : 40.0f}, {56, 80});
+    left.raycastTarget = false;
+    Text& right = Label(arrows.transform(), "Right", ">", 54, Color(1, 1, 1, 0.55f));
+    Rt(right).Place({1, 0.5f}, {-10, wide ? 0.0f : 40.0f}, {56, 80});
+    right.raycastTarget = false;
+    auto& hints = arrows.AddComponent<ChooserArrows>();
+    hints.left = left.gameObject();
+    hints.right = right.gameObject();
+
+    // The price over the buy control: the coin and the amount side by side, centred together.
+    GameObject& priceRow = UiFactory::CreateObject(root, "PriceRow");
+    if (wide)
+        Rt(priceRow).Place({1, 0.5f}, {-40, 70}, {240, 44});
+    else
+        Rt(priceRow).Place({0.5f, 0}, {0, 196}, {240, 44});
+    auto& priceGroup = priceRow.AddComponent<HorizontalLayoutGroup>();
+    priceGroup.spacing = 10;
+    priceGroup.childAlignment = TextAnchor::MiddleCenter;
+    priceGroup.childControlWidth = priceGroup.childControlHeight = false;
+    Image& priceImg = Icon(priceRow.transform(), "PriceImg", CoinSprite(), {0.5f, 0.5f}, {0, 0}, 34);
     scroller.priceImg = priceImg.gameObject();
-    Text& price = Label(root, "Price", "0", 34, kGold, TextAnchor::MiddleLeft);
-    Rt(price).Place({0.5f, 0}, {40, 290}, {180, 44});
+    Text& price = Label(priceRow.transform(), "Price", "0", 34, kGold, TextAnchor::MiddleLeft);
+    price.horizontalOverflow = HorizontalWrapMode::Overflow;
+    Rt(price).sizeDelta = {0, 44};
+    auto& fit = price.gameObject().AddComponent<ContentSizeFitter>();
+    fit.horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
     scroller.priceText = price;
 
     auto chooserButton = [&](const char* name, const char* label, Color color,
                              void (::game::CharacterScroller::*act)()) {
         Button& b = UiFactory::CreateButton(root, name, label);
-        Rt(b).Place({0.5f, 0}, {0, 200}, {280, 80});
+        if (wide)
+            Rt(b).Place({1, 0.5f}, {-20, -10}, {280, 80});
+        else
+            Rt(b).Place({0.5f, 0}, {0, 104}, {280, 80});
         if (auto* img = b.gameObject().GetComponent<Image>()) img->color = color;
         if (auto* t = b.gameObject().GetComponentInChildren<Text>()) {
             t->fontSize = 32;
@@ -153,53 +366,65 @@ void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
     if (auto* b = lock->GetComponent<Button>()) b->interactable = false;
     if (auto* t = lock->GetComponentInChildren<Text>()) t->fontSize = 22;
     scroller.lockButton = *lock;
-    MakeButton(root, "Back", "BACK", kBlue, {0.5f, 0}, {0, 90}, {200, 64}, uiRef,
-               &UIManager::CloseCharacterSelectionScene);
+    MakeButton(root, "Back", "BACK", kBlue, wide ? Vector2{0, 0} : Vector2{0.5f, 0},
+               wide ? Vector2{24, 24} : Vector2{0, 24}, {200, 64}, uiRef, &UIManager::CloseCharacterSelectionScene);
     screen.SetActive(false);
 }
 
-// Places the store's rows one under the other once they exist.
-class StackRows : public ComponentT<StackRows> {
-  protected:
-    void LateUpdate() override {
-        auto& t = transform();
-        for (int i = 0; i < t.childCount(); ++i)
-            if (auto* rt = t.GetChild(i).gameObject().GetComponent<RectTransform>())
-                rt->Place({0.5f, 1}, {0, -45.0f - 76.0f * static_cast<float>(i)}, {420, 70});
-    }
-};
-
-// The coin store: a panel listing the catalogue's packs (shown only).
+// The coin store: a panel listing the catalogue's packs (shown only), over a backdrop that takes
+// the taps. The heading, the rows and CLOSE stack in a column that the panel fits.
 void BuildStore(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
-    Image& panel = UiFactory::CreatePanel(root, "Store", Color(0.08f, 0.10f, 0.16f, 0.96f));
-    Rt(panel).Place({0.5f, 0.5f}, {0, 0}, {460, 500});
-    ui.storeUI = panel.gameObject();
-    Label(panel.transform(), "Heading", "COIN STORE", 30, kInk)
-        .gameObject()
-        .GetComponent<RectTransform>()
-        ->Place({0.5f, 1}, {0, -40}, {400, 40});
+    Image* backdrop = nullptr;
+    Image& panel = ModalPanel(root, "Store", {440, 0}, &backdrop);
+    ui.storeUI = backdrop->gameObject();
+    auto& column = panel.gameObject().AddComponent<VerticalLayoutGroup>();
+    column.padding = {20, 20, 24, 24};
+    column.spacing = 16;
+    column.childAlignment = TextAnchor::UpperCenter;
+    column.childControlWidth = column.childControlHeight = false;
+    panel.gameObject().AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+
+    Text& heading = Label(panel.transform(), "Heading", "COIN STORE", 30, kInk);
+    Rt(heading).sizeDelta = {400, 40};
     GameObject& list = UiFactory::CreateObject(panel.transform(), "ProductList");
-    Rt(list).Place({0.5f, 1}, {0, -80}, {420, 0});
-    // The rows stack downwards: each one knows its slot from its sibling index at start.
+    Rt(list).sizeDelta = {400, 0};
+    auto& rows = list.AddComponent<VerticalLayoutGroup>();
+    rows.spacing = 8;
+    rows.childControlWidth = rows.childForceExpandWidth = true;
+    rows.childControlHeight = false;
+    list.AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    // A row: the coins on the left, the price control on the right.
     static const auto row = [] {
         auto t = Template::Create("CoinPackRow");
         GameObject& r = t->root();
-        r.AddComponent<RectTransform>();
+        r.AddComponent<RectTransform>().sizeDelta = {400, 64};
+        Image& bg = r.AddComponent<Image>();
+        bg.color = Color(1, 1, 1, 0.05f);
+        bg.sprite = UiFactory::RoundedSprite();
+        bg.type = Image::Type::Sliced;
+        bg.raycastTarget = false;
+        Image& coin = UiFactory::CreatePanel(r.transform(), "CoinIcon", Color::white(), false);
+        coin.sprite = CoinSprite();
+        coin.raycastTarget = false;
+        Rt(coin).Place({0, 0.5f}, {16, 0}, {30, 30});
         Text& value =
             UiFactory::CreateText(r.transform(), "CoinValue", "0", 30, kGold, TextAnchor::MiddleLeft);
         value.fontStyle = FontStyle::Bold;
-        Rt(value).Place({0, 0.5f}, {30, 0}, {190, 50});
+        Rt(value).Place({0, 0.5f}, {56, 0}, {170, 44});
         Button& b = UiFactory::CreateButton(r.transform(), "Button", "");
-        Rt(b).Place({1, 0.5f}, {-30, 0}, {170, 56});
+        Rt(b).Place({1, 0.5f}, {-10, 0}, {150, 50});
         if (auto* img = b.gameObject().GetComponent<Image>()) img->color = kGreen;
-        if (auto* old = b.gameObject().GetComponentInChildren<Text>()) old->gameObject().name = "PriceString";
+        if (auto* old = b.gameObject().GetComponentInChildren<Text>()) {
+            old->gameObject().name = "PriceString";
+            old->fontStyle = FontStyle::Bold;
+            old->color = kInk;
+        }
         return t;
     }();
-    auto& store = panel.gameObject().AddComponent<::game::StoreUIController>();
+    auto& store = backdrop->gameObject().AddComponent<::game::StoreUIController>();
     store.coinPackPrefab = row;
     store.productList = list;
-    list.AddComponent<StackRows>();
-    MakeButton(panel.transform(), "Close", "CLOSE", kBlue, {0.5f, 0}, {0, 50}, {200, 56}, uiRef,
+    MakeButton(panel.transform(), "Close", "CLOSE", kBlue, {0.5f, 0.5f}, {0, 0}, {200, 56}, uiRef,
                &UIManager::HideStoreUI);
 }
 
@@ -240,9 +465,10 @@ void BuildShareScreen(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
     if (landscape)
         crt.SetAnchors({0.05f, 0.45f}, {0.61f, 0.45f});
     else
-        crt.SetAnchors({0.2f, 0.54f}, {0.8f, 0.54f});
+        crt.SetAnchors({0.2f, 0.5f}, {0.8f, 0.5f});
     crt.pivot = {0.5f, 0.5f};
-    crt.anchoredPosition = {0, 0};
+    // Portrait: centred in the band between the heading (110 units) and the toolbar (206).
+    crt.anchoredPosition = {0, landscape ? 0.0f : 48.0f};
     crt.sizeDelta = {0, 400};
     Image& frame = UiFactory::CreatePanel(container.transform(), "Frame", kInk);
     Rt(frame).Stretch(-6, -6, -6, -6);
@@ -359,8 +585,8 @@ void BuildRevivalScreen(Transform& root, UIManager& ui) {
         Rt(*t).Stretch(28, 0, 120, 0);
         t->fontSize = 30;
     }
-    Image& coin = UiFactory::CreatePanel(cont.transform(), "CoinIcon", kGold, false);
-    coin.sprite = UiFactory::CircleSprite();
+    Image& coin = UiFactory::CreatePanel(cont.transform(), "CoinIcon", Color::white(), false);
+    coin.sprite = CoinSprite();
     coin.raycastTarget = false;
     Rt(coin).Place({1, 0.5f}, {-84, 0}, {30, 30});
     Text& price = Label(cont.transform(), "Price", "20", 30, kInk, TextAnchor::MiddleLeft);
@@ -393,15 +619,34 @@ class ScreenStaging : public ComponentT<ScreenStaging> {
     std::string screen;
 
   protected:
+    // The drag along the chooser goes in before the frame's updates, as a player's would.
+    void FixedUpdate() override {
+        if (dragging_) DragStep();
+    }
     void Update() override {
         if (done_) return;
         ::game::GameManager* gm = ::game::GameManager::Instance();
         UIManager* ui = FindObjectOfType<UIManager>();
         if (!gm || !ui || !gm->PlayerObject()) return;
         t_ += Time::deltaTime();
-        if (screen == "chooser") {
-            ui->ShowCharacterSelectionScene();
+        if (screen == "start") {
             done_ = true;
+            return;
+        }
+        if (screen == "settings" || screen == "store") {
+            if (screen == "settings") ui->ShowSettingsUI(); else ui->ShowStoreUI();
+            done_ = true;
+            return;
+        }
+        if (screen == "reward") {
+            if (t_ > 0.2f) {
+                ui->GrabDailyReward();
+                done_ = true;
+            }
+            return;
+        }
+        if (screen.rfind("chooser", 0) == 0) {
+            StageChooser(*ui);
             return;
         }
         if (screen == "revival" && gm->State() == ::game::GameState::Prepare) {
@@ -428,8 +673,40 @@ class ScreenStaging : public ComponentT<ScreenStaging> {
     }
 
   private:
-    float t_ = 0;
-    bool done_ = false;
+    // The chooser, then for a priced or a locked car a drag along the row to that car (a
+    // balance that buys it, or none).
+    void StageChooser(UIManager& ui) {
+        if (!opened_) {
+            ui.ShowCharacterSelectionScene();
+            opened_ = true;
+            t_ = 0;
+            return;
+        }
+        const int target = screen == "chooser-priced" ? 2 : screen == "chooser-locked" ? 7 : 0;
+        auto* s = ::game::CharacterScroller::Instance();
+        auto* coins = ::game::CoinManager::Instance();
+        if (target == 0 || !s || !coins || t_ < 0.5f) {
+            if (target == 0) done_ = true;
+            return;
+        }
+        if (!dragging_) {
+            coins->AddCoins((target == 2 ? 2000 : 0) - coins->Coins());
+            // The row moves a tenth of scrollSpeedFactor units per pixel dragged.
+            distance_ = static_cast<float>(target) * s->characterSpace * 10 / s->scrollSpeedFactor;
+            dragging_ = true;
+        }
+    }
+    void DragStep() {
+        constexpr int kSteps = 30;
+        const Vector2 from{Screen::width() * 0.5f, Screen::height() * 0.55f};
+        const Vector2 at = from - Vector2(distance_ * static_cast<float>(std::min(frame_, kSteps)) / kSteps, 0);
+        Input::SimulatePointer(at, frame_ <= kSteps);
+        if (++frame_ > kSteps + 1) dragging_ = false, done_ = true;
+    }
+
+    float t_ = 0, distance_ = 0;
+    bool done_ = false, opened_ = false, dragging_ = false;
+    int frame_ = 0;
 };
 
 }  // namespace
@@ -444,58 +721,87 @@ void BuildGameScreens() {
     Transform& root = canvas.gameObject().transform();
     ui.mainCanvas = canvas.gameObject();
 
-    // Header: coins on the left, best score on the right, hearts under the coins.
+    // The screens adapt to the window's shape: portrait puts the controls in a column under the
+    // title and the car (which the camera keeps a little below the middle), landscape beside the
+    // car and along the bottom edge.
+    const bool wide = Screen::isLandscape();
+
+    // Header: coins on the left with the hearts under them, the best score on the right, both
+    // 24 units from their edge.
     GameObject& header = UiFactory::CreateObject(root, "Header");
     Rt(header).SetAnchors({0, 1}, {1, 1});
     Rt(header).pivot = {0.5f, 1};
     Rt(header).anchoredPosition = {0, 0};
     Rt(header).sizeDelta = {0, 120};
     ui.header = header;
-    Image& coinIcon = UiFactory::CreatePanel(header.transform(), "CoinIcon", kGold, false);
-    coinIcon.sprite = UiFactory::CircleSprite();
-    Rt(coinIcon).Place({0, 1}, {40, -38}, {34, 34});
+    Icon(header.transform(), "CoinIcon", CoinSprite(), {0, 1}, {24, -22}, 34);
     Text& coins = Label(header.transform(), "Coins", "0", 28, kGold, TextAnchor::MiddleLeft);
-    Rt(coins).Place({0, 1}, {150, -38}, {180, 40});
+    Rt(coins).Place({0, 1}, {66, -19}, {160, 40});
     ui.coinText = coins;
-    Text& best = Label(header.transform(), "Best", "0", 24, kInk, TextAnchor::MiddleRight);
-    Rt(best).Place({1, 1}, {-110, -38}, {200, 40});
+    ShadowFor(header.transform(), coins, {2, -2});
+    Text& best = Label(header.transform(), "Best", "0", 28, kInk, TextAnchor::MiddleRight);
+    Rt(best).Place({1, 1}, {-24, -19}, {200, 40});
     ui.bestScore = best;
+    ShadowFor(header.transform(), best, {2, -2});
     Text& bestCaption =
-        Label(header.transform(), "BestCaption", "BEST", 16, Color(1, 1, 1, 0.7f), TextAnchor::MiddleRight);
-    Rt(bestCaption).Place({1, 1}, {-110, -66}, {200, 24});
+        Label(header.transform(), "BestCaption", "BEST", 16, Color(1, 1, 1, 0.75f), TextAnchor::MiddleRight);
+    Rt(bestCaption).Place({1, 1}, {-24, -60}, {200, 24});
     for (int i = 0; i < 2; ++i) {
-        Image& heart = UiFactory::CreatePanel(header.transform(), "Heart", kRed, false);
-        heart.sprite = UiFactory::CircleSprite();
-        Rt(heart).Place({0, 1}, {40.0f + 38.0f * i, -84}, {30, 30});
+        Image& heart = Icon(header.transform(), "Heart", HeartSprite(), {0, 1}, {24.0f + 38.0f * i, -66}, 32);
         ui.hearts.emplace_back(heart.gameObject());
     }
 
+    // The score, over the top of the play area (the car drives below it), with a shadow so that
+    // it reads on every ground.
     Text& score = Label(root, "Score", "0", 84, kInk);
-    Rt(score).Place({0.5f, 0.82f}, {0, 0}, {400, 110});
+    Rt(score).Place({0.5f, 1}, {0, wide ? -18.0f : -110.0f}, {360, 100});
     auto& anim = score.gameObject().AddComponent<Animator>();
     anim.AddState(AnimationClip::Hold("Idle"));
     anim.AddState(AnimationClip::ScalePulse("NewScore", 1.18f, 0.25f), "Idle");
     anim.SetDefaultState("Idle");
     ui.score = score;
+    ShadowFor(root, score, {3, -4});
+
+    // Game over: a heading and a caption over the score, while either game-over button shows.
+    GameObject& over = UiFactory::CreateObject(root, "GameOver");
+    Rt(over).Stretch();
+    Text& overHeading = Label(over.transform(), "Heading", "GAME OVER", 46, kRed);
+    Rt(overHeading).Place({0.5f, 1}, {0, wide ? -150.0f : -224.0f}, {440, 60});
+    Text& scoreCaption = Label(over.transform(), "ScoreCaption", "SCORE", 18, Color(1, 1, 1, 0.75f));
+    Rt(scoreCaption).Place({0.5f, 1}, {0, wide ? -118.0f : -210.0f}, {200, 26});
+    // In portrait the caption sits under the score and the heading under the caption.
+    if (!wide) Rt(overHeading).anchoredPosition = {0, -248};
 
     Text& title = Label(root, "Title", "VANTO", 96, kInk);
-    Rt(title).Place({0.5f, 0.75f}, {0, 0}, {520, 120});
+    Rt(title).Place({0.5f, 1}, {0, wide ? -70.0f : -150.0f}, {440, 116});
     Text& subtitle = Label(title.transform(), "Subtitle", "OUTRUN  ·  OUTTURN  ·  OUTLAST", 20, kGold);
-    Rt(subtitle).Place({0.5f, 0}, {0, -14}, {520, 30});
+    Rt(subtitle).Place({0.5f, 0}, {0, -30}, {440, 30});
     ui.title = title.gameObject();
 
-    ui.playBtn = MakeButton(root, "Play", "PLAY", kGreen, {0.5f, 0.47f}, {0, 0}, {260, 88}, uiRef,
+    // PLAY: between the title and the car in portrait, left of the car in landscape. The
+    // game-over buttons take the same place; SHARE goes under them (beside them in landscape).
+    const Vector2 playAnchor = wide ? Vector2{0.5f, 0.39f} : Vector2{0.5f, 0.56f};
+    const Vector2 playPos = wide ? Vector2{-250, 0} : Vector2{0, 0};
+    ui.playBtn = MakeButton(root, "Play", "PLAY", kGreen, playAnchor, playPos, {260, 88}, uiRef,
                             &UIManager::StartGame)
                      .gameObject();
-    ui.restartBtn = MakeButton(root, "Restart", "PLAY AGAIN", kGreen, {0.5f, 0.47f}, {0, 0}, {300, 88}, uiRef,
+    const Vector2 againAnchor = wide ? Vector2{0.5f, 0} : Vector2{0.5f, 0};
+    const Vector2 againPos = wide ? Vector2{-130, 110} : Vector2{0, 268};
+    ui.restartBtn = MakeButton(root, "Restart", "PLAY AGAIN", kGreen, againAnchor, againPos, {300, 88}, uiRef,
                                &UIManager::RestartGame)
                         .gameObject();
-    ui.toMainMenuBtn = MakeButton(root, "MainMenu", "MAIN MENU", kBlue, {0.5f, 0.47f}, {0, 0}, {300, 88},
+    ui.toMainMenuBtn = MakeButton(root, "MainMenu", "MAIN MENU", kBlue, againAnchor, againPos, {300, 88},
                                   uiRef, &UIManager::GotoMainScreen)
                            .gameObject();
+    auto& overShown = root.gameObject().AddComponent<ShowWithAny>();
+    overShown.any = {ui.restartBtn, ui.toMainMenuBtn};
+    overShown.target = over;
+    over.SetActive(false);
 
-    Button& daily = MakeButton(root, "DailyReward", "GRAB YOUR REWARD!", kGold, {0.5f, 0.30f}, {0, 0},
-                               {360, 64}, uiRef, &UIManager::GrabDailyReward);
+    // The daily reward: under the car in portrait, right of it in landscape.
+    Button& daily = MakeButton(root, "DailyReward", "GRAB YOUR REWARD!", kGold,
+                               wide ? Vector2{0.5f, 0.39f} : Vector2{0.5f, 0}, wide ? Vector2{250, 0} : Vector2{0, 180},
+                               {340, 64}, uiRef, &UIManager::GrabDailyReward);
     ui.dailyRewardBtn = daily.gameObject();
     ui.dailyRewardBtnText = daily.gameObject().GetComponentInChildren<Text>();
     ui.dailyRewardBtnText->fontSize = 22;
@@ -506,59 +812,66 @@ void BuildGameScreens() {
     dailyAnim.AddTransition("deactivate", "Off", "On");
     dailyAnim.SetDefaultState("Off");
 
+    // The menu row along the bottom edge, its buttons sharing the width; in portrait the
+    // tournaments control is a row of its own above it, in landscape the row's fourth button.
     GameObject& menu = UiFactory::CreateObject(root, "MenuButtons");
-    Rt(menu).Place({0.5f, 0}, {0, 60}, {520, 80});
+    Rt(menu).SetAnchors({0, 0}, {1, 0});
+    Rt(menu).pivot = {0.5f, 0};
+    Rt(menu).anchoredPosition = {0, 24};
+    Rt(menu).sizeDelta = {wide ? -96.0f : -32.0f, 60};
     ui.menuButtons = menu;
-    // The tournaments control opens the platform over the game: a row of its own above the others
-    // in portrait, a fourth button of the row in landscape, where the height is short.
-    const bool wide = Screen::isLandscape();
-    const float step = wide ? 200.0f : 170.0f, rowX = wide ? -step / 2 : 0.0f;
-    const Vector2 size{wide ? 190.0f : 160.0f, 60};
-    MakeButton(menu.transform(), "Settings", "SETTINGS", kPanel, {0.5f, 0.5f}, {rowX - step, 0}, size, uiRef,
-               &UIManager::ShowSettingsUI);
-    MakeButton(menu.transform(), "Cars", "CARS", kPanel, {0.5f, 0.5f}, {rowX, 0}, size, uiRef,
-               &UIManager::ShowCharacterSelectionScene);
-    MakeButton(menu.transform(), "Store", "STORE", kPanel, {0.5f, 0.5f}, {rowX + step, 0}, size, uiRef,
-               &UIManager::ShowStoreUI);
-    Button& tournaments = MakeButton(menu.transform(), "Tournaments", "TOURNAMENTS", kTeal,
-                                     wide ? Vector2{0.5f, 0.5f} : Vector2{0.5f, 1},
-                                     wide ? Vector2{rowX + 2 * step, 0} : Vector2{0, 56},
-                                     wide ? size : Vector2{330, 60}, uiRef, &UIManager::OpenQuorvix);
-    if (wide) tournaments.gameObject().GetComponentInChildren<Text>()->fontSize = 20;
+    auto& rowGroup = menu.AddComponent<HorizontalLayoutGroup>();
+    rowGroup.spacing = 10;
+    rowGroup.childForceExpandWidth = true;
+    rowGroup.childForceExpandHeight = true;
+    const auto rowButton = [&](const char* name, const char* label, Color color, void (UIManager::*act)()) {
+        Button& b = MakeButton(menu.transform(), name, label, color, {0.5f, 0.5f}, {0, 0}, {10, 60}, uiRef, act);
+        auto& le = b.gameObject().AddComponent<LayoutElement>();
+        le.minWidth = 0, le.preferredWidth = 0, le.flexibleWidth = 1;
+        if (auto* t = b.gameObject().GetComponentInChildren<Text>()) t->fontSize = 22;
+        return &b;
+    };
+    rowButton("Settings", "SETTINGS", kPanel, &UIManager::ShowSettingsUI);
+    rowButton("Cars", "CARS", kPanel, &UIManager::ShowCharacterSelectionScene);
+    rowButton("Store", "STORE", kPanel, &UIManager::ShowStoreUI);
+    if (wide) {
+        rowButton("Tournaments", "TOURNAMENTS", kTeal, &UIManager::OpenQuorvix);
+    } else {
+        Button& t = MakeButton(menu.transform(), "Tournaments", "TOURNAMENTS", kTeal, {0.5f, 1}, {0, 72}, {330, 60},
+                               uiRef, &UIManager::OpenQuorvix);
+        t.gameObject().AddComponent<LayoutElement>().ignoreLayout = true;
+    }
 
-    ui.shareBtn = MakeButton(root, "ShareRun", "SHARE", kBlue, {0.5f, 0.375f}, {0, 0}, {220, 64}, uiRef,
-                             &UIManager::ShowShareUI)
+    ui.shareBtn = MakeButton(root, "ShareRun", "SHARE", kBlue, {0.5f, 0}, wide ? Vector2{180, 122} : Vector2{0, 176},
+                             {220, 64}, uiRef, &UIManager::ShowShareUI)
                       .gameObject();
 
     Text& newBest = Label(root, "NewBest", "NEW BEST!", 34, kGold);
-    Rt(newBest).Place({0.5f, 0.66f}, {0, 0}, {400, 50});
+    Rt(newBest).Place({0.5f, 1}, {0, wide ? -214.0f : -320.0f}, {400, 50});
     ui.newBestScore = newBest.gameObject();
 
-    // Settings panel.
-    Image& settings = UiFactory::CreatePanel(root, "Settings", Color(0.08f, 0.10f, 0.16f, 0.96f));
-    Rt(settings).Place({0.5f, 0.5f}, {0, 40}, {420, 360});
-    ui.settingsUI = settings.gameObject();
+    // Settings: the two toggles one under the other and CLOSE, on a panel over a backdrop.
+    Image* settingsBackdrop = nullptr;
+    Image& settings = ModalPanel(root, "Settings", {420, 340}, &settingsBackdrop);
+    ui.settingsUI = settingsBackdrop->gameObject();
     Transform& st = settings.transform();
     Label(st, "Heading", "SETTINGS", 30, kInk)
         .gameObject()
         .GetComponent<RectTransform>()
-        ->Place({0.5f, 1}, {0, -40}, {380, 40});
-    ui.soundOnBtn = MakeButton(st, "SoundOn", "SOUND: ON", kGreen, {0.5f, 0.5f}, {0, 40}, {300, 64}, uiRef,
-                               &UIManager::ToggleSound)
-                        .gameObject();
-    ui.soundOffBtn = MakeButton(st, "SoundOff", "SOUND: OFF", kRed, {0.5f, 0.5f}, {0, 40}, {300, 64}, uiRef,
-                                &UIManager::ToggleSound)
-                         .gameObject();
-    ui.musicOnBtn = MakeButton(st, "MusicOn", "MUSIC: ON", kGreen, {0.5f, 0.47f}, {0, 0}, {300, 64}, uiRef,
-                               &UIManager::ToggleMusic)
-                        .gameObject();
-    ui.musicOffBtn = MakeButton(st, "MusicOff", "MUSIC: OFF", kRed, {0.5f, 0.47f}, {0, 0}, {300, 64}, uiRef,
-                                &UIManager::ToggleMusic)
-                         .gameObject();
-    MakeButton(st, "Close", "CLOSE", kBlue, {0.5f, 0}, {0, 50}, {200, 56}, uiRef, &UIManager::HideSettingsUI);
+        ->Place({0.5f, 1}, {0, -24}, {380, 40});
+    const auto toggle = [&](const char* name, const char* label, Color color, float y,
+                            void (UIManager::*act)()) -> GameObject& {
+        return MakeButton(st, name, label, color, {0.5f, 1}, {0, y}, {300, 64}, uiRef, act).gameObject();
+    };
+    ui.soundOnBtn = toggle("SoundOn", "SOUND: ON", kGreen, -84, &UIManager::ToggleSound);
+    ui.soundOffBtn = toggle("SoundOff", "SOUND: OFF", kRed, -84, &UIManager::ToggleSound);
+    ui.musicOnBtn = toggle("MusicOn", "MUSIC: ON", kGreen, -164, &UIManager::ToggleMusic);
+    ui.musicOffBtn = toggle("MusicOff", "MUSIC: OFF", kRed, -164, &UIManager::ToggleMusic);
+    MakeButton(st, "Close", "CLOSE", kBlue, {0.5f, 0}, {0, 24}, {200, 56}, uiRef, &UIManager::HideSettingsUI);
 
     // Reward screen.
-    Image& reward = UiFactory::CreatePanel(root, "Reward", Color(0.02f, 0.03f, 0.06f, 0.9f), false);
+    // Nearly opaque: the start screen's controls must not show through as if they could be used.
+    Image& reward = UiFactory::CreatePanel(root, "Reward", Color(0.02f, 0.03f, 0.06f, 0.97f), false);
     Rt(reward).Stretch();
     ui.rewardUI = reward.gameObject();
     auto& rc = reward.gameObject().AddComponent<::game::RewardUIController>();
@@ -586,7 +899,7 @@ void BuildGameScreens() {
     Text& congrats = Label(reward.transform(), "Congrats", "COINS COLLECTED!", 38, kInk);
     Rt(congrats).Place({0.5f, 0.5f}, {0, -110}, {480, 60});
     rc.congratsText = congrats.gameObject();
-    MakeButton(reward.transform(), "Close", "OK", kGreen, {0.5f, 0}, {0, 60}, {200, 70}, uiRef,
+    MakeButton(reward.transform(), "Close", "OK", kGreen, {0.5f, 0.5f}, {0, -200}, {200, 70}, uiRef,
                &UIManager::HideRewardUI);
 
     BuildChooser(ui, uiRef);
@@ -600,8 +913,31 @@ void BuildGameScreens() {
     ui.toMainMenuBtn->SetActive(false);
 }
 
+ScratchStores::ScratchStores() {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vanto-staging-" + std::to_string(static_cast<long>(getpid())));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    dir_ = dir.string();
+    Prefs::Install(SettingsStore::Open(dir / "settings.db"), ProtectedStore::Open(dir / "secure"));
+}
+
+ScratchStores::~ScratchStores() {
+    Prefs::Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+const std::vector<std::string>& StagedScreens() {
+    static const std::vector<std::string> names = {"start",          "settings", "store",   "reward",
+                                                   "chooser",        "chooser-priced",      "chooser-locked",
+                                                   "revival",        "gameover", "share"};
+    return names;
+}
+
 bool StageScreen(const std::string& screen) {
-    if (screen != "chooser" && screen != "share" && screen != "revival" && screen != "gameover") return false;
+    const auto& names = StagedScreens();
+    if (std::find(names.begin(), names.end(), screen) == names.end()) return false;
     GameObject::Create("ScreenStaging").AddComponent<ScreenStaging>().screen = screen;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "content/game/GameTemplates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TrailRenderer.h"
+#include "engine/render/Texture.h"
 #include "game/run/AutoDestroy.h"
 #include "game/run/EnemyController.h"
 #include "game/run/Obstacle.h"
@@ -55,6 +57,64 @@ struct Look {
     int extra;    // 0 none, 1 spoiler, 2 roof light bar, 3 bull bar, 4 fins, 5 tall roll cage
 };
 
+// Keeps a shadow on the ground under its parent (a falling obstacle), smaller and lighter the
+// higher the parent is.
+class GroundShadow : public ComponentT<GroundShadow> {
+  public:
+    float groundY = 0;
+
+  protected:
+    void Start() override { scale_ = transform().localScale(); }
+    void LateUpdate() override {
+        Transform* parent = transform().parent();
+        if (!parent) return;
+        const Vector3 p = parent->position();
+        const float height = std::max(0.0f, p.y - groundY);
+        const float k = std::clamp(1.0f - height / 40.0f, 0.35f, 1.0f);
+        transform().SetPosition({p.x, groundY, p.z});
+        transform().SetRotation(Quaternion::Euler(90, 0, 0));
+        const Vector3 ps = parent->lossyScale();
+        transform().SetLocalScale({scale_.x * k / std::max(ps.x, 1e-3f), scale_.y * k / std::max(ps.z, 1e-3f), 1});
+    }
+
+  private:
+    Vector3 scale_{1, 1, 1};
+};
+
+// A soft round shadow: a flat quad with a radial falloff, drawn before the cars and obstacles.
+const std::shared_ptr<Material>& ShadowMaterial() {
+    static const auto m = [] {
+        constexpr int n = 64;
+        std::vector<uint8_t> px(static_cast<size_t>(n) * n * 4, 0);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float d = std::hypot((x + 0.5f) / n * 2 - 1, (y + 0.5f) / n * 2 - 1);
+                const float a = std::clamp((1 - d) / 0.6f, 0.0f, 1.0f);
+                px[(static_cast<size_t>(y) * n + x) * 4 + 3] = static_cast<uint8_t>(a * a * (3 - 2 * a) * 255);
+            }
+        auto tex = std::make_shared<render::Texture>(n, n, std::move(px));
+        tex->name = "blob-shadow";
+        auto mat = Material::Create(ShaderKind::Unlit, Color(0, 0, 0, 0.75f));
+        mat->name = "BlobShadow";
+        mat->mainTexture = tex;
+        mat->blend = BlendMode::Alpha;
+        mat->doubleSided = true;
+        mat->renderQueue = -10;
+        return mat;
+    }();
+    return m;
+}
+
+// Lays a shadow flat under `parent` at `local` (the ground under it), `size` across x and z.
+GameObject& AddBlobShadow(Transform& parent, Vector2 size, Vector3 local) {
+    GameObject& go = GameObject::Create("BlobShadow", parent);
+    go.transform().SetLocalPosition(local);
+    go.transform().SetLocalRotation(Quaternion::Euler(90, 0, 0));
+    go.transform().SetLocalScale({size.x, size.y, 1});
+    go.AddComponent<MeshRenderer>(Mesh::Shared(PrimitiveType::Quad), ShadowMaterial());
+    return go;
+}
+
 // A car model: root (the Character) → "Chassis" (parts and the four wheels). The model's local
 // position puts its wheels on the ground under a body that floats at kCarHeight.
 std::shared_ptr<Template> BuildModel(const CarSpec& spec, const Look& l, bool character = true) {
@@ -71,6 +131,7 @@ std::shared_ptr<Template> BuildModel(const CarSpec& spec, const Look& l, bool ch
     Transform& c = chassis.transform();
     auto paint = Lit(l.paint), trim = Lit(l.trim), glass = Lit(l.glass, 0.15f);
     Part(c, "Body", Mesh::CreateRoundedBox(l.body, 0.22f, 3), paint, {0, l.bodyLift, 0});
+    AddBlobShadow(c, {l.body.x * 1.9f, l.body.z * 1.45f}, {0, 0.04f, 0});
     if (l.cabin.y > 0)
         Part(c, "Cabin", Mesh::CreateRoundedBox(l.cabin, 0.2f, 3), glass,
              {0, l.bodyLift + l.body.y / 2 + l.cabin.y / 2 - 0.05f, l.cabinZ});
@@ -369,6 +430,9 @@ std::shared_ptr<Template> BuildObstacle(const char* name, const std::shared_ptr<
     auto& o = root.AddComponent<::game::Obstacle>();
     o.groundPositionY = 0;  // the ground's height
     Part(root.transform(), "Model", mesh, Lit(rgb), {0, 0, 0});
+    // The shadow stays on the ground while the obstacle falls, growing darker as it comes down.
+    auto& shadow = AddBlobShadow(root.transform(), {size.x * 1.8f, size.z * 1.8f}, {0, 0, 0});
+    shadow.AddComponent<GroundShadow>().groundY = 0.04f;
     return t;
 }
 
@@ -432,7 +496,10 @@ std::shared_ptr<render::Texture> Pattern(int kind, uint32_t base, uint32_t ink) 
 
 GameTemplates Build(const GameTuning& tuning) {
     GameTemplates g;
-    for (size_t i = 0; i < Cars().size(); ++i) g.characters.push_back(BuildModel(Cars()[i], Looks()[i]));
+    for (size_t i = 0; i < Cars().size(); ++i) {
+        g.characters.push_back(BuildModel(Cars()[i], Looks()[i]));
+        g.carPaints.push_back(Looks()[i].paint);
+    }
 
     g.grenade = Template::Create("Grenade");
     {
@@ -498,11 +565,44 @@ GameTemplates Build(const GameTuning& tuning) {
         m->mainTexture = Pattern(k, palette[k][0], palette[k][1]);
         m->mainTextureScale = {15, 15};  // one pattern cell every 5 to 10 units
         g.groundMaterials.push_back(m);
+        g.groundInks.push_back({palette[k][0], palette[k][1]});
     }
     return g;
 }
 
 }  // namespace
+
+namespace {
+// Hue in degrees and saturation (HSV) of a 0xRRGGBB colour.
+void HueOf(uint32_t rgb, float& hue, float& saturation) {
+    const float r = ((rgb >> 16) & 0xff) / 255.0f, g = ((rgb >> 8) & 0xff) / 255.0f, b = (rgb & 0xff) / 255.0f;
+    const float mx = std::max({r, g, b}), mn = std::min({r, g, b}), d = mx - mn;
+    saturation = mx > 0 ? d / mx : 0;
+    if (d <= 0) {
+        hue = 0;
+        return;
+    }
+    hue = mx == r ? 60 * std::fmod((g - b) / d, 6.0f) : mx == g ? 60 * ((b - r) / d + 2) : 60 * ((r - g) / d + 4);
+    if (hue < 0) hue += 360;
+}
+bool SharesHue(uint32_t a, uint32_t b) {
+    float ha, sa, hb, sb;
+    HueOf(a, ha, sa);
+    HueOf(b, hb, sb);
+    if (sa < 0.22f || sb < 0.22f) return false;  // greys go with anything
+    const float d = std::fabs(ha - hb);
+    return std::min(d, 360 - d) < 50;
+}
+}  // namespace
+
+std::vector<std::shared_ptr<Material>> GameTemplates::GroundMaterialsFor(int carIndex) const {
+    if (carIndex < 0 || carIndex >= static_cast<int>(carPaints.size())) return groundMaterials;
+    std::vector<std::shared_ptr<Material>> out;
+    for (size_t k = 0; k < groundMaterials.size() && k < groundInks.size(); ++k)
+        if (!SharesHue(carPaints[carIndex], groundInks[k][0]) && !SharesHue(carPaints[carIndex], groundInks[k][1]))
+            out.push_back(groundMaterials[k]);
+    return out.empty() ? groundMaterials : out;
+}
 
 const std::vector<CarSpec>& Cars() {
     static const std::vector<CarSpec> cars = {

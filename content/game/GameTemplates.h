@@ -3,6 +3,8 @@
 // player's car body, three pursuers, falling obstacles, the coin, the grenade, the effects and
 // the ground tile with four patterned materials. Built once per process and shared by every
 // scene build.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +37,11 @@ struct GameTemplates {
     std::shared_ptr<engine::Template> carExplosion, grenadeExplosion, coinCollectedEffect, fireSpark,
         impactSpark;
     std::vector<std::shared_ptr<engine::Material>> groundMaterials;
+    // The ground materials whose colours share no hue with the paint of the car at that index of
+    // the collection (all of them for an index outside it), so the car always stands out.
+    std::vector<std::shared_ptr<engine::Material>> GroundMaterialsFor(int carIndex) const;
+    std::vector<uint32_t> carPaints;                   // body colour of each car, by index
+    std::vector<std::array<uint32_t, 2>> groundInks;  // the two colours of each ground material
 };
 
 // The templates for the current tuning (rebuilt when the tuning changed since the last call).

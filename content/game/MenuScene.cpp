@@ -165,7 +165,7 @@ void BuildMenuScene(Scene&) {
     car.transform().SetEulerAngles({0, 150, 0});
 
     auto& controller = GameObject::Create("MainMenuController").AddComponent<::game::MainMenuController>();
-    controller.groundMaterials = t.groundMaterials;
+    controller.groundMaterials = t.GroundMaterialsFor(index);
     controller.m_GroundParent = ground;
     controller.gameSceneName = kMainScene;
     BuildMenuScreen(controller, camera.gameObject());

@@ -9,6 +9,8 @@
 #include "platform/ui/account/QuorvixFBHelper.h"
 #include "platform/ui/shell/PlatformCanvas.h"
 #include "platform/ui/store/StoreWindows.h"
+#include "platform/ui/shell/QuorvixUI.h"
+#include "platform/ui/tournaments/TournamentLobby.h"
 #include "platform/ui/tournaments/TournamentWindows.h"
 
 namespace content {
@@ -31,6 +33,8 @@ const platform::WindowBuilders& PlatformWindows() {
 std::shared_ptr<engine::Template> PlatformCanvasTemplate(bool landscape) {
     auto t = engine::Template::Create(landscape ? "Quorvix_Landscape" : "Quorvix_Portrait");
     platform::BuildPlatformCanvas(t->root(), landscape, PlatformWindows());
+    // The game's own picture, shown where a tournament has none.
+    if (auto* ui = t->root().GetComponent<platform::QuorvixUI>()) ui->gameTexture = platform::GamePicture();
     return t;
 }
 

@@ -361,6 +361,14 @@ int AudioSystem::PlayingCount(uint64_t owner) {
         voices_.begin(), voices_.end(), [&](const Voice& v) { return v.owner == owner && v.pausedAt < 0; }));
 }
 
+std::vector<VoiceId> AudioSystem::VoicesOf(uint64_t owner) {
+    Collect();
+    std::vector<VoiceId> out;
+    for (const Voice& v : voices_)
+        if (v.owner == owner) out.push_back(v.id);
+    return out;
+}
+
 int AudioSystem::PlayingCount() {
     Collect();
     return static_cast<int>(

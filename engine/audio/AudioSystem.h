@@ -69,6 +69,8 @@ class AudioSystem : public EngineSystem {
     bool IsPlaying(VoiceId voice);
     int PlayingCount(uint64_t owner);
     int PlayingCount();  // all voices, music included
+    // The voices an owner started that still sound or are paused, oldest first.
+    std::vector<VoiceId> VoicesOf(uint64_t owner);
     // The volume the mixer applies to a voice now (read back from the mixer channel when there
     // is a device), in [0, 1]; -1 for a voice that is not playing.
     float VoiceVolume(VoiceId voice);

@@ -156,7 +156,7 @@ void EnemyController::OnDestroy() {
 }
 
 void NearmissManager::OnTriggerExit(engine::Collider& other) {
-    if (other.CompareTag("Enemy")) engine::Log::Info("Nearmiss!!");
+    if (other.CompareTag("Enemy")) engine::Log::Debug("Nearmiss!!");
 }
 
 }  // namespace game

@@ -5,27 +5,7 @@
 
 #include <cstdlib>
 
-// GIFs decode through stb_image, whose canvas is the logical screen that the header states (and
-// this file checks): SDL_image's GIF loader sizes its picture by whatever frame descriptor it
-// comes across, which a few hostile bytes make gigabytes. Every allocation stb makes is capped
-// too. Static, so the server's own copy of stb in the same program does not clash.
-namespace platform::gifdetail {
-constexpr size_t kMaxDecodeBytes = 256u << 20;
-inline void* Malloc(size_t n) {
-    return n > kMaxDecodeBytes ? nullptr : std::malloc(n);
-}
-inline void* Realloc(void* p, size_t n) {
-    return n > kMaxDecodeBytes ? nullptr : std::realloc(p, n);
-}
-}  // namespace platform::gifdetail
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_GIF
-#define STBI_NO_STDIO
-#define STBI_MALLOC(n) platform::gifdetail::Malloc(n)
-#define STBI_REALLOC(p, n) platform::gifdetail::Realloc(p, n)
-#define STBI_FREE(p) std::free(p)
-#include <stb/stb_image.h>
+#include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -87,33 +67,10 @@ std::pair<unsigned, unsigned> HeaderSize(Format f, std::string_view b) {
             if (b.size() < 24) return {0, 0};
             return {Byte(b, 16) << 24 | Byte(b, 17) << 16 | Byte(b, 18) << 8 | Byte(b, 19),
                     Byte(b, 20) << 24 | Byte(b, 21) << 16 | Byte(b, 22) << 8 | Byte(b, 23)};
-        case Format::Gif: {
-            // The logical screen, and the first frame (the one decoded), which may be larger.
-            if (b.size() < 13) return {0, 0};
-            unsigned w = Byte(b, 6) | Byte(b, 7) << 8, h = Byte(b, 8) | Byte(b, 9) << 8;
-            size_t i = 13;
-            if (Byte(b, 10) & 0x80) i += 3u << ((Byte(b, 10) & 7) + 1);
-            while (i < b.size()) {
-                const unsigned block = Byte(b, i);
-                if (block == 0x2C) {
-                    if (i + 9 > b.size()) return {0, 0};
-                    const unsigned left = Byte(b, i + 1) | Byte(b, i + 2) << 8;
-                    const unsigned top = Byte(b, i + 3) | Byte(b, i + 4) << 8;
-                    const unsigned fw = Byte(b, i + 5) | Byte(b, i + 6) << 8;
-                    const unsigned fh = Byte(b, i + 7) | Byte(b, i + 8) << 8;
-                    return {std::max(w, left + fw), std::max(h, top + fh)};
-                }
-                if (block == 0x3B) return {w, h};  // the trailer: no frame
-                if (block != 0x21) {
-                    ++i;  // decoders step over stray bytes between blocks, so this walk does too
-                    continue;
-                }
-                i += 2;  // extension introducer and label, then its sub-blocks
-                while (i < b.size() && Byte(b, i) != 0) i += 1 + Byte(b, i);
-                ++i;
-            }
-            return {w, h};
-        }
+        case Format::Gif:
+            // The logical screen: frames are composed onto it and clipped to it.
+            if (b.size() < 10) return {0, 0};
+            return {Byte(b, 6) | Byte(b, 7) << 8, Byte(b, 8) | Byte(b, 9) << 8};
         case Format::Jpeg:
             // Walk the marker segments to the first frame header (SOF0-SOF15 but DHT, JPG, DAC).
             for (size_t i = 2; i + 9 < b.size();) {
@@ -138,36 +95,117 @@ std::pair<unsigned, unsigned> HeaderSize(Format f, std::string_view b) {
 
 }  // namespace
 
+namespace {
+
+struct GifSource {
+    std::string_view bytes;
+    size_t at = 0;
+    static int Read(GifFileType* gif, GifByteType* out, int n) {
+        auto* src = static_cast<GifSource*>(gif->UserData);
+        const size_t take = std::min(static_cast<size_t>(std::max(n, 0)), src->bytes.size() - src->at);
+        std::memcpy(out, src->bytes.data() + src->at, take);
+        src->at += take;
+        return static_cast<int>(take);
+    }
+};
+
+}  // namespace
+
+// GIFs decode through giflib, frame by frame onto a canvas of the logical screen that the header
+// states (and DecodeImage checks): what a frame has outside the screen is read and dropped, so no
+// frame descriptor sizes an allocation beyond one row. Frames are composed as the format says
+// (transparency, disposal to the background or to the previous frame).
 std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* error, int maxFrames) {
     auto fail = [&](std::string why) -> std::optional<GifFrames> {
         if (error) *error = std::move(why);
         return std::nullopt;
     };
     if (Sniff(bytes) != Format::Gif) return fail("not a picture: not a GIF");
-    const auto [w, h] = HeaderSize(Format::Gif, bytes);
-    if (w == 0 || h == 0) return fail("not a picture: no size in its header");
-    if (w > kMaxImageSide || h > kMaxImageSide)
-        return fail("picture too large: " + std::to_string(w) + " x " + std::to_string(h));
-    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return fail("picture too large");
-    int* delays = nullptr;
-    int x = 0, y = 0, z = 0, comp = 0;
-    stbi_uc* pixels = stbi_load_gif_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                                static_cast<int>(bytes.size()), &delays, &x, &y, &z, &comp, 4);
-    if (!pixels || x <= 0 || y <= 0 || z <= 0) {
-        std::free(pixels);
-        std::free(delays);
-        return fail(std::string("not a picture: ") + (stbi_failure_reason() ? stbi_failure_reason() : "damaged GIF"));
-    }
+    GifSource src{bytes};
+    int err = 0;
+    GifFileType* gif = DGifOpen(&src, &GifSource::Read, &err);
+    if (!gif) return fail(std::string("not a picture: ") + GifErrorString(err));
+    struct Closer {
+        GifFileType* g;
+        ~Closer() {
+            int e = 0;
+            DGifCloseFile(g, &e);
+        }
+    } closer{gif};
+    const int sw = gif->SWidth, sh = gif->SHeight;
+    if (sw <= 0 || sh <= 0) return fail("not a picture: no size in its header");
+    if (sw > static_cast<int>(kMaxImageSide) || sh > static_cast<int>(kMaxImageSide))
+        return fail("picture too large: " + std::to_string(sw) + " x " + std::to_string(sh));
+    // All frames together stay within what a picture of the largest size takes, four times.
+    const size_t frameBytes = static_cast<size_t>(sw) * static_cast<size_t>(sh) * 4;
+    const size_t maxTotal = static_cast<size_t>(kMaxImageSide) * kMaxImageSide * 4 * 4;
+
     GifFrames out;
-    const size_t frameBytes = static_cast<size_t>(x) * static_cast<size_t>(y) * 4;
-    for (int i = 0; i < z && (maxFrames <= 0 || i < maxFrames); ++i) {
-        auto tex = std::make_shared<engine::render::Texture>(x, y);
-        std::memcpy(tex->MutablePixels().data(), pixels + frameBytes * static_cast<size_t>(i), frameBytes);
+    std::vector<uint8_t> canvas(frameBytes, 0), previous;
+    std::vector<GifByteType> line;
+    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) break;  // cut short: keep the frames read
+        if (type == TERMINATE_RECORD_TYPE) break;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* ext = nullptr;
+            if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) break;
+            if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) DGifExtensionToGCB(ext[0], ext + 1, &gcb);
+            while (ext)
+                if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return fail("not a picture: damaged GIF");
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) break;
+        const GifImageDesc& d = gif->Image;
+        if (d.Left < 0 || d.Top < 0 || d.Width <= 0 || d.Height <= 0) return fail("not a picture: damaged GIF");
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        if (!map) return fail("not a picture: no colours");
+        if (gcb.DisposalMode == DISPOSE_PREVIOUS) previous = canvas;
+        line.resize(static_cast<size_t>(d.Width));
+        // Interlaced frames come in four passes of rows.
+        static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+        std::vector<int> rows;
+        if (d.Interlace)
+            for (int pass = 0; pass < 4; ++pass)
+                for (int r = kStart[pass]; r < d.Height; r += kStep[pass]) rows.push_back(r);
+        else
+            for (int r = 0; r < d.Height; ++r) rows.push_back(r);
+        bool ok = true;
+        for (const int r : rows) {
+            if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) {
+                ok = false;
+                break;
+            }
+            const int y = d.Top + r;
+            if (y >= sh) continue;
+            uint8_t* px = canvas.data() + (static_cast<size_t>(y) * sw + d.Left) * 4;
+            for (int x = 0; x < d.Width && d.Left + x < sw; ++x, px += 4) {
+                const int index = line[static_cast<size_t>(x)];
+                if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
+                const GifColorType& c = map->Colors[index];
+                px[0] = c.Red, px[1] = c.Green, px[2] = c.Blue, px[3] = 255;
+            }
+        }
+        if (!ok && out.frames.empty()) return fail("not a picture: damaged GIF");
+        auto tex = std::make_shared<engine::render::Texture>(sw, sh);
+        std::memcpy(tex->MutablePixels().data(), canvas.data(), frameBytes);
         out.frames.push_back(std::move(tex));
-        out.delaysMs.push_back(delays ? delays[i] : 0);
+        out.delaysMs.push_back(gcb.DelayTime * 10);
+        if (!ok || (maxFrames > 0 && static_cast<int>(out.frames.size()) >= maxFrames) ||
+            out.frames.size() * frameBytes >= maxTotal)
+            break;
+        if (gcb.DisposalMode == DISPOSE_BACKGROUND && d.Left < sw)
+            for (int y = d.Top; y < std::min(sh, d.Top + d.Height); ++y)
+                std::memset(canvas.data() + (static_cast<size_t>(y) * sw + d.Left) * 4, 0,
+                            static_cast<size_t>(std::min(d.Width, sw - d.Left)) * 4);
+        else if (gcb.DisposalMode == DISPOSE_PREVIOUS && !previous.empty())
+            canvas = previous;
+        gcb = {DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     }
-    std::free(pixels);
-    std::free(delays);
+    if (out.frames.empty()) return fail("not a picture: a GIF without frames");
     return out;
 }
 

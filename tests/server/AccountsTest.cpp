@@ -1,5 +1,11 @@
 #include "tests/server/ServerFixture.h"
 
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
 namespace server::test {
 namespace {
 
@@ -392,6 +398,47 @@ TEST_F(AccountsTest, FacebookNeedsAValidSignInAssertion) {
                        {"fb_assertion", assertion("fb'42\"--", kFacebookSecret, now + 600)}},
                       q.access);
     EXPECT_EQ(link.body["success"], "false");
+}
+
+// A stored code is a digest keyed with the server's own key (a file beside the database, owner
+// only): with the database alone, the six digits cannot be found by trying all million.
+TEST_F(AccountsTest, OneTimeCodesAreStoredAsADigestKeyedWithTheServersKey) {
+    Player p = NewGuest();
+    ASSERT_TRUE(Post("/register_phone", {{"phone_number", "+15557770000"}, {"username", "Kai"}}, p.access).Ok());
+    const std::string code = LastDigits(LastOutbox("+15557770000"), 6);
+    ASSERT_EQ(code.size(), 6u);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(options.dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT code_hash FROM otps WHERE phone=? ORDER BY id DESC LIMIT 1", -1, &st, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(st, 1, "+15557770000", -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const std::string stored(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+
+    const auto digest = [&](const unsigned char* key, size_t keyLen) {
+        std::string d(32, '\0');
+        crypto_generichash_state s;
+        crypto_generichash_init(&s, key, keyLen, d.size());
+        const std::string phone = "+15557770000";
+        crypto_generichash_update(&s, reinterpret_cast<const unsigned char*>(phone.data()), phone.size());
+        const unsigned char sep = 0;
+        crypto_generichash_update(&s, &sep, 1);
+        crypto_generichash_update(&s, reinterpret_cast<const unsigned char*>(code.data()), code.size());
+        crypto_generichash_final(&s, reinterpret_cast<unsigned char*>(d.data()), d.size());
+        return d;
+    };
+    const std::string keyPath = options.dbPath + "-code.key";
+    std::ifstream in(keyPath, std::ios::binary);
+    const std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(key.size(), 32u);
+    EXPECT_EQ(std::filesystem::status(keyPath).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_NE(stored, digest(nullptr, 0));  // not the unkeyed digest anyone could recompute
+    EXPECT_EQ(stored, digest(reinterpret_cast<const unsigned char*>(key.data()), key.size()));
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ inline std::string UniqueTempPath(const std::string& stem) {
     std::filesystem::remove(path.string() + "-wal");
     std::filesystem::remove(path.string() + "-shm");
     std::filesystem::remove_all(path.string() + "-images");
+    std::filesystem::remove(path.string() + "-code.key");
     return path.string();
 }
 

@@ -330,8 +330,11 @@ void QuorvixUI::ShowUnregisteredUserWarning() {
 }
 
 void QuorvixUI::UpdateAllTokenTexts() {
-    if (auto* c = tournamentLobbyScreenUI.get()) c->UpdateTokenUI();
-    OnUpdateAllTokenTexts.Raise();
+    // The lobby container raises OnUpdateAllTokenTexts itself (also when the store closes).
+    if (auto* c = tournamentLobbyScreenUI.get())
+        c->UpdateTokenUI();
+    else
+        OnUpdateAllTokenTexts.Raise();
 }
 
 // ---- dialogs ----

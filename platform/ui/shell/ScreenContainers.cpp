@@ -231,10 +231,20 @@ void TournamentLobbyScreenUI::ShowUnregisteredUserWarning() {
 
 void TournamentLobbyScreenUI::UpdateTokenUI() {
     ++tokenUiUpdates;
-    std::vector<TokenBalanceLabel*> labels = gameObject().GetComponentsInChildren<TokenBalanceLabel>(true);
-    if (auto* ui = QuorvixUI::Instance())
-        if (auto* panel = ui->freeTokensUI.get()) panel->GetComponentsInChildren<TokenBalanceLabel>(labels, true);
-    for (auto* label : labels) label->Refresh();
+    QuorvixUI::OnUpdateAllTokenTexts.Raise();
+}
+
+void TokenBalanceLabel::OnEnable() {
+    Refresh();
+    engine::Ref<TokenBalanceLabel> self(this);
+    handler_ = QuorvixUI::OnUpdateAllTokenTexts.Add([self] {
+        if (auto* s = self.get()) s->Refresh();
+    });
+}
+
+void TokenBalanceLabel::OnDisable() {
+    QuorvixUI::OnUpdateAllTokenTexts.Remove(handler_);
+    handler_ = 0;
 }
 
 void TokenBalanceLabel::Refresh() {

@@ -9,6 +9,7 @@
 // is its named object, and the containers remember what they were asked to show so the screens
 // can read it when they arrive.
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/render/Texture.h"
@@ -174,14 +175,10 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
     // The two entry dialogs of the lobby (not enough tokens, unregistered player).
     void ShowCreditsWarning(float currentCredits);
     void ShowUnregisteredUserWarning();
-    // Every balance label of the container's windows and of the free-tokens panel re-reads the
-    // stored balance.
+    // Every balance shown (the windows' balance labels, the free-tokens panel) re-reads the stored
+    // balance: raises QuorvixUI::OnUpdateAllTokenTexts.
     void UpdateTokenUI();
     void HideHelp() {}
-
-    // ---- lobby ----
-    // The free-token count the lobby last received, for the free-tokens panel.
-    std::optional<std::string> freeTokensGotGet;
 
     // The profile view of one player (by user code); its screen reads the code from here.
     std::string viewingUserCode;
@@ -192,13 +189,17 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
 };
 
 // A balance label: shows the stored token balance on the ShellText of its object when it is
-// enabled and whenever the lobby container's UpdateTokenUI runs.
+// enabled and, while enabled, whenever QuorvixUI::OnUpdateAllTokenTexts is raised.
 class TokenBalanceLabel : public engine::ComponentT<TokenBalanceLabel> {
   public:
     void Refresh();
 
   protected:
-    void OnEnable() override { Refresh(); }
+    void OnEnable() override;
+    void OnDisable() override;
+
+  private:
+    engine::EventHandle handler_ = 0;
 };
 
 }  // namespace platform

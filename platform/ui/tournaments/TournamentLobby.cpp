@@ -17,6 +17,7 @@
 #include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/shell/ScreenContainers.h"
 #include "platform/ui/shell/ScreenKit.h"
+#include "platform/ui/store/FreeTokensUI.h"
 
 #include <cmath>
 #include <exception>
@@ -493,7 +494,9 @@ void TournamentLobbyUI::OnProfile(const ViewProfileResponse& reply) {
         [self](const GetFreeTokensCountResponse& r) {
             auto* s = self.get();
             if (!s || !r.IsSuccess() || !r.data) return;
-            if (auto* c = s->Container()) c->freeTokensGotGet = FormatTokens(r.data->tokens);
+            auto* ui = QuorvixUI::Instance();
+            auto* panel = ui && ui->freeTokensUI.get() ? ui->freeTokensUI->GetComponent<FreeTokensUI>() : nullptr;
+            if (panel) panel->UpdateTokensGotGet(FormatTokens(r.data->tokens));
         },
         [](const std::string&) {});
 }

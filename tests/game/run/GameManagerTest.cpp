@@ -127,7 +127,8 @@ TEST_F(RunLifecycle, ChosenCarReplacesThePlayersCar) {
     ASSERT_NE(gm().PlayerObject(), nullptr);
     EXPECT_EQ(gm().PlayerObject()->transform().Find("Car")->gameObject().GetComponent<Character>()->Key(),
               "CAR1");
-    EXPECT_EQ(engine::FindGameObjectsWithTag("Untagged").size() > 0, true);
+    // One car in the scene: the new one replaced the old rather than joining it.
+    EXPECT_EQ(engine::FindObjectsOfType<Character>().size(), 1u);
 }
 
 TEST_F(RunLifecycle, OpenRequestIsConsumedByTheFirstSceneStartOnly) {

@@ -8,6 +8,7 @@
 #include "engine/physics/Physics.h"
 #include "game/run/PlayerEvents.h"
 #include "game/run/RunRules.h"
+#include "game/shell/CharacterEvents.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/PlaySupport.h"
 
@@ -264,6 +265,7 @@ TEST_F(Play, GrenadeBlastReachesTheCircleAndWrecksTheCarAtOnce) {
 TEST_F(Play, ObstacleCannotHurtWhileFallingAndHurtsOnceLanded) {
     Load();
     auto crate = gametest::MakeObstacle(0);
+    GroundController::currentObstacleCount = 2;  // the two below, as the ground counts its own
     engine::Ref<engine::GameObject> onCar(
         engine::Instantiate(*crate, Vector3(0, 100, 0), Quaternion::identity()));
     engine::Ref<engine::GameObject> aside(
@@ -288,7 +290,7 @@ TEST_F(Play, ObstacleCannotHurtWhileFallingAndHurtsOnceLanded) {
     Steps(105);
     EXPECT_FALSE(onCar);  // gone 2 s after the hit
     EXPECT_TRUE(aside);
-    EXPECT_EQ(GroundController::currentObstacleCount, -1);  // counted down although spawned by hand
+    EXPECT_EQ(GroundController::currentObstacleCount, 1);  // the one that hit the car is no longer counted
 }
 
 TEST_F(Play, SpawnWavesFollowTheScoreAndTheCaps) {
@@ -340,7 +342,6 @@ TEST_F(Play, GroundTilesAndZoneKeepUpWithTheCar) {
     StartRun();
     const Vector3 zone0 = g.transform().position();
     Steps(0.05 * 50 + 2);
-    const Vector3 offset = g.currentOffset;
     // Drive straight ahead for 12 s: 300 units.
     Steps(12 * 50);
     const Vector3 p = car()->transform().position();
@@ -356,5 +357,22 @@ TEST_F(Play, GroundTilesAndZoneKeepUpWithTheCar) {
         }
         EXPECT_TRUE(covered) << q;
     }
-    (void)offset;
+}
+
+TEST_F(Play, ZoneKeepsItsOffsetFromANewlyCreatedCar) {
+    Load(Options(3, true));
+    GroundController& g = *GroundController::Instance();
+    Steps(5);  // the scene start's call records the offset (after 0.05 s)
+    const Vector3 recorded = g.transform().position() - car()->transform().position();
+    EXPECT_EQ(g.currentOffset, recorded);
+    // Wherever the zone has gone, the next car finds it put back at that offset.
+    for (int next : {1, 2}) {
+        g.transform().SetPosition(car()->transform().position() + Vector3(30.0f * next, 0, -40));
+        CharacterEvents::ChangeCharacter().Raise(next);
+        Steps(5);
+        ASSERT_NE(car(), nullptr);
+        const Vector3 d = g.transform().position() - car()->transform().position();
+        EXPECT_NEAR((d - recorded).magnitude(), 0, 1e-3f) << next;
+        EXPECT_EQ(g.currentOffset, d);
+    }
 }

@@ -44,12 +44,13 @@ TEST_F(Sounds, SeventhOverlappingCopyPlaysTheEighthIsDroppedVolumesScale) {
 TEST_F(Sounds, AutoScaledCopiesPlayAtOneOverTheirCount) {
     SoundManager& sm = Make();
     sm.tick.clip = engine::AudioClip::Create("t", std::vector<float>(44100, 0.1f));
-    std::vector<float> scales;
-    for (int n = 1; n <= 3; ++n) {
-        sm.PlaySound(sm.tick, false, true, 0.9f);
-        scales.push_back(0.9f / static_cast<float>(sm.tick.simultaneousPlayCount));
-    }
-    EXPECT_FLOAT_EQ(scales[2], 0.3f);
+    for (int n = 1; n <= 3; ++n) sm.PlaySound(sm.tick, false, true, 0.9f);
+    // The volumes the source's voices were handed: 0.9 / 1, 0.9 / 2, 0.9 / 3.
+    const auto voices = audio->VoicesOf(sm.sfxSource->audioId());
+    ASSERT_EQ(voices.size(), 3u);
+    EXPECT_NEAR(audio->VoiceVolume(voices[0]), 0.9f, 0.01f);
+    EXPECT_NEAR(audio->VoiceVolume(voices[1]), 0.45f, 0.01f);
+    EXPECT_NEAR(audio->VoiceVolume(voices[2]), 0.3f, 0.01f);
     // Without auto-scaling every copy plays at the maximum; the count still limits.
     sm.maxSimultaneousSounds = 1;
     sm.flyAway.clip = sm.tick.clip;

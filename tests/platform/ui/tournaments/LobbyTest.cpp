@@ -4,6 +4,9 @@
 
 #include "engine/ui/UiTestDriver.h"
 #include "platform/core/QuorvixPrefs.h"
+#include "platform/ui/store/FreeTokensUI.h"
+
+#include <chrono>
 
 namespace platformtest {
 namespace {
@@ -32,7 +35,13 @@ TEST_F(LobbyTest, WithoutASessionOnlyTheLoadingBarShowsAndNothingIsSent) {
 TEST_F(LobbyTest, LoadingStoresTheProfileAndMakesOneCardPerTournament) {
     content::flows::OpenLobbyAsNewGuest(flow());
     content::flows::WaitForLobbyCards(flow());
-    flow().Seconds(1);  // every reply of the first load is in
+    // Every reply of the first load is in: the free-token count (asked last) has arrived, and a
+    // moment of real time more for the others.
+    auto* freeTokens = UI().freeTokensUI->GetComponent<FreeTokensUI>();
+    flow().WaitUntil("the first load", [&] { return freeTokens->m_TokensCountToAdd->text == "X 5"; });
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    flow().WaitUntil("the first load's replies", [&] { return std::chrono::steady_clock::now() > settled; });
+    freeTokens->m_TokensCountToAdd->text.clear();
     // The lobby reads the profile each time it opens.
     QuorvixPrefs::SetCurrentTokenBalance(0);
     QuorvixPrefs::SetUserStatus(1);
@@ -41,7 +50,13 @@ TEST_F(LobbyTest, LoadingStoresTheProfileAndMakesOneCardPerTournament) {
     UI().tournamentLobbyScreenUI->ShowUpdatePasswordWindow();
     UI().ShowTournamentLobby();
     content::flows::WaitForLobbyCards(flow());
-    flow().Seconds(1);
+    const char* const requests[] = {"/view_profile", "/view_all_tournaments", "/last_leaderboard", "/ad_tokens"};
+    flow().WaitUntil("the replies", [&] {
+        for (const char* path : requests)
+            if (CountExchanges(path) == 0) return false;
+        return true;
+    });
+    flow().Frames(2);
     EXPECT_FALSE(UI().loadingBar->IsShown());
     EXPECT_FLOAT_EQ(QuorvixPrefs::CurrentTokenBalance(), 20);
     EXPECT_EQ(QuorvixPrefs::UserStatus(), 7) << "a guest's profile carries no status";
@@ -52,8 +67,9 @@ TEST_F(LobbyTest, LoadingStoresTheProfileAndMakesOneCardPerTournament) {
     UI().UpdateAllTokenTexts();
     flow().Frames(2);
     EXPECT_EQ(content::flows::LobbyBalance(flow()), "42.5");
-    for (const char* path : {"/view_profile", "/view_all_tournaments", "/last_leaderboard", "/ad_tokens"})
-        EXPECT_EQ(CountExchanges(path), 1) << path;
+    for (const char* path : requests) EXPECT_EQ(CountExchanges(path), 1) << path;
+    // The free-token count goes to the free-tokens panel.
+    EXPECT_EQ(freeTokens->m_TokensCountToAdd->text, "X 5");
 
     ASSERT_EQ(Pager().count(), 6);
     for (int i = 0; i < 6; ++i) {
@@ -112,10 +128,11 @@ TEST_F(LobbyTest, CardsShowPrizeEntryWinnersAndPadlockOfTheirTournament) {
         ASSERT_TRUE(card.tournamentInfo);
         EXPECT_EQ(card.tournamentInfo->name, c.tournament);
         EXPECT_GT(card.countdownTimer->GetComponent<CountdownTimer>()->secondsRemaining, 0);
-        EXPECT_NE(card.tournamentPicImg->texture, nullptr) << "the game's picture stands in";
+        EXPECT_EQ(card.tournamentPicImg->texture, UI().GameTexture()) << "the game's picture stands in";
     }
 
     // Locked until 03:00: N/A everywhere, the lock with the time until it opens, no PLAY.
+    ASSERT_NE(UI().GameTexture(), nullptr);
     auto& locked = Card("Night Owl Cup");
     for (auto* t : {&locked.titleTxt, &locked.prizeValueTxt, &locked.entryFeeValueTxt, &locked.winnersFeeValueTxt})
         EXPECT_EQ((*t)->text, "N/A");
@@ -292,12 +309,14 @@ TEST_F(LastTournamentTest, ShowsTheFinishedTournamentWithThePlayersOwnRowMarked)
     EXPECT_FALSE(Lobby().lastTournamentListBox->gameObject().transform().parent()->gameObject().activeSelf());
     PlayHourly(1234);
 
-    AdvanceServerClock(3600);  // the 12:00 run ended at 12:50 and is settled
+    // 12:55: the 12:00 run ended at 12:50 and is settled (the sessions are still valid).
+    AdvanceServerClock(45 * 60);
     BackToLobby();
     flow().AtWindow("TournamentLobbyWindow");
     auto& box = *Lobby().lastTournamentListBox;
     auto& view = box.gameObject().transform().parent()->gameObject();
-    flow().WaitUntil("the last tournament", [&] { return view.activeInHierarchy(); });
+    // Settling the run and reading it back is the slowest exchange here: a longer allowance.
+    flow().WaitUntil("the last tournament", [&] { return view.activeInHierarchy(); }, 120);
     flow().Frames(2);
     ASSERT_EQ(box.GetItem()->transform().childCount(), 2);
     auto* first = box.GetItem(0)->GetComponent<LastTournamentItem>();

@@ -1,0 +1,62 @@
+#pragma once
+// Checks a built screen the way a player meets it, at one window size: every control that takes
+// a tap lies inside the safe area, no two such controls overlap (their hit rectangles, as the
+// event system resolves a tap), no control is partly covered by a panel drawn over it, no text
+// is wider or taller than its rectangle, loses lines, breaks inside a word or is cut by a mask or
+// the window edge, and no control or text lies over an object the screen names as its subject.
+//
+// It looks at every enabled canvas, lays them out at the size given, and reports each fault with
+// the object paths and rectangles involved. Rectangles are window pixels with the origin at the
+// top-left corner, as in a screenshot.
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+
+namespace engine::ui {
+
+struct LayoutSubject {
+    std::string name;  // what the report calls it ("car", "picture")
+    // Where it shows, in window pixels (origin top-left), when it is not a UI object: a 3D object
+    // the caller projected with its camera.
+    Rect pixels{};
+    // A UI object: its rect is used, and controls and texts below it are part of it (a watermark
+    // on a picture), not over it.
+    const GameObject* object = nullptr;
+};
+
+struct LayoutCheckOptions {
+    int width = 0, height = 0;  // window pixels
+    Rect safeArea{};            // window pixels, origin top-left; empty: the whole window
+    std::vector<LayoutSubject> subjects;
+    float tolerance = 1.0f;  // pixels two rectangles may share before they count as overlapping
+};
+
+enum class LayoutFaultKind {
+    OutsideSafeArea,  // a control reaches beyond the safe area
+    Overlap,          // two controls' hit rectangles overlap
+    Covered,          // part of a control is under a panel that takes the taps there
+    TextOverflow,     // the laid-out text is wider or taller than its rectangle
+    TextCut,          // lines dropped, a word broken, or clipped by a mask or the window edge
+    HidesSubject,     // a control or text lies over a subject
+};
+
+struct LayoutFault {
+    LayoutFaultKind kind;
+    std::string path, otherPath;  // otherPath: the other object, subject or area ("" when none)
+    Rect rect{}, otherRect{};     // window pixels, origin top-left
+    std::string detail;
+};
+
+const char* ToString(LayoutFaultKind kind);
+// One line: the kind, both paths with their rectangles, the detail.
+std::string Describe(const LayoutFault& fault);
+std::string Describe(const std::vector<LayoutFault>& faults);
+
+// The object's path from its root ("MainCanvas/Settings/SoundOn").
+std::string ObjectPath(const GameObject& go);
+
+std::vector<LayoutFault> CheckLayout(const LayoutCheckOptions& options);
+
+}  // namespace engine::ui

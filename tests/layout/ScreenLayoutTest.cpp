@@ -1,0 +1,299 @@
+// Every screen of the game and every window of the platform, laid out at the window shapes the
+// game meets (phones both ways up, a tall phone, a tablet), checked by the toolkit's layout check:
+// taps inside the window, no overlapping or covered controls, no cut or overflowing text, nothing
+// over the screen's subject (the car on the start screen, in the run and in the chooser; the
+// picture on the share screen).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <iterator>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "content/game/GameScenes.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/LayoutCheck.h"
+#include "game/run/CoinManager.h"
+#include "game/run/GameManager.h"
+#include "game/run/PlayerController.h"
+#include "game/run/ScoreManager.h"
+#include "game/shell/CharacterScroller.h"
+#include "game/shell/UIManager.h"
+#include "platform/ui/shell/ScreenContainers.h"
+#include "tests/platform/ui/ScreenFixture.h"
+
+namespace {
+
+using engine::Rect;
+using engine::Vector2;
+using engine::Vector3;
+using engine::ui::LayoutSubject;
+
+struct WindowSize {
+    int w, h;
+};
+
+void PrintTo(const WindowSize& s, std::ostream* os) {
+    *os << s.w << "x" << s.h;
+}
+
+std::string SizeName(const ::testing::TestParamInfo<WindowSize>& info) {
+    return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+}
+
+// Where a 3D object shows through a camera: the box around its meshes' projected vertices, in
+// window pixels from the top-left corner. See-through parts (the soft shadow) are left out.
+Rect ScreenBox(const engine::GameObject& go, const engine::Camera& cam) {
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    std::vector<const engine::GameObject*> stack{&go};
+    while (!stack.empty()) {
+        const engine::GameObject* g = stack.back();
+        stack.pop_back();
+        if (!g->activeInHierarchy()) continue;
+        if (auto* mr = g->GetComponent<engine::MeshRenderer>();
+            mr && mr->enabled() && mr->mesh &&
+            !(mr->sharedMaterial && mr->sharedMaterial->blend == engine::BlendMode::Alpha))
+            for (const Vector3& v : mr->mesh->vertices) {
+                const Vector3 p = cam.WorldToScreenPoint(g->transform().TransformPoint(v));
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+                y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            }
+        for (int i = 0; i < g->transform().childCount(); ++i) stack.push_back(&g->transform().GetChild(i).gameObject());
+    }
+    if (x1 < x0) return {};
+    return {x0, static_cast<float>(engine::Screen::height()) - y1, x1 - x0, y1 - y0};
+}
+
+// Faults found in windows another area owns, reported to it and tolerated here until it fixes
+// them: the window size, the end of the object's path, the kind. Anything else fails the test.
+struct KnownFault {
+    WindowSize size;
+    const char* pathEnd;
+    engine::ui::LayoutFaultKind kind;
+};
+const KnownFault kKnownFaults[] = {
+    // The onboarding's details window squeezes its column on a tablet (623 x 831 units).
+    {{1536, 2048}, "DetailsQuorvixWindow/Body/Headline", engine::ui::LayoutFaultKind::TextOverflow},
+    {{1536, 2048}, "DetailsQuorvixWindow/Body/Text", engine::ui::LayoutFaultKind::TextOverflow},
+};
+
+class ScreenLayout : public platformtest::ScreenFixture, public ::testing::WithParamInterface<WindowSize> {
+  protected:
+    ScreenLayout() {
+        engine::Screen::Set(GetParam().w, GetParam().h);
+        config_.landscape = GetParam().w > GetParam().h;
+    }
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        rt_->AddSystem(std::make_shared<engine::InputSystem>());  // the chooser reads the pointer
+        rt_->AddSystem(std::make_shared<engine::RenderSystem>(engine::CreateNullBackend()));
+        ::game::GameManager::isRestart = false;
+        ::game::GameManager::SetGameCount(0);
+    }
+    void TearDown() override {
+        engine::Input::SimulatePointer({0, 0}, false);
+        ScreenFixture::TearDown();
+        engine::Screen::Set(540, 960);
+    }
+
+    // Checks what is on screen now and files its faults under `screen`.
+    void Check(const std::string& screen, std::vector<LayoutSubject> subjects = {}) {
+        engine::ui::LayoutCheckOptions o;
+        o.width = GetParam().w, o.height = GetParam().h;
+        o.subjects = std::move(subjects);
+        for (const auto& f : engine::ui::CheckLayout(o)) {
+            const bool known = std::any_of(std::begin(kKnownFaults), std::end(kKnownFaults), [&](const KnownFault& k) {
+                const std::string end = k.pathEnd;
+                return k.size.w == o.width && k.size.h == o.height && k.kind == f.kind && f.path.size() >= end.size() &&
+                       f.path.compare(f.path.size() - end.size(), end.size(), end) == 0;
+            });
+            (known ? known_ : report_) += screen + ": " + engine::ui::Describe(f) + "\n";
+        }
+        ++checked_;
+    }
+    bool Tap(const std::string& path) {
+        engine::ui::UiTestDriver driver;
+        const bool ok = driver.Click(path);
+        rt_->RunFrames(2);
+        return ok;
+    }
+    void Seconds(double s) {
+        const double end = engine::Time::unscaledTime() + s;
+        while (engine::Time::unscaledTime() < end) rt_->Step();
+    }
+    static void SetCoins(int n) { ::game::CoinManager::Instance()->AddCoins(n - ::game::CoinManager::Instance()->Coins()); }
+
+    ::game::GameManager& gm() { return *::game::GameManager::Instance(); }
+    LayoutSubject Car() {
+        engine::Camera* cam = engine::Camera::main();
+        return {"car", cam && gm().PlayerObject() ? ScreenBox(*gm().PlayerObject(), *cam) : Rect{}, nullptr};
+    }
+    LayoutSubject ChosenCar() {
+        auto* s = ::game::CharacterScroller::Instance();
+        if (!s || !s->currentCharacter || !s->characterScrollerCamera) return {};
+        return {"chosen car", ScreenBox(*s->currentCharacter, *s->characterScrollerCamera), nullptr};
+    }
+    // Drags the chooser one car at a time until the car at `index` is centred.
+    bool ChooseCar(int index) {
+        auto* s = ::game::CharacterScroller::Instance();
+        for (int tries = 0; s && tries < 12; ++tries) {
+            if (s->currentCharacter == s->listCharacter[static_cast<size_t>(index)]) return true;
+            int at = 0;
+            while (at < static_cast<int>(s->listCharacter.size()) &&
+                   !(s->currentCharacter == s->listCharacter[static_cast<size_t>(at)]))
+                ++at;
+            const float h = static_cast<float>(GetParam().h), w = static_cast<float>(GetParam().w);
+            // The row moves a tenth of scrollSpeedFactor units per pixel dragged.
+            const float carPixels = s->characterSpace * 10 / s->scrollSpeedFactor;
+            const float step = (at < index ? -1.0f : 1.0f) * carPixels / 10;
+            const Vector2 from{w / 2, h * 0.55f};
+            engine::Input::SimulatePointer(from, true);
+            rt_->Step();
+            for (int i = 1; i <= 10; ++i) {
+                engine::Input::SimulatePointer(from + Vector2(step * static_cast<float>(i), 0), true);
+                rt_->Step();
+            }
+            engine::Input::SimulatePointer(from + Vector2(step * 10, 0), false);
+            Seconds(0.6);  // the snap
+        }
+        return s && s->currentCharacter == s->listCharacter[static_cast<size_t>(index)];
+    }
+
+    std::string report_, known_;
+    int checked_ = 0;
+};
+
+TEST_P(ScreenLayout, GameScreens) {
+    ASSERT_TRUE(rt_->LoadSceneNow(content::game::kMainScene));
+    rt_->RunFrames(3);
+    auto* ui = engine::FindObjectOfType<::game::UIManager>();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(ui->dailyRewardBtn->activeInHierarchy());
+    Check("start", {Car()});
+
+    ASSERT_TRUE(Tap("MainCanvas/MenuButtons/Settings"));
+    Check("settings");
+    ASSERT_TRUE(Tap("MainCanvas/Settings/Panel/Close"));
+    ASSERT_TRUE(Tap("MainCanvas/MenuButtons/Store"));
+    Check("store");
+    ASSERT_TRUE(Tap("MainCanvas/Store/Panel/Close"));
+
+    ASSERT_TRUE(Tap("MainCanvas/DailyReward"));
+    Check("reward (opening)");
+    Seconds(8);  // the gift box, the count and the applause
+    Check("reward");
+    ASSERT_TRUE(Tap("MainCanvas/Reward/Close"));
+
+    ASSERT_TRUE(Tap("MainCanvas/MenuButtons/Cars"));
+    Seconds(0.5);
+    Check("chooser (free car)", {ChosenCar()});
+    SetCoins(2000);
+    ASSERT_TRUE(ChooseCar(2));
+    ASSERT_TRUE(::game::CharacterScroller::Instance()->unlockButton->activeSelf());
+    Check("chooser (priced car)", {ChosenCar()});
+    SetCoins(0);
+    ASSERT_TRUE(ChooseCar(7));
+    ASSERT_TRUE(::game::CharacterScroller::Instance()->lockButton->activeSelf());
+    Check("chooser (locked car)", {ChosenCar()});
+    ASSERT_TRUE(Tap("CharacterSelection/ChooserCanvas/Back"));
+
+    SetCoins(57);
+    ASSERT_TRUE(Tap("MainCanvas/Play"));
+    Seconds(2);
+    ASSERT_EQ(gm().State(), ::game::GameState::Playing);
+    Check("game", {Car()});
+
+    auto* car = gm().PlayerObject()->GetComponent<::game::PlayerController>();
+    car->TakeDamage(car->currentHealth);
+    Seconds(2.3);
+    ASSERT_TRUE(ui->revivalUI->activeInHierarchy());
+    Check("revival");
+    ASSERT_TRUE(Tap("MainCanvas/Revival/Card/NoThanks"));
+    Seconds(2.5);
+    ASSERT_TRUE(ui->restartBtn->activeInHierarchy());
+    ASSERT_TRUE(::game::ScoreManager::Instance()->HasNewHighScore());
+    Check("game over (new best)");
+
+    ASSERT_TRUE(Tap("MainCanvas/ShareRun"));
+    Seconds(0.5);
+    ASSERT_TRUE(ui->shareUI->activeInHierarchy());
+    Check("share", {{"picture", {}, ui->shareUI->transform().Find("Container") ? &ui->shareUI->transform().Find("Container")->gameObject() : nullptr}});
+    ASSERT_TRUE(Tap("MainCanvas/Share/Toolbar/Close"));
+
+    // A second run, wrecked at once: no new best this time.
+    SetCoins(0);
+    ASSERT_TRUE(Tap("MainCanvas/Restart"));
+    Seconds(1);
+    ASSERT_EQ(gm().State(), ::game::GameState::Playing);
+    car = gm().PlayerObject()->GetComponent<::game::PlayerController>();
+    car->TakeDamage(car->currentHealth);
+    Seconds(2.5);
+    ui = engine::FindObjectOfType<::game::UIManager>();
+    ASSERT_TRUE(ui->restartBtn->activeInHierarchy());
+    ASSERT_FALSE(::game::ScoreManager::Instance()->HasNewHighScore());
+    Check("game over");
+
+    EXPECT_EQ(report_, "") << report_;
+}
+
+// Every window of the platform canvas: each window and overlay of the screen containers, and the
+// windows that stand alone under UIParent, shown one at a time.
+TEST_P(ScreenLayout, PlatformWindows) {
+    Open();
+    ASSERT_NE(platform::QuorvixUI::Instance(), nullptr);
+    engine::GameObject* parent = UI().uiParent.get();
+    ASSERT_NE(parent, nullptr);
+    std::vector<platform::ScreenContainer*> containers;
+    std::vector<engine::GameObject*> loose;
+    for (int i = 0; i < parent->transform().childCount(); ++i) {
+        engine::GameObject& child = parent->transform().GetChild(i).gameObject();
+        if (auto* c = child.GetComponent<platform::ScreenContainer>())
+            containers.push_back(c);
+        else
+            loose.push_back(&child);
+    }
+    ASSERT_EQ(containers.size(), 3u);
+    const auto hideAll = [&] {
+        for (auto* c : containers) c->HideAllWindows();
+        for (auto* g : loose) g->SetActive(false);
+    };
+    const auto show = [&](const std::string& name) {
+        rt_->RunFrames(3);
+        Check(name);
+    };
+    for (auto* c : containers) {
+        for (const auto& w : c->windows) {
+            hideAll();
+            c->ShowWindow(w.get());
+            show(w->name);
+        }
+        for (const auto& o : c->overlays) {
+            hideAll();
+            c->ShowOverlay(o->name);
+            show(o->name);
+        }
+    }
+    for (auto* g : loose) {
+        hideAll();
+        g->SetActive(true);
+        show(g->name);
+    }
+    EXPECT_GE(checked_, 26);
+    EXPECT_EQ(report_, "") << report_;
+    if (!known_.empty()) std::cout << "known faults of other areas' windows (tolerated):\n" << known_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ScreenLayout,
+                         ::testing::Values(WindowSize{540, 960}, WindowSize{960, 540}, WindowSize{1080, 1920},
+                                           WindowSize{1920, 1080}, WindowSize{1080, 2400}, WindowSize{1536, 2048}),
+                         SizeName);
+
+}  // namespace
