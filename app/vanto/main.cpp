@@ -39,6 +39,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/Image.h"
+#include "sdk/gallery/GalleryPicker.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/store/SettingsStore.h"
@@ -371,6 +372,8 @@ int RunWindow(const app::AppOptions& o, const std::string& scene, PlatformRun& p
         rs->SetPresent([w] { w->Swap(); });
         rt.AddSystem(rs);
         if (const int rc = platformRun.Attach(rt)) return rc;
+        // A player at the window picks the profile picture in the desktop's file chooser.
+        sdk::gallery::Picker::Install(sdk::gallery::DesktopPicker());
         if (!rt.LoadSceneNow(scene)) return kExitFailure;
         for (int i = 0; (o.frames < 0 || i < o.frames) && !rt.quitRequested() && !Application::IsQuitting();
              ++i) {

@@ -49,6 +49,7 @@ std::string WindowTitle(std::string_view name) {
         {"UpdatePasswordWindow", "Change password"},
         {"LeaderboardWindow", "Leaderboard"},
         {"SingleTournamentRankingAndHistoryWindow", "Rankings and history"},
+        {"ViewProfileWindow", "Player profile"},
         {"RulesWindow", "Tournament rules"},
         {"StoreWindow", "Token store"},
         {"BuyCoinsSuccessScreen", "Purchase complete"},

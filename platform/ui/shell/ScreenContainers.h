@@ -135,7 +135,7 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
     static constexpr const char* kWindows[] = {
         "TournamentLobbyWindow", "MyAccountWindow",   "EditProfileWindow",
         "UpdatePasswordWindow",  "LeaderboardWindow", "SingleTournamentRankingAndHistoryWindow",
-        "SingleTournamentLobbyWindow", "LevelSelectionWindow"};
+        "SingleTournamentLobbyWindow", "LevelSelectionWindow", "ViewProfileWindow"};
     static constexpr const char* kOverlays[] = {"RulesWindow", "TermsOfUseOrPrivacyWindow", "StoreWindow",
                                                 "TournamentPasswordWindow"};
 
@@ -183,6 +183,12 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
     // ---- how the leaderboard and rankings screens see a new request (also while already open) ----
     int leaderboardRequests = 0;  // ShowLeaderboardWindow calls so far
     int rankingRequests = 0;      // ShowSingleTournamentRankingAndHistoryWindow calls so far
+    // The profile view of one player (by user code); its screen reads the code from here.
+    std::string viewingUserCode;
+    void ShowViewProfileWindow(const std::string& userCode) {
+        viewingUserCode = userCode;
+        ShowWindow("ViewProfileWindow");
+    }
 };
 
 // A balance label: shows the stored token balance on the ShellText of its object when it is

@@ -7,6 +7,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
+#include "platform/ui/shell/KitArt.h"
 #include "platform/ui/shell/ScreenKit.h"
 #include "platform/ui/tournaments/LeaderboardScreens.h"
 #include "platform/ui/tournaments/TournamentLobby.h"
@@ -70,7 +71,7 @@ engine::GameObject& TokenMark(engine::Transform& parent, const std::string& name
     img.preserveAspect = true;
     k::SetWidth(img.gameObject(), size);
     k::SetHeight(img.gameObject(), size);
-    img.gameObject().AddComponent<ShellImage>().texture = TokenIcon();
+    img.gameObject().AddComponent<ShellImage>().texture = kit::TokenIcon();
     return img.gameObject();
 }
 

@@ -104,7 +104,7 @@ bool Inside(const engine::Rect& inner, const engine::Rect& outer) {
 // with the next opening) and the banner returns.
 TEST_P(BackToGameTest, EveryWindowHasATitleAndAControlBackToTheGame) {
     const auto windows = AllWindows();
-    ASSERT_EQ(windows.size(), 28u);
+    ASSERT_EQ(windows.size(), 29u);
     for (const auto& w : windows) {
         SCOPED_TRACE(w.path);
         ui_->EnableUI(true);

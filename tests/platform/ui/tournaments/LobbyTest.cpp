@@ -46,7 +46,8 @@ TEST_F(LobbyTest, LoadingStoresTheProfileAndMakesOneCardPerTournament) {
     QuorvixPrefs::SetCurrentTokenBalance(0);
     QuorvixPrefs::SetUserStatus(1);
     RecordExchanges();
-    UI().ShowMyAccountWindow();
+    // Away to a window that reads nothing itself (My Account reads the profile too), and back.
+    UI().tournamentLobbyScreenUI->ShowUpdatePasswordWindow();
     UI().ShowTournamentLobby();
     content::flows::WaitForLobbyCards(flow());
     const char* const requests[] = {"/view_profile", "/view_all_tournaments", "/last_leaderboard", "/ad_tokens"};
