@@ -11,6 +11,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <ostream>
@@ -91,9 +92,13 @@ void Flow::Seconds(float s) {
 }
 
 void Flow::WaitUntil(std::string_view step, const std::function<bool()>& done, float seconds) {
+    // The allowance is virtual time and, as long, real time (up to a minute): on a loaded or
+    // slow machine (sanitizers) a reply may take longer than the frames of the virtual allowance.
     const double end = engine::Time::unscaledTimeAsDouble() + seconds;
+    const auto realEnd = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(static_cast<long>(std::min(seconds, 60.0f) * 1000));
     while (!done()) {
-        if (engine::Time::unscaledTimeAsDouble() > end)
+        if (engine::Time::unscaledTimeAsDouble() > end && std::chrono::steady_clock::now() > realEnd)
             Fail(step, "not done after " + std::to_string(static_cast<int>(seconds)) + " s");
         WaitFrame(rt_);
     }

@@ -48,7 +48,8 @@ class Flow {
     // ---- time ----
     void Frames(int n);
     void Seconds(float virtualSeconds);  // runs frames until that much scaled time has passed
-    // Runs frames until `done` holds; fails the step after `seconds` of virtual time.
+    // Runs frames until `done` holds; fails the step once `seconds` of virtual time and as many
+    // of real time (at most a minute) have passed.
     void WaitUntil(std::string_view step, const std::function<bool()>& done, float seconds = 30);
 
     // ---- windows ----
