@@ -79,11 +79,7 @@ struct KnownFault {
     const char* pathEnd;
     engine::ui::LayoutFaultKind kind;
 };
-const KnownFault kKnownFaults[] = {
-    // The onboarding's details window squeezes its column on a tablet (623 x 831 units).
-    {{1536, 2048}, "DetailsQuorvixWindow/Body/Headline", engine::ui::LayoutFaultKind::TextOverflow},
-    {{1536, 2048}, "DetailsQuorvixWindow/Body/Text", engine::ui::LayoutFaultKind::TextOverflow},
-};
+const std::vector<KnownFault> kKnownFaults = {};  // none at the moment
 
 class ScreenLayout : public platformtest::ScreenFixture, public ::testing::WithParamInterface<WindowSize> {
   protected:

@@ -75,8 +75,12 @@ class OnboardingPageLayout : public engine::ComponentT<OnboardingPageLayout> {
             br.SetOffsets({0, 20 + actionsHeight}, {0, -top});
             artArea = {size.x * split - kit::kMargin, size.y - top - 2 * kit::kMargin};
         } else {
+            // The text column keeps the height its content asks for at the window's width; the
+            // illustration takes two thirds of the rest, within bounds.
             const float free = size.y - top - actionsHeight - 24;
-            const float artHeight = std::clamp(free * 0.66f, 120.0f, 440.0f);
+            const float bodyNeeds =
+                engine::ui::GetObjectLayoutSizes(*b, 1, size.x).preferred + 12;
+            const float artHeight = std::clamp(std::min(free * 0.66f, free - bodyNeeds), 120.0f, 440.0f);
             ar.SetAnchors({0, 1}, {1, 1});
             ar.SetOffsets({kit::kMargin, -top - 12 - artHeight}, {-kit::kMargin, -top - 12});
             cr.SetAnchors({0, 0}, {1, 0});
