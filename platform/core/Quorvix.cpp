@@ -156,6 +156,13 @@ void Quorvix::SendScore(const PendingScore& save, bool isRetry, std::function<vo
     auto call = endpoints::SaveScore(save.token, static_cast<float>(save.score));
     // A retry runs behind the player's back: the first failure has shown its popup.
     if (isRetry) call.isSilent = true;
+    // Kept before it is sent and dropped only once the server has answered: a process that ends
+    // (or a network that goes) in between sends it again at the next start or retry.
+    if (!isRetry && !FindPending(save)) {
+        pendingScores_.push_back(save);
+        pendingScores_.back().sending = true;
+        KeepPendingScores();
+    }
     engine::Ref<Quorvix> self(this);
     ws->Send<SaveScoreResponse>(
         std::move(call),

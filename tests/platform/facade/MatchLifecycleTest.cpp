@@ -286,7 +286,12 @@ TEST_F(MatchTest, SaveScorePaths) {
     int saved = 0;
     Facade().SaveScore(
         2468, "Level 4", GameType::FREE, [&] { ++saved; }, nullptr);
+    // Kept before it goes out (a process ending now sends it at its next start), dropped once
+    // the server has answered.
+    EXPECT_NE(engine::Prefs::Protected().Get(platform::Quorvix::kPendingScoresKey, "").find("2468"),
+              std::string::npos);
     ASSERT_TRUE(Settle());
+    EXPECT_EQ(engine::Prefs::Protected().Get(platform::Quorvix::kPendingScoresKey, ""), "");
     EXPECT_EQ(saved, 1);
     const auto saves = srv_.Requests("/save_game_scores");
     ASSERT_EQ(saves.size(), 2u);
