@@ -291,8 +291,9 @@ TEST(VantoProgram, ClientConfigurationLookupAndBadFiles) {
         EXPECT_FALSE(r.signalled);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_TRUE(Has(r.err, c.message)) << r.err;
-        if (c.exitCode == 0 && !Has(c.message, "Embedded"))
+        if (c.exitCode == 0 && !Has(c.message, "Embedded")) {
             EXPECT_FALSE(Has(r.err, "Embedded game server")) << "a configured server needs no embedded one";
+        }
     }
 }
 
