@@ -226,6 +226,12 @@ void LeaderboardItem::OnPointerClick(engine::ui::PointerEventData& eventData) {
         if (auto* target = dynamic_cast<ICustomMessageTarget*>(c.get())) target->ViewUserProfile(userCode);
 }
 
+void PlayerProfileLink::ViewUserProfile(const std::string& userCode) {
+    auto* ui = QuorvixUI::Instance();
+    if (!ui || userCode.empty()) return;
+    if (auto* lobby = ui->tournamentLobbyScreenUI.get()) lobby->ShowViewProfileWindow(userCode);
+}
+
 void LeaderboardItem::MarkAsOwn() {
     if (auto* bg = valueBG.get())
         if (auto* img = bg->GetComponent<engine::ui::Image>()) img->color = kit::kCardHighlight;

@@ -111,6 +111,13 @@ void FillStandings(const LeaderboardResponseData& data, const engine::Template& 
 
 // ---- the post-match leaderboard ----
 
+// Opens the profile of the player whose standings row was tapped (the rows deliver the message
+// to the object four levels above them, where the window builders put this).
+class PlayerProfileLink : public engine::ComponentT<PlayerProfileLink>, public ICustomMessageTarget {
+  public:
+    void ViewUserProfile(const std::string& userCode) override;
+};
+
 class LeaderboardWindowUI : public engine::ComponentT<LeaderboardWindowUI> {
   public:
     engine::Ref<ShellText> userTokensValueTxt;

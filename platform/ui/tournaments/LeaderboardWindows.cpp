@@ -16,6 +16,14 @@
 namespace platform {
 namespace {
 
+// A tapped standings row asks the object four levels above it (rows sit under `rows`) to open
+// that player's profile.
+void AddProfileLink(engine::GameObject& rows) {
+    engine::Transform* t = &rows.transform();
+    for (int i = 0; i < 3 && t; ++i) t = t->parent();
+    if (t && !t->gameObject().GetComponent<PlayerProfileLink>()) t->gameObject().AddComponent<PlayerProfileLink>();
+}
+
 using engine::ui::TextAnchor;
 using engine::ui::UiFactory;
 namespace k = kit;
@@ -425,6 +433,7 @@ void BuildLeaderboardWindow(engine::GameObject& window, const PlatformCanvasLayo
     auto& list = RowList(*listParent, "Standings", &rows);
     FlexibleHeight(list);
     ui.HighScoreView = *rows;
+    AddProfileLink(*rows);
     auto& loading = Spinner(list.transform(), "Loading standings...");
     k::Rect(loading).Place({0.5f, 1}, {0, -20}, {400, 40});
     loading.SetActive(false);
@@ -473,6 +482,7 @@ void BuildRankingWindow(engine::GameObject& window, const PlatformCanvasLayout& 
         FlexibleHeight(sv);
         auto& box = sv.AddComponent<ListBox>();
         box.listItemsHolder = *content;
+        if (standings) AddProfileLink(*content);
         if (standings) {
             StandingsCaptions(content->transform());
             box.header = content->transform().GetChild(0).gameObject();

@@ -85,6 +85,12 @@ TEST_F(LeaderboardWindowTest, TappedRowAsksFourLevelsUpForThePlayersProfile) {
     ASSERT_EQ(opener.codes.size(), 1u);
     EXPECT_EQ(opener.codes[0], row.GetComponent<platform::LeaderboardItem>()->userCode);
     EXPECT_FALSE(opener.codes[0].empty());
+    // The window's own receiver there opens that player's profile; its back returns here.
+    auto& lobby = *UI().tournamentLobbyScreenUI;
+    EXPECT_TRUE(lobby.IsWindowActive("ViewProfileWindow"));
+    EXPECT_EQ(lobby.viewingUserCode, opener.codes[0]);
+    UI().BackFromUserProfile();
+    EXPECT_TRUE(lobby.IsLeaderboardWindowActive());
 }
 
 TEST_F(LeaderboardWindowTest, ContinueShowsTheStandingsAndCountsFreeMatchesForTheInterstitial) {
