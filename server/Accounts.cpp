@@ -202,13 +202,17 @@ void GameApiServer::Impl::CheckGame(const std::string& uid) const {
     NotFound("Unknown game");
 }
 
-void GameApiServer::Impl::Credit(Database::Transaction& tx, std::int64_t userId, Cents amount,
+bool GameApiServer::Impl::Credit(Database::Transaction& tx, std::int64_t userId, Cents amount,
                                  const char* reason, const std::string& ref, std::int64_t now) {
-    tx.Prepare("UPDATE users SET balance=balance+?, updated_at=? WHERE id=?")
+    // Amounts and balances are both at most kMaxCents, so the sum below cannot overflow.
+    if (amount <= 0 || amount > kMaxCents) return false;
+    tx.Prepare("UPDATE users SET balance=balance+?, updated_at=? WHERE id=? AND balance<=?")
         .Bind(1, amount)
         .Bind(2, now)
         .Bind(3, userId)
+        .Bind(4, config.maxBalance - amount)
         .Run();
+    if (tx.Changes() != 1) return false;
     tx.Prepare("INSERT INTO ledger(user_id, amount, reason, ref, created_at) VALUES(?,?,?,?,?)")
         .Bind(1, userId)
         .Bind(2, amount)
@@ -216,6 +220,7 @@ void GameApiServer::Impl::Credit(Database::Transaction& tx, std::int64_t userId,
         .Bind(4, ref)
         .Bind(5, now)
         .Run();
+    return true;
 }
 
 void GameApiServer::Impl::Deliver(const std::string& channel, const std::string& to,
@@ -324,7 +329,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
         }
         if (id == 0) throw std::runtime_error("could not allocate a player code");
         if (config.guestStartingBalance > 0)
-            Credit(tx, id, config.guestStartingBalance, "welcome", "", c.now);
+            (void)Credit(tx, id, config.guestStartingBalance, "welcome", "", c.now);
         const Tokens t = CreateSession(tx, id);
         const UserRow u = *LoadUser(tx, id);
         tx.Commit();

@@ -13,7 +13,13 @@ namespace server {
 
 // Token amounts are kept in hundredths of a token so that sums stay exact.
 using Cents = std::int64_t;
-Cents TokensToCents(double tokens);
+// No single amount and no balance is larger than this (ten trillion tokens), so that sums of a
+// balance and an amount stay far inside 64 bits.
+inline constexpr Cents kMaxCents = 1'000'000'000'000'000;
+// Converts an amount that came from outside (a request, a postback, the configuration). Refused
+// (nullopt) unless finite and within [0, kMaxCents]; the range is checked on the token value,
+// before the multiplication, so no input can overflow the conversion.
+std::optional<Cents> TokensToCents(double tokens);
 double CentsToTokens(Cents cents);
 
 struct PayoutRow {
@@ -83,6 +89,7 @@ struct Config {
     Cents guestStartingBalance = 0;
     Cents rewardedVideoTokens = 500;
     Cents maxPostbackTokens = 100000;
+    Cents maxBalance = kMaxCents;  // a credit that would take a balance above this is refused
     bool smsAvailable = true;
     int refreshTokenSeconds = 30 * 24 * 3600;
     int mailTokenSeconds = 24 * 3600;

@@ -136,8 +136,10 @@ class GameApiServer::Impl {
     void SendMailLink(Database::Transaction& tx, const UserRow& user, const std::string& purpose,
                       std::int64_t now);
     void CheckGame(const std::string& uid) const;
-    void Credit(Database::Transaction& tx, std::int64_t userId, Cents amount, const char* reason,
-                const std::string& ref, std::int64_t now);
+    // Adds a positive amount to a balance and its ledger; false (nothing written) when the
+    // credit would take the balance above config.maxBalance.
+    [[nodiscard]] bool Credit(Database::Transaction& tx, std::int64_t userId, Cents amount, const char* reason,
+                              const std::string& ref, std::int64_t now);
 
     // Tournaments.
     const TournamentConfig* FindTournament(const std::string& key) const;

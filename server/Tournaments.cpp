@@ -178,9 +178,13 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
             if (t && !t->cashTournament && !payout.empty()) {
                 char* end = nullptr;
                 const double amount = std::strtod(payout.c_str(), &end);
-                if (end && *end == '\0' && std::isfinite(amount) && amount > 0) {
-                    Credit(tx, rows[i].user, TokensToCents(amount), "payout", std::to_string(id), now);
-                    ++credited;
+                const auto cents = end && *end == '\0' ? TokensToCents(amount) : std::nullopt;
+                if (cents && *cents > 0) {
+                    if (Credit(tx, rows[i].user, *cents, "payout", std::to_string(id), now))
+                        ++credited;
+                    else
+                        engine::Log::Warning("tournament {}: payout {} to player {} refused (balance limit)", id,
+                                             payout, rows[i].user);
                 }
             }
         }

@@ -92,6 +92,71 @@ TEST_F(TokensTest, PostbacksNeedTheServerSecretAndCountOnce) {
     EXPECT_DOUBLE_EQ(Credits(p), 40.0);
 }
 
+class CappedBalanceTest : public TokensTest {
+  protected:
+    void ModifyOptions(ServerOptions& o) override {
+        json c = json::parse(TestConfig());
+        c["maxBalance"] = 100;
+        o.configJson = c.dump();
+    }
+    Reply Postback(const Player& p, const std::string& rewards, const std::string& event) {
+        const std::string b =
+            json{{"rewards", rewards}, {"appuserid", "O_" + std::to_string(p.id)}, {"eventId", event}}.dump();
+        return Decode(cli->Post("/ispostback", {{kPostbackSignatureHeader, SignPostbackBody(b, kPostbackSecret)}}, b,
+                                "application/json"));
+    }
+};
+
+// A signed postback's amount is range-checked as a number of tokens before it becomes hundredths:
+// "1e300" used to wrap to -2^63, pass the cap and leave a negative balance.
+TEST_F(CappedBalanceTest, PostbackAmountsAreCheckedBeforeConversionAndBalancesStayInRange) {
+    Player p = NewGuest();
+    int n = 0;
+    for (const char* bad : {"1e300", "-1e300", "9.3e16", "-5", "0", "0.001", "nan", "inf", "1e3x", "1001"}) {
+        Reply r = Postback(p, bad, "bad-" + std::to_string(n++));
+        EXPECT_EQ(r.status, 400) << bad << " " << r.body;
+    }
+    EXPECT_DOUBLE_EQ(Credits(p), 20.0);
+
+    ASSERT_TRUE(Postback(p, "79.99", "ok-1").Ok());
+    EXPECT_DOUBLE_EQ(Credits(p), 99.99);
+    // Above maxBalance: refused, nothing credited, and the event may come again once there is room.
+    Reply over = Postback(p, "0.02", "ok-2");
+    EXPECT_EQ(over.body["success"], "false") << over.body;
+    EXPECT_DOUBLE_EQ(Credits(p), 99.99);
+    ASSERT_TRUE(Postback(p, "0.01", "ok-3").Ok());
+    EXPECT_DOUBLE_EQ(Credits(p), 100.0);
+
+    // A purchase that does not fit is refused whole: no purchase row, so it can be sent again later.
+    Reply buy = Post("/buy_tokens", Purchase("GPA.cap", "100", "100"), p.access);
+    EXPECT_EQ(buy.body["success"], "false") << buy.body;
+    EXPECT_DOUBLE_EQ(Credits(p), 100.0);
+}
+
+// Token amounts in the configuration: out of range or negative is an error naming the member.
+TEST(ServerConfig, TokenAmountsOutOfRangeAreRefusedByName) {
+    const struct {
+        const char* text;
+        const char* names;
+    } cases[] = {{R"({"maxPostbackTokens":1e300})", "maxPostbackTokens"},
+                 {R"({"guestStartingBalance":-1})", "guestStartingBalance"},
+                 {R"({"rewardedVideoTokens":1e16})", "rewardedVideoTokens"},
+                 {R"({"maxBalance":1e300})", "maxBalance"},
+                 {R"({"products":{"big":1e300}})", "big"},
+                 {R"({"products":{"neg":-3}})", "neg"},
+                 {R"({"tournaments":[{"key":"t","entryFee":1e300}]})", "entryFee"},
+                 {R"({"tournaments":[{"key":"t","entryFee":-2}]})", "entryFee"}};
+    for (const auto& c : cases) {
+        try {
+            (void)server::Config::FromText(c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(server::Config::FromText(R"({"products":{"p":2.5}})").products.at("p"), 250);
+}
+
 std::string TinyPng(int w, int h) {
     ads::Image img{w, h, std::vector<std::uint8_t>(static_cast<size_t>(w) * h * 3, 200)};
     return ads::EncodePng(img);
