@@ -306,6 +306,11 @@ void GameApiServer::Impl::AddAccountRoutes() {
         CheckGame(game);
         const auto deviceToken = c.Member("device_token");
         const auto deviceType = c.Member("device_type");
+        if (guards->guestsByAddress.Blocked(c.req.remote_addr, c.now) ||
+            (deviceToken && guards->guestsByDevice.Blocked(*deviceToken, c.now)))
+            Refuse("Too many new accounts. Please try again later.");
+        guards->guestsByAddress.Hit(c.req.remote_addr, c.now);
+        if (deviceToken) guards->guestsByDevice.Hit(*deviceToken, c.now);
         Database::Transaction tx(*db);
         std::int64_t id = 0;
         for (int attempt = 0; attempt < 5 && id == 0; ++attempt) {
@@ -354,8 +359,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
         if (bodyEmail && *bodyEmail != email) BadRequest("E-mail in body and credentials differ");
         if (!ValidEmail(email)) Refuse("Please enter a valid email address.");
         CheckNewPassword(password);
-        const std::string hash = crypto::HashPassword(password, PasswordCost());
-        if (hash.empty()) throw std::runtime_error("password hashing failed");
+        const std::string hash = HashNewPassword(password);
         Database::Transaction tx(*db);
         UserRow u = *LoadUser(tx, c.userId);
         if (u.email) Refuse("This account already has an e-mail address.");
@@ -450,10 +454,16 @@ void GameApiServer::Impl::AddAccountRoutes() {
             Database::Transaction tx(*db);
             u = LoadUserBy(tx, "email", email);
         }
+        // Failures count per account (per e-mail address while it has none) and per address. An
+        // unknown address is checked against the stand-in hash, so both answers cost the same.
+        const std::string account = u ? "user:" + std::to_string(u->id) : "email:" + email;
+        CheckNotLockedOut(account, c.req.remote_addr, c.now);
         // Hash outside the database lock: Argon2id is slow on purpose.
-        if (!u || !u->passwordHash || password.size() > kMaxPassword ||
-            !crypto::VerifyPassword(*u->passwordHash, password))
+        if (!CheckPassword(u && password.size() <= kMaxPassword ? u->passwordHash : std::nullopt, password)) {
+            CountFailure(account, c.req.remote_addr, c.now);
             Unauthorized("Invalid email/password.");
+        }
+        guards->loginByAccount.Clear(account);
         Database::Transaction tx(*db);
         const Tokens t = CreateSession(tx, u->id);
         tx.Commit();
@@ -638,11 +648,15 @@ void GameApiServer::Impl::AddAccountRoutes() {
             u = LoadUser(tx, c.userId);
         }
         if (!u->passwordHash) Refuse("This account has no password yet. Use \"Forgot password\" to set one.");
-        if (oldPassword.size() > kMaxPassword || !crypto::VerifyPassword(*u->passwordHash, oldPassword))
+        const std::string account = "user:" + std::to_string(c.userId);
+        CheckNotLockedOut(account, c.req.remote_addr, c.now);
+        if (!CheckPassword(oldPassword.size() <= kMaxPassword ? u->passwordHash : std::nullopt, oldPassword)) {
+            CountFailure(account, c.req.remote_addr, c.now);
             Refuse("Your current password is incorrect.");
+        }
+        guards->loginByAccount.Clear(account);
         CheckNewPassword(newPassword);
-        const std::string hash = crypto::HashPassword(newPassword, PasswordCost());
-        if (hash.empty()) throw std::runtime_error("password hashing failed");
+        const std::string hash = HashNewPassword(newPassword);
         Database::Transaction tx(*db);
         tx.Prepare("UPDATE users SET password_hash=?, updated_at=? WHERE id=?")
             .Bind(1, hash)

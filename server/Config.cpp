@@ -131,6 +131,25 @@ Config Config::FromJson(const json& j) {
         c.otp.resendIntervalSeconds = Get<int>(*it, "resendIntervalSeconds", c.otp.resendIntervalSeconds);
         c.otp.maxPerHour = Get<int>(*it, "maxPerHour", c.otp.maxPerHour);
     }
+    if (auto it = j.find("throttle"); it != j.end()) {
+        ThrottleConfig& t = c.throttle;
+        const struct {
+            int* value;
+            const char* key;
+        } members[] = {{&t.windowSeconds, "windowSeconds"},
+                       {&t.loginFailuresPerAccount, "loginFailuresPerAccount"},
+                       {&t.loginFailuresPerAddress, "loginFailuresPerAddress"},
+                       {&t.tournamentPasswordFailures, "tournamentPasswordFailures"},
+                       {&t.guestsPerAddress, "guestsPerAddress"},
+                       {&t.guestsPerDevice, "guestsPerDevice"},
+                       {&t.passwordHashers, "passwordHashers"},
+                       {&t.passwordHashWaitMs, "passwordHashWaitMs"}};
+        for (const auto& m : members) {
+            *m.value = Get<int>(*it, m.key, *m.value);
+            if (*m.value < (m.value == &t.passwordHashWaitMs ? 0 : 1))
+                throw std::runtime_error(std::string("throttle member \"") + m.key + "\" must be positive");
+        }
+    }
     if (auto it = j.find("products"); it != j.end()) {
         if (!it->is_object()) throw std::runtime_error("\"products\" must map product ids to token amounts");
         for (auto& [id, tokens] : it->items()) {

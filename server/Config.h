@@ -66,6 +66,19 @@ struct OtpConfig {
     int maxPerHour = 5;
 };
 
+// Limits on guessing and flooding. Failures count over `windowSeconds` from a key's first one;
+// a key at its limit is refused until its window ends.
+struct ThrottleConfig {
+    int windowSeconds = 900;
+    int loginFailuresPerAccount = 5;   // wrong passwords (log-in, change of password) per account
+    int loginFailuresPerAddress = 50;  // the same, per client address over every account
+    int tournamentPasswordFailures = 5;  // wrong tournament passwords per player and tournament
+    int guestsPerAddress = 50;           // new guest accounts per address and hour
+    int guestsPerDevice = 10;            // new guest accounts per device id and hour
+    int passwordHashers = 4;             // Argon2id computations at once
+    int passwordHashWaitMs = 2000;       // how long a request waits for one before 429
+};
+
 // Secrets that the shipped sample configurations carry for the desktop sandboxes (Facebook
 // sign-in, purchases, ad postbacks) start with this mark. A server accepts them only when told
 // to (`--dev`, the embedded server); otherwise it drops them at start-up, which turns the
@@ -99,6 +112,7 @@ struct Config {
     std::string platform = "Android";
     std::string practiceLevel = "1";
     OtpConfig otp;
+    ThrottleConfig throttle;
     bool adsIronsource = false;
     std::vector<AdCampaign> ads;
     std::string termsHtml;

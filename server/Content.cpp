@@ -470,7 +470,11 @@ void GameApiServer::Impl::AddContentRoutes() {
             if (!s.Step()) return fail(404, "This link is invalid or has expired.");
             userId = s.Int(0);
         }
-        const std::string hash = crypto::HashPassword(password, PasswordCost());
+        std::string hash;
+        if (const auto slot = guards->hashers.Acquire(guards->hashWait))
+            hash = crypto::HashPassword(password, PasswordCost());
+        else
+            return fail(429, "The server is busy. Please try again in a moment.");
         if (hash.empty()) return fail(500, "Please try again later.");
         Database::Transaction tx(*db);
         tx.Prepare("UPDATE mail_tokens SET used=1 WHERE hash=? AND used=0")
