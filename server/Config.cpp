@@ -119,6 +119,10 @@ Config Config::FromJson(const json& j) {
     c.publicBaseUrl = Get<std::string>(j, "publicBaseUrl", "");
     c.imageMaxBytes = Get<size_t>(j, "imageMaxBytes", c.imageMaxBytes);
     c.imageMaxSide = Get<int>(j, "imageMaxSide", c.imageMaxSide);
+    c.imageMaxPixels = Get<std::int64_t>(j, "imageMaxPixels", c.imageMaxPixels);
+    c.imageUploadsPerHour = Get<int>(j, "imageUploadsPerHour", c.imageUploadsPerHour);
+    if (c.imageMaxPixels < 1 || c.imageUploadsPerHour < 1)
+        throw std::runtime_error("imageMaxPixels and imageUploadsPerHour must be positive");
     if (auto it = j.find("gameAdSettings"); it != j.end()) {
         c.p2pGamesPlayed = Get<int>(*it, "p2pGamesPlayed", c.p2pGamesPlayed);
         c.f2pGamesPlayed = Get<int>(*it, "f2pGamesPlayed", c.f2pGamesPlayed);

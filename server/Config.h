@@ -120,6 +120,8 @@ struct Config {
     std::string publicBaseUrl;
     size_t imageMaxBytes = 1024 * 1024;
     int imageMaxSide = 2048;
+    std::int64_t imageMaxPixels = 1024 * 1024;  // width x height, read from the header before decoding
+    int imageUploadsPerHour = 10;              // per player
 
     // Throws std::runtime_error with a readable reason on a malformed file.
     static Config FromJson(const nlohmann::json& j);

@@ -72,7 +72,7 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
         db = std::make_unique<Database>(options.dbPath, options.synchronousFull);
         uploadDir = options.uploadDir.empty() ? options.dbPath + "-images" : options.uploadDir;
         codeKey = crypto::LoadOrCreateCodeKey(options.dbPath + "-code.key");
-        guards = std::make_unique<Guards>(config.throttle);
+        guards = std::make_unique<Guards>(config.throttle, config.imageUploadsPerHour);
         dummyHash = crypto::HashPassword(crypto::RandomToken(), PasswordCost());
         if (dummyHash.empty()) throw std::runtime_error("password hashing failed (out of memory?)");
         std::filesystem::create_directories(uploadDir);

@@ -155,15 +155,16 @@ class GameApiServer::Impl {
 
     // Throttles and the Argon2id limit, made in Start() from config.throttle.
     struct Guards {
-        explicit Guards(const ThrottleConfig& t)
+        Guards(const ThrottleConfig& t, int uploadsPerHour)
             : loginByAccount(t.loginFailuresPerAccount, t.windowSeconds),
               loginByAddress(t.loginFailuresPerAddress, t.windowSeconds),
               tournamentPasswords(t.tournamentPasswordFailures, t.windowSeconds),
               guestsByAddress(t.guestsPerAddress, 3600),
               guestsByDevice(t.guestsPerDevice, 3600),
+              uploads(uploadsPerHour, 3600),
               hashers(t.passwordHashers),
               hashWait(t.passwordHashWaitMs) {}
-        Throttle loginByAccount, loginByAddress, tournamentPasswords, guestsByAddress, guestsByDevice;
+        Throttle loginByAccount, loginByAddress, tournamentPasswords, guestsByAddress, guestsByDevice, uploads;
         Slots hashers;
         std::chrono::milliseconds hashWait;
     };

@@ -190,6 +190,69 @@ TEST_F(ContentTest, ProfilePictureUploadAcceptsOnlyPngWithinLimits) {
     EXPECT_EQ(cli->Post("/image_upload", noAuth)->status, 401);
 }
 
+class PictureLimitsTest : public ContentTest {
+  protected:
+    void ModifyOptions(ServerOptions& o) override {
+        json c = json::parse(TestConfig());
+        c["imageMaxPixels"] = 300;
+        c["imageUploadsPerHour"] = 3;
+        o.configJson = c.dump();
+        o.accessTokenSeconds = 7200;  // the sessions outlive the hour of the upload limit
+    }
+    Reply Upload(const Player& p, const std::string& data) {
+        httplib::MultipartFormDataItems items = {{"file", data, "p.png", "image/png"}};
+        return Decode(cli->Post("/image_upload", httplib::Headers{{"Authorization", "Bearer " + p.access}}, items));
+    }
+    std::vector<std::string> StoredFiles() {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(options.dbPath + "-images"))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+// One file per player: a new picture deletes the one it replaces; another player's stays.
+TEST_F(PictureLimitsTest, ANewPictureReplacesTheStoredOne) {
+    Player p = NewGuest(), q = NewGuest("device-2");
+    const std::string first = Upload(p, TinyPng(8, 8)).body["data"]["image"];
+    const std::string other = Upload(q, TinyPng(8, 8)).body["data"]["image"];
+    Reply second = Upload(p, TinyPng(9, 9));
+    ASSERT_TRUE(second.Ok()) << second.body;
+    EXPECT_EQ(cli->Get(first.substr(first.find("/images/")).c_str())->status, 404);
+    EXPECT_EQ(StoredFiles().size(), 2u);
+    const std::string kept = second.body["data"]["image"];
+    for (const std::string& url : {kept, other})
+        EXPECT_EQ(cli->Get(url.substr(url.find("/images/")).c_str())->status, 200) << url;
+}
+
+TEST_F(PictureLimitsTest, UploadsPerPlayerAreRateLimited) {
+    Player p = NewGuest(), q = NewGuest("device-2");
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Upload(p, TinyPng(8, 8)).Ok()) << i;
+    EXPECT_EQ(Upload(p, TinyPng(8, 8)).status, 429);
+    EXPECT_TRUE(Upload(q, TinyPng(8, 8)).Ok());
+    now += 3601;
+    EXPECT_TRUE(Upload(p, TinyPng(8, 8)).Ok());
+    EXPECT_EQ(StoredFiles().size(), 2u);
+}
+
+// The pixel count is judged from the header: a header claiming 2000x2000 over a few bytes of
+// data is refused as too large before any decoding is tried.
+TEST_F(PictureLimitsTest, PixelCountIsCheckedFromTheHeader) {
+    Player p = NewGuest();
+    EXPECT_TRUE(Upload(p, TinyPng(17, 17)).Ok());  // 289 pixels
+    Reply wide = Upload(p, TinyPng(20, 16));
+    EXPECT_EQ(wide.status, 400);
+    EXPECT_EQ(wide.Message(), "The picture has more than 300 pixels");
+    std::string claim = TinyPng(1, 1);
+    // IHDR width and height (big-endian at offsets 16 and 20) rewritten to 2000.
+    for (int at : {16, 20}) {
+        claim[at] = 0, claim[at + 1] = 0, claim[at + 2] = char(0x07), claim[at + 3] = char(0xD0);
+    }
+    Reply big = Upload(p, claim);
+    EXPECT_EQ(big.status, 400);
+    EXPECT_EQ(big.Message(), "The picture has more than 300 pixels");
+}
+
 // The upload's body byte for byte, as the game client builds it: one part "file", then the
 // closing delimiter with or without the CRLF after it.
 std::string UploadBody(const std::string& boundary, const std::string& data, const std::string& name = "file",
@@ -225,7 +288,7 @@ TEST_F(ContentTest, UploadBodyIsParsedStrictlyWithOrWithoutTheFinalCrlf) {
     }
     // A quoted boundary and other parameters around it.
     EXPECT_TRUE(post(UploadBody(b, png), "Multipart/Form-Data; charset=utf-8; boundary=\"" + b + "\"").Ok());
-    ASSERT_EQ(stored(), 3);
+    ASSERT_EQ(stored(), 1);  // each upload replaced the one before
     lastUrl = Get("/view_profile?appGameUid=vanto", p.access)["data"]["image"];
 
     const std::string twoParts =
@@ -263,7 +326,7 @@ TEST_F(ContentTest, UploadBodyIsParsedStrictlyWithOrWithoutTheFinalCrlf) {
         EXPECT_FALSE(r.Message().empty()) << c.what;
     }
     // Nothing refused was stored, and the picture on the profile is still the last accepted one.
-    EXPECT_EQ(stored(), 3);
+    EXPECT_EQ(stored(), 1);
     EXPECT_EQ(Get("/view_profile?appGameUid=vanto", p.access)["data"]["image"], lastUrl);
 
     // Without a session the body is not read at all; the next exchange still works.
