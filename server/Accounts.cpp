@@ -196,6 +196,19 @@ template std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Database::Transa
 template std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Database::Reader&, const char*,
                                                                 const std::string&);
 
+void GameApiServer::Impl::SpendFacebookAssertion(Database::Transaction& tx, const Call& c,
+                                                 const std::string& facebookId) {
+    const std::string text = c.Member("fb_assertion").value_or("");
+    const auto a = VerifyFacebookAssertion(text, config.facebookSecret, c.now);
+    if (!a || a->facebookUserId != facebookId) Unauthorized("Facebook sign-in could not be verified");
+    tx.Prepare("DELETE FROM used_assertions WHERE expires_at<=?").Bind(1, c.now).Run();
+    tx.Prepare("INSERT OR IGNORE INTO used_assertions(id, expires_at) VALUES(?,?)")
+        .Bind(1, a->id)
+        .Bind(2, a->expiresAt)
+        .Run();
+    if (tx.Changes() != 1) Unauthorized("This Facebook sign-in has been used already. Please sign in again.");
+}
+
 void GameApiServer::Impl::CheckGame(const std::string& uid) const {
     for (const auto& g : config.games)
         if (g == uid) return;
@@ -408,13 +421,10 @@ void GameApiServer::Impl::AddAccountRoutes() {
     // "fb_assertion"; the id in "facebook_login_id" must be the one it vouches for.
     Post("/register_facebook", kJsonBody | kAuth, [this](Call& c) {
         const std::string fbId = c.RequiredMember("facebook_login_id");
-        const auto assertion =
-            VerifyFacebookAssertion(c.Member("fb_assertion").value_or(""), config.facebookSecret, c.now);
-        if (!assertion || assertion->facebookUserId != fbId)
-            Unauthorized("Facebook sign-in could not be verified");
         const auto username = c.Member("username");
         const auto email = c.Member("email");
         Database::Transaction tx(*db);
+        SpendFacebookAssertion(tx, c, fbId);
         UserRow u = *LoadUser(tx, c.userId);
         if (u.facebookId && *u.facebookId != fbId)
             Refuse("This account is already linked to another Facebook account.");
@@ -550,11 +560,8 @@ void GameApiServer::Impl::AddAccountRoutes() {
     Post("/login_fb", kJsonBody, [this](Call& c) {
         CheckGame(c.Query("appGameUid"));
         const std::string fbId = c.RequiredMember("facebook_login_id");
-        const auto assertion =
-            VerifyFacebookAssertion(c.Member("fb_assertion").value_or(""), config.facebookSecret, c.now);
-        if (!assertion || assertion->facebookUserId != fbId)
-            Unauthorized("Facebook sign-in could not be verified");
         Database::Transaction tx(*db);
+        SpendFacebookAssertion(tx, c, fbId);
         auto u = LoadUserBy(tx, "facebook_id", fbId);
         if (!u) Unauthorized("You need to register first.");
         const Tokens t = CreateSession(tx, u->id);
@@ -569,12 +576,8 @@ void GameApiServer::Impl::AddAccountRoutes() {
         const auto username = c.Member("username");
         const auto phone = c.Member("phoneNumber");
         const auto fbId = c.Member("facebook_login_id");
-        if (fbId) {
-            const auto a =
-                VerifyFacebookAssertion(c.Member("fb_assertion").value_or(""), config.facebookSecret, c.now);
-            if (!a || a->facebookUserId != *fbId) Unauthorized("Facebook sign-in could not be verified");
-        }
         Database::Transaction tx(*db);
+        if (fbId) SpendFacebookAssertion(tx, c, *fbId);
         UserRow u = *LoadUser(tx, c.userId);
         std::string message = "Profile updated";
         if (username) {

@@ -129,6 +129,13 @@ CREATE TABLE password_grants(
   instance_id INTEGER NOT NULL REFERENCES tournament_instances(id),
   PRIMARY KEY(user_id, instance_id));
 )sql",
+    // 2: ids of the Facebook sign-in assertions already used, kept until the assertions expire.
+    R"sql(
+CREATE TABLE used_assertions(
+  id TEXT PRIMARY KEY,
+  expires_at INTEGER NOT NULL);
+CREATE INDEX used_assertions_expiry ON used_assertions(expires_at);
+)sql",
 };
 
 }  // namespace

@@ -181,6 +181,10 @@ class GameApiServer::Impl {
     void CheckNotLockedOut(const std::string& account, const std::string& address, std::int64_t now);
     void CountFailure(const std::string& account, const std::string& address, std::int64_t now);
 
+    // Facebook sign-in: the assertion in "fb_assertion" must vouch for `facebookId` and not have
+    // been used before; it is marked used in `tx`, so a request that fails later leaves it unused.
+    void SpendFacebookAssertion(Database::Transaction& tx, const Call& c, const std::string& facebookId);
+
     void AddAccountRoutes();
     void AddTournamentRoutes();
     void AddTokenRoutes();

@@ -402,6 +402,28 @@ TEST_F(AccountsTest, FacebookNeedsAValidSignInAssertion) {
 
 // A stored code is a digest keyed with the server's own key (a file beside the database, owner
 // only): with the database alone, the six digits cannot be found by trying all million.
+// A sign-in assertion is taken once while it is valid: a copy of a used one is refused, a fresh
+// one works. A request refused for another reason leaves its assertion unused.
+TEST_F(AccountsTest, FacebookAssertionsAreSingleUse) {
+    Player p = NewGuest();
+    auto assertion = [&] { return SignFacebookAssertion({"fb-5", now.load(), now.load() + 600}, kFacebookSecret); };
+    auto login = [&](const std::string& a) {
+        return Post("/login_fb?appGameUid=vanto", {{"facebook_login_id", "fb-5"}, {"fb_assertion", a}});
+    };
+    const std::string first = assertion();
+    EXPECT_EQ(login(first).Message(), "You need to register first.");
+    ASSERT_TRUE(Post("/register_facebook", {{"facebook_login_id", "fb-5"}, {"fb_assertion", first}}, p.access).Ok());
+    Reply again = Post("/register_facebook", {{"facebook_login_id", "fb-5"}, {"fb_assertion", first}}, p.access);
+    EXPECT_EQ(again.status, 401);
+    EXPECT_EQ(login(first).status, 401);
+    const std::string second = assertion();
+    ASSERT_NE(second, first);  // same user and second, yet a different id
+    ASSERT_TRUE(login(second).Ok());
+    EXPECT_EQ(login(second).status, 401);
+    Player q = NewGuest();
+    EXPECT_EQ(Post("/edit_profile", {{"facebook_login_id", "fb-5"}, {"fb_assertion", second}}, q.access).status, 401);
+}
+
 TEST_F(AccountsTest, OneTimeCodesAreStoredAsADigestKeyedWithTheServersKey) {
     Player p = NewGuest();
     ASSERT_TRUE(Post("/register_phone", {{"phone_number", "+15557770000"}, {"username", "Kai"}}, p.access).Ok());
