@@ -110,6 +110,10 @@ Config Config::FromJson(const json& j) {
     c.rewardedVideoTokens = Amount(j, "rewardedVideoTokens", 5);
     c.maxPostbackTokens = Amount(j, "maxPostbackTokens", 1000);
     c.maxBalance = Amount(j, "maxBalance", CentsToTokens(kMaxCents));
+    c.codeKey = Get<std::string>(j, "codeKey", "");
+    if (!c.codeKey.empty() &&
+        (c.codeKey.size() != 64 || c.codeKey.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos))
+        throw std::runtime_error("configuration member \"codeKey\" must be 64 hex digits (32 bytes)");
     c.smsAvailable = Get<bool>(j, "smsAvailable", true);
     c.refreshTokenSeconds = Get<int>(j, "refreshTokenSeconds", c.refreshTokenSeconds);
     c.mailTokenSeconds = Get<int>(j, "mailTokenSeconds", c.mailTokenSeconds);

@@ -118,6 +118,9 @@ struct Config {
     std::string termsHtml;
     std::string privacyHtml;
     std::string publicBaseUrl;
+    // Keys the stored digests of one-time codes: 64 hex digits. Empty: the key file <db>-code.key
+    // (made at the first start).
+    std::string codeKey;
     size_t imageMaxBytes = 1024 * 1024;
     int imageMaxSide = 2048;
     std::int64_t imageMaxPixels = 1024 * 1024;  // width x height, read from the header before decoding

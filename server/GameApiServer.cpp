@@ -71,7 +71,11 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
         if (options.dbPath.empty()) throw std::runtime_error("no database path given");
         db = std::make_unique<Database>(options.dbPath, options.synchronousFull);
         uploadDir = options.uploadDir.empty() ? options.dbPath + "-images" : options.uploadDir;
-        codeKey = crypto::LoadOrCreateCodeKey(options.dbPath + "-code.key");
+        if (config.codeKey.empty())
+            codeKey = crypto::LoadOrCreateCodeKey(options.dbPath + "-code.key");
+        else
+            for (size_t i = 0; i < codeKey.size(); ++i)
+                codeKey[i] = static_cast<unsigned char>(std::stoul(config.codeKey.substr(2 * i, 2), nullptr, 16));
         guards = std::make_unique<Guards>(config.throttle, config.imageUploadsPerHour);
         dummyHash = crypto::HashPassword(crypto::RandomToken(), PasswordCost());
         if (dummyHash.empty()) throw std::runtime_error("password hashing failed (out of memory?)");

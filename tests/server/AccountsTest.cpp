@@ -9,7 +9,12 @@
 namespace server::test {
 namespace {
 
-class AccountsTest : public ServerTest {};
+class AccountsTest : public ServerTest {
+  protected:
+    // The stored digest of the newest code sent to a number is keyed with the configured key
+    // (`configKey` set; no key file is made) or with the server's key file.
+    void ExpectCodeDigestKeyed(const std::string& configKey);
+};
 
 TEST_F(AccountsTest, GuestRegistrationGivesSessionAndDistinctAccountsPerCall) {
     Reply r =
@@ -425,6 +430,23 @@ TEST_F(AccountsTest, FacebookAssertionsAreSingleUse) {
 }
 
 TEST_F(AccountsTest, OneTimeCodesAreStoredAsADigestKeyedWithTheServersKey) {
+    ExpectCodeDigestKeyed("");
+}
+
+class ConfiguredCodeKeyTest : public AccountsTest {
+  protected:
+    void ModifyOptions(ServerOptions& o) override {
+        json c = json::parse(TestConfig());
+        c["codeKey"] = std::string(64, 'a');
+        o.configJson = c.dump();
+    }
+};
+
+TEST_F(ConfiguredCodeKeyTest, OneTimeCodesAreKeyedWithTheConfiguredKey) {
+    ExpectCodeDigestKeyed(std::string(32, '\xaa'));
+}
+
+void AccountsTest::ExpectCodeDigestKeyed(const std::string& configKey) {
     Player p = NewGuest();
     ASSERT_TRUE(Post("/register_phone", {{"phone_number", "+15557770000"}, {"username", "Kai"}}, p.access).Ok());
     const std::string code = LastDigits(LastOutbox("+15557770000"), 6);
@@ -453,6 +475,11 @@ TEST_F(AccountsTest, OneTimeCodesAreStoredAsADigestKeyedWithTheServersKey) {
         crypto_generichash_final(&s, reinterpret_cast<unsigned char*>(d.data()), d.size());
         return d;
     };
+    if (!configKey.empty()) {
+        EXPECT_FALSE(std::filesystem::exists(options.dbPath + "-code.key"));
+        EXPECT_EQ(stored, digest(reinterpret_cast<const unsigned char*>(configKey.data()), configKey.size()));
+        return;
+    }
     const std::string keyPath = options.dbPath + "-code.key";
     std::ifstream in(keyPath, std::ios::binary);
     const std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
