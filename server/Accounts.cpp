@@ -196,19 +196,36 @@ template std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Database::Transa
 template std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Database::Reader&, const char*,
                                                                 const std::string&);
 
+void GameApiServer::Impl::SpendFacebookAssertion(Database::Transaction& tx, const Call& c,
+                                                 const std::string& facebookId) {
+    const std::string text = c.Member("fb_assertion").value_or("");
+    const auto a = VerifyFacebookAssertion(text, config.facebookSecret, c.now);
+    if (!a || a->facebookUserId != facebookId) Unauthorized("Facebook sign-in could not be verified");
+    tx.Prepare("DELETE FROM used_assertions WHERE expires_at<=?").Bind(1, c.now).Run();
+    tx.Prepare("INSERT OR IGNORE INTO used_assertions(id, expires_at) VALUES(?,?)")
+        .Bind(1, a->id)
+        .Bind(2, a->expiresAt)
+        .Run();
+    if (tx.Changes() != 1) Unauthorized("This Facebook sign-in has been used already. Please sign in again.");
+}
+
 void GameApiServer::Impl::CheckGame(const std::string& uid) const {
     for (const auto& g : config.games)
         if (g == uid) return;
     NotFound("Unknown game");
 }
 
-void GameApiServer::Impl::Credit(Database::Transaction& tx, std::int64_t userId, Cents amount,
+bool GameApiServer::Impl::Credit(Database::Transaction& tx, std::int64_t userId, Cents amount,
                                  const char* reason, const std::string& ref, std::int64_t now) {
-    tx.Prepare("UPDATE users SET balance=balance+?, updated_at=? WHERE id=?")
+    // Amounts and balances are both at most kMaxCents, so the sum below cannot overflow.
+    if (amount <= 0 || amount > kMaxCents) return false;
+    tx.Prepare("UPDATE users SET balance=balance+?, updated_at=? WHERE id=? AND balance<=?")
         .Bind(1, amount)
         .Bind(2, now)
         .Bind(3, userId)
+        .Bind(4, config.maxBalance - amount)
         .Run();
+    if (tx.Changes() != 1) return false;
     tx.Prepare("INSERT INTO ledger(user_id, amount, reason, ref, created_at) VALUES(?,?,?,?,?)")
         .Bind(1, userId)
         .Bind(2, amount)
@@ -216,6 +233,7 @@ void GameApiServer::Impl::Credit(Database::Transaction& tx, std::int64_t userId,
         .Bind(4, ref)
         .Bind(5, now)
         .Run();
+    return true;
 }
 
 void GameApiServer::Impl::Deliver(const std::string& channel, const std::string& to,
@@ -301,6 +319,11 @@ void GameApiServer::Impl::AddAccountRoutes() {
         CheckGame(game);
         const auto deviceToken = c.Member("device_token");
         const auto deviceType = c.Member("device_type");
+        if (guards->guestsByAddress.Blocked(c.req.remote_addr, c.now) ||
+            (deviceToken && guards->guestsByDevice.Blocked(*deviceToken, c.now)))
+            Refuse("Too many new accounts. Please try again later.");
+        guards->guestsByAddress.Hit(c.req.remote_addr, c.now);
+        if (deviceToken) guards->guestsByDevice.Hit(*deviceToken, c.now);
         Database::Transaction tx(*db);
         std::int64_t id = 0;
         for (int attempt = 0; attempt < 5 && id == 0; ++attempt) {
@@ -324,7 +347,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
         }
         if (id == 0) throw std::runtime_error("could not allocate a player code");
         if (config.guestStartingBalance > 0)
-            Credit(tx, id, config.guestStartingBalance, "welcome", "", c.now);
+            (void)Credit(tx, id, config.guestStartingBalance, "welcome", "", c.now);
         const Tokens t = CreateSession(tx, id);
         const UserRow u = *LoadUser(tx, id);
         tx.Commit();
@@ -349,8 +372,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
         if (bodyEmail && *bodyEmail != email) BadRequest("E-mail in body and credentials differ");
         if (!ValidEmail(email)) Refuse("Please enter a valid email address.");
         CheckNewPassword(password);
-        const std::string hash = crypto::HashPassword(password, PasswordCost());
-        if (hash.empty()) throw std::runtime_error("password hashing failed");
+        const std::string hash = HashNewPassword(password);
         Database::Transaction tx(*db);
         UserRow u = *LoadUser(tx, c.userId);
         if (u.email) Refuse("This account already has an e-mail address.");
@@ -399,13 +421,10 @@ void GameApiServer::Impl::AddAccountRoutes() {
     // "fb_assertion"; the id in "facebook_login_id" must be the one it vouches for.
     Post("/register_facebook", kJsonBody | kAuth, [this](Call& c) {
         const std::string fbId = c.RequiredMember("facebook_login_id");
-        const auto assertion =
-            VerifyFacebookAssertion(c.Member("fb_assertion").value_or(""), config.facebookSecret, c.now);
-        if (!assertion || assertion->facebookUserId != fbId)
-            Unauthorized("Facebook sign-in could not be verified");
         const auto username = c.Member("username");
         const auto email = c.Member("email");
         Database::Transaction tx(*db);
+        SpendFacebookAssertion(tx, c, fbId);
         UserRow u = *LoadUser(tx, c.userId);
         if (u.facebookId && *u.facebookId != fbId)
             Refuse("This account is already linked to another Facebook account.");
@@ -445,10 +464,16 @@ void GameApiServer::Impl::AddAccountRoutes() {
             Database::Transaction tx(*db);
             u = LoadUserBy(tx, "email", email);
         }
+        // Failures count per account (per e-mail address while it has none) and per address. An
+        // unknown address is checked against the stand-in hash, so both answers cost the same.
+        const std::string account = u ? "user:" + std::to_string(u->id) : "email:" + email;
+        CheckNotLockedOut(account, c.req.remote_addr, c.now);
         // Hash outside the database lock: Argon2id is slow on purpose.
-        if (!u || !u->passwordHash || password.size() > kMaxPassword ||
-            !crypto::VerifyPassword(*u->passwordHash, password))
+        if (!CheckPassword(u && password.size() <= kMaxPassword ? u->passwordHash : std::nullopt, password)) {
+            CountFailure(account, c.req.remote_addr, c.now);
             Unauthorized("Invalid email/password.");
+        }
+        guards->loginByAccount.Clear(account);
         Database::Transaction tx(*db);
         const Tokens t = CreateSession(tx, u->id);
         tx.Commit();
@@ -535,11 +560,8 @@ void GameApiServer::Impl::AddAccountRoutes() {
     Post("/login_fb", kJsonBody, [this](Call& c) {
         CheckGame(c.Query("appGameUid"));
         const std::string fbId = c.RequiredMember("facebook_login_id");
-        const auto assertion =
-            VerifyFacebookAssertion(c.Member("fb_assertion").value_or(""), config.facebookSecret, c.now);
-        if (!assertion || assertion->facebookUserId != fbId)
-            Unauthorized("Facebook sign-in could not be verified");
         Database::Transaction tx(*db);
+        SpendFacebookAssertion(tx, c, fbId);
         auto u = LoadUserBy(tx, "facebook_id", fbId);
         if (!u) Unauthorized("You need to register first.");
         const Tokens t = CreateSession(tx, u->id);
@@ -554,12 +576,8 @@ void GameApiServer::Impl::AddAccountRoutes() {
         const auto username = c.Member("username");
         const auto phone = c.Member("phoneNumber");
         const auto fbId = c.Member("facebook_login_id");
-        if (fbId) {
-            const auto a =
-                VerifyFacebookAssertion(c.Member("fb_assertion").value_or(""), config.facebookSecret, c.now);
-            if (!a || a->facebookUserId != *fbId) Unauthorized("Facebook sign-in could not be verified");
-        }
         Database::Transaction tx(*db);
+        if (fbId) SpendFacebookAssertion(tx, c, *fbId);
         UserRow u = *LoadUser(tx, c.userId);
         std::string message = "Profile updated";
         if (username) {
@@ -633,11 +651,15 @@ void GameApiServer::Impl::AddAccountRoutes() {
             u = LoadUser(tx, c.userId);
         }
         if (!u->passwordHash) Refuse("This account has no password yet. Use \"Forgot password\" to set one.");
-        if (oldPassword.size() > kMaxPassword || !crypto::VerifyPassword(*u->passwordHash, oldPassword))
+        const std::string account = "user:" + std::to_string(c.userId);
+        CheckNotLockedOut(account, c.req.remote_addr, c.now);
+        if (!CheckPassword(oldPassword.size() <= kMaxPassword ? u->passwordHash : std::nullopt, oldPassword)) {
+            CountFailure(account, c.req.remote_addr, c.now);
             Refuse("Your current password is incorrect.");
+        }
+        guards->loginByAccount.Clear(account);
         CheckNewPassword(newPassword);
-        const std::string hash = crypto::HashPassword(newPassword, PasswordCost());
-        if (hash.empty()) throw std::runtime_error("password hashing failed");
+        const std::string hash = HashNewPassword(newPassword);
         Database::Transaction tx(*db);
         tx.Prepare("UPDATE users SET password_hash=?, updated_at=? WHERE id=?")
             .Bind(1, hash)

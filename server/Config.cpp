@@ -12,7 +12,8 @@
 
 namespace server {
 
-Cents TokensToCents(double tokens) {
+std::optional<Cents> TokensToCents(double tokens) {
+    if (!std::isfinite(tokens) || tokens < 0 || tokens > static_cast<double>(kMaxCents / 100)) return std::nullopt;
     return static_cast<Cents>(std::llround(tokens * 100.0));
 }
 double CentsToTokens(Cents cents) {
@@ -70,6 +71,15 @@ T Get(const json& j, const char* key, T def) {
     }
 }
 
+// A token amount of the configuration, in hundredths.
+Cents Amount(const json& j, const char* key, double def) {
+    const auto cents = TokensToCents(Get<double>(j, key, def));
+    if (!cents)
+        throw std::runtime_error(std::string("configuration member \"") + key +
+                                 "\" must be a token amount from 0 to " + std::to_string(kMaxCents / 100));
+    return *cents;
+}
+
 std::uint32_t ParseColor(const json& j, const char* key, std::uint32_t def) {
     std::string s = Get<std::string>(j, key, "");
     if (s.empty()) return def;
@@ -96,9 +106,14 @@ Config Config::FromJson(const json& j) {
     c.receiptSecret = Get<std::string>(j, "receiptSecret", "");
     c.facebookSecret = Get<std::string>(j, "facebookSecret", "");
     c.postbackSecret = Get<std::string>(j, "postbackSecret", "");
-    c.guestStartingBalance = TokensToCents(Get<double>(j, "guestStartingBalance", 0));
-    c.rewardedVideoTokens = TokensToCents(Get<double>(j, "rewardedVideoTokens", 5));
-    c.maxPostbackTokens = TokensToCents(Get<double>(j, "maxPostbackTokens", 1000));
+    c.guestStartingBalance = Amount(j, "guestStartingBalance", 0);
+    c.rewardedVideoTokens = Amount(j, "rewardedVideoTokens", 5);
+    c.maxPostbackTokens = Amount(j, "maxPostbackTokens", 1000);
+    c.maxBalance = Amount(j, "maxBalance", CentsToTokens(kMaxCents));
+    c.codeKey = Get<std::string>(j, "codeKey", "");
+    if (!c.codeKey.empty() &&
+        (c.codeKey.size() != 64 || c.codeKey.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos))
+        throw std::runtime_error("configuration member \"codeKey\" must be 64 hex digits (32 bytes)");
     c.smsAvailable = Get<bool>(j, "smsAvailable", true);
     c.refreshTokenSeconds = Get<int>(j, "refreshTokenSeconds", c.refreshTokenSeconds);
     c.mailTokenSeconds = Get<int>(j, "mailTokenSeconds", c.mailTokenSeconds);
@@ -108,6 +123,10 @@ Config Config::FromJson(const json& j) {
     c.publicBaseUrl = Get<std::string>(j, "publicBaseUrl", "");
     c.imageMaxBytes = Get<size_t>(j, "imageMaxBytes", c.imageMaxBytes);
     c.imageMaxSide = Get<int>(j, "imageMaxSide", c.imageMaxSide);
+    c.imageMaxPixels = Get<std::int64_t>(j, "imageMaxPixels", c.imageMaxPixels);
+    c.imageUploadsPerHour = Get<int>(j, "imageUploadsPerHour", c.imageUploadsPerHour);
+    if (c.imageMaxPixels < 1 || c.imageUploadsPerHour < 1)
+        throw std::runtime_error("imageMaxPixels and imageUploadsPerHour must be positive");
     if (auto it = j.find("gameAdSettings"); it != j.end()) {
         c.p2pGamesPlayed = Get<int>(*it, "p2pGamesPlayed", c.p2pGamesPlayed);
         c.f2pGamesPlayed = Get<int>(*it, "f2pGamesPlayed", c.f2pGamesPlayed);
@@ -120,12 +139,33 @@ Config Config::FromJson(const json& j) {
         c.otp.resendIntervalSeconds = Get<int>(*it, "resendIntervalSeconds", c.otp.resendIntervalSeconds);
         c.otp.maxPerHour = Get<int>(*it, "maxPerHour", c.otp.maxPerHour);
     }
+    if (auto it = j.find("throttle"); it != j.end()) {
+        ThrottleConfig& t = c.throttle;
+        const struct {
+            int* value;
+            const char* key;
+        } members[] = {{&t.windowSeconds, "windowSeconds"},
+                       {&t.loginFailuresPerAccount, "loginFailuresPerAccount"},
+                       {&t.loginFailuresPerAddress, "loginFailuresPerAddress"},
+                       {&t.tournamentPasswordFailures, "tournamentPasswordFailures"},
+                       {&t.guestsPerAddress, "guestsPerAddress"},
+                       {&t.guestsPerDevice, "guestsPerDevice"},
+                       {&t.passwordHashers, "passwordHashers"},
+                       {&t.passwordHashWaitMs, "passwordHashWaitMs"}};
+        for (const auto& m : members) {
+            *m.value = Get<int>(*it, m.key, *m.value);
+            if (*m.value < (m.value == &t.passwordHashWaitMs ? 0 : 1))
+                throw std::runtime_error(std::string("throttle member \"") + m.key + "\" must be positive");
+        }
+    }
     if (auto it = j.find("products"); it != j.end()) {
         if (!it->is_object()) throw std::runtime_error("\"products\" must map product ids to token amounts");
         for (auto& [id, tokens] : it->items()) {
-            if (!tokens.is_number() || tokens.get<double>() <= 0)
-                throw std::runtime_error("product " + id + " needs a positive token amount");
-            c.products[id] = TokensToCents(tokens.get<double>());
+            const auto cents = tokens.is_number() ? TokensToCents(tokens.get<double>()) : std::nullopt;
+            if (!cents || *cents <= 0)
+                throw std::runtime_error("product " + id + " needs a positive token amount up to " +
+                                         std::to_string(kMaxCents / 100));
+            c.products[id] = *cents;
         }
     }
     if (auto it = j.find("ads"); it != j.end()) {
@@ -158,8 +198,7 @@ Config Config::FromJson(const json& j) {
         tc.gameUid = Get<std::string>(t, "gameUid", c.games.empty() ? std::string() : c.games.front());
         tc.name = Get<std::string>(t, "name", tc.key);
         tc.message = Get<std::string>(t, "message", "");
-        tc.entryFee = TokensToCents(Get<double>(t, "entryFee", 0));
-        if (tc.entryFee < 0) throw std::runtime_error("entryFee must not be negative");
+        tc.entryFee = Amount(t, "entryFee", 0);
         tc.f2p = Get<bool>(t, "f2p", tc.entryFee == 0);
         tc.cashTournament = Get<bool>(t, "cash_tournament", false);
         tc.payout = Get<std::string>(t, "payout", "");

@@ -13,7 +13,13 @@ namespace server {
 
 // Token amounts are kept in hundredths of a token so that sums stay exact.
 using Cents = std::int64_t;
-Cents TokensToCents(double tokens);
+// No single amount and no balance is larger than this (ten trillion tokens), so that sums of a
+// balance and an amount stay far inside 64 bits.
+inline constexpr Cents kMaxCents = 1'000'000'000'000'000;
+// Converts an amount that came from outside (a request, a postback, the configuration). Refused
+// (nullopt) unless finite and within [0, kMaxCents]; the range is checked on the token value,
+// before the multiplication, so no input can overflow the conversion.
+std::optional<Cents> TokensToCents(double tokens);
 double CentsToTokens(Cents cents);
 
 struct PayoutRow {
@@ -60,6 +66,19 @@ struct OtpConfig {
     int maxPerHour = 5;
 };
 
+// Limits on guessing and flooding. Failures count over `windowSeconds` from a key's first one;
+// a key at its limit is refused until its window ends.
+struct ThrottleConfig {
+    int windowSeconds = 900;
+    int loginFailuresPerAccount = 5;   // wrong passwords (log-in, change of password) per account
+    int loginFailuresPerAddress = 50;  // the same, per client address over every account
+    int tournamentPasswordFailures = 5;  // wrong tournament passwords per player and tournament
+    int guestsPerAddress = 50;           // new guest accounts per address and hour
+    int guestsPerDevice = 10;            // new guest accounts per device id and hour
+    int passwordHashers = 4;             // Argon2id computations at once
+    int passwordHashWaitMs = 2000;       // how long a request waits for one before 429
+};
+
 // Secrets that the shipped sample configurations carry for the desktop sandboxes (Facebook
 // sign-in, purchases, ad postbacks) start with this mark. A server accepts them only when told
 // to (`--dev`, the embedded server); otherwise it drops them at start-up, which turns the
@@ -83,6 +102,7 @@ struct Config {
     Cents guestStartingBalance = 0;
     Cents rewardedVideoTokens = 500;
     Cents maxPostbackTokens = 100000;
+    Cents maxBalance = kMaxCents;  // a credit that would take a balance above this is refused
     bool smsAvailable = true;
     int refreshTokenSeconds = 30 * 24 * 3600;
     int mailTokenSeconds = 24 * 3600;
@@ -92,13 +112,19 @@ struct Config {
     std::string platform = "Android";
     std::string practiceLevel = "1";
     OtpConfig otp;
+    ThrottleConfig throttle;
     bool adsIronsource = false;
     std::vector<AdCampaign> ads;
     std::string termsHtml;
     std::string privacyHtml;
     std::string publicBaseUrl;
+    // Keys the stored digests of one-time codes: 64 hex digits. Empty: the key file <db>-code.key
+    // (made at the first start).
+    std::string codeKey;
     size_t imageMaxBytes = 1024 * 1024;
     int imageMaxSide = 2048;
+    std::int64_t imageMaxPixels = 1024 * 1024;  // width x height, read from the header before decoding
+    int imageUploadsPerHour = 10;              // per player
 
     // Throws std::runtime_error with a readable reason on a malformed file.
     static Config FromJson(const nlohmann::json& j);

@@ -242,6 +242,18 @@ class UploadBody {
     bool used_ = false;
 };
 
+// The file name of a picture this server stored ("<32 hex>.png" at the end of an /images/ address);
+// "" for anything else.
+std::string OwnPictureName(const std::string& url) {
+    const auto at = url.rfind("/images/");
+    if (at == std::string::npos) return "";
+    const std::string name = url.substr(at + 8);
+    if (name.size() != 36 || name.compare(32, 4, ".png") != 0 ||
+        name.find_first_not_of("0123456789abcdef") != 32)
+        return "";
+    return name;
+}
+
 // The picture of an upload: the whole body, at most `maxPicture` plus the multipart overhead.
 std::string ReadUploadPart(const httplib::Request& req, UploadBody& upload, std::size_t maxPicture) {
     if (req.has_header("Content-Length")) {
@@ -313,6 +325,9 @@ void GameApiServer::Impl::AddContentRoutes() {
             w > config.imageMaxSide || h > config.imageMaxSide)
             BadRequest("The picture is not a valid PNG of at most " + std::to_string(config.imageMaxSide) +
                        " pixels a side");
+        // The decode below allocates width x height x channels: bounded from the header first.
+        if (static_cast<std::int64_t>(w) * h > config.imageMaxPixels)
+            BadRequest("The picture has more than " + std::to_string(config.imageMaxPixels) + " pixels");
         stbi_uc* pixels = stbi_load_from_memory(bytes, static_cast<int>(data.size()), &w, &h, &n, 0);
         if (!pixels) BadRequest("The picture is not a valid PNG");
         stbi_image_free(pixels);
@@ -324,20 +339,41 @@ void GameApiServer::Impl::AddContentRoutes() {
             if (!out) throw std::runtime_error("cannot store picture");
         }
         const std::string url = publicBase + "/images/" + name;
-        Database::Transaction tx(*db);
-        tx.Prepare("UPDATE users SET image=?, updated_at=? WHERE id=?")
-            .Bind(1, url)
-            .Bind(2, c.now)
-            .Bind(3, c.userId)
-            .Run();
-        tx.Commit();
+        std::optional<std::string> old;
+        try {
+            Database::Transaction tx(*db);
+            if (auto u = LoadUser(tx, c.userId)) old = u->image;
+            tx.Prepare("UPDATE users SET image=?, updated_at=? WHERE id=?")
+                .Bind(1, url)
+                .Bind(2, c.now)
+                .Bind(3, c.userId)
+                .Run();
+            tx.Commit();
+        } catch (...) {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+            throw;
+        }
+        // One stored picture per player: the one it replaces goes (uploads are serialised by the
+        // transaction above, so each old name is seen by exactly one upload).
+        if (old) {
+            const std::string oldName = OwnPictureName(*old);
+            std::error_code ec;
+            if (!oldName.empty() && oldName != name) std::filesystem::remove(std::filesystem::path(uploadDir) / oldName, ec);
+        }
         return json{{"message", "Successfully uploaded profile picture."}, {"data", {{"image", url}}}};
     };
     http.Post(kUploadPath, [this, storePicture](const httplib::Request& req, httplib::Response& res,
                                                 const httplib::ContentReader& reader) {
         UploadBody upload(reader, config.imageMaxBytes + kUploadOverhead);
-        Serve(req, res, kAuth | kRawBody,
-              [&](Call& c) { return storePicture(c, ReadUploadPart(req, upload, config.imageMaxBytes)); });
+        Serve(req, res, kAuth | kRawBody, [&](Call& c) {
+            if (guards->uploads.Blocked(std::to_string(c.userId), c.now))
+                TooManyRequests("Too many picture uploads. Please try again later.");
+            // Stored pictures count; a refused upload stores nothing and costs one bounded read.
+            json out = storePicture(c, ReadUploadPart(req, upload, config.imageMaxBytes));
+            guards->uploads.Hit(std::to_string(c.userId), c.now);
+            return out;
+        });
         upload.Discard();
     });
 
@@ -470,7 +506,11 @@ void GameApiServer::Impl::AddContentRoutes() {
             if (!s.Step()) return fail(404, "This link is invalid or has expired.");
             userId = s.Int(0);
         }
-        const std::string hash = crypto::HashPassword(password, PasswordCost());
+        std::string hash;
+        if (const auto slot = guards->hashers.Acquire(guards->hashWait))
+            hash = crypto::HashPassword(password, PasswordCost());
+        else
+            return fail(429, "The server is busy. Please try again in a moment.");
         if (hash.empty()) return fail(500, "Please try again later.");
         Database::Transaction tx(*db);
         tx.Prepare("UPDATE mail_tokens SET used=1 WHERE hash=? AND used=0")

@@ -129,6 +129,13 @@ CREATE TABLE password_grants(
   instance_id INTEGER NOT NULL REFERENCES tournament_instances(id),
   PRIMARY KEY(user_id, instance_id));
 )sql",
+    // 2: ids of the Facebook sign-in assertions already used, kept until the assertions expire.
+    R"sql(
+CREATE TABLE used_assertions(
+  id TEXT PRIMARY KEY,
+  expires_at INTEGER NOT NULL);
+CREATE INDEX used_assertions_expiry ON used_assertions(expires_at);
+)sql",
 };
 
 }  // namespace
@@ -231,11 +238,43 @@ struct Connection {
 };
 
 Database::Database(const std::string& path, bool synchronousFull) : path_(path) {
-    writer_ = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    writer_->Exec("PRAGMA journal_mode=WAL");
-    writer_->Exec(synchronousFull ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-    writer_->Exec("PRAGMA foreign_keys=ON");
-    Migrate();
+    try {
+        writer_ = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        writer_->Exec("PRAGMA journal_mode=WAL");
+        writer_->Exec(synchronousFull ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+        writer_->Exec("PRAGMA foreign_keys=ON");
+        Migrate();
+        CheckUsable();
+    } catch (const DatabaseError& e) {
+        const std::string what = e.what();
+        if (what.find(path) != std::string::npos) throw;
+        throw DatabaseError("database " + path + ": " + what);
+    }
+}
+
+// A damaged file or one that cannot be written stops the start here, not later route by route.
+void Database::CheckUsable() {
+    std::string verdict;
+    {
+        Statement s(writer_->db, writer_->Cached("PRAGMA quick_check"));
+        while (s.Step()) verdict += (verdict.empty() ? "" : "; ") + s.Text(0);
+    }
+    if (verdict != "ok") throw DatabaseError("the file is damaged (quick_check: " + verdict + ")");
+    if (sqlite3_db_readonly(writer_->db, "main") == 1) throw DatabaseError("the file cannot be written");
+    // A committed write that changes nothing: the schema version set to itself.
+    int version = 0;
+    {
+        Statement s(writer_->db, writer_->Cached("PRAGMA user_version"));
+        if (s.Step()) version = static_cast<int>(s.Int(0));
+    }
+    try {
+        writer_->Exec("BEGIN IMMEDIATE");
+        writer_->Exec(("PRAGMA user_version=" + std::to_string(version)).c_str());
+        writer_->Exec("COMMIT");
+    } catch (const DatabaseError& e) {
+        sqlite3_exec(writer_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw DatabaseError(std::string("the file cannot be written (") + e.what() + ")");
+    }
 }
 
 Database::~Database() {

@@ -118,6 +118,7 @@ class Database {
   private:
     friend class Transaction;
     friend class Reader;
+    void CheckUsable();
     void Migrate();
     Connection* CheckoutReader();
     bool WaitDurable(std::uint64_t epoch);

@@ -71,7 +71,14 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
         if (options.dbPath.empty()) throw std::runtime_error("no database path given");
         db = std::make_unique<Database>(options.dbPath, options.synchronousFull);
         uploadDir = options.uploadDir.empty() ? options.dbPath + "-images" : options.uploadDir;
-        codeKey = crypto::LoadOrCreateCodeKey(options.dbPath + "-code.key");
+        if (config.codeKey.empty())
+            codeKey = crypto::LoadOrCreateCodeKey(options.dbPath + "-code.key");
+        else
+            for (size_t i = 0; i < codeKey.size(); ++i)
+                codeKey[i] = static_cast<unsigned char>(std::stoul(config.codeKey.substr(2 * i, 2), nullptr, 16));
+        guards = std::make_unique<Guards>(config.throttle, config.imageUploadsPerHour);
+        dummyHash = crypto::HashPassword(crypto::RandomToken(), PasswordCost());
+        if (dummyHash.empty()) throw std::runtime_error("password hashing failed (out of memory?)");
         std::filesystem::create_directories(uploadDir);
     } catch (const std::exception& e) {
         engine::Log::Error("game API: {}", e.what());
@@ -261,6 +268,37 @@ std::string GameApiServer::BaseUrl() const {
 }
 void GameApiServer::Stop() {
     impl_->Stop();
+}
+std::uint64_t GameApiServer::PasswordChecks() const {
+    return impl_->passwordChecks.load();
+}
+
+bool GameApiServer::Impl::CheckPassword(const std::optional<std::string>& hash, std::string_view password) {
+    const auto slot = guards->hashers.Acquire(guards->hashWait);
+    if (!slot) TooManyRequests();
+    ++passwordChecks;
+    const bool ok = crypto::VerifyPassword(hash ? *hash : dummyHash, password);
+    return hash && ok;
+}
+
+std::string GameApiServer::Impl::HashNewPassword(std::string_view password) {
+    const auto slot = guards->hashers.Acquire(guards->hashWait);
+    if (!slot) TooManyRequests();
+    std::string hash = crypto::HashPassword(password, PasswordCost());
+    if (hash.empty()) throw std::runtime_error("password hashing failed");
+    return hash;
+}
+
+void GameApiServer::Impl::CheckNotLockedOut(const std::string& account, const std::string& address,
+                                            std::int64_t now) {
+    if (guards->loginByAccount.Blocked(account, now) || guards->loginByAddress.Blocked(address, now))
+        Refuse(kTooManyAttempts);
+}
+
+void GameApiServer::Impl::CountFailure(const std::string& account, const std::string& address,
+                                       std::int64_t now) {
+    guards->loginByAccount.Hit(account, now);
+    guards->loginByAddress.Hit(address, now);
 }
 
 }  // namespace server

@@ -46,6 +46,9 @@ class GameApiServer {
     int Port() const;
     std::string BaseUrl() const;  // "http://host:port", no trailing slash
     void Stop();
+    // Argon2id password verifications run so far (log-ins and password checks, including those
+    // made against the stand-in hash for an unknown account).
+    std::uint64_t PasswordChecks() const;
 
     class Impl;
 

@@ -55,8 +55,8 @@ std::string ReceiptPayload(const Receipt& r) {
 }
 
 std::string FacebookPayload(const FacebookAssertion& a) {
-    return "quorvix-fb-v1\n" + a.facebookUserId + "\n" + std::to_string(a.issuedAt) + "\n" +
-           std::to_string(a.expiresAt);
+    return "quorvix-fb-v2\n" + a.facebookUserId + "\n" + std::to_string(a.issuedAt) + "\n" +
+           std::to_string(a.expiresAt) + "\n" + a.id;
 }
 
 std::string Base64UrlEncode(std::string_view s) {
@@ -128,8 +128,16 @@ std::optional<Receipt> VerifyReceipt(std::string_view text, std::string_view sec
 }
 
 std::string SignFacebookAssertion(const FacebookAssertion& a, std::string_view secret) {
-    if (!SodiumReady() || HasLineBreak(a.facebookUserId)) return {};
-    const std::string payload = FacebookPayload(a);
+    if (!SodiumReady() || HasLineBreak(a.facebookUserId) || HasLineBreak(a.id)) return {};
+    FacebookAssertion withId = a;
+    if (withId.id.empty()) {
+        unsigned char bytes[16];
+        randombytes_buf(bytes, sizeof bytes);
+        char hex[33];
+        sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+        withId.id = hex;
+    }
+    const std::string payload = FacebookPayload(withId);
     return Base64UrlEncode(payload) + "." + HmacSha256Hex(payload, secret);
 }
 
@@ -140,7 +148,7 @@ std::optional<FacebookAssertion> VerifyFacebookAssertion(std::string_view text, 
     if (dot == std::string_view::npos) return std::nullopt;
     auto payload = Base64UrlDecode(text.substr(0, dot));
     if (!payload || !MacMatches(text.substr(dot + 1), Hmac(*payload, secret))) return std::nullopt;
-    // Split the signed payload into its four lines.
+    // Split the signed payload into its five lines.
     std::vector<std::string_view> lines;
     std::string_view rest = *payload;
     while (true) {
@@ -149,9 +157,11 @@ std::optional<FacebookAssertion> VerifyFacebookAssertion(std::string_view text, 
         if (nl == std::string_view::npos) break;
         rest.remove_prefix(nl + 1);
     }
-    if (lines.size() != 4 || lines[0] != "quorvix-fb-v1" || lines[1].empty()) return std::nullopt;
+    if (lines.size() != 5 || lines[0] != "quorvix-fb-v2" || lines[1].empty() || lines[4].empty())
+        return std::nullopt;
     FacebookAssertion a;
     a.facebookUserId = std::string(lines[1]);
+    a.id = std::string(lines[4]);
     if (!ParseInt64(lines[2], a.issuedAt) || !ParseInt64(lines[3], a.expiresAt)) return std::nullopt;
     if (now < a.issuedAt - 60 || now >= a.expiresAt) return std::nullopt;
     return a;

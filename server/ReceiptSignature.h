@@ -34,11 +34,14 @@ std::optional<Receipt> VerifyReceipt(std::string_view receiptText, std::string_v
 
 // A Facebook sign-in assertion: the sign-in sandbox vouches that the player signed in as
 // facebookUserId. Text form: base64url(payload) "." hex(HMAC-SHA256(payload)), where payload is
-//   "quorvix-fb-v1\n" facebookUserId "\n" issuedAt "\n" expiresAt
+//   "quorvix-fb-v2\n" facebookUserId "\n" issuedAt "\n" expiresAt "\n" id
+// The id (32 random hex digits, made by SignFacebookAssertion when empty) tells two assertions
+// apart, so that the server can take each one once.
 struct FacebookAssertion {
     std::string facebookUserId;
     std::int64_t issuedAt = 0;
     std::int64_t expiresAt = 0;
+    std::string id;
 };
 
 std::string SignFacebookAssertion(const FacebookAssertion& assertion, std::string_view secret);

@@ -4,6 +4,7 @@
 #include "server/Crypto.h"
 #include "server/Database.h"
 #include "server/GameApiServer.h"
+#include "server/Throttle.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -37,6 +38,11 @@ struct ApiError {
 [[noreturn]] inline void NotFound(std::string message) {
     throw ApiError{404, std::move(message)};
 }
+[[noreturn]] inline void TooManyRequests(std::string message = "The server is busy. Please try again in a moment.") {
+    throw ApiError{429, std::move(message)};
+}
+// The refusal of a check whose key has failed too often (log-in, password, tournament password).
+inline constexpr const char* kTooManyAttempts = "Too many attempts. Please try again later.";
 [[noreturn]] inline void Unauthorized(std::string message = "Unauthorized") {
     throw ApiError{401, std::move(message)};
 }
@@ -136,14 +142,48 @@ class GameApiServer::Impl {
     void SendMailLink(Database::Transaction& tx, const UserRow& user, const std::string& purpose,
                       std::int64_t now);
     void CheckGame(const std::string& uid) const;
-    void Credit(Database::Transaction& tx, std::int64_t userId, Cents amount, const char* reason,
-                const std::string& ref, std::int64_t now);
+    // Adds a positive amount to a balance and its ledger; false (nothing written) when the
+    // credit would take the balance above config.maxBalance.
+    [[nodiscard]] bool Credit(Database::Transaction& tx, std::int64_t userId, Cents amount, const char* reason,
+                              const std::string& ref, std::int64_t now);
 
     // Tournaments.
     const TournamentConfig* FindTournament(const std::string& key) const;
     std::optional<Occurrence> CurrentOccurrence(const TournamentConfig& t, std::int64_t now) const;
     std::int64_t EnsureInstance(Database::Transaction& tx, const Occurrence& o);
     void SettleDue(std::int64_t now);
+
+    // Throttles and the Argon2id limit, made in Start() from config.throttle.
+    struct Guards {
+        Guards(const ThrottleConfig& t, int uploadsPerHour)
+            : loginByAccount(t.loginFailuresPerAccount, t.windowSeconds),
+              loginByAddress(t.loginFailuresPerAddress, t.windowSeconds),
+              tournamentPasswords(t.tournamentPasswordFailures, t.windowSeconds),
+              guestsByAddress(t.guestsPerAddress, 3600),
+              guestsByDevice(t.guestsPerDevice, 3600),
+              uploads(uploadsPerHour, 3600),
+              hashers(t.passwordHashers),
+              hashWait(t.passwordHashWaitMs) {}
+        Throttle loginByAccount, loginByAddress, tournamentPasswords, guestsByAddress, guestsByDevice, uploads;
+        Slots hashers;
+        std::chrono::milliseconds hashWait;
+    };
+    std::unique_ptr<Guards> guards;
+    // Verified against when an account has no password hash (unknown e-mail, no password yet),
+    // so that such a check costs what a real one does.
+    std::string dummyHash;
+    std::atomic<std::uint64_t> passwordChecks{0};
+    // Argon2id under the hashing limit (429 when no slot comes free in time). A missing hash is
+    // checked against dummyHash and fails.
+    bool CheckPassword(const std::optional<std::string>& hash, std::string_view password);
+    std::string HashNewPassword(std::string_view password);  // throws on failure
+    // Refuses with kTooManyAttempts while the account or the address is locked out.
+    void CheckNotLockedOut(const std::string& account, const std::string& address, std::int64_t now);
+    void CountFailure(const std::string& account, const std::string& address, std::int64_t now);
+
+    // Facebook sign-in: the assertion in "fb_assertion" must vouch for `facebookId` and not have
+    // been used before; it is marked used in `tx`, so a request that fails later leaves it unused.
+    void SpendFacebookAssertion(Database::Transaction& tx, const Call& c, const std::string& facebookId);
 
     void AddAccountRoutes();
     void AddTournamentRoutes();

@@ -63,7 +63,7 @@ void GameApiServer::Impl::AddTokenRoutes() {
         const auto it = config.products.find(product);
         if (it == config.products.end()) Refuse("Unknown product");
         const auto tokens = ParseAmount(tokensText);
-        if (!tokens || TokensToCents(*tokens) != it->second)
+        if (!tokens || TokensToCents(*tokens) != std::optional<Cents>(it->second))
             Refuse("The token amount does not match the product.");
         Database::Transaction tx(*db);
         {
@@ -86,7 +86,8 @@ void GameApiServer::Impl::AddTokenRoutes() {
             .Bind(4, it->second)
             .Bind(5, c.now)
             .Run();
-        Credit(tx, c.userId, it->second, "purchase", transaction, c.now);
+        if (!Credit(tx, c.userId, it->second, "purchase", transaction, c.now))
+            Refuse("This purchase would take your balance above the limit.");
         const Cents balance = BalanceOf(tx, c.userId);
         tx.Commit();
         return json{{"message", "Tokens added"}, {"data", TokenText(balance)}};
@@ -106,9 +107,9 @@ void GameApiServer::Impl::AddTokenRoutes() {
         auto [p, ec] = std::from_chars(who.data(), who.data() + who.size(), userId);
         if (ec != std::errc() || p != who.data() + who.size() || userId <= 0) BadRequest("Invalid appuserid");
         const auto rewards = ParseAmount(c.RequiredMember("rewards"));
-        if (!rewards || *rewards <= 0 || TokensToCents(*rewards) > config.maxPostbackTokens)
-            BadRequest("Invalid rewards");
-        const Cents amount = TokensToCents(*rewards);
+        const auto cents = rewards ? TokensToCents(*rewards) : std::nullopt;
+        if (!cents || *cents <= 0 || *cents > config.maxPostbackTokens) BadRequest("Invalid rewards");
+        const Cents amount = *cents;
         Database::Transaction tx(*db);
         if (!LoadUser(tx, userId)) NotFound("Unknown user");
         {
@@ -122,7 +123,8 @@ void GameApiServer::Impl::AddTokenRoutes() {
             .Bind(3, amount)
             .Bind(4, c.now)
             .Run();
-        Credit(tx, userId, amount, "postback", eventId, c.now);
+        if (!Credit(tx, userId, amount, "postback", eventId, c.now))
+            Refuse("This credit would take the balance above the limit.");
         const Cents balance = BalanceOf(tx, userId);
         tx.Commit();
         return json{{"message", "Tokens added"}, {"data", TokenText(balance)}};

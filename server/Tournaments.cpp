@@ -178,9 +178,13 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
             if (t && !t->cashTournament && !payout.empty()) {
                 char* end = nullptr;
                 const double amount = std::strtod(payout.c_str(), &end);
-                if (end && *end == '\0' && std::isfinite(amount) && amount > 0) {
-                    Credit(tx, rows[i].user, TokensToCents(amount), "payout", std::to_string(id), now);
-                    ++credited;
+                const auto cents = end && *end == '\0' ? TokensToCents(amount) : std::nullopt;
+                if (cents && *cents > 0) {
+                    if (Credit(tx, rows[i].user, *cents, "payout", std::to_string(id), now))
+                        ++credited;
+                    else
+                        engine::Log::Warning("tournament {}: payout {} to player {} refused (balance limit)", id,
+                                             payout, rows[i].user);
                 }
             }
         }
@@ -233,7 +237,15 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         if (!s.Step()) NotFound("Tournament not found");
         const TournamentConfig* t = FindTournament(s.Text(0));
         if (!t) NotFound("Tournament not found");
-        if (t->password && !crypto::TextEquals(*t->password, password)) Refuse("Wrong password");
+        if (t->password) {
+            // Guesses count per player and tournament occurrence.
+            const std::string key = std::to_string(c.userId) + ":" + std::to_string(id);
+            if (guards->tournamentPasswords.Blocked(key, c.now)) Refuse(kTooManyAttempts);
+            if (!crypto::TextEquals(*t->password, password)) {
+                guards->tournamentPasswords.Hit(key, c.now);
+                Refuse("Wrong password");
+            }
+        }
         tx.Prepare("INSERT OR IGNORE INTO password_grants(user_id, instance_id) VALUES(?,?)")
             .Bind(1, c.userId)
             .Bind(2, id)

@@ -9,7 +9,12 @@
 namespace server::test {
 namespace {
 
-class AccountsTest : public ServerTest {};
+class AccountsTest : public ServerTest {
+  protected:
+    // The stored digest of the newest code sent to a number is keyed with the configured key
+    // (`configKey` set; no key file is made) or with the server's key file.
+    void ExpectCodeDigestKeyed(const std::string& configKey);
+};
 
 TEST_F(AccountsTest, GuestRegistrationGivesSessionAndDistinctAccountsPerCall) {
     Reply r =
@@ -402,7 +407,46 @@ TEST_F(AccountsTest, FacebookNeedsAValidSignInAssertion) {
 
 // A stored code is a digest keyed with the server's own key (a file beside the database, owner
 // only): with the database alone, the six digits cannot be found by trying all million.
+// A sign-in assertion is taken once while it is valid: a copy of a used one is refused, a fresh
+// one works. A request refused for another reason leaves its assertion unused.
+TEST_F(AccountsTest, FacebookAssertionsAreSingleUse) {
+    Player p = NewGuest();
+    auto assertion = [&] { return SignFacebookAssertion({"fb-5", now.load(), now.load() + 600}, kFacebookSecret); };
+    auto login = [&](const std::string& a) {
+        return Post("/login_fb?appGameUid=vanto", {{"facebook_login_id", "fb-5"}, {"fb_assertion", a}});
+    };
+    const std::string first = assertion();
+    EXPECT_EQ(login(first).Message(), "You need to register first.");
+    ASSERT_TRUE(Post("/register_facebook", {{"facebook_login_id", "fb-5"}, {"fb_assertion", first}}, p.access).Ok());
+    Reply again = Post("/register_facebook", {{"facebook_login_id", "fb-5"}, {"fb_assertion", first}}, p.access);
+    EXPECT_EQ(again.status, 401);
+    EXPECT_EQ(login(first).status, 401);
+    const std::string second = assertion();
+    ASSERT_NE(second, first);  // same user and second, yet a different id
+    ASSERT_TRUE(login(second).Ok());
+    EXPECT_EQ(login(second).status, 401);
+    Player q = NewGuest();
+    EXPECT_EQ(Post("/edit_profile", {{"facebook_login_id", "fb-5"}, {"fb_assertion", second}}, q.access).status, 401);
+}
+
 TEST_F(AccountsTest, OneTimeCodesAreStoredAsADigestKeyedWithTheServersKey) {
+    ExpectCodeDigestKeyed("");
+}
+
+class ConfiguredCodeKeyTest : public AccountsTest {
+  protected:
+    void ModifyOptions(ServerOptions& o) override {
+        json c = json::parse(TestConfig());
+        c["codeKey"] = std::string(64, 'a');
+        o.configJson = c.dump();
+    }
+};
+
+TEST_F(ConfiguredCodeKeyTest, OneTimeCodesAreKeyedWithTheConfiguredKey) {
+    ExpectCodeDigestKeyed(std::string(32, '\xaa'));
+}
+
+void AccountsTest::ExpectCodeDigestKeyed(const std::string& configKey) {
     Player p = NewGuest();
     ASSERT_TRUE(Post("/register_phone", {{"phone_number", "+15557770000"}, {"username", "Kai"}}, p.access).Ok());
     const std::string code = LastDigits(LastOutbox("+15557770000"), 6);
@@ -431,6 +475,11 @@ TEST_F(AccountsTest, OneTimeCodesAreStoredAsADigestKeyedWithTheServersKey) {
         crypto_generichash_final(&s, reinterpret_cast<unsigned char*>(d.data()), d.size());
         return d;
     };
+    if (!configKey.empty()) {
+        EXPECT_FALSE(std::filesystem::exists(options.dbPath + "-code.key"));
+        EXPECT_EQ(stored, digest(reinterpret_cast<const unsigned char*>(configKey.data()), configKey.size()));
+        return;
+    }
     const std::string keyPath = options.dbPath + "-code.key";
     std::ifstream in(keyPath, std::ios::binary);
     const std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -92,6 +92,71 @@ TEST_F(TokensTest, PostbacksNeedTheServerSecretAndCountOnce) {
     EXPECT_DOUBLE_EQ(Credits(p), 40.0);
 }
 
+class CappedBalanceTest : public TokensTest {
+  protected:
+    void ModifyOptions(ServerOptions& o) override {
+        json c = json::parse(TestConfig());
+        c["maxBalance"] = 100;
+        o.configJson = c.dump();
+    }
+    Reply Postback(const Player& p, const std::string& rewards, const std::string& event) {
+        const std::string b =
+            json{{"rewards", rewards}, {"appuserid", "O_" + std::to_string(p.id)}, {"eventId", event}}.dump();
+        return Decode(cli->Post("/ispostback", {{kPostbackSignatureHeader, SignPostbackBody(b, kPostbackSecret)}}, b,
+                                "application/json"));
+    }
+};
+
+// A signed postback's amount is range-checked as a number of tokens before it becomes hundredths:
+// "1e300" used to wrap to -2^63, pass the cap and leave a negative balance.
+TEST_F(CappedBalanceTest, PostbackAmountsAreCheckedBeforeConversionAndBalancesStayInRange) {
+    Player p = NewGuest();
+    int n = 0;
+    for (const char* bad : {"1e300", "-1e300", "9.3e16", "-5", "0", "0.001", "nan", "inf", "1e3x", "1001"}) {
+        Reply r = Postback(p, bad, "bad-" + std::to_string(n++));
+        EXPECT_EQ(r.status, 400) << bad << " " << r.body;
+    }
+    EXPECT_DOUBLE_EQ(Credits(p), 20.0);
+
+    ASSERT_TRUE(Postback(p, "79.99", "ok-1").Ok());
+    EXPECT_DOUBLE_EQ(Credits(p), 99.99);
+    // Above maxBalance: refused, nothing credited, and the event may come again once there is room.
+    Reply over = Postback(p, "0.02", "ok-2");
+    EXPECT_EQ(over.body["success"], "false") << over.body;
+    EXPECT_DOUBLE_EQ(Credits(p), 99.99);
+    ASSERT_TRUE(Postback(p, "0.01", "ok-3").Ok());
+    EXPECT_DOUBLE_EQ(Credits(p), 100.0);
+
+    // A purchase that does not fit is refused whole: no purchase row, so it can be sent again later.
+    Reply buy = Post("/buy_tokens", Purchase("GPA.cap", "100", "100"), p.access);
+    EXPECT_EQ(buy.body["success"], "false") << buy.body;
+    EXPECT_DOUBLE_EQ(Credits(p), 100.0);
+}
+
+// Token amounts in the configuration: out of range or negative is an error naming the member.
+TEST(ServerConfig, TokenAmountsOutOfRangeAreRefusedByName) {
+    const struct {
+        const char* text;
+        const char* names;
+    } cases[] = {{R"({"maxPostbackTokens":1e300})", "maxPostbackTokens"},
+                 {R"({"guestStartingBalance":-1})", "guestStartingBalance"},
+                 {R"({"rewardedVideoTokens":1e16})", "rewardedVideoTokens"},
+                 {R"({"maxBalance":1e300})", "maxBalance"},
+                 {R"({"products":{"big":1e300}})", "big"},
+                 {R"({"products":{"neg":-3}})", "neg"},
+                 {R"({"tournaments":[{"key":"t","entryFee":1e300}]})", "entryFee"},
+                 {R"({"tournaments":[{"key":"t","entryFee":-2}]})", "entryFee"}};
+    for (const auto& c : cases) {
+        try {
+            (void)server::Config::FromText(c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(server::Config::FromText(R"({"products":{"p":2.5}})").products.at("p"), 250);
+}
+
 std::string TinyPng(int w, int h) {
     ads::Image img{w, h, std::vector<std::uint8_t>(static_cast<size_t>(w) * h * 3, 200)};
     return ads::EncodePng(img);
@@ -123,6 +188,69 @@ TEST_F(ContentTest, ProfilePictureUploadAcceptsOnlyPngWithinLimits) {
     EXPECT_EQ(cli->Get("/images/..%2F..%2Fetc%2Fpasswd")->status, 404);
     httplib::MultipartFormDataItems noAuth = {{"file", png, "p.png", "image/png"}};
     EXPECT_EQ(cli->Post("/image_upload", noAuth)->status, 401);
+}
+
+class PictureLimitsTest : public ContentTest {
+  protected:
+    void ModifyOptions(ServerOptions& o) override {
+        json c = json::parse(TestConfig());
+        c["imageMaxPixels"] = 300;
+        c["imageUploadsPerHour"] = 3;
+        o.configJson = c.dump();
+        o.accessTokenSeconds = 7200;  // the sessions outlive the hour of the upload limit
+    }
+    Reply Upload(const Player& p, const std::string& data) {
+        httplib::MultipartFormDataItems items = {{"file", data, "p.png", "image/png"}};
+        return Decode(cli->Post("/image_upload", httplib::Headers{{"Authorization", "Bearer " + p.access}}, items));
+    }
+    std::vector<std::string> StoredFiles() {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(options.dbPath + "-images"))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+// One file per player: a new picture deletes the one it replaces; another player's stays.
+TEST_F(PictureLimitsTest, ANewPictureReplacesTheStoredOne) {
+    Player p = NewGuest(), q = NewGuest("device-2");
+    const std::string first = Upload(p, TinyPng(8, 8)).body["data"]["image"];
+    const std::string other = Upload(q, TinyPng(8, 8)).body["data"]["image"];
+    Reply second = Upload(p, TinyPng(9, 9));
+    ASSERT_TRUE(second.Ok()) << second.body;
+    EXPECT_EQ(cli->Get(first.substr(first.find("/images/")).c_str())->status, 404);
+    EXPECT_EQ(StoredFiles().size(), 2u);
+    const std::string kept = second.body["data"]["image"];
+    for (const std::string& url : {kept, other})
+        EXPECT_EQ(cli->Get(url.substr(url.find("/images/")).c_str())->status, 200) << url;
+}
+
+TEST_F(PictureLimitsTest, UploadsPerPlayerAreRateLimited) {
+    Player p = NewGuest(), q = NewGuest("device-2");
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Upload(p, TinyPng(8, 8)).Ok()) << i;
+    EXPECT_EQ(Upload(p, TinyPng(8, 8)).status, 429);
+    EXPECT_TRUE(Upload(q, TinyPng(8, 8)).Ok());
+    now += 3601;
+    EXPECT_TRUE(Upload(p, TinyPng(8, 8)).Ok());
+    EXPECT_EQ(StoredFiles().size(), 2u);
+}
+
+// The pixel count is judged from the header: a header claiming 2000x2000 over a few bytes of
+// data is refused as too large before any decoding is tried.
+TEST_F(PictureLimitsTest, PixelCountIsCheckedFromTheHeader) {
+    Player p = NewGuest();
+    EXPECT_TRUE(Upload(p, TinyPng(17, 17)).Ok());  // 289 pixels
+    Reply wide = Upload(p, TinyPng(20, 16));
+    EXPECT_EQ(wide.status, 400);
+    EXPECT_EQ(wide.Message(), "The picture has more than 300 pixels");
+    std::string claim = TinyPng(1, 1);
+    // IHDR width and height (big-endian at offsets 16 and 20) rewritten to 2000.
+    for (int at : {16, 20}) {
+        claim[at] = 0, claim[at + 1] = 0, claim[at + 2] = char(0x07), claim[at + 3] = char(0xD0);
+    }
+    Reply big = Upload(p, claim);
+    EXPECT_EQ(big.status, 400);
+    EXPECT_EQ(big.Message(), "The picture has more than 300 pixels");
 }
 
 // The upload's body byte for byte, as the game client builds it: one part "file", then the
@@ -160,7 +288,7 @@ TEST_F(ContentTest, UploadBodyIsParsedStrictlyWithOrWithoutTheFinalCrlf) {
     }
     // A quoted boundary and other parameters around it.
     EXPECT_TRUE(post(UploadBody(b, png), "Multipart/Form-Data; charset=utf-8; boundary=\"" + b + "\"").Ok());
-    ASSERT_EQ(stored(), 3);
+    ASSERT_EQ(stored(), 1);  // each upload replaced the one before
     lastUrl = Get("/view_profile?appGameUid=vanto", p.access)["data"]["image"];
 
     const std::string twoParts =
@@ -198,7 +326,7 @@ TEST_F(ContentTest, UploadBodyIsParsedStrictlyWithOrWithoutTheFinalCrlf) {
         EXPECT_FALSE(r.Message().empty()) << c.what;
     }
     // Nothing refused was stored, and the picture on the profile is still the last accepted one.
-    EXPECT_EQ(stored(), 3);
+    EXPECT_EQ(stored(), 1);
     EXPECT_EQ(Get("/view_profile?appGameUid=vanto", p.access)["data"]["image"], lastUrl);
 
     // Without a session the body is not read at all; the next exchange still works.

@@ -481,6 +481,9 @@ TEST_F(LiveServerTest, FacebookSignInAssertionRegistersAndLogsInAndItsAbsenceIsR
     ws_->RegisterFB([&](const platform::RegisterResponse& r) { outcomes.push_back("register " + r.success); },
                     fail);
     ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
+    // Each assertion is taken once: the log-in comes with the next sign-in's.
+    fb->identity.assertion =
+        server::SignFacebookAssertion({"fb-7", now_.load(), now_.load() + 600}, "fb-test-secret");
     ws_->LoginFB([&](const platform::LoginResponse& r) { outcomes.push_back("login " + r.success); }, fail);
     ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
     fb->identity.assertion.clear();
