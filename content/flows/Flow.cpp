@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/UiTestDriver.h"
 #include "platform/core/QuorvixManager.h"
+#include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 
 #include <httplib.h>
@@ -253,6 +254,15 @@ std::vector<Flow::OutboxMessage> Flow::DevOutbox(std::string_view to) const {
     for (const auto& m : doc["data"])
         out.push_back({m.value("channel", ""), m.value("to", ""), m.value("subject", ""), m.value("body", "")});
     return out;
+}
+
+void Flow::WaitNetworkIdle(float seconds) {
+    int quietFrames = 0;
+    WaitUntil("wait for the server's replies", [&] {
+        auto http = platform::HttpSystem::For(rt_);
+        quietFrames = http && http->client().InFlight() == 0 ? quietFrames + 1 : 0;
+        return quietFrames >= 3;
+    }, seconds);
 }
 
 void Flow::Fail(std::string_view step, std::string_view detail) const {

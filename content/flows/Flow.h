@@ -81,6 +81,9 @@ class Flow {
     void AnswerAlert(std::string_view heading, bool positive, float seconds = 30);
     // Waits until no loading bar shows.
     void WaitIdle(float seconds = 30);
+    // Waits until no exchange with a server is in flight, silent ones included, for a few frames
+    // in a row (a reply may start the next request).
+    void WaitNetworkIdle(float seconds = 30);
 
     // ---- the server ----
     // The game API's base URL ("http://127.0.0.1:PORT").

@@ -107,6 +107,7 @@ TEST_F(RankingsWindowTest, OwnRowIsAddedBelowWhenThePlayerIsNotListed) {
 TEST_F(RankingsWindowTest, GuestHistoryIsAnInvitationAndRequestsNothing) {
     const int id = ToLobby();
     ASSERT_FALSE(platform::QuorvixPrefs::IsRegisteredQuorvixUser());
+    flow().WaitNetworkIdle();  // the lobby's own replies are in before the count is taken
     const size_t before = exchanges_.size();
     Open(platform::GameType::PAYED, platform::RankingType::HISTORY, id);
     auto& w = Rankings();
