@@ -58,7 +58,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::create_directories(dir);
     server::ServerOptions o;
     o.dbPath = (dir / "quorvix.db").string();
-    o.configJson = R"({"games":["vanto"],"products":{"100":100},"tournaments":[
+    // Guests are made again whenever a request logs the last one out: no limit on them, or the
+    // authenticated routes would go unreached once it is met.
+    o.configJson = R"({"games":["vanto"],"products":{"100":100},
+      "throttle":{"guestsPerAddress":100000000,"guestsPerDevice":100000000},"tournaments":[
       {"key":"free","name":"Free","entryFee":0,"f2p":true,"start":"2026-01-01T00:00:00Z","durationSeconds":86400,
        "everySeconds":86400,"payout":"10","payouts":{"name":"Top 1","data":[{"position":1,"amount":"10"}]},
        "rules":["r"],"level":"1"}]})";
