@@ -232,7 +232,6 @@ void TournamentLobbyScreenUI::ShowUnregisteredUserWarning() {
 }
 
 void TournamentLobbyScreenUI::UpdateTokenUI() {
-    ++tokenUiUpdates;
     QuorvixUI::OnUpdateAllTokenTexts.Raise();
 }
 

@@ -149,7 +149,6 @@ class TournamentLobbyScreenUI : public engine::ComponentT<TournamentLobbyScreenU
     std::optional<LevelsResponseData> rulesTournament, rankingTournament;
     std::string informationType;
     float storeBalance = 0;
-    int tokenUiUpdates = 0;
     std::shared_ptr<engine::render::Texture> coinsWarningIcon;
 
     void ShowWindow(engine::GameObject* window) override;

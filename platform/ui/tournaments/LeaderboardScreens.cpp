@@ -61,6 +61,20 @@ std::string FormatBalance() {
     return QuorvixUtils::FormatGeneral(QuorvixPrefs::CurrentTokenBalance());
 }
 
+// The screen's balance follows every redraw of the balances (UpdateAllTokenTexts) while shown.
+template <class Screen>
+engine::EventHandle FollowBalance(Screen* screen) {
+    engine::Ref<Screen> self(screen);
+    return QuorvixUI::OnUpdateAllTokenTexts.Add([self] {
+        if (auto* s = self.get()) s->UpdateCreditUI();
+    });
+}
+
+void StopFollowingBalance(engine::EventHandle& handle) {
+    QuorvixUI::OnUpdateAllTokenTexts.Remove(handle);
+    handle = 0;
+}
+
 // Bound on the live copy: the listener names the component through a weak reference.
 template <class Screen>
 void Bind(Screen* screen, const engine::Ref<ShellButton>& button, void (Screen::*handler)()) {
@@ -314,16 +328,16 @@ void LeaderboardWindowUI::Awake() {
 void LeaderboardWindowUI::OnEnable() {
     ShowHeader();
     TakeRequest();
+    balanceHandler_ = FollowBalance(this);
+}
+
+void LeaderboardWindowUI::OnDisable() {
+    StopFollowingBalance(balanceHandler_);
 }
 
 void LeaderboardWindowUI::Update() {
     auto* c = Container();
-    if (!c) return;
-    if (c->leaderboardRequests != seenRequest_) TakeRequest();
-    if (c->tokenUiUpdates != seenTokenUpdates_) {
-        seenTokenUpdates_ = c->tokenUiUpdates;
-        UpdateCreditUI();
-    }
+    if (c && c->leaderboardRequests != seenRequest_) TakeRequest();
 }
 
 void LeaderboardWindowUI::ShowHeader() {
@@ -340,7 +354,6 @@ void LeaderboardWindowUI::ShowHeader() {
 void LeaderboardWindowUI::TakeRequest() {
     auto* c = Container();
     if (!c) return;
-    seenTokenUpdates_ = c->tokenUiUpdates;
     if (c->leaderboardRequests == seenRequest_ || !c->leaderboard) return;
     seenRequest_ = c->leaderboardRequests;
     const auto& r = *c->leaderboard;
@@ -601,22 +614,21 @@ void TournamentRankingAndHistoryWindowUI::OnEnable() {
     }
     UpdateCreditUI();
     TakeRequest();
+    balanceHandler_ = FollowBalance(this);
+}
+
+void TournamentRankingAndHistoryWindowUI::OnDisable() {
+    StopFollowingBalance(balanceHandler_);
 }
 
 void TournamentRankingAndHistoryWindowUI::Update() {
     auto* c = Container();
-    if (!c) return;
-    if (c->rankingRequests != seenRequest_) TakeRequest();
-    if (c->tokenUiUpdates != seenTokenUpdates_) {
-        seenTokenUpdates_ = c->tokenUiUpdates;
-        UpdateCreditUI();
-    }
+    if (c && c->rankingRequests != seenRequest_) TakeRequest();
 }
 
 void TournamentRankingAndHistoryWindowUI::TakeRequest() {
     auto* c = Container();
     if (!c) return;
-    seenTokenUpdates_ = c->tokenUiUpdates;
     if (c->rankingRequests == seenRequest_ || !c->leaderboard) return;
     seenRequest_ = c->rankingRequests;
     Init(c->leaderboard->gameType, c->leaderboard->rankingType, c->rankingTournament, LeaderboardType::LEADERBOARD);

@@ -156,6 +156,7 @@ class LeaderboardWindowUI : public engine::ComponentT<LeaderboardWindowUI> {
   protected:
     void Awake() override;
     void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
 
   private:
@@ -166,7 +167,7 @@ class LeaderboardWindowUI : public engine::ComponentT<LeaderboardWindowUI> {
     void SetOfferTexts(engine::GameObject* holder, int multiplier);
     TournamentLobbyScreenUI* Container() const;
     int seenRequest_ = 0;
-    int seenTokenUpdates_ = 0;
+    engine::EventHandle balanceHandler_ = 0;  // redraws the balance with every other one
     int standingsRequest_ = 0;  // replies of older requests are dropped
     bool rewardPending_ = false;
 };
@@ -201,6 +202,7 @@ class TournamentRankingAndHistoryWindowUI : public engine::ComponentT<Tournament
   protected:
     void Awake() override;
     void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
 
   private:
@@ -209,7 +211,7 @@ class TournamentRankingAndHistoryWindowUI : public engine::ComponentT<Tournament
     void ShowEmpty(bool empty, const std::string& text);
     TournamentLobbyScreenUI* Container() const;
     int seenRequest_ = 0;
-    int seenTokenUpdates_ = 0;
+    engine::EventHandle balanceHandler_ = 0;
     int listRequest_ = 0;
 };
 
