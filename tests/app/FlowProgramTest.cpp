@@ -1,7 +1,8 @@
 // Scripted flows through the `vanto` program as a user runs them from the README: the window
 // lines, the final line with the flow's results, and the exit code.
+#include "tests/app/ProgramRun.h"
+
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,32 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct VantoRun {
-    int exitCode = -1;
-    std::string out, err;
-};
+using VantoRun = programtest::Result;
 
 fs::path TempDir(const std::string& name) {
-    const char* base = std::getenv("VANTO_TEST_TMP");
-    fs::path p = fs::path(base ? base : "/tmp") / ("vanto-flow-" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
+    return programtest::TempDir("flow-" + name);
 }
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// `vanto ARGS` with its own data folder and no configuration from the environment.
 VantoRun Vanto(const fs::path& dir, const std::string& args) {
-    const std::string cmd = "env -u VANTO_CONFIG VANTO_DATA_DIR=" + (dir / "data").string() + " " VANTO_BINARY " " +
-                            args + " >" + (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out.txt"), Slurp(dir / "err.txt")};
+    return programtest::RunWithOwnData(dir, args);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -1,8 +1,9 @@
 // The store's flows as a user runs them from the README: a purchase, and a purchase whose
 // process ends between the server's credit and the confirmation, which the next start delivers
 // again and the server credits exactly once.
+#include "tests/app/ProgramRun.h"
+
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,17 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using programtest::Result;
+using programtest::Slurp;
 
 class StoreFlowProgram : public ::testing::Test {
   protected:
@@ -38,16 +30,7 @@ class StoreFlowProgram : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     // vanto with a data folder of its own and the built-in configuration (the embedded server).
-    Result Run(const std::string& args) {
-        const std::string cmd = "env -u VANTO_CONFIG VANTO_DATA_DIR=" + (dir_ / "data").string() + " " VANTO_BINARY " " +
-                                args + " >" + (dir_ / "out.txt").string() + " 2>" + (dir_ / "err.txt").string();
-        const int status = std::system(cmd.c_str());
-        Result r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = Slurp(dir_ / "out.txt");
-        r.err = Slurp(dir_ / "err.txt");
-        return r;
-    }
+    Result Run(const std::string& args) { return programtest::RunWithOwnData(dir_, args); }
     std::string PendingFile() const { return Slurp(dir_ / "data" / "purchase-sandbox" / "pending.json"); }
 
     fs::path dir_;

@@ -1,7 +1,8 @@
 // `vanto --headless --flow match` as the README gives it, on a fresh data folder: a new player,
 // the bot's run, the saved score and the player's row in the standings.
+#include "tests/app/ProgramRun.h"
+
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,24 +15,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(TournamentFlowProgram, MatchFlowSavesTheScoreAndShowsThePlayersRow) {
-    const char* base = std::getenv("VANTO_TEST_TMP");
-    const fs::path dir = fs::path(base ? base : "/tmp") / "vanto-program-match-flow";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    const std::string cmd = "VANTO_DATA_DIR=" + (dir / "data").string() + " " VANTO_BINARY
-                            " --headless --flow match --flow-arg seed=7 >" + (dir / "out.txt").string() + " 2>" +
-                            (dir / "err.txt").string();
-    const int status = std::system(cmd.c_str());
-    const std::string out = Slurp(dir / "out.txt");
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << Slurp(dir / "err.txt");
+    const fs::path dir = programtest::TempDir("program-match-flow");
+    const programtest::Result run = programtest::RunWithOwnData(dir, "--headless --flow match --flow-arg seed=7");
+    const std::string& out = run.out;
+    ASSERT_EQ(run.exitCode, 0) << out << run.err;
 
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(score saved: (\d+)\n)"))) << out;

@@ -13,44 +13,19 @@
 #include <vector>
 
 #include "engine/render/Image.h"
+#include "tests/app/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    bool signalled = false;
-    std::string out, err;
-};
+using programtest::Result;
+using programtest::RunVanto;
+using programtest::Slurp;
 
+// Each test's folder is "vanto-program-<name>".
 fs::path TempDir(const std::string& name) {
-    const char* base = std::getenv("VANTO_TEST_TMP");
-    fs::path p = fs::path(base ? base : "/tmp") / ("vanto-program-" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs the program through the shell with extra environment settings in front.
-Result RunVanto(const std::string& env, const std::string& args, const fs::path& dir) {
-    const std::string cmd = env + " " VANTO_BINARY " " + args + " >" + (dir / "out.txt").string() + " 2>" +
-                            (dir / "err.txt").string();
-    const int status = std::system(cmd.c_str());
-    Result r;
-    // The shell reports a child killed by a signal as 128 + the signal.
-    r.signalled = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) > 128);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(dir / "out.txt");
-    r.err = Slurp(dir / "err.txt");
-    return r;
+    return programtest::TempDir("program-" + name);
 }
 
 constexpr int kNoDisplay = 3;
