@@ -10,6 +10,7 @@
 #include "engine/ui/Selectable.h"
 #include "platform/net/Responses.h"
 #include "platform/ui/shell/ScreenContainers.h"
+#include "platform/ui/shell/ScreenKit.h"
 #include "platform/ui/shell/ShellElements.h"
 #include "platform/ui/shell/Widgets.h"
 
@@ -26,12 +27,7 @@ template <class Self>
 class AccountScreen : public engine::ComponentT<Self> {
   protected:
     void Bind(const engine::Ref<ShellButton>& button, void (Self::*handler)()) {
-        if (auto* b = button.get()) {
-            engine::Ref<Self> self(static_cast<Self*>(this));
-            b->AddListener([self, handler] {
-                if (auto* s = self.get()) (s->*handler)();
-            });
-        }
+        kit::Bind(button, static_cast<Self*>(this), handler);
     }
     void BindChange(const engine::Ref<CustomInput>& input, void (Self::*handler)()) {
         if (auto* in = input.get())

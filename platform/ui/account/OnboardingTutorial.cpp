@@ -7,6 +7,7 @@
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
+#include "platform/ui/shell/ScreenKit.h"
 
 namespace platform {
 namespace {
@@ -25,17 +26,7 @@ std::string GameUid() {
     return f ? f->GameUID() : std::string();
 }
 
-// Binds a button to a member of the page that owns it (captureless of objects: the page is
-// reached through a weak reference, so a copied page binds its own buttons).
-template <class Page>
-void Bind(const engine::Ref<ShellButton>& button, Page* page, void (Page::*action)()) {
-    auto* b = button.get();
-    if (!b) return;
-    engine::Ref<Page> self(page);
-    b->AddListener([self, action] {
-        if (auto* s = self.get()) (s->*action)();
-    });
-}
+using kit::Bind;
 
 void BindClose(const engine::Ref<ShellButton>& button) {
     if (auto* b = button.get()) b->AddListener([] {

@@ -27,17 +27,7 @@ void Popup(const std::string& heading, const std::string& message) {
     if (auto* ui = QuorvixUI::Instance()) ui->ShowPopup(heading, message);
 }
 
-// Binds a button to a handler of the component, through a reference that reads empty once the
-// component is gone.
-template <class Self>
-void Bind(const engine::Ref<ShellButton>& button, Self* self, void (Self::*handler)()) {
-    auto* b = button.get();
-    if (!b) return;
-    engine::Ref<Self> ref(self);
-    b->AddListener([ref, handler] {
-        if (Self* s = ref.get()) (s->*handler)();
-    });
-}
+using kit::Bind;
 
 std::string Balance() {
     return QuorvixUtils::FormatGeneral(QuorvixPrefs::CurrentTokenBalance());

@@ -111,6 +111,18 @@ ShellButton& SmallButton(engine::Transform& parent, const std::string& name, con
 // The caption of a kit button.
 ShellText* Caption(ShellButton& button);
 
+// Binds a button to a member of the screen component that owns it, through a reference that
+// reads empty once the component is gone (so a copied screen binds its own buttons in Awake).
+template <class Self, class Handler>
+void Bind(const engine::Ref<ShellButton>& button, Self* self, Handler handler) {
+    auto* b = button.get();
+    if (!b) return;
+    engine::Ref<Self> ref(self);
+    b->AddListener([ref, handler] {
+        if (auto* s = ref.get()) (s->*handler)();
+    });
+}
+
 // ---- fields ----
 // A CustomInput at field height, with the kit's colours.
 CustomInput& Field(engine::Transform& parent, const std::string& name, const std::string& placeholder,

@@ -75,16 +75,7 @@ void StopFollowingBalance(engine::EventHandle& handle) {
     handle = 0;
 }
 
-// Bound on the live copy: the listener names the component through a weak reference.
-template <class Screen>
-void Bind(Screen* screen, const engine::Ref<ShellButton>& button, void (Screen::*handler)()) {
-    auto* b = button.get();
-    if (!b) return;
-    engine::Ref<Screen> self(screen);
-    b->AddListener([self, handler] {
-        if (auto* s = self.get()) (s->*handler)();
-    });
-}
+using kit::Bind;
 
 }  // namespace
 
@@ -318,11 +309,11 @@ void LeaderboardWindowUI::Awake() {
         auto* existing = GetComponent<JoinMatchAssistant>();
         matchAssistant = existing ? *existing : gameObject().AddComponent<JoinMatchAssistant>();
     }
-    Bind(this, continueBtn, &LeaderboardWindowUI::ContinueBtn_OnClick);
-    Bind(this, playAgainBtn, &LeaderboardWindowUI::PlayAgainBtn_Click);
-    Bind(this, doubleBtn, &LeaderboardWindowUI::DoubleBtn_OnClick);
-    Bind(this, backBtn, &LeaderboardWindowUI::BackBtn_OnClick);
-    Bind(this, lobbyBtn, &LeaderboardWindowUI::BackBtn_OnClick);
+    Bind(continueBtn, this, &LeaderboardWindowUI::ContinueBtn_OnClick);
+    Bind(playAgainBtn, this, &LeaderboardWindowUI::PlayAgainBtn_Click);
+    Bind(doubleBtn, this, &LeaderboardWindowUI::DoubleBtn_OnClick);
+    Bind(backBtn, this, &LeaderboardWindowUI::BackBtn_OnClick);
+    Bind(lobbyBtn, this, &LeaderboardWindowUI::BackBtn_OnClick);
 }
 
 void LeaderboardWindowUI::OnEnable() {
@@ -603,8 +594,8 @@ TournamentLobbyScreenUI* TournamentRankingAndHistoryWindowUI::Container() const 
 }
 
 void TournamentRankingAndHistoryWindowUI::Awake() {
-    Bind(this, verifyAcctBtn, &TournamentRankingAndHistoryWindowUI::VerifyAccountBtn_OnClick);
-    Bind(this, backBtn, &TournamentRankingAndHistoryWindowUI::BackBtn_OnClick);
+    Bind(verifyAcctBtn, this, &TournamentRankingAndHistoryWindowUI::VerifyAccountBtn_OnClick);
+    Bind(backBtn, this, &TournamentRankingAndHistoryWindowUI::BackBtn_OnClick);
 }
 
 void TournamentRankingAndHistoryWindowUI::OnEnable() {

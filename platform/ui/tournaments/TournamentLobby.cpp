@@ -52,15 +52,7 @@ void HideChildren(const engine::Ref<ShellText>& t) {
         for (int i = 0; i < s->transform().childCount(); ++i) s->transform().GetChild(i).gameObject().SetActive(false);
 }
 
-template <class Self, class Fn>
-void Bind(const engine::Ref<ShellButton>& button, Self* self, Fn fn) {
-    if (auto* b = button.get()) {
-        engine::Ref<Self> ref(self);
-        b->AddListener([ref, fn] {
-            if (auto* s = ref.get()) (s->*fn)();
-        });
-    }
-}
+using kit::Bind;
 
 std::shared_ptr<engine::render::Texture> GameTextureOrOwn() {
     auto* ui = QuorvixUI::Instance();
