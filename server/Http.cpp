@@ -10,6 +10,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -436,7 +439,7 @@ class Session : public std::enable_shared_from_this<Session> {
         if (!route_) return Respond(404, keepAlive_);
         server_.workers->Push([self = shared_from_this()] {
             self->RunHandler();
-            asio::post(self->socket_.get_executor(), [self] { self->Write(); });
+            self->WriteFromWorker();
         });
     }
 
@@ -490,8 +493,8 @@ class Session : public std::enable_shared_from_this<Session> {
         Respond(status, false);
     }
 
-    void Write() {
-        if (!socket_.is_open()) return;
+    // The status line and headers of res_ into out_; whether the connection stays open.
+    bool Format() {
         const bool keep = keepAlive_ && server_.running;
         out_.clear();
         out_ += "HTTP/1.1 ";
@@ -510,18 +513,50 @@ class Session : public std::enable_shared_from_this<Session> {
         out_ += "Content-Length: ";
         out_ += std::to_string(res_.body.size());
         out_ += keep ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
-        std::vector<asio::const_buffer> buffers{asio::buffer(out_)};
-        if (!head_) buffers.push_back(asio::buffer(res_.body));
+        if (head_) res_.body.clear();
         head_ = false;
+        return keep;
+    }
+
+    // On the worker that made the reply: nothing else touches the connection until it waits for
+    // the next request, so the reply goes out from here when the socket takes it whole (a small
+    // reply nearly always); the rest, if any, is written by the event loop.
+    void WriteFromWorker() {
+        const bool keep = Format();
+        iovec parts[2] = {{out_.data(), out_.size()}, {res_.body.data(), res_.body.size()}};
+        msghdr msg{};
+        msg.msg_iov = parts;
+        msg.msg_iovlen = res_.body.empty() ? 1 : 2;
+        const ssize_t n = ::sendmsg(socket_.native_handle(), &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (sent == out_.size() + res_.body.size()) return AfterWrite(keep);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return asio::post(socket_.get_executor(), [self = shared_from_this()] { self->Close(); });
+        asio::post(socket_.get_executor(), [self = shared_from_this(), keep, sent] { self->WriteRest(keep, sent); });
+    }
+
+    // On the event loop: a reply made by the layer, or the part the worker could not send.
+    void Write() { WriteRest(Format(), 0); }
+    void WriteRest(bool keep, std::size_t skip) {
+        if (!socket_.is_open()) return;
+        std::vector<asio::const_buffer> buffers;
+        const std::size_t skipHead = std::min(skip, out_.size());
+        if (skipHead < out_.size()) buffers.push_back(asio::buffer(out_.data() + skipHead, out_.size() - skipHead));
+        const std::size_t skipBody = skip - skipHead;
+        if (skipBody < res_.body.size())
+            buffers.push_back(asio::buffer(res_.body.data() + skipBody, res_.body.size() - skipBody));
         Arm(server_.limits.writeTimeout);
         asio::async_write(socket_, buffers, [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
             if (ec) return self->Close();
-            self->req_ = Request();
-            self->res_ = Response();
-            std::string().swap(self->out_);
-            if (!keep) return self->Linger();
-            self->WaitForRequest();
+            self->AfterWrite(keep);
         });
+    }
+    void AfterWrite(bool keep) {
+        req_ = Request();
+        res_ = Response();
+        std::string().swap(out_);
+        if (!keep) return Linger();
+        WaitForRequest();
     }
 
     // Closing with unread input would reset the connection and could destroy the reply on its
@@ -546,7 +581,7 @@ class Session : public std::enable_shared_from_this<Session> {
     Server::Impl& server_;
     tcp::socket socket_;
     asio::steady_timer timer_;
-    unsigned timerGen_ = 0;
+    std::atomic<unsigned> timerGen_{0};  // written by whichever thread holds the connection
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<KeptBody>> parser_;
     std::string address_;
