@@ -432,7 +432,7 @@ class Session : public std::enable_shared_from_this<Session> {
         Dispatch();
     }
 
-    // The request goes to a worker; the reply comes back to this connection's event loop.
+    // The request goes to a worker, which sends the reply (see WriteFromWorker).
     void Dispatch() {
         Disarm();
         parser_.reset();
