@@ -22,6 +22,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <regex>
 #include <string_view>
 #include <thread>
@@ -347,7 +348,10 @@ class Session : public std::enable_shared_from_this<Session> {
     void WaitForRequest() {
         if (buffer_.size() > 0) return ReadHeader();
         if (buffer_.capacity() > 4096) buffer_.shrink_to_fit();
-        Arm(server_.limits.keepAliveTimeout);
+        // 75 to 100 % of the limit: connections opened together do not all close together.
+        thread_local std::minstd_rand spread(std::random_device{}());
+        const auto limit = server_.limits.keepAliveTimeout;
+        Arm(limit - std::chrono::milliseconds(spread() % (limit.count() / 4 + 1)));
         socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return self->Close();
             self->ReadHeader();
@@ -597,7 +601,8 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 void Server::Impl::Accept() {
-    asio::io_context& target = *contexts[nextContext++ % contexts.size()];
+    // The last loop only accepts; connections go round the others.
+    asio::io_context& target = *contexts[nextContext++ % (contexts.size() - 1)];
     acceptor->async_accept(target, [this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !running) return;
         if (ec) {
@@ -658,7 +663,8 @@ int Server::Listen(const std::string& host, int port) {
     s.limits = limits;
     const int ioThreads = std::max(1, limits.ioThreads);
     s.contexts.clear();
-    for (int i = 0; i < ioThreads; ++i) s.contexts.push_back(std::make_unique<asio::io_context>(1));
+    for (int i = 0; i <= ioThreads; ++i) s.contexts.push_back(std::make_unique<asio::io_context>(1));
+    asio::io_context& accepting = *s.contexts.back();
     beast::error_code ec;
     tcp::endpoint endpoint;
     {
@@ -666,13 +672,13 @@ int Server::Listen(const std::string& host, int port) {
         if (!ec) {
             endpoint = tcp::endpoint(address, static_cast<unsigned short>(port));
         } else {
-            tcp::resolver resolver(*s.contexts[0]);
+            tcp::resolver resolver(accepting);
             auto results = resolver.resolve(host, std::to_string(port), ec);
             if (ec || results.empty()) return -1;
             endpoint = *results.begin();
         }
     }
-    s.acceptor = std::make_unique<tcp::acceptor>(*s.contexts[0]);
+    s.acceptor = std::make_unique<tcp::acceptor>(accepting);
     s.acceptor->open(endpoint.protocol(), ec);
     if (!ec) s.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
     if (!ec && limits.reusePort) {
@@ -688,7 +694,7 @@ int Server::Listen(const std::string& host, int port) {
         return -1;
     }
     const int bound = s.acceptor->local_endpoint().port();
-    s.acceptRetry = std::make_unique<asio::steady_timer>(*s.contexts[0]);
+    s.acceptRetry = std::make_unique<asio::steady_timer>(accepting);
     s.workers = std::make_unique<WorkerPool>(limits.workers);
     s.running = true;
     s.Accept();
