@@ -719,7 +719,9 @@ void Server::Stop() {
     s.workers.reset();
     s.acceptRetry.reset();
     s.acceptor.reset();
-    s.contexts.clear();  // destroys every connection still open
+    // Destroys every connection still open. The accepting loop goes first: a pending accept there
+    // holds a socket of one of the others.
+    while (!s.contexts.empty()) s.contexts.pop_back();
 }
 
 }  // namespace server::web
