@@ -6,6 +6,8 @@
 //   verify_bench [--benchmark_...]     the benchmark (CPU time per run and per physics step)
 //   VERIFY_BENCH_SECONDS=S             simulated seconds per run (180)
 //   VERIFY_BENCH_SEED=N                the run's seed (7)
+//   VERIFY_BENCH_VISUALS=1             run with the visuals and sound (the runtime as the game has
+//                                      it, without a window) instead of simulation only
 //
 // Before measuring, it checks that the played-back run reproduces the bot's run (the same score,
 // the same steps, the same car track) and says whether the car lasted the whole run.
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "content/Scenes.h"
@@ -129,11 +132,17 @@ Outcome PlayRun(int seed, double seconds, std::vector<PointerState>* record,
     Outcome out;
     const double cpu0 = ThreadCpu();
     {
-        Runtime rt;
+        const char* v = std::getenv("VERIFY_BENCH_VISUALS");
+        const bool visuals = v && std::string(v) == "1";
+        RuntimeOptions options;
+        options.simulationOnly = !visuals;
+        Runtime rt(options);
         rt.AddSystem(std::make_shared<InputSystem>());
-        AudioSystemOptions audio;
-        audio.openDevice = false;
-        rt.AddSystem(AudioSystem::Create(audio));
+        if (visuals) {
+            AudioSystemOptions audio;
+            audio.openDevice = false;
+            rt.AddSystem(AudioSystem::Create(audio));
+        }
         rt.LoadSceneNow(content::game::kMainScene);
         if (record) {
             auto& bot = GameObject::Create("AutoplayBot").AddComponent<content::game::AutoplayBot>();

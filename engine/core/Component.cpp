@@ -48,6 +48,7 @@ void Component::SetEnabled(bool on) {
 
 void Component::Refresh() {
     if (!owner_ || destroyed_) return;
+    if (IsLookOnly() && SimulationOnly()) return;
     auto keep = shared_from_this();
     auto objectActive = [this] {
         const Scene* s = owner_->scene();
@@ -114,9 +115,13 @@ TaskHandle Component::Invoke(std::function<void()> fn, float delay) {
     return StartTask(InvokeAfter(std::move(fn), delay));
 }
 
-Object* CloneMap::Find(const Object* original) const {
+Object* CloneMap::Find(const Object* original, bool* known) const {
     for (const auto& [from, to] : pairs_)
-        if (from == original) return to;
+        if (from == original) {
+            if (known) *known = true;
+            return to;
+        }
+    if (known) *known = false;
     return nullptr;
 }
 

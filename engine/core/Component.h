@@ -53,6 +53,11 @@ class Component : public Object {
     // After a hierarchy is copied, references that pointed into the original are redirected.
     virtual void RemapReferences(const CloneMap&) {}
 
+    // A component that only shows or sounds something (renderers, lights, particles, trails, audio
+    // sources, decorations). In a simulation-only runtime such a component is never awoken nor
+    // enabled, and Instantiate leaves it out of the copy.
+    virtual bool IsLookOnly() const { return false; }
+
     // Trigger contacts, delivered by the physics system after each fixed step to the components
     // of both objects (only while the component is active and enabled).
     virtual void OnTriggerEnter(Collider& /*other*/) {}
@@ -108,10 +113,12 @@ class CloneMap {
     Ref<T> Remap(const Ref<T>& ref) const {
         T* t = ref.get();
         if (!t) return ref;
-        Object* mapped = Find(static_cast<const Object*>(t));
-        return mapped ? Ref<T>(static_cast<T*>(mapped)) : ref;
+        bool known = false;
+        Object* mapped = Find(static_cast<const Object*>(t), &known);
+        return known ? Ref<T>(static_cast<T*>(mapped)) : ref;
     }
-    Object* Find(const Object* original) const;
+    // The copy of `original`; null for one left out of the copy (then *known is still true).
+    Object* Find(const Object* original, bool* known = nullptr) const;
     void Add(const Object* original, Object* copy) { pairs_.emplace_back(original, copy); }
 
   private:
