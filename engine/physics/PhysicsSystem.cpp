@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsInternal.h"
@@ -86,6 +87,68 @@ std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, Vector3 scale) {
 ColliderProxy* QueryProxyOf(const btCollisionObject* o) {
     if (!o || o->getUserIndex() != detail::kQueryObject) return nullptr;
     return static_cast<ColliderProxy*>(o->getUserPointer());
+}
+
+// Whether two trigger shapes overlap: a trigger needs no contact points, only a yes or no, so
+// boxes and spheres are tested here (separating axes; the closest point of a box) instead of
+// through Bullet's contact generation, which was most of a step's cost. Touching faces do not
+// count (Bullet reports only penetrating points either). Other shapes: nullopt.
+std::optional<bool> ShapesOverlap(const btCollisionObject& a, const btCollisionObject& b) {
+    const btCollisionShape* sa = a.getCollisionShape();
+    const btCollisionShape* sb = b.getCollisionShape();
+    const int ta = sa->getShapeType(), tb = sb->getShapeType();
+    const btTransform& xa = a.getWorldTransform();
+    const btTransform& xb = b.getWorldTransform();
+    if (ta == SPHERE_SHAPE_PROXYTYPE && tb == SPHERE_SHAPE_PROXYTYPE) {
+        const btScalar r = static_cast<const btSphereShape*>(sa)->getRadius() +
+                           static_cast<const btSphereShape*>(sb)->getRadius();
+        return (xb.getOrigin() - xa.getOrigin()).length2() < r * r;
+    }
+    if ((ta == BOX_SHAPE_PROXYTYPE && tb == SPHERE_SHAPE_PROXYTYPE) ||
+        (ta == SPHERE_SHAPE_PROXYTYPE && tb == BOX_SHAPE_PROXYTYPE)) {
+        const bool boxFirst = ta == BOX_SHAPE_PROXYTYPE;
+        const auto* box = static_cast<const btBoxShape*>(boxFirst ? sa : sb);
+        const auto* sphere = static_cast<const btSphereShape*>(boxFirst ? sb : sa);
+        const btTransform& xbox = boxFirst ? xa : xb;
+        const btVector3 local = xbox.invXform((boxFirst ? xb : xa).getOrigin());
+        const btVector3 h = box->getHalfExtentsWithMargin();
+        const btVector3 closest(std::clamp(local.x(), -h.x(), h.x()), std::clamp(local.y(), -h.y(), h.y()),
+                                std::clamp(local.z(), -h.z(), h.z()));
+        const btScalar r = sphere->getRadius();
+        return (local - closest).length2() < r * r;
+    }
+    if (ta == BOX_SHAPE_PROXYTYPE && tb == BOX_SHAPE_PROXYTYPE) {
+        const btVector3 ha = static_cast<const btBoxShape*>(sa)->getHalfExtentsWithMargin();
+        const btVector3 hb = static_cast<const btBoxShape*>(sb)->getHalfExtentsWithMargin();
+        const btMatrix3x3& ra = xa.getBasis();
+        // b's axes in a's frame, and the centres' offset in a's frame.
+        const btMatrix3x3 r = ra.transposeTimes(xb.getBasis());
+        const btVector3 t = ra.transpose() * (xb.getOrigin() - xa.getOrigin());
+        btScalar absR[3][3];
+        // A little added to each term keeps the cross-product axes of near-parallel edges from
+        // reporting a separation that is only rounding.
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) absR[i][j] = std::fabs(r[i][j]) + btScalar(1e-6);
+        for (int i = 0; i < 3; ++i) {
+            const btScalar rb = hb[0] * absR[i][0] + hb[1] * absR[i][1] + hb[2] * absR[i][2];
+            if (std::fabs(t[i]) >= ha[i] + rb) return false;
+        }
+        for (int j = 0; j < 3; ++j) {
+            const btScalar ra2 = ha[0] * absR[0][j] + ha[1] * absR[1][j] + ha[2] * absR[2][j];
+            if (std::fabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) >= ra2 + hb[j]) return false;
+        }
+        for (int i = 0; i < 3; ++i) {
+            const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+            for (int j = 0; j < 3; ++j) {
+                const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+                const btScalar rA = ha[i1] * absR[i2][j] + ha[i2] * absR[i1][j];
+                const btScalar rB = hb[j1] * absR[i][j2] + hb[j2] * absR[i][j1];
+                if (std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) >= rA + rB) return false;
+            }
+        }
+        return true;
+    }
+    return std::nullopt;
 }
 
 bool DefaultGroupTest(const btBroadphaseProxy* p0, const btBroadphaseProxy* p1) {
@@ -750,22 +813,33 @@ void PhysicsSystem::Impl::Step(float dt) {
 }
 
 void PhysicsSystem::Impl::FindContacts() {
-    // Persistent contact points outlive the overlap they came from (a point from deep inside
-    // survives while the shapes separate): triggers ask afresh at every step.
-    for (int i = 0; i < queryDispatcher.getNumManifolds(); ++i)
-        queryDispatcher.getManifoldByIndexInternal(i)->clearManifold();
-    queryWorld.performDiscreteCollisionDetection();
+    // The broadphase's pairs at the new poses, each asked afresh whether its shapes overlap (no
+    // persistent contact points: a point from deep inside would outlive the overlap).
+    queryWorld.updateAabbs();
+    queryWorld.computeOverlappingPairs();
     scratchContacts.clear();
-    const int n = queryDispatcher.getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        const btPersistentManifold* m = queryDispatcher.getManifoldByIndexInternal(i);
-        bool touching = false;
-        for (int j = 0; j < m->getNumContacts() && !touching; ++j)
-            touching = m->getContactPoint(j).getDistance() < 0;
-        if (!touching) continue;
-        ColliderProxy* a = QueryProxyOf(m->getBody0());
-        ColliderProxy* b = QueryProxyOf(m->getBody1());
+    const btBroadphasePairArray& pairs = queryWorld.getPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        auto* oa = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+        auto* ob = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        ColliderProxy* a = QueryProxyOf(oa);
+        ColliderProxy* b = QueryProxyOf(ob);
         if (!a || !b || !TriggerPairAllowed(*a, *b)) continue;
+        std::optional<bool> touching = ShapesOverlap(*oa, *ob);
+        if (!touching) {
+            // Other shapes (capsules): Bullet's contact points, one pair at a time.
+            struct Deepest : btCollisionWorld::ContactResultCallback {
+                bool found = false;
+                btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                         const btCollisionObjectWrapper*, int, int) override {
+                    found = found || cp.getDistance() < 0;
+                    return 0;
+                }
+            } result;
+            queryWorld.contactPairTest(oa, ob, result);
+            touching = result.found;
+        }
+        if (!*touching) continue;
         if (b->id < a->id) std::swap(a, b);
         scratchContacts.push_back({a->id, b->id, a, b});
     }
