@@ -26,6 +26,15 @@ void Component::Update() {
 void Component::LateUpdate() {
     frameCalls_ &= ~(1u << 2);
 }
+void Component::OnTriggerEnter(Collider&) {
+    triggerCalls_ &= ~(1u << 0);
+}
+void Component::OnTriggerStay(Collider&) {
+    triggerCalls_ &= ~(1u << 1);
+}
+void Component::OnTriggerExit(Collider&) {
+    triggerCalls_ &= ~(1u << 2);
+}
 
 Transform& Component::transform() const {
     return owner_->transform();

@@ -59,10 +59,13 @@ class Component : public Object {
     virtual bool IsLookOnly() const { return false; }
 
     // Trigger contacts, delivered by the physics system after each fixed step to the components
-    // of both objects (only while the component is active and enabled).
-    virtual void OnTriggerEnter(Collider& /*other*/) {}
-    virtual void OnTriggerStay(Collider& /*other*/) {}
-    virtual void OnTriggerExit(Collider& /*other*/) {}
+    // of both objects (only while the component is active and enabled). The defaults note that
+    // the class has no such call-back, so that later contacts of that kind skip it.
+    virtual void OnTriggerEnter(Collider& other);
+    virtual void OnTriggerStay(Collider& other);
+    virtual void OnTriggerExit(Collider& other);
+    // False once a default above ran (0 Enter, 1 Stay, 2 Exit): the class lacks that call-back.
+    bool MayHandleTrigger(int kind) const { return (triggerCalls_ >> kind) & 1u; }
 
   protected:
     virtual void Awake() {}
@@ -91,6 +94,7 @@ class Component : public Object {
     bool pendingDestroy_ = false;
     // Which per-frame call-backs the class may have (one bit per frame loop), cleared by the defaults.
     uint8_t frameCalls_ = 0b111;
+    uint8_t triggerCalls_ = 0b111;  // the same for the trigger call-backs
     int liveSlot_[3] = {-1, -1, -1};  // places in the runtime's frame loops
     std::vector<TaskHandle> tasks_;
 };

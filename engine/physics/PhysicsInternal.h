@@ -175,6 +175,8 @@ struct PhysicsSystem::Impl {
     detail::TriggerEvent MakeEvent(detail::TriggerEvent::Kind kind, const detail::ColliderProxy& a,
                                    const detail::ColliderProxy& b) const;
     void FindContacts();
+    // Whether a component of the collider's object (or its body's) may want OnTriggerStay.
+    bool HearsStays(const detail::ColliderProxy& p) const;
     void Deliver(std::vector<detail::TriggerEvent>& batch);
     void DeliverTo(GameObject* obj, detail::TriggerEvent::Kind kind, Collider& other);
 };

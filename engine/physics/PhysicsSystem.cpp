@@ -741,7 +741,9 @@ void PhysicsSystem::Impl::Step(float dt) {
             fastSpins.push_back({&b, body.getWorldTransform().getRotation()});
     }
 
-    world.stepSimulation(dt, 0, dt);
+    // Bodies of trigger colliders only (every car) are integrated below: with nothing solid in it
+    // the dynamics world has nothing to do.
+    if (world.getNumCollisionObjects() > 0) world.stepSimulation(dt, 0, dt);
     for (auto& up : bodies) {
         BodyState& b = *up;
         if (b.inWorld) continue;
@@ -751,6 +753,10 @@ void PhysicsSystem::Impl::Step(float dt) {
             continue;
         }
         if (body.getActivationState() == ISLAND_SLEEPING) continue;
+        // A body at rest with nothing acting on it (a landed obstacle) stays exactly where it is.
+        if (body.getLinearVelocity().isZero() && body.getAngularVelocity().isZero() &&
+            body.getTotalForce().isZero() && body.getTotalTorque().isZero() && body.getGravity().isZero())
+            continue;
         // The same order as inside the world: gravity force, damping, velocity, then pose.
         // (btRigidBody::integrateVelocities would also cap the spin at a quarter turn per step.)
         body.applyGravity();
@@ -856,7 +862,9 @@ void PhysicsSystem::Impl::FindContacts() {
             events.push_back(MakeEvent(TriggerEvent::Enter, *scratchContacts[j].pa, *scratchContacts[j].pb));
             ++j;
         } else {
-            events.push_back(MakeEvent(TriggerEvent::Stay, *scratchContacts[j].pa, *scratchContacts[j].pb));
+            // A pair that stays is reported only when a component on it has a use for stays.
+            if (HearsStays(*scratchContacts[j].pa) || HearsStays(*scratchContacts[j].pb))
+                events.push_back(MakeEvent(TriggerEvent::Stay, *scratchContacts[j].pa, *scratchContacts[j].pb));
             ++i;
             ++j;
         }
@@ -864,8 +872,21 @@ void PhysicsSystem::Impl::FindContacts() {
     contacts.swap(scratchContacts);
 }
 
+bool PhysicsSystem::Impl::HearsStays(const ColliderProxy& p) const {
+    const auto hears = [](const GameObject& go) {
+        const auto& comps = go.components();
+        return std::any_of(comps.begin(), comps.end(),
+                           [](const auto& c) { return c->MayHandleTrigger(TriggerEvent::Stay); });
+    };
+    return hears(*p.go) || (p.body && &p.body->rb->gameObject() != p.go && hears(p.body->rb->gameObject()));
+}
+
 void PhysicsSystem::Impl::DeliverTo(GameObject* obj, TriggerEvent::Kind kind, Collider& other) {
     if (!obj) return;
+    // Most objects have no use for most kinds (nothing in a game may want stays): no snapshot then.
+    const auto& comps = obj->components();
+    if (std::none_of(comps.begin(), comps.end(), [kind](const auto& c) { return c->MayHandleTrigger(kind); }))
+        return;
     // The call-backs may add, remove or destroy components: work on a snapshot that keeps them alive.
     const std::vector<std::shared_ptr<Component>> snapshot = obj->components();
     for (const auto& c : snapshot) {
