@@ -121,9 +121,20 @@ std::optional<bool> ShapesOverlap(const btCollisionObject& a, const btCollisionO
         const btVector3 ha = static_cast<const btBoxShape*>(sa)->getHalfExtentsWithMargin();
         const btVector3 hb = static_cast<const btBoxShape*>(sb)->getHalfExtentsWithMargin();
         const btMatrix3x3& ra = xa.getBasis();
-        // b's axes in a's frame, and the centres' offset in a's frame.
+        // The centres' offset in a's frame. A box whose bounding sphere lies inside the other box
+        // (an obstacle in the zone's boundary) overlaps it: no need for the axes.
+        const btVector3 d = xb.getOrigin() - xa.getOrigin();
+        const btVector3 t = ra.transpose() * d;
+        const btScalar rbSphere = hb.length(), raSphere = ha.length();
+        if (std::fabs(t.x()) + rbSphere < ha.x() && std::fabs(t.y()) + rbSphere < ha.y() &&
+            std::fabs(t.z()) + rbSphere < ha.z())
+            return true;
+        if (const btVector3 u = xb.getBasis().transpose() * d; std::fabs(u.x()) + raSphere < hb.x() &&
+                                                                std::fabs(u.y()) + raSphere < hb.y() &&
+                                                                std::fabs(u.z()) + raSphere < hb.z())
+            return true;
+        // b's axes in a's frame.
         const btMatrix3x3 r = ra.transposeTimes(xb.getBasis());
-        const btVector3 t = ra.transpose() * (xb.getOrigin() - xa.getOrigin());
         btScalar absR[3][3];
         // A little added to each term keeps the cross-product axes of near-parallel edges from
         // reporting a separation that is only rounding.
@@ -275,7 +286,8 @@ BodyState* PhysicsSystem::Impl::FindBody(const Collider& c) const {
 
 void PhysicsSystem::Impl::AddQueryObject(ColliderProxy& p) {
     if (p.inQueryWorld) return;
-    p.query.setActivationState(p.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    // Asleep to Bullet's bounds pass: the system refreshes bounds itself, when a pose changes.
+    p.query.setActivationState(ISLAND_SLEEPING);
     queryWorld.addCollisionObject(&p.query);
     p.inQueryWorld = true;
 }
@@ -318,7 +330,7 @@ void PhysicsSystem::Impl::RebuildShape(ColliderProxy& p, Vector3 scale) {
     if (inQuery) AddQueryObject(p);
 }
 
-void PhysicsSystem::Impl::SyncColliderPose(ColliderProxy& p, bool forQuery) {
+void PhysicsSystem::Impl::SyncColliderPose(ColliderProxy& p) {
     const Transform& t = p.go->transform();
     if (p.poseValid && p.seenChange == t.changeCount()) return;
     const Vector3 pos = t.TransformPoint(p.collider->center());
@@ -330,11 +342,10 @@ void PhysicsSystem::Impl::SyncColliderPose(ColliderProxy& p, bool forQuery) {
     p.poseValid = true;
     const btTransform tr(ToBt(rot), ToBt(pos));
     p.query.setWorldTransform(tr);
-    // The step's collision pass refreshes the bounds of awake objects; queries need them now.
-    if (p.inQueryWorld && !p.query.isActive())
+    if (p.inQueryWorld) {
         MoveStaticQueryBounds(p);
-    else if (p.inQueryWorld && forQuery)
-        queryWorld.updateSingleAabb(&p.query);
+        p.boundsStep = stepCount;
+    }
     if (p.solid) {
         p.solid->setWorldTransform(tr);
         world.updateSingleAabb(p.solid.get());
@@ -550,7 +561,7 @@ void PhysicsSystem::Impl::Register(Collider& c) {
     colliders.push_back(std::move(up));
     ++colliderLive;
     RebuildShape(p, c.transform().lossyScale());
-    SyncColliderPose(p, true);
+    SyncColliderPose(p);
     SetBody(p, FindBody(c));
     if (p.body && !p.trigger) {
         p.body->solids.push_back(&p);
@@ -675,7 +686,7 @@ void PhysicsSystem::Impl::RefilterAll() {
     for (auto& b : bodies) RebuildBody(*b);
 }
 
-void PhysicsSystem::Impl::Prepare(bool forQuery) {
+void PhysicsSystem::Impl::Prepare() {
     CompactColliders();
     if (structureDirty) ResolveAttachments();
     // Thousands of still colliders cost a few cache misses each (proxy, object, transform):
@@ -698,12 +709,13 @@ void PhysicsSystem::Impl::Prepare(bool forQuery) {
         }
         TeleportFromTransform(*b);
     }
-    for (auto& p : colliders) SyncColliderPose(*p, forQuery);
+    for (auto& p : colliders) SyncColliderPose(*p);
 }
 
 void PhysicsSystem::Impl::Step(float dt) {
     if (dt <= 0) return;
-    Prepare(false);
+    ++stepCount;
+    Prepare();
 
     struct Spin {
         BodyState* b;
@@ -808,7 +820,7 @@ void PhysicsSystem::Impl::Step(float dt) {
         b.moved = true;
     }
     for (auto& p : colliders)
-        if (p && p->body && p->body->moved) SyncColliderPose(*p, false);
+        if (p && p->body && p->body->moved) SyncColliderPose(*p);
 
     FindContacts();
     std::vector<TriggerEvent> batch = std::move(pendingExits);
@@ -821,7 +833,15 @@ void PhysicsSystem::Impl::Step(float dt) {
 void PhysicsSystem::Impl::FindContacts() {
     // The broadphase's pairs at the new poses, each asked afresh whether its shapes overlap (no
     // persistent contact points: a point from deep inside would outlive the overlap).
-    queryWorld.updateAabbs();
+    // Bodies' colliders stay in the broadphase's tree of moving proxies, where every step's pass
+    // meets them with all others (a collider without a body that code moves meets a body at rest
+    // only so). One whose pose did not change keeps its bounds and is filed again as it is, which
+    // costs less than computing them afresh.
+    for (auto& p : colliders) {
+        if (!p || !p->body || !p->inQueryWorld || p->boundsStep == stepCount) continue;
+        btBroadphaseProxy* proxy = p->query.getBroadphaseHandle();
+        if (proxy) queryBroadphase.setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &queryDispatcher);
+    }
     queryWorld.computeOverlappingPairs();
     scratchContacts.clear();
     const btBroadphasePairArray& pairs = queryWorld.getPairCache()->getOverlappingPairArray();
@@ -938,7 +958,7 @@ std::vector<Collider*> PhysicsSystem::Impl::OverlapSphere(Vector3 center, float 
                    radius);
         return out;
     }
-    Prepare(true);
+    Prepare();
     btSphereShape sphere(std::max(radius, kMinExtent));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
@@ -981,7 +1001,7 @@ bool PhysicsSystem::Impl::Raycast(const Ray& ray, float maxDistance, RaycastHit*
         return false;
     }
     if (maxDistance <= 0 || colliderLive == 0) return false;
-    Prepare(true);
+    Prepare();
     // Cast no further than the far corner of everything in the world: an unbounded ray would
     // lose the hit's precision.
     btVector3 lo, hi;
