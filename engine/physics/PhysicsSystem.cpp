@@ -245,7 +245,8 @@ PhysicsSystem::Impl::Impl() {
     queryFilter.impl = this;
     world.getPairCache()->setOverlapFilterCallback(&dynamicsFilter);
     queryWorld.getPairCache()->setOverlapFilterCallback(&queryFilter);
-    // Static query objects are kept asleep and their bounds updated when they move.
+    // Query objects are kept asleep to Bullet's bounds pass: the system updates their bounds when
+    // they move.
     queryWorld.setForceUpdateAllAabbs(false);
     // Moved proxies meet the trees once per step instead of each on its own as it moves.
     queryBroadphase.m_deferedcollide = true;
@@ -352,8 +353,9 @@ void PhysicsSystem::Impl::SyncColliderPose(ColliderProxy& p) {
     }
 }
 
-// A collider without a body that code moves (a bobbing coin, a zone following the car) stays in
-// the broadphase's fixed tree, its leaf updated in place. Through setAabb it would move to the
+// New bounds for a moved collider. One without a body that code moves (a bobbing coin, a zone
+// following the car) stays in the broadphase's fixed tree, its leaf updated in place; one in the
+// tree of moving proxies (a body's) goes through Bullet's own update. Through setAabb it would move to the
 // tree of moving proxies and back every step, and meet every other collider without a body there
 // (pairs that can never report) until it settled again.
 void PhysicsSystem::Impl::MoveStaticQueryBounds(ColliderProxy& p) {
