@@ -42,8 +42,8 @@ void CameraController::CatchUp() {
 
 void CameraController::Place(engine::Vector3 follow, engine::Vector3 shake) {
     follow_ = follow;
-    placed_ = Same(shake, engine::Vector3::zero()) ? follow : follow + shake;
-    transform().SetPosition(placed_);
+    transform().SetPosition(Same(shake, engine::Vector3::zero()) ? follow : follow + shake);
+    placed_ = transform().position();  // as read back (under a parent it may round)
 }
 
 engine::Task CameraController::WaitingPlayerController() {
