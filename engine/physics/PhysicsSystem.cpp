@@ -250,6 +250,7 @@ PhysicsSystem::Impl::Impl() {
     queryWorld.setForceUpdateAllAabbs(false);
     // Moved proxies meet the trees once per step instead of each on its own as it moves.
     queryBroadphase.m_deferedcollide = true;
+    queryBroadphase.setVelocityPrediction(1);
     broadphase.m_deferedcollide = true;
     world.setGravity(ToBt(gravity));
     world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
