@@ -719,8 +719,8 @@ void Server::Stop() {
     s.workers.reset();
     s.acceptRetry.reset();
     s.acceptor.reset();
-    // Destroys every connection still open. The accepting loop goes first: a pending accept there
-    // holds a socket of one of the others.
+    // The accepting loop goes first: its pending accept holds a socket made on a connection
+    // loop, which must still exist when that socket is destroyed. Then every connection still open.
     while (!s.contexts.empty()) s.contexts.pop_back();
 }
 
