@@ -11,7 +11,7 @@
 namespace server {
 
 struct ServerOptions {
-    std::string dbPath;      // SQLite file, created when missing
+    std::string dbPath;      // SQLite file (created when missing) or postgresql:// URL
     std::string configPath;  // JSON configuration file; used when configJson is empty
     std::string configJson;  // inline configuration (takes precedence over configPath)
     bool dev = false;        // dev outbox: codes and mails logged and readable at /dev/outbox
@@ -31,6 +31,8 @@ struct ServerOptions {
     // How long an idle keep-alive connection stays open; Stop() may wait this long for one.
     int keepAliveSeconds = 5;
     bool accessLog = false;  // one log line per request: method, path (no query), status, time
+    // PostgreSQL (dbPath a postgresql:// URL): most database connections of this process; 0: 16.
+    int dbConnections = 0;
 };
 
 class GameApiServer {
