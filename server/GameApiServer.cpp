@@ -132,9 +132,11 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
     // The library listens with a backlog of 5, which drops connections when many clients connect at
     // once; remember the listening socket and raise the backlog once it is bound.
     int listenSocket = -1;
-    http.set_socket_options([&listenSocket](socket_t sock) {
+    http.set_socket_options([&listenSocket, reusePort = options.reusePort](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        // Several processes listening on one port; the kernel spreads the connections.
+        if (reusePort) setsockopt(sock, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
         if (listenSocket < 0) listenSocket = sock;
     });
     host = h;

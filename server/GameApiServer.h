@@ -33,6 +33,7 @@ struct ServerOptions {
     bool accessLog = false;  // one log line per request: method, path (no query), status, time
     // PostgreSQL (dbPath a postgresql:// URL): most database connections of this process; 0: 16.
     int dbConnections = 0;
+    bool reusePort = false;  // SO_REUSEPORT: several server processes may listen on the same port
 };
 
 class GameApiServer {

@@ -294,6 +294,8 @@ struct PgConn {
             pg = nullptr;
             throw DatabaseError("cannot connect: " + msg);
         }
+        // Notices ("already exists, skipping") are not errors; they stay out of the log.
+        PQsetNoticeProcessor(pg, [](void*, const char*) {}, nullptr);
     }
     ~PgConn() {
         cache.clear();

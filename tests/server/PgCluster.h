@@ -72,6 +72,20 @@ class PgCluster {
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
 
+    static int FreePort() {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        int port = 0;
+        if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+        close(s);
+        return port;
+    }
+
   private:
     PgCluster() = default;
 
@@ -86,19 +100,6 @@ class PgCluster {
             return std::atoi(a.parent_path().filename().c_str()) < std::atoi(b.parent_path().filename().c_str());
         });
         return found.empty() ? "" : found.back().string();
-    }
-    static int FreePort() {
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        int port = 0;
-        if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port = ntohs(a.sin_port);
-        close(s);
-        return port;
     }
     // Paths in these commands are the cluster's own, never outside input.
     int Run(const std::string& command) const {
