@@ -51,12 +51,11 @@ Child Launch(const std::string& db, const std::string& config, int port = 0, boo
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        if (reusePort)
-            execl(QUORVIX_SERVER_BINARY, QUORVIX_SERVER_BINARY, "--port", portText.c_str(), "--db", db.c_str(),
-                  "--config", config.c_str(), "--quiet", "--reuse-port", static_cast<char*>(nullptr));
-        else
-            execl(QUORVIX_SERVER_BINARY, QUORVIX_SERVER_BINARY, "--port", portText.c_str(), "--db", db.c_str(),
-                  "--config", config.c_str(), "--quiet", static_cast<char*>(nullptr));
+        std::vector<const char*> args = {QUORVIX_SERVER_BINARY, "--port", portText.c_str(), "--db", db.c_str(), "--quiet"};
+        if (!config.empty()) args.insert(args.end(), {"--config", config.c_str()});
+        if (reusePort) args.push_back("--reuse-port");
+        args.push_back(nullptr);
+        execv(QUORVIX_SERVER_BINARY, const_cast<char* const*>(args.data()));
         _exit(127);
     }
     close(out[1]);
@@ -225,6 +224,23 @@ TEST_P(Durability, AcknowledgedSavesSurviveSigkill) {
     EXPECT_EQ(missing, 0u) << "of " << acknowledged.size() << " acknowledged saves";
     std::printf("%zu acknowledged saves before SIGKILL, %zu missing after restart\n", acknowledged.size(),
                 missing);
+    std::filesystem::remove_all(dir);
+}
+
+// Started without a configuration, the server offers the built-in tournaments, not an empty list.
+TEST(StandAlone, WithoutConfigurationServesTheBuiltInTournaments) {
+    const std::filesystem::path dir = Scratch("standalone");
+    Child child = Launch((dir / "quorvix.db").string(), "");
+    ASSERT_GT(child.port, 0) << "server did not start";
+    httplib::Client cli("127.0.0.1", child.port);
+    json guest = Call(cli, "POST", "/register_newuser?appGameUid=vanto", "", json{{"device_token", "d"}});
+    ASSERT_TRUE(guest.is_object());
+    json list = Call(cli, "GET", "/view_all_tournaments?appGameUid=vanto", guest["data"]["token"]);
+    Stop(child);
+    ASSERT_TRUE(list.is_object());
+    std::vector<std::string> names;
+    for (const auto& t : list["data"]) names.push_back(t["name"]);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Daily Chase"), names.end()) << list;
     std::filesystem::remove_all(dir);
 }
 
