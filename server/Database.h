@@ -17,6 +17,10 @@ namespace server {
 struct DatabaseError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// Text from outside that the store cannot keep (PostgreSQL: not UTF-8, or a NUL character).
+struct InvalidText : DatabaseError {
+    using DatabaseError::DatabaseError;
+};
 
 // One prepared statement, bound and stepped; reset when it goes out of scope.
 class Statement {

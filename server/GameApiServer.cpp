@@ -224,6 +224,8 @@ void GameApiServer::Impl::Serve(const httplib::Request& req, httplib::Response& 
             Reply(res, 500, Failure("Internal server error"));
         else
             Reply(res, e.status, Failure(e.message));
+    } catch (const InvalidText&) {
+        Reply(res, 400, Failure("Invalid text"));
     } catch (const DatabaseError& e) {
         engine::Log::Error("game API: {} {}: database error: {}", req.method, req.path, e.what());
         Reply(res, 500, Failure("Internal server error"));

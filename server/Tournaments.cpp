@@ -2,6 +2,7 @@
 #include "engine/core/Log.h"
 #include "server/ServerImpl.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -176,7 +177,12 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
             s.Bind(1, id);
             while (s.Step()) rows.push_back({s.Int(0), s.Int(1)});
         }
-        int credited = 0;
+        struct Payout {
+            std::int64_t user;
+            Cents cents;
+            std::string text;
+        };
+        std::vector<Payout> payouts;
         for (size_t i = 0; i < rows.size(); ++i) {
             const std::int64_t position = static_cast<std::int64_t>(i) + 1;
             const std::string payout = PayoutFor(t, position);
@@ -191,14 +197,19 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
                 char* end = nullptr;
                 const double amount = std::strtod(payout.c_str(), &end);
                 const auto cents = end && *end == '\0' ? TokensToCents(amount) : std::nullopt;
-                if (cents && *cents > 0) {
-                    if (Credit(tx, rows[i].user, *cents, "payout", std::to_string(id), now))
-                        ++credited;
-                    else
-                        engine::Log::Warning("tournament {}: payout {} to player {} refused (balance limit)", id,
-                                             payout, rows[i].user);
-                }
+                if (cents && *cents > 0) payouts.push_back({rows[i].user, *cents, payout});
             }
+        }
+        // Credited in player order: two processes settling two tournaments at once lock the
+        // players' rows in the same order, so neither waits for the other in a cycle.
+        std::sort(payouts.begin(), payouts.end(), [](const Payout& a, const Payout& b) { return a.user < b.user; });
+        int credited = 0;
+        for (const Payout& p : payouts) {
+            if (Credit(tx, p.user, p.cents, "payout", std::to_string(id), now))
+                ++credited;
+            else
+                engine::Log::Warning("tournament {}: payout {} to player {} refused (balance limit)", id, p.text,
+                                     p.user);
         }
         tx.Commit();
         engine::Log::Info("tournament {} ({}) settled: {} players, {} payouts", id, key, rows.size(),

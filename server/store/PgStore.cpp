@@ -204,6 +204,25 @@ int HexValue(char c) {
     return -1;
 }
 
+// UTF-8 without NUL, overlong forms, surrogates or code points beyond U+10FFFF.
+bool WellFormedText(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (c == 0 || len == 0 || i + len > s.size()) return false;
+        unsigned cp = len == 1 ? c : c & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = cp << 6 | (cc & 0x3F);
+        }
+        static constexpr unsigned kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMinForLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
 struct PgConn;
 
 class PgCursor final : public Cursor {
@@ -219,8 +238,9 @@ class PgCursor final : public Cursor {
         Set(i, buf, 0);
     }
     void BindText(int i, std::string_view v) override {
-        // Text goes to the server NUL-terminated; a NUL inside would cut it short unnoticed.
-        if (v.find('\0') != std::string_view::npos) throw DatabaseError("text with a NUL character");
+        // PostgreSQL keeps text as UTF-8 without NUL (and libpq would cut it at a NUL unnoticed):
+        // anything else is refused here as the caller's bad input, not a failure of the store.
+        if (!WellFormedText(v)) throw InvalidText("text that is not UTF-8 or holds a NUL character");
         Set(i, std::string(v), 0);
     }
     void BindBlob(int i, const void* data, std::size_t size) override {
@@ -361,8 +381,13 @@ bool PgCursor::Step() {
                               lengths_.data(), formats_.data(), 0);
         const auto st = PQresultStatus(res_);
         if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) Fail(conn_.pg, res_, "step");
-        const char* n = PQcmdTuples(res_);
-        conn_.changes = n && *n ? std::atoi(n) : 0;
+        // Like SQLite's count: rows written by the last INSERT, UPDATE or DELETE (a SELECT leaves it).
+        const char* tag = PQcmdStatus(res_);
+        if (std::strncmp(tag, "INSERT", 6) == 0 || std::strncmp(tag, "UPDATE", 6) == 0 ||
+            std::strncmp(tag, "DELETE", 6) == 0) {
+            const char* n = PQcmdTuples(res_);
+            conn_.changes = n && *n ? std::atoi(n) : 0;
+        }
         ran_ = true;
         row_ = -1;
     }

@@ -258,6 +258,18 @@ TEST_P(AccountsTest, TextMembersWithSqlMetacharactersAreStoredVerbatim) {
     EXPECT_EQ(Get("/leaderboard?tournamentid=1%20OR%20true", p.access).status, 400);
 }
 
+// Text a store cannot keep as it is (a NUL character, bytes that are not UTF-8) is the caller's bad
+// input: a 4xx reply on either store, never a server failure, and the server goes on.
+TEST_P(AccountsTest, TextTheStoreCannotKeepIsRefusedAsBadInput) {
+    Player p = NewGuest();
+    Reply withNul = Post("/register_newuser?appGameUid=vanto", {{"device_token", std::string("dev\0ice", 7)}});
+    EXPECT_TRUE(withNul.Ok() || withNul.status == 400) << withNul.status << withNul.body;
+    Reply notUtf8 = Get("/view_profile?appGameUid=vanto&code=%FF%FE", p.access);
+    EXPECT_TRUE(notUtf8.status == 404 || notUtf8.status == 400) << notUtf8.status << notUtf8.body;
+    EXPECT_FALSE(notUtf8.Ok());
+    EXPECT_TRUE(Get("/view_profile?appGameUid=vanto", p.access).Ok());
+}
+
 TEST_P(AccountsTest, OtherPlayersProfileHidesContactDetails) {
     Player a = NewGuest(), b = NewGuest();
     ASSERT_TRUE(Post("/register_usernamepassword", {{"email", "a@example.com"}}, a.access,
