@@ -8,6 +8,7 @@
 # (fsync on, synchronous_commit on). CPU columns: cores busy in the servers and in PostgreSQL.
 #
 #   bench/server/scale.sh [BUILD_DIR] [SECONDS_EACH]
+# Environment: SETUPS ("sqlite pg1 pg3"), CONNECTIONS ("8 32 128"), DB_CONNECTIONS (per process, 16).
 set -euo pipefail
 BUILD=${1:-build/default}
 SECS=${2:-5}
@@ -45,8 +46,8 @@ TICKS=$(getconf CLK_TCK)
 echo "| setup | connections | requests/s | rounds/s | p50 ms | p99 ms | list p50 | enter p50 | save p50 | failed | server cores | PostgreSQL cores | check |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 n=0
-for setup in sqlite pg1 pg3; do
-  for conns in 8 32 128; do
+for setup in ${SETUPS:-sqlite pg1 pg3}; do
+  for conns in ${CONNECTIONS:-8 32 128}; do
     n=$((n + 1))
     if [ "$setup" = sqlite ]; then DB="$WORK/s$n.db"; procs=1
     else "${AS[@]}" "$PGBIN/createdb" -h 127.0.0.1 -p "$PGPORT" -U postgres "d$n"; DB="postgresql://postgres@127.0.0.1:$PGPORT/d$n"
@@ -55,7 +56,7 @@ for setup in sqlite pg1 pg3; do
     PIDS=()
     for i in $(seq "$procs"); do
       "$SERVER" --port "$PORT" --db "$DB" --config "$WORK/config.json" --quiet --reuse-port \
-        --threads $((conns + 16)) >"$WORK/out$i" 2>"$WORK/err$i" &
+        --threads $((conns + 16)) --db-connections "${DB_CONNECTIONS:-16}" >"$WORK/out$i" 2>"$WORK/err$i" &
       PIDS+=($!)
       for _ in $(seq 200); do grep -q listening "$WORK/out$i" 2>/dev/null && break; sleep 0.05; done
     done
