@@ -6,9 +6,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace server::store {
@@ -260,6 +263,8 @@ class SqliteBackend final : public Backend {
     std::vector<std::uint64_t> failedEpochs_;
     bool flushing_ = false;
     std::uint64_t transactions_ = 0, commits_ = 0;
+    // Transactions waiting for the writer connection: a committing leader lets them join its group.
+    std::atomic<int> writersWaiting_{0};
     std::mutex readersMutex_;
     std::vector<std::unique_ptr<Connection>> readers_;
     std::vector<Connection*> idleReaders_;
@@ -270,7 +275,10 @@ class SqliteBackend final : public Backend {
 // meanwhile. No session that committed is gone before its change is on disk.
 class WriteSession final : public Session {
   public:
-    explicit WriteSession(SqliteBackend& db) : db_(db), lock_(db.mutex_) {
+    explicit WriteSession(SqliteBackend& db) : db_(db), lock_(db.mutex_, std::defer_lock) {
+        ++db_.writersWaiting_;
+        lock_.lock();
+        --db_.writersWaiting_;
         if (db_.outerOpen_ && sqlite3_get_autocommit(db_.writer_->db)) {
             // SQLite rolled the open transaction back itself (I/O error, disk full): everything
             // released into it is lost, and its committers must hear so.
@@ -431,9 +439,13 @@ bool SqliteBackend::WaitDurable(std::uint64_t mine) {
             groupCv_.wait(group);
             continue;
         }
-        // Lead: commit everything released so far in one go.
+        // Lead: commit everything released so far in one go, after the transactions already
+        // waiting for the writer (they join this group rather than wait for the next one).
         flushing_ = true;
         group.unlock();
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+             writersWaiting_.load() > 0 && std::chrono::steady_clock::now() < until;)
+            std::this_thread::yield();
         std::uint64_t epoch = 0;
         bool ok = true;
         {
