@@ -8,7 +8,9 @@
 # (fsync on, synchronous_commit on). CPU columns: cores busy in the servers and in PostgreSQL.
 #
 #   bench/server/scale.sh [BUILD_DIR] [SECONDS_EACH]
-# Environment: SETUPS ("sqlite pg1 pg3"), CONNECTIONS ("8 32 128"), DB_CONNECTIONS (per process, 16).
+# Environment: SETUPS ("sqlite pg1 pg3"), CONNECTIONS ("8 32 128"), DB_CONNECTIONS (per process, 16),
+# WAITS=1: sample what the PostgreSQL sessions wait for during each run (pg_stat_activity every
+# 50 ms) and print the counts after the row.
 set -euo pipefail
 BUILD=${1:-build/default}
 SECS=${2:-5}
@@ -62,12 +64,23 @@ for setup in ${SETUPS:-sqlite pg1 pg3}; do
     done
     PGP=$(pg_pids)
     s0=$(cpu "${PIDS[@]}"); p0=$(cpu $PGP); t0=$(date +%s.%N)
+    if [ "${WAITS:-0}" = 1 ] && [ "$setup" != sqlite ]; then
+      (while :; do "$PGBIN/psql" -h 127.0.0.1 -p "$PGPORT" -U postgres -d "d$n" -Atc \
+        "SELECT coalesce(wait_event_type,'CPU') || ':' || coalesce(wait_event,'running') FROM pg_stat_activity
+         WHERE backend_type='client backend' AND state='active' AND pid<>pg_backend_pid()" 2>/dev/null; sleep 0.05; done) \
+        >"$WORK/waits" &
+      SAMPLER=$!
+    fi
     row=$("$LOAD" --port "$PORT" --db "$DB" --connections "$conns" --seconds "$SECS" --fee 1 --start 100000 || true)
     t1=$(date +%s.%N); s1=$(cpu "${PIDS[@]}"); PGP=$(pg_pids); p1=$(cpu $PGP)
+    [ -n "${SAMPLER:-}" ] && { kill "$SAMPLER"; wait "$SAMPLER" 2>/dev/null || true; SAMPLER=""; }
     for p in "${PIDS[@]}"; do kill "$p"; wait "$p" 2>/dev/null || true; done
     PIDS=()
     cores=$(python3 -c "print(f'{($s1-$s0)/$TICKS/($t1-$t0):.1f}|{($p1-$p0)/$TICKS/($t1-$t0):.1f}')")
     IFS='|' read -r rps rounds p50 p99 l50 e50 s50 failed check <<<"$row"
+    WAITLINE=""
+    [ "${WAITS:-0}" = 1 ] && [ -s "$WORK/waits" ] && WAITLINE=$(sort "$WORK/waits" | uniq -c | sort -rn | head -6 | awk '{printf "%s %s; ", $1, $2}')
     echo "| $setup | $conns | $rps | $rounds | $p50 | $p99 | $l50 | $e50 | $s50 | $failed | ${cores%|*} | $([ "$setup" = sqlite ] && echo - || echo "${cores#*|}") | $check |"
+    [ -n "$WAITLINE" ] && echo "  waits ($setup, $conns): $WAITLINE"
   done
 done
