@@ -86,7 +86,7 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
         else
             for (size_t i = 0; i < codeKey.size(); ++i)
                 codeKey[i] = static_cast<unsigned char>(std::stoul(config.codeKey.substr(2 * i, 2), nullptr, 16));
-        guards = std::make_unique<Guards>(config.throttle, config.imageUploadsPerHour);
+        guards = std::make_unique<Guards>(config.throttle, config.imageUploadsPerHour, shared ? db.get() : nullptr);
         dummyHash = crypto::HashPassword(crypto::RandomToken(), PasswordCost());
         if (dummyHash.empty()) throw std::runtime_error("password hashing failed (out of memory?)");
         std::filesystem::create_directories(uploadDir);

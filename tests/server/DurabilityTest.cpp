@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@ Child Launch(const std::string& db, const std::string& config, int port = 0, boo
     const std::string portText = std::to_string(port);
     const pid_t pid = fork();
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test that dies takes its servers along
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
@@ -106,6 +108,8 @@ std::string WriteConfig(const std::filesystem::path& dir, const json& tournament
     std::ofstream(path) << json{{"games", {"vanto"}},
                                 {"postbackSecret", kPostbackSecret},
                                 {"maxPostbackTokens", 1000},
+                                // Every test client registers from one address and device.
+                                {"throttle", {{"guestsPerAddress", 1000}, {"guestsPerDevice", 1000}}},
                                 {"tournaments", tournaments}}
                                .dump();
     return path;
@@ -234,7 +238,7 @@ TEST(StandAlone, WithoutConfigurationServesTheBuiltInTournaments) {
     ASSERT_GT(child.port, 0) << "server did not start";
     httplib::Client cli("127.0.0.1", child.port);
     json guest = Call(cli, "POST", "/register_newuser?appGameUid=vanto", "", json{{"device_token", "d"}});
-    ASSERT_TRUE(guest.is_object());
+    ASSERT_TRUE(guest.is_object() && guest["success"] == "true") << guest;
     json list = Call(cli, "GET", "/view_all_tournaments?appGameUid=vanto", guest["data"]["token"]);
     Stop(child);
     ASSERT_TRUE(list.is_object());
@@ -315,6 +319,7 @@ TEST_F(ThreeProcesses, TheSameRequestAtThreeProcessesIsTakenOnce) {
     std::ofstream(config) << json{{"games", {"vanto"}},
                                   {"postbackSecret", kPostbackSecret},
                                   {"receiptSecret", "receipt-secret-for-process-tests"},
+                                  {"throttle", {{"guestsPerAddress", 1000}, {"guestsPerDevice", 1000}}},
                                   {"packageName", "com.vanto.game"},
                                   {"products", {{"100", 100}}},
                                   {"tournaments",
@@ -329,7 +334,7 @@ TEST_F(ThreeProcesses, TheSameRequestAtThreeProcessesIsTakenOnce) {
         // A player of its own each round: the loser of the refresh race may end the session (a
         // rotated refresh token seen again is taken for a stolen one).
         json guest = Call(cli, "POST", "/register_newuser?appGameUid=vanto", "", json{{"device_token", "d"}});
-        ASSERT_TRUE(guest.is_object());
+        ASSERT_TRUE(guest.is_object() && guest["success"] == "true") << guest;
         std::string access = guest["data"]["token"], refresh = guest["data"]["refresh"];
         const std::int64_t user = guest["data"]["userId"];
         const std::string id = std::to_string(
@@ -391,7 +396,7 @@ TEST_F(ThreeProcesses, OnOnePortTheyShareTheLoadAndCarryOnWhenOneIsKilled) {
             cli->set_keep_alive(true);
             cli->set_tcp_nodelay(true);
             json guest = Call(*cli, "POST", "/register_newuser?appGameUid=vanto", "", json{{"device_token", "d"}});
-            if (!guest.is_object()) return;
+            if (!guest.is_object() || guest["success"] != "true") return;
             const std::string access = guest["data"]["token"];
             if (!Credit(*cli, guest["data"]["userId"], 1000, "start-" + std::to_string(c))) return;
             json list = Call(*cli, "GET", "/view_all_tournaments?appGameUid=vanto", access);
@@ -425,7 +430,11 @@ TEST_F(ThreeProcesses, OnOnePortTheyShareTheLoadAndCarryOnWhenOneIsKilled) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (ready < kClients && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(ready, kClients);
+    if (ready < kClients) {
+        stop = true;
+        for (auto& t : clients) t.join();
+        FAIL() << ready << " of " << kClients << " clients got going";
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Stop(children[1], SIGKILL);
     const int atKill = entries;
@@ -474,7 +483,7 @@ TEST_F(ThreeProcesses, EachPayoutIsCreditedOnce) {
             cli.set_keep_alive(true);
             cli.set_tcp_nodelay(true);
             json guest = Call(cli, "POST", "/register_newuser?appGameUid=vanto", "", json{{"device_token", "d"}});
-            if (!guest.is_object()) return;
+            if (!guest.is_object() || guest["success"] != "true") return;
             const std::string access = guest["data"]["token"];
             int score = 100 + p;
             while (!stop) {

@@ -55,6 +55,28 @@ TEST_P(ThrottleTest, WrongPasswordsLockTheAccountThenTheAddressUntilTheWindowEnd
     ASSERT_TRUE(Login("ann@example.com:ann-password").Ok());
 }
 
+// Servers sharing a PostgreSQL database share the counts: wrong passwords spread over two of them
+// lock the account on both.
+TEST_P(ThrottleTest, ServersOnOneDatabaseShareTheCounts) {
+    if (!OnPostgres()) GTEST_SKIP() << "one server process per SQLite file";
+    GameApiServer second(options);
+    ASSERT_TRUE(second.Start());
+    httplib::Client other("127.0.0.1", second.Port());
+    auto loginAt = [&](httplib::Client& c, const std::string& creds) {
+        return Decode(c.Post("/login?appGameUid=vanto", {{"Authorization", "Basic " + Base64(creds)}}, "{}",
+                             "application/json"));
+    };
+    Registered("cy@example.com", "cy-password", "d-cy");
+    EXPECT_EQ(loginAt(*cli, "cy@example.com:guess1").status, 401);
+    EXPECT_EQ(loginAt(other, "cy@example.com:guess2").status, 401);
+    EXPECT_EQ(loginAt(*cli, "cy@example.com:guess3").status, 401);
+    EXPECT_EQ(loginAt(other, "cy@example.com:cy-password").Message(), kLocked);
+    EXPECT_EQ(loginAt(*cli, "cy@example.com:cy-password").Message(), kLocked);
+    now += 601;
+    EXPECT_TRUE(loginAt(other, "cy@example.com:cy-password").Ok());
+    second.Stop();
+}
+
 // An unknown e-mail is answered after the same Argon2id check a registered one gets, so the two
 // answers cannot be told apart by their time.
 TEST_P(ThrottleTest, UnknownEmailIsCheckedAgainstAStandInHash) {
