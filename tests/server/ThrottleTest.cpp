@@ -56,9 +56,10 @@ TEST_P(ThrottleTest, WrongPasswordsLockTheAccountThenTheAddressUntilTheWindowEnd
 }
 
 // Servers sharing a PostgreSQL database share the counts: wrong passwords spread over two of them
-// lock the account on both.
-TEST_P(ThrottleTest, ServersOnOneDatabaseShareTheCounts) {
-    if (!OnPostgres()) GTEST_SKIP() << "one server process per SQLite file";
+// lock the account on both. (One server process per SQLite file: PostgreSQL only.)
+class SharedThrottleTest : public ThrottleTest {};
+
+TEST_P(SharedThrottleTest, ServersOnOneDatabaseShareTheCounts) {
     GameApiServer second(options);
     ASSERT_TRUE(second.Start());
     httplib::Client other("127.0.0.1", second.Port());
@@ -144,5 +145,6 @@ TEST(HashSlots, AtMostCountHeldAndAWaiterGetsTheNextFreedSlot) {
 }
 
 VANTO_ON_BOTH_STORES(ThrottleTest);
+INSTANTIATE_TEST_SUITE_P(Store, SharedThrottleTest, ::testing::Values(Store::kPostgres), StoreName);
 }  // namespace
 }  // namespace server::test
