@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -107,18 +109,38 @@ class PgCluster {
         return std::system((full + " >>" + dir_ + "/commands.log 2>&1").c_str());
     }
 
+    // Clusters left by test processes that died without stopping theirs (an abort skips the
+    // destructor) are stopped and removed.
+    void RemoveOrphans() const {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/tmp", ec)) {
+            if (e.path().filename().string().rfind("vanto-pg-", 0) != 0) continue;
+            std::ifstream ownerFile(e.path() / "owner");
+            long owner = 0;
+            if (!(ownerFile >> owner) || owner <= 0 || kill(static_cast<pid_t>(owner), 0) == 0) continue;
+            const std::string data = (e.path() / "data").string();
+            const std::string stop = bin_ + "/pg_ctl -D " + data + " -m immediate -w stop >/dev/null 2>&1";
+            (void)std::system((asUser_.empty() ? stop : "runuser -u " + asUser_ + " -- " + stop).c_str());
+            std::filesystem::remove_all(e.path(), ec);
+        }
+    }
+
     bool Start() {
         bin_ = FindBin();
         if (bin_.empty()) {
             Why() = "PostgreSQL is not installed (no initdb under /usr/lib/postgresql; tools/install-deps installs it)";
             return false;
         }
+        if (geteuid() == 0) asUser_ = "postgres";
+        RemoveOrphans();
+        asUser_.clear();
         char templ[] = "/tmp/vanto-pg-XXXXXX";
         if (!mkdtemp(templ)) {
             Why() = "cannot make a temporary folder";
             return false;
         }
         dir_ = templ;
+        std::ofstream(dir_ + "/owner") << getpid() << "\n";
         if (geteuid() == 0) {
             const passwd* pw = getpwnam("postgres");
             if (!pw) {
