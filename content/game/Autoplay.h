@@ -20,14 +20,17 @@ struct AutoplayRun {
     double seconds = 0;        // simulated seconds from the scene load to the wreck (or the time cap)
     int64_t physicsSteps = 0;  // physics steps up to the wreck
     bool finished = false;     // ended by a wreck (not by the time cap)
+    uint64_t track = 0;        // digest of the car's position at every physics step of the run
 };
 
 // Plays `runs` runs, each in a fresh headless runtime seeded with seed + 1000003 x run index, with
 // its own scratch settings store (nothing of the player's own is read or written), and prints one
 // line per run to `out`:  run 1: score 123 coins 2 seconds 41.20 steps 2060
-// A run lasts until the car is wrecked, at most maxSeconds of simulated time.
+// A run lasts until the car is wrecked, at most maxSeconds of simulated time. The runtime only
+// simulates (no trails, particles, shake, look-only objects or sound) unless `withVisuals`; the
+// lines are the same either way.
 std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tuning, std::ostream& out,
-                                     double maxSeconds = 300);
+                                     double maxSeconds = 300, bool withVisuals = false);
 
 namespace game {
 
@@ -44,6 +47,7 @@ class AutoplayBot : public engine::ComponentT<AutoplayBot> {
   public:
     uint32_t seed = 1;
     int64_t physicsSteps = 0;
+    uint64_t track = 1469598103934665603ull;  // FNV-1a over the car's position, step by step
 
     // A plan: hold `first` (-1 left, 0 release, +1 right) for `firstSteps` steps, then `then`.
     struct Plan {
