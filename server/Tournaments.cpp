@@ -166,13 +166,9 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
                       "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED"
                     : "SELECT id, config_key FROM tournament_instances WHERE settled=0 AND ends_at<=? LIMIT 1");
             s.Bind(1, now);
-            if (!s.Step()) {
-                // Another thread may have settled them in a group not committed yet: wait for it
-                // (an empty commit), so that what the caller reads next on a read-only
-                // connection has the results.
-                tx.Commit();
-                return;
-            }
+            // Another thread may have settled them in a group not on disk yet; the transaction
+            // waits for that group as it ends, so what the caller reads next has the results.
+            if (!s.Step()) return;
             id = s.Int(0);
             key = s.Text(1);
         }

@@ -303,6 +303,13 @@ class WriteSession final : public Session {
         if (!done_) {
             sqlite3_exec(db_.writer_->db, "ROLLBACK TO tx", nullptr, nullptr, nullptr);
             sqlite3_exec(db_.writer_->db, "RELEASE tx", nullptr, nullptr, nullptr);
+            // What this transaction read included the changes released into the open group but not
+            // yet on disk (a tournament settled a moment ago, a save taken): the reply built on it
+            // waits for that group, as a committer would, so that no read that follows misses it.
+            if (!db_.outerOpen_) return;
+            const std::uint64_t seen = db_.openEpoch_;
+            lock_.unlock();
+            if (!db_.WaitDurable(seen)) MarkCommitFailed();
             return;
         }
         // Committed: every statement of this transaction is reset by now (they are declared after
