@@ -56,6 +56,7 @@ class StoreTest : public platformtest::ScreenFixture {
         // reply arriving later would take down the store's.
         flow().Seconds(2);
         flow().WaitIdle();
+        flow().WaitNetworkIdle();
         auto* lobby = engine::FindObjectOfType<platform::TournamentLobbyUI>();
         ASSERT_TRUE(lobby && lobby->storeBtn.get());
         std::string path = lobby->storeBtn->gameObject().name;
