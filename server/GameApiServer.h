@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "server/FairPlay.h"
+
 namespace server {
 
 struct ServerOptions {
@@ -31,6 +33,9 @@ struct ServerOptions {
     // How long an idle keep-alive connection stays open; Stop() may wait this long for one.
     int keepAliveSeconds = 5;
     bool accessLog = false;  // one log line per request: method, path (no query), status, time
+    // Fair play: plays a recorded run again (the game's code, given by the program that runs the
+    // server). Without one, a configuration with fairPlay record or enforce does not start.
+    ReplayVerifier replayVerifier;
 };
 
 class GameApiServer {

@@ -3,6 +3,7 @@
 // and reports each run. The same seed and tuning give the same lines on every run of a build.
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "content/game/GameTuning.h"
@@ -26,8 +27,13 @@ struct AutoplayRun {
 // its own scratch settings store (nothing of the player's own is read or written), and prints one
 // line per run to `out`:  run 1: score 123 coins 2 seconds 41.20 steps 2060
 // A run lasts until the car is wrecked, at most maxSeconds of simulated time.
+//
+// With `replay` given, the first run is played as a platform match (no revival offer; it ends when
+// the match is over) and recorded: `replay` receives the encoded recording of it. The bot plays
+// that run for `recordSeconds` of game time, then lets go until the car is wrecked.
 std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tuning, std::ostream& out,
-                                     double maxSeconds = 300);
+                                     double maxSeconds = 300, std::string* replay = nullptr,
+                                     double recordSeconds = 180);
 
 namespace game {
 
@@ -44,6 +50,9 @@ class AutoplayBot : public engine::ComponentT<AutoplayBot> {
   public:
     uint32_t seed = 1;
     int64_t physicsSteps = 0;
+    // From this game time on (seconds, when not negative) the bot lets go and steers no more, so
+    // that a recorded run of a set length ends with a wreck.
+    double retireAt = -1;
 
     // A plan: hold `first` (-1 left, 0 release, +1 right) for `firstSteps` steps, then `then`.
     struct Plan {

@@ -154,7 +154,7 @@ Canvas::~Canvas() {
 }
 
 std::vector<Canvas*>& Canvas::Enabled() {
-    static std::vector<Canvas*> l;
+    thread_local std::vector<Canvas*> l;  // per thread, like the runtime
     return l;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "engine/core/Log.h"
 #include "engine/ui/Utf8.h"
@@ -98,7 +99,7 @@ Glyph FontFace::Rasterize(char32_t c) {
 }
 
 FontLibrary& FontLibrary::Instance() {
-    static FontLibrary lib;
+    thread_local FontLibrary lib;  // per thread: its pages belong to the thread that draws them
     return lib;
 }
 
@@ -120,6 +121,8 @@ bool FontLibrary::Init() {
             return false;
         }
     }
+    static std::mutex ttfStart;  // SDL_ttf's start is not safe from two threads at once
+    std::lock_guard<std::mutex> lock(ttfStart);
     if (!TTF_WasInit() && TTF_Init() != 0) {
         error_ = std::string("SDL_ttf could not start: ") + TTF_GetError();
         Log::Error("ui: {}", error_);
