@@ -43,6 +43,11 @@ std::optional<ReplayVerdict> ReplayVerifierPool::Verify(ReplayRequest request) {
     return std::move(job.verdict);
 }
 
+std::size_t ReplayVerifierPool::Waiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.size();
+}
+
 void ReplayVerifierPool::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {

@@ -52,6 +52,8 @@ class ReplayVerifierPool {
 
     // Empty when the queue is full.
     std::optional<ReplayVerdict> Verify(ReplayRequest request);
+    // Checks waiting for a thread.
+    std::size_t Waiting();
 
   private:
     struct Job;

@@ -154,6 +154,7 @@ std::string EncodeReplay(const Replay& r) {
     Writer w;
     w.Raw(kMagic, sizeof kMagic);
     w.Byte(kFormat);
+    w.Fixed(0, 4);  // the whole length, set at the end
     w.Varint(r.simulationVersion);
     w.Signed(r.seed);
     w.Signed(r.score);
@@ -242,8 +243,11 @@ std::string EncodeReplay(const Replay& r) {
         w.Fixed(c.clock, 4);
         w.Fixed(c.state, 4);
     }
-    w.Fixed(Crc32(w.str()), 4);
-    return std::move(w.str());
+    std::string& out = w.str();
+    const uint64_t total = out.size() + 4;
+    for (int i = 0; i < 4; ++i) out[sizeof kMagic + 1 + i] = static_cast<char>(total >> (8 * i));
+    w.Fixed(Crc32(out), 4);
+    return std::move(out);
 }
 
 ReplayDecodeResult DecodeReplay(std::string_view bytes, const ReplayLimits& limits) {
@@ -256,6 +260,20 @@ ReplayDecodeResult DecodeReplay(std::string_view bytes, const ReplayLimits& limi
     const uint8_t format = in.Byte();
     if (format != kFormat) {
         result.error = fmt::format("the replay is of format {}; this build reads format {}", format, kFormat);
+        return result;
+    }
+    // The length and the checksum before anything else: a cut or altered file is told as such.
+    const uint64_t length = in.Fixed(4);
+    if (in.ok() && bytes.size() < length)
+        in.Fail(fmt::format("the replay is truncated: {} of its {} bytes", bytes.size(), length));
+    else if (in.ok() && bytes.size() > length)
+        in.Fail("the replay has bytes after its end");
+    else if (in.ok() && (length < sizeof kMagic + 9 ||
+                         static_cast<uint32_t>(Reader(bytes.substr(length - 4)).Fixed(4)) !=
+                             Crc32(bytes.substr(0, length - 4))))
+        in.Fail("the replay's checksum does not match its contents");
+    if (!in.ok()) {
+        result.error = in.error();
         return result;
     }
     Replay r;
@@ -403,11 +421,8 @@ ReplayDecodeResult DecodeReplay(std::string_view bytes, const ReplayLimits& limi
         }
     }
     if (in.ok()) {
-        const size_t body = bytes.size() - in.left();
-        const uint32_t stored = static_cast<uint32_t>(in.Fixed(4));
-        if (in.ok() && in.left() != 0) in.Fail("the replay has bytes after its end");
-        if (in.ok() && stored != Crc32(bytes.substr(0, body)))
-            in.Fail("the replay's checksum does not match its contents");
+        in.Fixed(4);  // the checksum, checked above
+        if (in.ok() && in.left() != 0) in.Fail("the replay's contents end before its checksum");
     }
     if (!in.ok()) {
         result.error = in.error();
