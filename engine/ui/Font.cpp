@@ -13,6 +13,14 @@
 
 namespace engine::ui {
 namespace {
+// SDL_ttf's start and its opening and closing of faces share one FreeType library: one thread at a
+// time (each thread draws with faces of its own).
+std::mutex& TtfFaces() {
+    static std::mutex m;
+    return m;
+}
+}  // namespace
+namespace {
 constexpr const char* kFiles[4] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
                                    "DejaVuSans-BoldOblique.ttf"};
 constexpr int kMaxPixelSize = 512;
@@ -26,7 +34,10 @@ FontFace::FontFace(TTF_Font* font, int pixelSize) : font_(font), pixelSize_(pixe
 }
 
 FontFace::~FontFace() {
-    if (font_ && TTF_WasInit()) TTF_CloseFont(font_);
+    if (font_ && TTF_WasInit()) {
+        std::lock_guard<std::mutex> lock(TtfFaces());
+        TTF_CloseFont(font_);
+    }
 }
 
 const Glyph& FontFace::Get(char32_t c) {
@@ -121,8 +132,7 @@ bool FontLibrary::Init() {
             return false;
         }
     }
-    static std::mutex ttfStart;  // SDL_ttf's start is not safe from two threads at once
-    std::lock_guard<std::mutex> lock(ttfStart);
+    std::lock_guard<std::mutex> lock(TtfFaces());
     if (!TTF_WasInit() && TTF_Init() != 0) {
         error_ = std::string("SDL_ttf could not start: ") + TTF_GetError();
         Log::Error("ui: {}", error_);
@@ -161,7 +171,11 @@ FontFace* FontLibrary::Face(FontStyle style, int pixelSize) {
     const int key = pixelSize * 4 + static_cast<int>(style);
     auto it = faces_.find(key);
     if (it != faces_.end()) return it->second.get();
-    TTF_Font* f = TTF_OpenFont(paths_[static_cast<int>(style)].c_str(), pixelSize);
+    TTF_Font* f = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(TtfFaces());
+        f = TTF_OpenFont(paths_[static_cast<int>(style)].c_str(), pixelSize);
+    }
     if (!f) {
         Log::Error("ui: cannot open {}: {}", paths_[static_cast<int>(style)], TTF_GetError());
         faces_[key] = nullptr;

@@ -175,6 +175,8 @@ TEST(Replay, HostileReplaysAreRefusedWithinTheirLimits) {
     EXPECT_LT(v.frames, static_cast<int64_t>(base.frames.size()));
 }
 
+// Two checks on two threads while this thread plays (and records) a game of its own, as the
+// embedded server checks beside the game.
 TEST(Replay, TwoChecksOnTwoThreadsEachGiveTheirRunsScore) {
     const std::string a = Recorded(), b = Record(11, 15);
     const int64_t scoreA = Decode(a).score, scoreB = Decode(b).score;
@@ -182,8 +184,11 @@ TEST(Replay, TwoChecksOnTwoThreadsEachGiveTheirRunsScore) {
     ReplayVerdict va, vb;
     std::thread ta([&] { va = VerifyReplay(a, ForSeed(7)); });
     std::thread tb([&] { vb = VerifyReplay(b, ForSeed(11)); });
+    const std::string c = Record(5, 10);
     ta.join();
     tb.join();
+    const ReplayVerdict vc = VerifyReplay(c, ForSeed(5));
+    EXPECT_TRUE(vc.verified) << vc.message;
     EXPECT_TRUE(va.verified) << va.message;
     EXPECT_TRUE(vb.verified) << vb.message;
     EXPECT_EQ(va.score, scoreA);
