@@ -112,10 +112,10 @@ void PlatformLink::SetOffline() {
 
 void PlatformLink::StartMatchRun(int seed) {
     engine::Random::InitState(seed);
-    RunTape::RecordNextRun(seed);
-    if (GameManager* gm = GameManager::Instance())
+    if (GameManager* gm = GameManager::Instance()) {
+        RunTape::RecordNextRun(seed);
         gm->RestartGame(0.0f);
-    else
+    } else
         engine::Log::Warning("platform: tournament started without a game scene; no run restarted");
 }
 
