@@ -9,6 +9,7 @@ find_package(SQLite3 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(glm REQUIRED)
 find_package(GIF 5 REQUIRED)  # giflib: animated own ads and GIF pictures
+find_package(Boost 1.74 REQUIRED)  # header-only Beast and Asio: the game API server's HTTP layer
 include(GoogleTest)
 
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)

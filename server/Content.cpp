@@ -60,7 +60,7 @@ std::string HtmlEscape(const std::string& s) {
     return out;
 }
 
-void Page(httplib::Response& res, int status, const std::string& title, const std::string& bodyHtml) {
+void Page(web::Response& res, int status, const std::string& title, const std::string& bodyHtml) {
     res.status = status;
     res.set_header("Content-Security-Policy",
                    "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
@@ -73,8 +73,6 @@ void Page(httplib::Response& res, int status, const std::string& title, const st
 
 // The profile picture upload: multipart/form-data with exactly one part "file".
 constexpr const char* kUploadPath = "/image_upload";
-// Where the upload's content type waits for the route (see AddContentRoutes).
-constexpr const char* kUploadTypeHeader = "X-Vanto-Upload-Content-Type";
 // Room for the delimiters and the part's headers on top of the picture itself.
 constexpr std::size_t kUploadOverhead = 16 * 1024;
 constexpr std::size_t kMaxPartHeaders = 4 * 1024;
@@ -137,12 +135,12 @@ bool HeaderParameter(std::string_view text, std::string_view& type, std::string_
     return true;
 }
 
-std::string UploadBoundary(const httplib::Request& req) {
-    if (req.get_header_value_count(kUploadTypeHeader) != 1)
+std::string UploadBoundary(const web::Request& req) {
+    if (req.get_header_value_count("Content-Type") != 1)
         BadRequest("The upload needs one multipart/form-data content type");
     std::string_view type;
     std::optional<std::string_view> boundary;
-    const std::string contentType = req.get_header_value(kUploadTypeHeader);
+    const std::string contentType = req.get_header_value("Content-Type");
     if (!HeaderParameter(contentType, type, "boundary", boundary) ||
         !EqualsNoCase(type, "multipart/form-data") || !boundary)
         BadRequest("The upload needs one multipart/form-data content type with a boundary");
@@ -196,52 +194,6 @@ std::string SinglePart(std::string_view body, const std::string& boundary) {
     return std::string(content);
 }
 
-// The reader may run once; what it leaves unread on the connection the library takes for the next
-// request. So a refused upload is still read to its end (and thrown away) up to a bound, which
-// keeps the connection usable; only a body over that bound is left where it stops.
-class UploadBody {
-  public:
-    UploadBody(const httplib::ContentReader& reader, std::size_t keep)
-        : reader_(reader), keep_(keep), bound_(std::max(keep, kMinBound)) {}
-
-    // Reads the body, keeping at most `keep` bytes. Refuses with 413 past `keep`, 400 when the
-    // body cannot be read.
-    std::string Read() {
-        std::string body;
-        bool tooLarge = false;
-        const bool complete = Run([&](const char* data, std::size_t n) {
-            if (tooLarge || n > keep_ - body.size())
-                tooLarge = true;
-            else
-                body.append(data, n);
-        });
-        if (tooLarge) throw ApiError{413, "Picture too large"};
-        if (!complete) BadRequest("The upload could not be read");
-        return body;
-    }
-    // Reads what was not read yet, keeping nothing.
-    void Discard() {
-        if (!used_) Run([](const char*, std::size_t) {});
-    }
-
-  private:
-    template <class Keep>
-    bool Run(Keep keep) {
-        used_ = true;
-        std::size_t total = 0;
-        return reader_([&](const char* data, std::size_t n) {
-            if (n > bound_ - total) return false;
-            total += n;
-            keep(data, n);
-            return true;
-        });
-    }
-    static constexpr std::size_t kMinBound = 2 * 1024 * 1024;
-    const httplib::ContentReader& reader_;
-    std::size_t keep_, bound_;  // bound_: at most this much is read at all
-    bool used_ = false;
-};
-
 // The file name of a picture this server stored ("<32 hex>.png" at the end of an /images/ address);
 // "" for anything else.
 std::string OwnPictureName(const std::string& url) {
@@ -254,17 +206,11 @@ std::string OwnPictureName(const std::string& url) {
     return name;
 }
 
-// The picture of an upload: the whole body, at most `maxPicture` plus the multipart overhead.
-std::string ReadUploadPart(const httplib::Request& req, UploadBody& upload, std::size_t maxPicture) {
-    if (req.has_header("Content-Length")) {
-        const std::string text = req.get_header_value("Content-Length");
-        std::uint64_t length = 0;
-        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
-        if (ec != std::errc() || ptr != text.data() + text.size()) BadRequest("Malformed Content-Length");
-        if (length > maxPicture + kUploadOverhead) throw ApiError{413, "Picture too large"};
-    }
+// The picture of an upload. The HTTP layer has refused a body over the route's limit (the picture
+// plus the multipart overhead) already.
+std::string ReadUploadPart(const web::Request& req, std::size_t maxPicture) {
     const std::string boundary = UploadBoundary(req);
-    std::string picture = SinglePart(upload.Read(), boundary);
+    std::string picture = SinglePart(req.body, boundary);
     if (picture.size() > maxPicture) throw ApiError{413, "Picture too large"};
     return picture;
 }
@@ -298,23 +244,8 @@ void GameApiServer::Impl::AddContentRoutes() {
             {"data", {{"description", config.privacyHtml.empty() ? kDefaultPrivacy : config.privacyHtml}}}};
     });
 
-    // Profile picture: one multipart part "file", PNG only; the server names the stored file.
-    // The library's own multipart parser refuses a body that ends right after the closing
-    // delimiter (the CRLF there is optional, and the game client leaves it out), so the route
-    // takes the content type aside before routing and reads the bytes as sent.
-    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
-        if (req.method == "POST" && req.path == kUploadPath) {
-            // The library hands the handler its own, non-const request object.
-            auto& headers = const_cast<httplib::Request&>(req).headers;
-            headers.erase(kUploadTypeHeader);
-            std::vector<std::string> types;
-            for (auto [it, end] = headers.equal_range("Content-Type"); it != end; ++it)
-                types.push_back(it->second);
-            headers.erase("Content-Type");
-            for (auto& t : types) headers.emplace(kUploadTypeHeader, std::move(t));
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    // Profile picture: one multipart part "file", PNG only; the server names the stored file. The
+    // body is parsed here (the closing delimiter's CRLF is optional: the game client leaves it out).
     auto storePicture = [this](Call& c, const std::string& data) {
         static const unsigned char kMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
         if (data.size() < 8 || std::memcmp(data.data(), kMagic, 8) != 0)
@@ -363,21 +294,21 @@ void GameApiServer::Impl::AddContentRoutes() {
         }
         return json{{"message", "Successfully uploaded profile picture."}, {"data", {{"image", url}}}};
     };
-    http.Post(kUploadPath, [this, storePicture](const httplib::Request& req, httplib::Response& res,
-                                                const httplib::ContentReader& reader) {
-        UploadBody upload(reader, config.imageMaxBytes + kUploadOverhead);
-        Serve(req, res, kAuth | kRawBody, [&](Call& c) {
-            if (guards->uploads.Blocked(std::to_string(c.userId), c.now))
-                TooManyRequests("Too many picture uploads. Please try again later.");
-            // Stored pictures count; a refused upload stores nothing and costs one bounded read.
-            json out = storePicture(c, ReadUploadPart(req, upload, config.imageMaxBytes));
-            guards->uploads.Hit(std::to_string(c.userId), c.now);
-            return out;
-        });
-        upload.Discard();
-    });
+    http.Post(
+        kUploadPath,
+        [this, storePicture](const web::Request& req, web::Response& res) {
+            Serve(req, res, kAuth | kRawBody, [&](Call& c) {
+                if (guards->uploads.Blocked(std::to_string(c.userId), c.now))
+                    TooManyRequests("Too many picture uploads. Please try again later.");
+                // Stored pictures count; a refused upload stores nothing.
+                json out = storePicture(c, ReadUploadPart(req, config.imageMaxBytes));
+                guards->uploads.Hit(std::to_string(c.userId), c.now);
+                return out;
+            });
+        },
+        config.imageMaxBytes + kUploadOverhead);
 
-    http.Get(R"(/images/([0-9a-f]{32}\.png))", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Get(R"(/images/([0-9a-f]{32}\.png))", [this](const web::Request& req, web::Response& res) {
         std::ifstream in(std::filesystem::path(uploadDir) / req.matches[1].str(), std::ios::binary);
         if (!in) {
             res.status = 404;
@@ -413,7 +344,7 @@ void GameApiServer::Impl::AddContentRoutes() {
     Get("/direct_banner", kNone, adReply("banner"));
     Get("/direct_fullscreen", kNone, adReply("fullscreen"));
 
-    http.Get(R"(/ads/([a-z0-9_-]+\.(png|gif)))", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Get(R"(/ads/([a-z0-9_-]+\.(png|gif)))", [this](const web::Request& req, web::Response& res) {
         auto it = adImages.find(req.matches[1].str());
         if (it == adImages.end()) {
             res.status = 404;
@@ -424,7 +355,7 @@ void GameApiServer::Impl::AddContentRoutes() {
     });
 
     // Click-through: only to the link configured for the campaign, never to one from the request.
-    http.Get("/ad_click", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Get("/ad_click", [this](const web::Request& req, web::Response& res) {
         const std::string id = req.has_param("id") ? req.get_param_value("id") : "";
         for (const auto& a : config.ads)
             if (a.id == id) {
@@ -436,7 +367,7 @@ void GameApiServer::Impl::AddContentRoutes() {
     });
 
     // Links from the mails.
-    http.Get("/confirm_email", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Get("/confirm_email", [this](const web::Request& req, web::Response& res) {
         const auto digest = crypto::HashToken(req.has_param("key") ? req.get_param_value("key") : "");
         const std::int64_t now = Now();
         Database::Transaction tx(*db);
@@ -459,7 +390,7 @@ void GameApiServer::Impl::AddContentRoutes() {
         Page(res, 200, "E-mail confirmed", "<p>Thank you. Your e-mail address is confirmed.</p>");
     });
 
-    http.Get("/reset_password", [](const httplib::Request& req, httplib::Response& res) {
+    http.Get("/reset_password", [](const web::Request& req, web::Response& res) {
         const std::string key = req.has_param("key") ? req.get_param_value("key") : "";
         Page(res, 200, "Choose a new password",
              "<form method=\"post\" action=\"/reset_password\"><input type=\"hidden\" name=\"key\" value=\"" +
@@ -470,7 +401,7 @@ void GameApiServer::Impl::AddContentRoutes() {
     });
 
     // Accepts the form above or JSON {"key":..., "password":...}.
-    http.Post("/reset_password", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Post("/reset_password", [this](const web::Request& req, web::Response& res) {
         std::string key, password;
         const bool asJson = req.get_header_value("Content-Type").find("json") != std::string::npos;
         if (asJson) {

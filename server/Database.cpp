@@ -3,6 +3,8 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace server {
 namespace {
@@ -333,7 +335,10 @@ void Database::Migrate() {
     }
 }
 
-Database::Transaction::Transaction(Database& db) : db_(db), lock_(db.mutex_) {
+Database::Transaction::Transaction(Database& db) : db_(db), lock_(db.mutex_, std::defer_lock) {
+    ++db_.writersWaiting_;
+    lock_.lock();
+    --db_.writersWaiting_;
     if (db_.outerOpen_ && sqlite3_get_autocommit(db_.writer_->db)) {
         // SQLite rolled the open transaction back itself (I/O error, disk full): everything
         // released into it is lost, and its committers must hear so.
@@ -397,9 +402,13 @@ bool Database::WaitDurable(std::uint64_t mine) {
             groupCv_.wait(group);
             continue;
         }
-        // Lead: commit everything released so far in one go.
+        // Lead: commit everything released so far in one go, after the transactions already
+        // waiting for the writer (they join this group rather than wait for the next one).
         flushing_ = true;
         group.unlock();
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+             writersWaiting_.load() > 0 && std::chrono::steady_clock::now() < until;)
+            std::this_thread::yield();
         std::uint64_t epoch = 0;
         bool ok = true;
         {

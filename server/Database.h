@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -136,6 +137,8 @@ class Database {
     std::vector<std::uint64_t> failedEpochs_;
     bool flushing_ = false;
     std::uint64_t transactions_ = 0, commits_ = 0;
+    // Transactions waiting for the writer connection: a committing leader lets them join its group.
+    std::atomic<int> writersWaiting_{0};
     std::mutex readersMutex_;
     std::vector<std::unique_ptr<Connection>> readers_;
     std::vector<Connection*> idleReaders_;

@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "server/ServerImpl.h"
 
-#include <sys/socket.h>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -33,7 +33,7 @@ json Failure(const std::string& message) {
     return {{"success", "false"}, {"message", message}};
 }
 
-void Reply(httplib::Response& res, int status, const json& body) {
+void Reply(web::Response& res, int status, const json& body) {
     res.status = status;
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
@@ -91,30 +91,34 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
         return false;
     }
 
-    const int threads = options.threads > 0 ? options.threads : 64;
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    http.set_tcp_nodelay(true);
-    http.set_keep_alive_max_count(100000);
-    http.set_keep_alive_timeout(std::max(1, options.keepAliveSeconds));
-    http.set_read_timeout(10);
-    http.set_write_timeout(10);
-    // Picture uploads may be larger than JSON bodies; Serve() applies the JSON limit itself.
-    http.set_payload_max_length(std::max(options.bodyLimit, config.imageMaxBytes + 64 * 1024));
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
+    web::Limits& limits = http.limits;
+    limits.workers = options.threads > 0 ? options.threads : 64;
+    limits.ioThreads = options.ioThreads > 0
+                           ? options.ioThreads
+                           : static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u));
+    limits.maxConnections = options.maxConnections;
+    limits.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
+    limits.headerTimeout = std::chrono::seconds(std::max(1, options.headerSeconds));
+    limits.bodyChunkTimeout = std::chrono::seconds(std::max(1, options.bodyChunkSeconds));
+    limits.keepAliveTimeout = std::chrono::seconds(std::max(1, options.keepAliveSeconds));
+    limits.writeTimeout = std::chrono::seconds(10);
+    limits.bodyLimit = options.bodyLimit;
+    limits.reusePort = options.reusePort;
+    http.set_error_handler([](const web::Request&, web::Response& res) {
         const char* msg = res.status == 404   ? "Not found"
                           : res.status == 413 ? "Request body too large"
                           : res.status == 400 ? "Bad request"
+                          : res.status == 431 ? "Request headers too large"
                                               : "Request failed";
         Reply(res, res.status, Failure(msg));
     });
     if (options.accessLog) {
         // The path only: queries may carry player codes, and headers carry tokens.
-        http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        http.set_logger([](const web::Request& req, const web::Response& res) {
             engine::Log::Info("{} {} {}", req.method, req.path, res.status);
         });
     }
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    http.set_exception_handler([](const web::Request&, web::Response& res) {
         Reply(res, 500, Failure("Internal server error"));
     });
 
@@ -123,32 +127,19 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
     AddTokenRoutes();
     AddContentRoutes();
     BuildAdImages();
+    EnsureCurrentInstances(Now());
 
-    // The library listens with a backlog of 5, which drops connections when many clients connect at
-    // once; remember the listening socket and raise the backlog once it is bound.
-    int listenSocket = -1;
-    http.set_socket_options([&listenSocket](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (listenSocket < 0) listenSocket = sock;
-    });
     host = h;
-    port = p == 0 ? http.bind_to_any_port(h) : (http.bind_to_port(h, p) ? p : -1);
+    port = http.Listen(h, p);
     if (port <= 0) {
         engine::Log::Error("game API: cannot listen on {}:{}", h, p);
         return false;
     }
-    if (listenSocket >= 0) ::listen(listenSocket, SOMAXCONN);
-    http.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
     const std::string shownHost = (h == "0.0.0.0" || h.empty()) ? "127.0.0.1" : h;
     publicBase = !config.publicBaseUrl.empty() ? config.publicBaseUrl
                                                : "http://" + shownHost + ":" + std::to_string(port);
     while (!publicBase.empty() && publicBase.back() == '/') publicBase.pop_back();
     running = true;
-    listener = std::thread([this] { http.listen_after_bind(); });
     settler = std::thread([this] {
         std::unique_lock lock(settleMutex);
         while (running) {
@@ -156,6 +147,7 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
             if (!running) break;
             lock.unlock();
             try {
+                EnsureCurrentInstances(Now());
                 SettleDue(Now());
             } catch (const std::exception& e) {
                 engine::Log::Error("game API: settling tournaments failed: {}", e.what());
@@ -163,17 +155,13 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
             lock.lock();
         }
     });
-    // Wait until the listening loop accepts connections.
-    for (int i = 0; i < 500 && !http.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     engine::Log::Info("game API listening on {}:{}{}", h, port, options.dev ? " (dev mode)" : "");
     return true;
 }
 
 void GameApiServer::Impl::Stop() {
     if (!running.exchange(false)) return;
-    http.stop();
-    if (listener.joinable()) listener.join();
+    http.Stop();
     {
         std::lock_guard lock(settleMutex);
         settleWake.notify_all();
@@ -182,18 +170,18 @@ void GameApiServer::Impl::Stop() {
 }
 
 void GameApiServer::Impl::Get(const std::string& path, unsigned flags, Handler h) {
-    http.Get(path, [this, flags, h = std::move(h)](const httplib::Request& req, httplib::Response& res) {
+    http.Get(path, [this, flags, h = std::move(h)](const web::Request& req, web::Response& res) {
         Serve(req, res, flags, h);
     });
 }
 
 void GameApiServer::Impl::Post(const std::string& path, unsigned flags, Handler h) {
-    http.Post(path, [this, flags, h = std::move(h)](const httplib::Request& req, httplib::Response& res) {
+    http.Post(path, [this, flags, h = std::move(h)](const web::Request& req, web::Response& res) {
         Serve(req, res, flags, h);
     });
 }
 
-void GameApiServer::Impl::Serve(const httplib::Request& req, httplib::Response& res, unsigned flags,
+void GameApiServer::Impl::Serve(const web::Request& req, web::Response& res, unsigned flags,
                                 const Handler& h) {
     Call call{req, 0, 0, 0, json()};
     call.now = Now();

@@ -23,16 +23,23 @@ struct ServerOptions {
     std::size_t bodyLimit = 64 * 1024;  // request bodies above this get 413 (picture uploads excepted)
     // Unix seconds; injectable so that tests can move time. Default: the system clock.
     std::function<std::int64_t()> clock;
-    int threads = 0;              // worker threads (each serves one keep-alive connection); 0: 64
+    int threads = 0;              // route handler threads; 0: 64
     std::string uploadDir;        // profile pictures; default: dbPath + "-images"
     bool synchronousFull = true;  // fsync every commit (survives power loss, not only crashes)
     // Argon2id cost; 0 picks libsodium's interactive limits. Tests lower them.
     unsigned long long passwordOpsLimit = 0;
     std::size_t passwordMemLimit = 0;
     int settleIntervalSeconds = 5;  // how often finished tournaments are paid out in the background
-    // How long an idle keep-alive connection stays open; Stop() may wait this long for one.
+    // How long a connection may wait for its next (or first) request.
     int keepAliveSeconds = 5;
     bool accessLog = false;  // one log line per request: method, path (no query), status, time
+    // HTTP layer (see docs/server.md).
+    int ioThreads = 0;  // event-loop threads holding the connections; 0: a quarter of the cores, 1 to 4
+    std::size_t maxConnections = 20000;           // open connections in all; more are turned away
+    std::size_t maxConnectionsPerAddress = 256;   // open connections from one client address
+    int headerSeconds = 10;     // from a request's first byte to the end of its headers
+    int bodyChunkSeconds = 10;  // longest wait for the next piece of a request body
+    bool reusePort = false;     // SO_REUSEPORT: several server processes may share the port
     // Fair play: plays a recorded run again (the game's code, given by the program that runs the
     // server). Without one, a configuration with fairPlay record or enforce does not start.
     ReplayVerifier replayVerifier;

@@ -4,9 +4,9 @@
 #include "server/Crypto.h"
 #include "server/Database.h"
 #include "server/GameApiServer.h"
+#include "server/Http.h"
 #include "server/Throttle.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -49,7 +49,7 @@ inline constexpr const char* kTooManyAttempts = "Too many attempts. Please try a
 
 // One request as a handler sees it.
 struct Call {
-    const httplib::Request& req;
+    const web::Request& req;
     std::int64_t now = 0;
     std::int64_t userId = 0;     // set for authenticated routes
     std::int64_t sessionId = 0;  // set for authenticated routes
@@ -97,8 +97,8 @@ class GameApiServer::Impl {
     ServerOptions options;
     Config config;
     std::unique_ptr<Database> db;
-    httplib::Server http;
-    std::thread listener, settler;
+    web::Server http;
+    std::thread settler;
     std::atomic<bool> running{false};
     std::mutex settleMutex;
     std::condition_variable settleWake;
@@ -120,7 +120,7 @@ class GameApiServer::Impl {
     using Handler = std::function<json(Call&)>;
     void Get(const std::string& path, unsigned flags, Handler h);
     void Post(const std::string& path, unsigned flags, Handler h);
-    void Serve(const httplib::Request& req, httplib::Response& res, unsigned flags, const Handler& h);
+    void Serve(const web::Request& req, web::Response& res, unsigned flags, const Handler& h);
 
     // Sessions.
     struct Tokens {
@@ -151,6 +151,9 @@ class GameApiServer::Impl {
     const TournamentConfig* FindTournament(const std::string& key) const;
     std::optional<Occurrence> CurrentOccurrence(const TournamentConfig& t, std::int64_t now) const;
     std::int64_t EnsureInstance(Database::Transaction& tx, const Occurrence& o);
+    // The instance rows of every tournament's current occurrence, made by the scheduler tick so that
+    // the listing can read them without the writer.
+    void EnsureCurrentInstances(std::int64_t now);
     void SettleDue(std::int64_t now);
 
     // Throttles and the Argon2id limit, made in Start() from config.throttle.

@@ -130,6 +130,13 @@ std::int64_t GameApiServer::Impl::EnsureInstance(Database::Transaction& tx, cons
     return s.Int(0);
 }
 
+void GameApiServer::Impl::EnsureCurrentInstances(std::int64_t now) {
+    Database::Transaction tx(*db);
+    for (const auto& t : config.tournaments)
+        if (const auto o = CurrentOccurrence(t, now)) EnsureInstance(tx, *o);
+    tx.Commit();
+}
+
 // Pays out every tournament that has ended and is not settled yet. The settled flag is switched in
 // the same transaction as the credits, so each payout happens exactly once.
 void GameApiServer::Impl::SettleDue(std::int64_t now) {
@@ -246,13 +253,36 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         const std::string game = c.Query("appGameUid");
         CheckGame(game);
         SettleDue(c.now);
+        std::vector<Occurrence> shown;
+        for (const auto& t : config.tournaments)
+            if (t.gameUid == game)
+                if (const auto o = CurrentOccurrence(t, c.now)) shown.push_back(*o);
+        // Read without the writer: the scheduler tick makes the instance rows; one it has not made
+        // yet (an occurrence that began since its last run) is made here.
+        std::vector<std::int64_t> ids(shown.size(), 0);
+        bool missing = false;
+        {
+            Database::Reader rd(*db);
+            for (size_t i = 0; i < shown.size(); ++i) {
+                auto s = rd.Prepare("SELECT id FROM tournament_instances WHERE config_key=? AND seq=?");
+                s.Bind(1, shown[i].config->key).Bind(2, shown[i].seq);
+                if (s.Step())
+                    ids[i] = s.Int(0);
+                else
+                    missing = true;
+            }
+        }
+        if (missing) {
+            Database::Transaction tx(*db);
+            for (size_t i = 0; i < shown.size(); ++i)
+                if (ids[i] == 0) ids[i] = EnsureInstance(tx, shown[i]);
+            tx.Commit();
+        }
         json list = json::array();
-        Database::Transaction tx(*db);
-        for (const auto& t : config.tournaments) {
-            if (t.gameUid != game) continue;
-            const auto o = CurrentOccurrence(t, c.now);
-            if (!o) continue;
-            const std::int64_t id = EnsureInstance(tx, *o);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const TournamentConfig& t = *shown[i].config;
+            const Occurrence* o = &shown[i];
+            const std::int64_t id = ids[i];
             const bool open = c.now >= o->start && c.now < o->end;
             list.push_back({{"id", id},
                             {"name", t.name},
@@ -269,7 +299,6 @@ void GameApiServer::Impl::AddTournamentRoutes() {
                             {"payouts", Payouts(t)},
                             {"askPassword", t.password.has_value()}});
         }
-        tx.Commit();
         return json{{"data", list}};
     });
 

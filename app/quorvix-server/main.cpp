@@ -13,6 +13,7 @@
 #include <string>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -34,6 +35,11 @@ void Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every open connection is a descriptor: take the hard limit, not the usual soft 1024.
+    if (rlimit fds{}; getrlimit(RLIMIT_NOFILE, &fds) == 0 && fds.rlim_cur < fds.rlim_max) {
+        fds.rlim_cur = fds.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &fds);
+    }
     server::ServerOptions options;
     options.dbPath = "quorvix.db";
     options.accessLog = true;
