@@ -103,6 +103,8 @@ int64_t CountPhysicsSteps(const ::game::Replay& r, int64_t cap) {
 
 // Undoes what a verification set on its thread, whichever way it ends.
 struct ThreadSetup {
+    const int width = Screen::width(), height = Screen::height();
+    const float dpi = Screen::dpi();
     ThreadSetup() {
         Prefs::Install(std::make_unique<MemorySettings>(), std::make_unique<MemorySecrets>());
         Input::Reset();
@@ -113,6 +115,7 @@ struct ThreadSetup {
         ::game::GameManager::isRestart = false;
         Input::Reset();
         Prefs::Reset();
+        Screen::Set(width, height, dpi);
     }
 };
 
