@@ -192,11 +192,11 @@ TEST(ReplayVerifierPool, RunsChecksInParallelAndRefusesBeyondItsQueue) {
             if (auto v = pool.Verify({}); v && v->verified) ++verified;
         });
     };
-    call();
-    call();
-    {
+    // One at a time, so that each has left the queue for a thread before the next comes.
+    for (int n = 1; n <= 2; ++n) {
+        call();
         std::unique_lock lock(m);
-        cv.wait(lock, [&] { return running == 2; });
+        cv.wait(lock, [&] { return running == n; });
     }
     call();
     while (pool.Waiting() < 1) std::this_thread::yield();
