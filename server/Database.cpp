@@ -223,6 +223,11 @@ struct Connection {
     std::map<std::string, sqlite3_stmt*, std::less<>> cache;
 
     Connection(const std::string& path, int flags) {
+        // SQLite's allocation statistics take one process-wide lock per allocation, which
+        // threads on many connections then queue for; nothing here reads them. (Takes effect only
+        // before SQLite's first use in the process.)
+        static const bool noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+        (void)noMemoryStatistics;
         if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
             sqlite3_close(db);

@@ -34,7 +34,7 @@ struct ServerOptions {
     int keepAliveSeconds = 5;
     bool accessLog = false;  // one log line per request: method, path (no query), status, time
     // HTTP layer (see docs/server.md).
-    int ioThreads = 0;  // event-loop threads holding the connections; 0: a quarter of the cores, 1 to 4
+    int ioThreads = 0;  // event-loop threads holding the connections (one more accepts); 0: cores / 4, 1 to 4
     std::size_t maxConnections = 20000;           // open connections in all; more are turned away
     std::size_t maxConnectionsPerAddress = 256;   // open connections from one client address
     int headerSeconds = 10;     // from a request's first byte to the end of its headers

@@ -60,7 +60,7 @@ using Handler = std::function<void(const Request&, Response&)>;
 using Logger = std::function<void(const Request&, const Response&)>;
 
 struct Limits {
-    int ioThreads = 2;    // event-loop threads
+    int ioThreads = 2;    // event-loop threads holding connections (one more accepts them)
     int workers = 16;     // route handler threads
     std::size_t maxConnections = 20000;
     std::size_t maxConnectionsPerAddress = 256;

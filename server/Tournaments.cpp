@@ -154,7 +154,13 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
             auto s = tx.Prepare(
                 "SELECT id, config_key FROM tournament_instances WHERE settled=0 AND ends_at<=? LIMIT 1");
             s.Bind(1, now);
-            if (!s.Step()) return;
+            if (!s.Step()) {
+                // Another thread may have settled them in a group not committed yet: wait for it
+                // (an empty commit), so that what the caller reads next on a read-only
+                // connection has the results.
+                tx.Commit();
+                return;
+            }
             id = s.Int(0);
             key = s.Text(1);
         }

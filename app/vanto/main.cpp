@@ -437,7 +437,7 @@ int Run(const app::AppOptions& o) {
         case app::RunMode::Headless:
             if (o.autoplay) {
                 std::string replay;
-                content::RunAutoplay(seed, o.runs, content::Tuning(), std::cout, 300,
+                content::RunAutoplay(seed, o.runs, content::Tuning(), std::cout, 300, false,
                                      o.recordPath.empty() ? nullptr : &replay);
                 if (!o.recordPath.empty()) {
                     if (replay.empty()) {

@@ -296,12 +296,15 @@ bool Consistent(const std::string& dbPath, const std::vector<Honest>& players) {
 struct Summary {
     double perSecond = 0, p50 = 0, p99 = 0, max = 0;
     std::int64_t requests = 0, failures = 0;
+    std::int64_t fewest = 0;  // requests of the client that made the fewest (0: one was starved)
 };
 
 Summary Summarise(const std::vector<Honest>& clients, double seconds) {
     std::vector<double> all;
     Summary s;
+    s.fewest = clients.empty() ? 0 : clients[0].requests;
     for (const auto& c : clients) {
+        s.fewest = std::min(s.fewest, c.requests);
         all.insert(all.end(), c.ms.begin(), c.ms.end());
         s.requests += c.requests;
         s.failures += c.failures;
@@ -314,9 +317,11 @@ Summary Summarise(const std::vector<Honest>& clients, double seconds) {
 }
 
 void Print(const char* what, const Summary& s) {
-    std::printf("  %-18s %9.0f req/s  p50 %6.2f ms  p99 %6.2f ms  max %7.2f ms  (%lld requests, %lld failed)\n",
-                what, s.perSecond, s.p50, s.p99, s.max, static_cast<long long>(s.requests),
-                static_cast<long long>(s.failures));
+    std::printf(
+        "  %-18s %9.0f req/s  p50 %6.2f ms  p99 %6.2f ms  max %7.2f ms  (%lld requests, %lld failed, "
+        "fewest by one client %lld)\n",
+        what, s.perSecond, s.p50, s.p99, s.max, static_cast<long long>(s.requests), static_cast<long long>(s.failures),
+        static_cast<long long>(s.fewest));
 }
 
 // Runs `body(client, result, index)` on `n` threads at once; returns the seconds the run took.

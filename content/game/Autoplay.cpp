@@ -179,6 +179,11 @@ void AutoplayBot::FixedUpdate() {
         return;
     }
     const Vector3 p = car->transform().position();
+    for (float f : {p.x, p.y, p.z}) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        for (int b = 0; b < 4; ++b) track = (track ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
+    }
     if (--scanIn_ <= 0) {
         Scan(p);
         scanIn_ = 10;
@@ -402,7 +407,8 @@ float AutoplayBot::Score(const Plan& plan, int applied, float x, float z, float 
 }  // namespace game
 
 std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tuning, std::ostream& out,
-                                     double maxSeconds, std::string* replay, double recordSeconds) {
+                                     double maxSeconds, bool withVisuals, std::string* replay,
+                                     double recordSeconds) {
     RegisterScenes();
     const GameTuning saved = Tuning();
     Tuning() = tuning;
@@ -437,12 +443,16 @@ std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tunin
         }
         AutoplayRun run;
         {
-            Runtime rt;  // virtual clock
+            RuntimeOptions options;  // virtual clock
+            options.simulationOnly = !withVisuals;
+            Runtime rt(options);
             rt.AddSystem(std::make_shared<InputSystem>());
-            // Sound is part of the game; a bot run plays it to no device.
-            AudioSystemOptions audio;
-            audio.openDevice = false;
-            rt.AddSystem(AudioSystem::Create(audio));
+            if (withVisuals) {
+                // Sound is part of the game; a bot run with its visuals plays it to no device.
+                AudioSystemOptions audio;
+                audio.openDevice = false;
+                rt.AddSystem(AudioSystem::Create(audio));
+            }
             if (!rt.LoadSceneNow(game::kMainScene)) break;
             auto& bot = GameObject::Create("AutoplayBot").AddComponent<game::AutoplayBot>();
             bot.seed = static_cast<uint32_t>(seed + 1000003 * i) * 2654435761u + 1u;
@@ -473,6 +483,7 @@ std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tunin
             run.finished = wreckedAt >= 0;
             run.seconds = wreckedAt >= 0 ? wreckedAt : Time::timeAsDouble();
             run.physicsSteps = wreckedAt >= 0 ? wreckedSteps : bot.physicsSteps;
+            run.track = bot.track;
             run.score = ::game::ScoreManager::Instance() ? ::game::ScoreManager::Instance()->Score() : 0;
             if (record) {
                 ::game::RunTape::Stop();

@@ -21,19 +21,22 @@ struct AutoplayRun {
     double seconds = 0;        // simulated seconds from the scene load to the wreck (or the time cap)
     int64_t physicsSteps = 0;  // physics steps up to the wreck
     bool finished = false;     // ended by a wreck (not by the time cap)
+    uint64_t track = 0;        // digest of the car's position at every physics step of the run
 };
 
 // Plays `runs` runs, each in a fresh headless runtime seeded with seed + 1000003 x run index, with
 // its own scratch settings store (nothing of the player's own is read or written), and prints one
 // line per run to `out`:  run 1: score 123 coins 2 seconds 41.20 steps 2060
-// A run lasts until the car is wrecked, at most maxSeconds of simulated time.
+// A run lasts until the car is wrecked, at most maxSeconds of simulated time. The runtime only
+// simulates (no trails, particles, shake, look-only objects or sound) unless `withVisuals`; the
+// lines are the same either way.
 //
 // With `replay` given, the first run is played as a platform match (no revival offer; it ends when
 // the match is over) and recorded: `replay` receives the encoded recording of it. The bot plays
 // that run for `recordSeconds` of game time, then lets go until the car is wrecked.
 std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tuning, std::ostream& out,
-                                     double maxSeconds = 300, std::string* replay = nullptr,
-                                     double recordSeconds = 180);
+                                     double maxSeconds = 300, bool withVisuals = false,
+                                     std::string* replay = nullptr, double recordSeconds = 180);
 
 namespace game {
 
@@ -50,6 +53,7 @@ class AutoplayBot : public engine::ComponentT<AutoplayBot> {
   public:
     uint32_t seed = 1;
     int64_t physicsSteps = 0;
+    uint64_t track = 1469598103934665603ull;  // FNV-1a over the car's position, step by step
     // From this game time on (seconds, when not negative) the bot lets go and steers no more, so
     // that a recorded run of a set length ends with a wreck.
     double retireAt = -1;

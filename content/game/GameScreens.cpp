@@ -180,6 +180,7 @@ Image& ModalPanel(Transform& root, const char* name, Vector2 size, Image** backd
 class TextShadow : public ComponentT<TextShadow> {
   public:
     Ref<Text> source;
+    bool IsLookOnly() const override { return true; }
     void RemapReferences(const CloneMap& map) override { source = map.Remap(source); }
 
   protected:

@@ -4,6 +4,7 @@
 #include "content/game/GameTuning.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/SoundPresets.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "game/run/CoinManager.h"
 #include "game/run/ScoreManager.h"
@@ -38,24 +39,27 @@ void EnsureGameServices() {
     sm.sfxSource = go.AddComponent<AudioSource>();
     sm.specialSfxSource = go.AddComponent<AudioSource>();
     sm.bgmSource->SetVolume(0.55f);
-    // Synthesized once per process: the music loop alone takes a moment to render.
-    static const struct Clips {
-        AudioClipPtr background = sounds::MusicLoop(), button = sounds::ButtonClick(),
-                     coin = sounds::CoinChime(), score = sounds::ScoreChime(),
-                     gameOver = sounds::GameOverSting(), tick = sounds::Tick(),
-                     rewarded = sounds::RewardFanfare(), unlock = sounds::UnlockJingle(),
-                     flyAway = sounds::Whoosh(), explode = sounds::Explosion();
-    } clips;
-    sm.background.clip = clips.background;
-    sm.button.clip = clips.button;
-    sm.coin.clip = clips.coin;
-    sm.score.clip = clips.score;
-    sm.gameOver.clip = clips.gameOver;
-    sm.tick.clip = clips.tick;
-    sm.rewarded.clip = clips.rewarded;
-    sm.unlock.clip = clips.unlock;
-    sm.flyAway.clip = clips.flyAway;
-    sm.explode.clip = clips.explode;
+    // Nothing is heard in a run that is only simulated: no clips are made for it.
+    if (!SimulationOnly()) {
+        // Synthesized once per process: the music loop alone takes a moment to render.
+        static const struct Clips {
+            AudioClipPtr background = sounds::MusicLoop(), button = sounds::ButtonClick(),
+                         coin = sounds::CoinChime(), score = sounds::ScoreChime(),
+                         gameOver = sounds::GameOverSting(), tick = sounds::Tick(),
+                         rewarded = sounds::RewardFanfare(), unlock = sounds::UnlockJingle(),
+                         flyAway = sounds::Whoosh(), explode = sounds::Explosion();
+        } clips;
+        sm.background.clip = clips.background;
+        sm.button.clip = clips.button;
+        sm.coin.clip = clips.coin;
+        sm.score.clip = clips.score;
+        sm.gameOver.clip = clips.gameOver;
+        sm.tick.clip = clips.tick;
+        sm.rewarded.clip = clips.rewarded;
+        sm.unlock.clip = clips.unlock;
+        sm.flyAway.clip = clips.flyAway;
+        sm.explode.clip = clips.explode;
+    }
     go.AddComponent<::game::ScreenshotSharer>();
     go.AddComponent<::game::AdDisplayer>();
     // The store and social ids stay the placeholders until the publisher's pages exist; the

@@ -36,6 +36,7 @@ GameObject& Part(Transform& parent, const char* name, const std::shared_ptr<Mesh
                  const std::shared_ptr<Material>& mat, Vector3 pos, Vector3 scale = Vector3::one(),
                  Vector3 euler = {}) {
     GameObject& go = GameObject::Create(name, parent);
+    go.SetLookOnly(true);
     go.AddComponent<MeshRenderer>(mesh, mat);
     go.transform().SetLocalPosition(pos);
     go.transform().SetLocalScale(scale);
@@ -62,6 +63,7 @@ struct Look {
 class GroundShadow : public ComponentT<GroundShadow> {
   public:
     float groundY = 0;
+    bool IsLookOnly() const override { return true; }
 
   protected:
     void Start() override { scale_ = transform().localScale(); }
@@ -108,6 +110,7 @@ const std::shared_ptr<Material>& ShadowMaterial() {
 // Lays a shadow flat under `parent` at `local` (the ground under it), `size` across x and z.
 GameObject& AddBlobShadow(Transform& parent, Vector2 size, Vector3 local) {
     GameObject& go = GameObject::Create("BlobShadow", parent);
+    go.SetLookOnly(true);
     go.transform().SetLocalPosition(local);
     go.transform().SetLocalRotation(Quaternion::Euler(90, 0, 0));
     go.transform().SetLocalScale({size.x, size.y, 1});
@@ -128,6 +131,7 @@ std::shared_ptr<Template> BuildModel(const CarSpec& spec, const Look& l, bool ch
         ch.isFree = spec.isFree;
     }
     GameObject& chassis = root.AddChild("Chassis");
+    chassis.SetLookOnly(true);  // the body parts and wheels
     Transform& c = chassis.transform();
     auto paint = Lit(l.paint), trim = Lit(l.trim), glass = Lit(l.glass, 0.15f);
     Part(c, "Body", Mesh::CreateRoundedBox(l.body, 0.22f, 3), paint, {0, l.bodyLift, 0});
@@ -296,6 +300,7 @@ void AddTrail(Transform& parent, const char* name, Vector3 local) {
         return m;
     }();
     GameObject& go = GameObject::Create(name, parent);
+    go.SetLookOnly(true);
     go.transform().SetLocalPosition(local);
     auto& trail = go.AddComponent<TrailRenderer>();
     trail.alignment = TrailAlignment::Flat;
@@ -439,6 +444,7 @@ std::shared_ptr<Template> BuildObstacle(const char* name, const std::shared_ptr<
 std::shared_ptr<Template> Effect(const char* name, int count, MinMax speed, MinMax life, MinMax size, Color a,
                                  Color b, float gravity, ParticleShape shape = ParticleShape::Sphere) {
     auto t = Template::Create(name);
+    t->root().SetLookOnly(true);
     auto& ps = t->root().AddComponent<ParticleSystem>();
     ps.loop = false;
     ps.duration = 0.2f;
@@ -556,6 +562,7 @@ GameTemplates Build(const GameTuning& tuning) {
                            Color::Hex(0xffd60a), 1.0f);
 
     g.groundTile = Template::Create("GroundTile");
+    g.groundTile->root().SetLookOnly(true);
     g.groundTile->root().AddComponent<MeshRenderer>(Mesh::CreateQuad({1, 1}), DefaultMaterial());
     const uint32_t palette[4][2] = {
         {0x3b4d63, 0x5a7391}, {0x2d3b2e, 0x6b8f4e}, {0x4a3f35, 0xc98b4a}, {0x2a2a3a, 0x8f7fd1}};

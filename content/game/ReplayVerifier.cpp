@@ -12,7 +12,6 @@
 
 #include "content/Scenes.h"
 #include "content/game/GameScenes.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
@@ -175,7 +174,12 @@ ReplayVerdict VerifyReplay(std::string_view bytes, const ReplayCheck& check) {
     Screen::Set(first.screenWidth, first.screenHeight);
     std::string fault;
     {
-        Runtime rt(RuntimeOptions{ClockKind::Fed});
+        // Only the simulation: no look-only objects, no visual or sound work (the run's outcome is
+        // the same as with them).
+        RuntimeOptions options;
+        options.clock = ClockKind::Fed;
+        options.simulationOnly = true;
+        Runtime rt(options);
         TimeState& time = rt.time();
         time.time = replay->clock.time;
         time.unscaledTime = replay->clock.unscaledTime;
@@ -186,10 +190,6 @@ ReplayVerdict VerifyReplay(std::string_view bytes, const ReplayCheck& check) {
         time.frameCount = replay->clock.firstFrame;
         time.targetFrameRate = replay->clock.targetFrameRate;
         rt.SetFixedAccumulator(replay->clock.fixedAccumulator);
-        // Sound is part of the run's objects; it plays to no device.
-        AudioSystemOptions audio;
-        audio.openDevice = false;
-        rt.AddSystem(AudioSystem::Create(audio));
         if (!rt.LoadSceneNow(game::kMainScene)) return refuse("the game scene is missing from this build");
         const int64_t frames = static_cast<int64_t>(replay->frames.size());
         for (frame = 0; frame < frames && !reported; ++frame) {

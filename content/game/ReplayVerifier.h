@@ -1,6 +1,7 @@
 #pragma once
-// The server's check of a match score: plays a recorded run again headless (a fresh runtime on
-// the calling thread, the recorded clock and steering, a scratch settings store) and tells
+// The server's check of a match score: plays a recorded run again headless (a fresh
+// simulation-only runtime on the calling thread, the recorded clock and steering, a scratch
+// settings store in memory) and tells
 // whether it ends with the claimed score. Safe to run on several threads at once, also beside the
 // game on the main thread.
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 
 namespace engine {
 
@@ -20,6 +21,7 @@ AudioSource::AudioSource(const AudioSource& o)
       id_(AudioSystem::NewOwnerId()) {}
 
 AudioSystem* AudioSource::System() const {
+    if (SimulationOnly()) return nullptr;  // nothing is heard in a run that is only simulated
     if (!isActiveAndEnabled()) {
         // Nothing would stop it: a disabled source gets no OnDisable.
         Log::Warning("AudioSource on '{}' is disabled and cannot play", name());

@@ -16,6 +16,7 @@ namespace engine {
 
 class AudioSource : public ComponentT<AudioSource> {
   public:
+    bool IsLookOnly() const override { return true; }
     AudioSource();
     AudioSource(const AudioSource& o);  // the settings, not what plays
 

@@ -26,6 +26,15 @@ void Component::Update() {
 void Component::LateUpdate() {
     frameCalls_ &= ~(1u << 2);
 }
+void Component::OnTriggerEnter(Collider&) {
+    triggerCalls_ &= ~(1u << 0);
+}
+void Component::OnTriggerStay(Collider&) {
+    triggerCalls_ &= ~(1u << 1);
+}
+void Component::OnTriggerExit(Collider&) {
+    triggerCalls_ &= ~(1u << 2);
+}
 
 Transform& Component::transform() const {
     return owner_->transform();
@@ -48,6 +57,7 @@ void Component::SetEnabled(bool on) {
 
 void Component::Refresh() {
     if (!owner_ || destroyed_) return;
+    if (IsLookOnly() && SimulationOnly()) return;
     auto keep = shared_from_this();
     auto objectActive = [this] {
         const Scene* s = owner_->scene();
@@ -114,9 +124,13 @@ TaskHandle Component::Invoke(std::function<void()> fn, float delay) {
     return StartTask(InvokeAfter(std::move(fn), delay));
 }
 
-Object* CloneMap::Find(const Object* original) const {
+Object* CloneMap::Find(const Object* original, bool* known) const {
     for (const auto& [from, to] : pairs_)
-        if (from == original) return to;
+        if (from == original) {
+            if (known) *known = true;
+            return to;
+        }
+    if (known) *known = false;
     return nullptr;
 }
 

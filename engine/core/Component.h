@@ -53,11 +53,19 @@ class Component : public Object {
     // After a hierarchy is copied, references that pointed into the original are redirected.
     virtual void RemapReferences(const CloneMap&) {}
 
+    // A component that only shows or sounds something (renderers, lights, particles, trails, audio
+    // sources, decorations). In a simulation-only runtime such a component is never awoken nor
+    // enabled, and Instantiate leaves it out of the copy.
+    virtual bool IsLookOnly() const { return false; }
+
     // Trigger contacts, delivered by the physics system after each fixed step to the components
-    // of both objects (only while the component is active and enabled).
-    virtual void OnTriggerEnter(Collider& /*other*/) {}
-    virtual void OnTriggerStay(Collider& /*other*/) {}
-    virtual void OnTriggerExit(Collider& /*other*/) {}
+    // of both objects (only while the component is active and enabled). The defaults note that
+    // the class has no such call-back, so that later contacts of that kind skip it.
+    virtual void OnTriggerEnter(Collider& other);
+    virtual void OnTriggerStay(Collider& other);
+    virtual void OnTriggerExit(Collider& other);
+    // False once a default above ran (0 Enter, 1 Stay, 2 Exit): the class lacks that call-back.
+    bool MayHandleTrigger(int kind) const { return (triggerCalls_ >> kind) & 1u; }
 
   protected:
     virtual void Awake() {}
@@ -86,6 +94,7 @@ class Component : public Object {
     bool pendingDestroy_ = false;
     // Which per-frame call-backs the class may have (one bit per frame loop), cleared by the defaults.
     uint8_t frameCalls_ = 0b111;
+    uint8_t triggerCalls_ = 0b111;  // the same for the trigger call-backs
     int liveSlot_[3] = {-1, -1, -1};  // places in the runtime's frame loops
     std::vector<TaskHandle> tasks_;
 };
@@ -108,10 +117,12 @@ class CloneMap {
     Ref<T> Remap(const Ref<T>& ref) const {
         T* t = ref.get();
         if (!t) return ref;
-        Object* mapped = Find(static_cast<const Object*>(t));
-        return mapped ? Ref<T>(static_cast<T*>(mapped)) : ref;
+        bool known = false;
+        Object* mapped = Find(static_cast<const Object*>(t), &known);
+        return known ? Ref<T>(static_cast<T*>(mapped)) : ref;
     }
-    Object* Find(const Object* original) const;
+    // The copy of `original`; null for one left out of the copy (then *known is still true).
+    Object* Find(const Object* original, bool* known = nullptr) const;
     void Add(const Object* original, Object* copy) { pairs_.emplace_back(original, copy); }
 
   private:

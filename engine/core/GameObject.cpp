@@ -64,18 +64,33 @@ void GameObject::RefreshHierarchy() {
         if (child->transform_.parent_ == &transform_) child->RefreshHierarchy();
 }
 
+namespace {
+// A part left out of a copy: references into it become null.
+void DropTree(const GameObject& original, CloneMap& map) {
+    map.Add(&original, nullptr);
+    for (const auto& c : original.components()) map.Add(c.get(), nullptr);
+    const Transform& t = original.transform();
+    for (int i = 0; i < t.childCount(); ++i) DropTree(t.GetChild(i).gameObject(), map);
+}
+}  // namespace
+
 std::shared_ptr<GameObject> GameObject::CloneTree(const GameObject& original, CloneMap& map,
-                                                  std::vector<Component*>& cloned) {
+                                                  std::vector<Component*>& cloned, bool simulationOnly) {
     auto go = std::make_shared<GameObject>(original.name);
     go->tag_ = original.tag_;
     go->layer_ = original.layer_;
     go->activeSelf_ = original.activeSelf_;
+    go->lookOnly_ = original.lookOnly_;
     go->transform_.localPosition_ = original.transform_.localPosition_;
     go->transform_.localRotation_ = original.transform_.localRotation_;
     go->transform_.localScale_ = original.transform_.localScale_;
     map.Add(&original, go.get());
     for (const auto& c : original.components_) {
         if (c->pendingDestroy_ || c->destroyed_) continue;
+        if (simulationOnly && c->IsLookOnly()) {
+            map.Add(c.get(), nullptr);
+            continue;
+        }
         auto copy = c->CloneComponent();
         copy->owner_ = go.get();
         go->components_.push_back(copy);
@@ -84,7 +99,11 @@ std::shared_ptr<GameObject> GameObject::CloneTree(const GameObject& original, Cl
     }
     for (const auto& child : original.transform_.children_) {
         if (child->pendingDestroy_ || child->destroyed_) continue;
-        auto c = CloneTree(*child, map, cloned);
+        if (simulationOnly && child->lookOnly_) {
+            DropTree(*child, map);
+            continue;
+        }
+        auto c = CloneTree(*child, map, cloned, simulationOnly);
         c->transform_.parent_ = &go->transform_;
         go->transform_.children_.push_back(std::move(c));
     }
@@ -95,7 +114,7 @@ GameObject& GameObject::Instantiate(const GameObject& original, Transform* paren
                                     const Vector3* worldPosition, const Quaternion* worldRotation) {
     CloneMap map;
     std::vector<Component*> cloned;
-    auto root = CloneTree(original, map, cloned);
+    auto root = CloneTree(original, map, cloned, SimulationOnly());
     for (Component* c : cloned) c->RemapReferences(map);
     if (parent) {
         root->transform_.parent_ = parent;

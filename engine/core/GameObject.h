@@ -37,6 +37,12 @@ class GameObject final : public Object {
     int layer() const { return layer_; }
     void SetLayer(int layer) { layer_ = layer; }
 
+    // An object that only shows something, with all below it (a car's body parts, a shadow, a
+    // tyre trail): a simulation-only runtime's Instantiate leaves it out, and references to it in
+    // the copy are null.
+    bool lookOnly() const { return lookOnly_; }
+    void SetLookOnly(bool on) { lookOnly_ = on; }
+
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
@@ -120,7 +126,7 @@ class GameObject final : public Object {
     void RefreshHierarchy();
     void SetContainer(Scene* scene, bool inTemplate);
     static std::shared_ptr<GameObject> CloneTree(const GameObject& original, CloneMap& map,
-                                                 std::vector<Component*>& cloned);
+                                                 std::vector<Component*>& cloned, bool simulationOnly);
 
     int layer_ = 0;  // beside the transform: physics reads both at every step
     Transform transform_{*this};
@@ -131,6 +137,7 @@ class GameObject final : public Object {
     bool pendingDestroy_ = false;
     bool inTemplate_ = false;
     Scene* scene_ = nullptr;
+    bool lookOnly_ = false;
 };
 
 template <class T>

@@ -22,7 +22,10 @@ Random::State& S() {
 
 }  // namespace
 
-void Random::InitState(int seed) { S() = FromSeed(seed); }
+void Random::InitState(int seed) {
+    S() = FromSeed(seed);
+    VisualRandom::InitState(seed);
+}
 
 Random::State Random::state() { return S(); }
 void Random::SetState(State s) { S() = s; }
@@ -72,6 +75,44 @@ Vector3 Random::onUnitSphere() {
     for (;;) {
         const Vector3 p = insideUnitSphere();
         if (p.sqrMagnitude() > 1e-6f) return p.normalized();
+    }
+}
+
+namespace {
+Random::State& VisualState() {
+    thread_local Random::State s = FromSeed(0x2545F491);
+    return s;
+}
+}  // namespace
+
+void VisualRandom::InitState(int seed) { VisualState() = FromSeed(seed ^ 0x2545F491); }
+
+uint32_t VisualRandom::NextUInt() {
+    Random::State& s = VisualState();
+    uint32_t t = s.s0 ^ (s.s0 << 11);
+    s.s0 = s.s1;
+    s.s1 = s.s2;
+    s.s2 = s.s3;
+    s.s3 = s.s3 ^ (s.s3 >> 19) ^ t ^ (t >> 8);
+    return s.s3;
+}
+
+int VisualRandom::Range(int a, int b) {
+    if (a >= b) return a;
+    return static_cast<int>(a + static_cast<int64_t>(NextUInt() % static_cast<uint32_t>(static_cast<int64_t>(b) - a)));
+}
+
+float VisualRandom::value() { return static_cast<float>(NextUInt() & 0x7FFFFFu) / 8388607.0f; }
+
+float VisualRandom::Range(float a, float b) {
+    const float t = value();
+    return a * (1.0f - t) + b * t;
+}
+
+Vector3 VisualRandom::insideUnitSphere() {
+    for (;;) {
+        const Vector3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
+        if (p.sqrMagnitude() <= 1.0f) return p;
     }
 }
 

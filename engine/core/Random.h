@@ -31,4 +31,18 @@ public:
     static uint32_t NextUInt();
 };
 
+// The generator of code that only shows something (camera shake, a wreck's tumble, a reward's
+// wobble, the ground's pattern). It is apart from Random so that a run draws the same numbers
+// whether or not its visuals run: visual code never draws from Random. Random::InitState seeds it
+// too (from the same seed), so a screenshot repeats as a run does.
+class VisualRandom {
+public:
+    static void InitState(int seed);
+    static int Range(int a, int b);  // [a, b) for a < b, else a
+    static float Range(float a, float b);
+    static float value();
+    static Vector3 insideUnitSphere();
+    static uint32_t NextUInt();
+};
+
 }  // namespace engine

@@ -105,6 +105,10 @@ Runtime* Runtime::TryCurrent() {
     return g_current;
 }
 
+bool SimulationOnly() {
+    return g_current && g_current->simulationOnly();
+}
+
 void Runtime::AddSystem(std::shared_ptr<EngineSystem> system) {
     systems_.push_back(std::move(system));
 }

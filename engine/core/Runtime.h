@@ -42,6 +42,9 @@ struct RuntimeOptions {
     ClockKind clock = ClockKind::Virtual;
     // Virtual clock: seconds per frame; 0 means 1 / target frame rate (60 when unset).
     double virtualFrameSeconds = 0;
+    // A runtime that only simulates (a headless check of a run): look-only objects are not made
+    // and look-only components never wake (see Component::IsLookOnly, GameObject::SetLookOnly).
+    bool simulationOnly = false;
 };
 
 class Runtime {
@@ -93,6 +96,7 @@ class Runtime {
     // The scene that new root objects go to: the one being built, else the active one.
     Scene& targetScene() { return building_ ? *building_ : *active_; }
     bool quitRequested() const { return quit_; }
+    bool simulationOnly() const { return options_.simulationOnly; }
     void RequestQuit() { quit_ = true; }
     size_t liveComponentCount() const;
 
@@ -171,5 +175,9 @@ class Runtime {
     bool quit_ = false;
     bool inFrame_ = false;
 };
+
+// True while the current runtime only simulates: code that only shows or sounds something skips
+// its work then.
+bool SimulationOnly();
 
 }  // namespace engine

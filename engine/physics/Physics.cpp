@@ -80,7 +80,7 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float 
 }
 
 void Physics::SyncTransforms() {
-    World().Prepare(true);
+    World().Prepare();
 }
 
 }  // namespace engine

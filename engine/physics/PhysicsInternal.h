@@ -44,6 +44,7 @@ struct ColliderProxy {
     bool poseValid = false;
     bool inQueryWorld = false;
     bool needsResolve = false;  // a body above or on it came or went
+    uint64_t boundsStep = 0;    // the step whose pose its broadphase bounds were last set from
     uint64_t id = 0;
     Vector3 lastPos;
     Quaternion lastRot;
@@ -109,9 +110,9 @@ struct PhysicsSystem::Impl {
     void ColliderTriggerChanged(Collider& c);
     void BodyFlagsChanged(Rigidbody& rb);
 
-    // Brings Bullet in line with components and transforms (attachments, shapes, layers, poses).
-    // forQuery: also refresh broadphase bounds at once (a query follows, not a collision pass).
-    void Prepare(bool forQuery);
+    // Brings Bullet in line with components and transforms (attachments, shapes, layers, poses);
+    // the broadphase bounds of what moved are refreshed at once, so queries may follow.
+    void Prepare();
     void Step(float dt);
 
     bool Ignored(int a, int b) const { return ((ignore[a & 31] >> (b & 31)) & 1u) != 0; }
@@ -152,6 +153,7 @@ struct PhysicsSystem::Impl {
     std::vector<detail::TriggerEvent> pendingExits;  // from colliders switched off between steps
     std::vector<detail::TriggerEvent> events;
 
+    uint64_t stepCount = 0;
     Vector3 gravity{0, -9.81f, 0};
     bool queriesHitTriggers = true;
     std::array<uint32_t, 32> ignore{};
@@ -164,7 +166,7 @@ struct PhysicsSystem::Impl {
     void RemoveQueryObject(detail::ColliderProxy& p);
     void UpdateStaticSolid(detail::ColliderProxy& p);
     void PollCollider(detail::ColliderProxy& p);
-    void SyncColliderPose(detail::ColliderProxy& p, bool forQuery);
+    void SyncColliderPose(detail::ColliderProxy& p);
     void MoveStaticQueryBounds(detail::ColliderProxy& p);
     void TeleportFromTransform(detail::BodyState& b);
     void ApplyBodyProperties(detail::BodyState& b);
@@ -175,6 +177,8 @@ struct PhysicsSystem::Impl {
     detail::TriggerEvent MakeEvent(detail::TriggerEvent::Kind kind, const detail::ColliderProxy& a,
                                    const detail::ColliderProxy& b) const;
     void FindContacts();
+    // Whether a component of the collider's object (or its body's) may want OnTriggerStay.
+    bool HearsStays(const detail::ColliderProxy& p) const;
     void Deliver(std::vector<detail::TriggerEvent>& batch);
     void DeliverTo(GameObject* obj, detail::TriggerEvent::Kind kind, Collider& other);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsInternal.h"
@@ -88,6 +89,79 @@ ColliderProxy* QueryProxyOf(const btCollisionObject* o) {
     return static_cast<ColliderProxy*>(o->getUserPointer());
 }
 
+// Whether two trigger shapes overlap: a trigger needs no contact points, only a yes or no, so
+// boxes and spheres are tested here (separating axes; the closest point of a box) instead of
+// through Bullet's contact generation, which was most of a step's cost. Touching faces do not
+// count (Bullet reports only penetrating points either). Other shapes: nullopt.
+std::optional<bool> ShapesOverlap(const btCollisionObject& a, const btCollisionObject& b) {
+    const btCollisionShape* sa = a.getCollisionShape();
+    const btCollisionShape* sb = b.getCollisionShape();
+    const int ta = sa->getShapeType(), tb = sb->getShapeType();
+    const btTransform& xa = a.getWorldTransform();
+    const btTransform& xb = b.getWorldTransform();
+    if (ta == SPHERE_SHAPE_PROXYTYPE && tb == SPHERE_SHAPE_PROXYTYPE) {
+        const btScalar r = static_cast<const btSphereShape*>(sa)->getRadius() +
+                           static_cast<const btSphereShape*>(sb)->getRadius();
+        return (xb.getOrigin() - xa.getOrigin()).length2() < r * r;
+    }
+    if ((ta == BOX_SHAPE_PROXYTYPE && tb == SPHERE_SHAPE_PROXYTYPE) ||
+        (ta == SPHERE_SHAPE_PROXYTYPE && tb == BOX_SHAPE_PROXYTYPE)) {
+        const bool boxFirst = ta == BOX_SHAPE_PROXYTYPE;
+        const auto* box = static_cast<const btBoxShape*>(boxFirst ? sa : sb);
+        const auto* sphere = static_cast<const btSphereShape*>(boxFirst ? sb : sa);
+        const btTransform& xbox = boxFirst ? xa : xb;
+        const btVector3 local = xbox.invXform((boxFirst ? xb : xa).getOrigin());
+        const btVector3 h = box->getHalfExtentsWithMargin();
+        const btVector3 closest(std::clamp(local.x(), -h.x(), h.x()), std::clamp(local.y(), -h.y(), h.y()),
+                                std::clamp(local.z(), -h.z(), h.z()));
+        const btScalar r = sphere->getRadius();
+        return (local - closest).length2() < r * r;
+    }
+    if (ta == BOX_SHAPE_PROXYTYPE && tb == BOX_SHAPE_PROXYTYPE) {
+        const btVector3 ha = static_cast<const btBoxShape*>(sa)->getHalfExtentsWithMargin();
+        const btVector3 hb = static_cast<const btBoxShape*>(sb)->getHalfExtentsWithMargin();
+        const btMatrix3x3& ra = xa.getBasis();
+        // The centres' offset in a's frame. A box whose bounding sphere lies inside the other box
+        // (an obstacle in the zone's boundary) overlaps it: no need for the axes.
+        const btVector3 d = xb.getOrigin() - xa.getOrigin();
+        const btVector3 t = ra.transpose() * d;
+        const btScalar rbSphere = hb.length(), raSphere = ha.length();
+        if (std::fabs(t.x()) + rbSphere < ha.x() && std::fabs(t.y()) + rbSphere < ha.y() &&
+            std::fabs(t.z()) + rbSphere < ha.z())
+            return true;
+        if (const btVector3 u = xb.getBasis().transpose() * d; std::fabs(u.x()) + raSphere < hb.x() &&
+                                                                std::fabs(u.y()) + raSphere < hb.y() &&
+                                                                std::fabs(u.z()) + raSphere < hb.z())
+            return true;
+        // b's axes in a's frame.
+        const btMatrix3x3 r = ra.transposeTimes(xb.getBasis());
+        btScalar absR[3][3];
+        // A little added to each term keeps the cross-product axes of near-parallel edges from
+        // reporting a separation that is only rounding.
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) absR[i][j] = std::fabs(r[i][j]) + btScalar(1e-6);
+        for (int i = 0; i < 3; ++i) {
+            const btScalar rb = hb[0] * absR[i][0] + hb[1] * absR[i][1] + hb[2] * absR[i][2];
+            if (std::fabs(t[i]) >= ha[i] + rb) return false;
+        }
+        for (int j = 0; j < 3; ++j) {
+            const btScalar ra2 = ha[0] * absR[0][j] + ha[1] * absR[1][j] + ha[2] * absR[2][j];
+            if (std::fabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) >= ra2 + hb[j]) return false;
+        }
+        for (int i = 0; i < 3; ++i) {
+            const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+            for (int j = 0; j < 3; ++j) {
+                const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+                const btScalar rA = ha[i1] * absR[i2][j] + ha[i2] * absR[i1][j];
+                const btScalar rB = hb[j1] * absR[i][j2] + hb[j2] * absR[i][j1];
+                if (std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) >= rA + rB) return false;
+            }
+        }
+        return true;
+    }
+    return std::nullopt;
+}
+
 bool DefaultGroupTest(const btBroadphaseProxy* p0, const btBroadphaseProxy* p1) {
     return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
            (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) != 0;
@@ -171,10 +245,12 @@ PhysicsSystem::Impl::Impl() {
     queryFilter.impl = this;
     world.getPairCache()->setOverlapFilterCallback(&dynamicsFilter);
     queryWorld.getPairCache()->setOverlapFilterCallback(&queryFilter);
-    // Static query objects are kept asleep and their bounds updated when they move.
+    // Query objects are kept asleep to Bullet's bounds pass: the system updates their bounds when
+    // they move.
     queryWorld.setForceUpdateAllAabbs(false);
     // Moved proxies meet the trees once per step instead of each on its own as it moves.
     queryBroadphase.m_deferedcollide = true;
+    queryBroadphase.setVelocityPrediction(1);
     broadphase.m_deferedcollide = true;
     world.setGravity(ToBt(gravity));
     world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
@@ -212,7 +288,8 @@ BodyState* PhysicsSystem::Impl::FindBody(const Collider& c) const {
 
 void PhysicsSystem::Impl::AddQueryObject(ColliderProxy& p) {
     if (p.inQueryWorld) return;
-    p.query.setActivationState(p.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    // Asleep to Bullet's bounds pass: the system refreshes bounds itself, when a pose changes.
+    p.query.setActivationState(ISLAND_SLEEPING);
     queryWorld.addCollisionObject(&p.query);
     p.inQueryWorld = true;
 }
@@ -255,7 +332,7 @@ void PhysicsSystem::Impl::RebuildShape(ColliderProxy& p, Vector3 scale) {
     if (inQuery) AddQueryObject(p);
 }
 
-void PhysicsSystem::Impl::SyncColliderPose(ColliderProxy& p, bool forQuery) {
+void PhysicsSystem::Impl::SyncColliderPose(ColliderProxy& p) {
     const Transform& t = p.go->transform();
     if (p.poseValid && p.seenChange == t.changeCount()) return;
     const Vector3 pos = t.TransformPoint(p.collider->center());
@@ -267,19 +344,19 @@ void PhysicsSystem::Impl::SyncColliderPose(ColliderProxy& p, bool forQuery) {
     p.poseValid = true;
     const btTransform tr(ToBt(rot), ToBt(pos));
     p.query.setWorldTransform(tr);
-    // The step's collision pass refreshes the bounds of awake objects; queries need them now.
-    if (p.inQueryWorld && !p.query.isActive())
+    if (p.inQueryWorld) {
         MoveStaticQueryBounds(p);
-    else if (p.inQueryWorld && forQuery)
-        queryWorld.updateSingleAabb(&p.query);
+        p.boundsStep = stepCount;
+    }
     if (p.solid) {
         p.solid->setWorldTransform(tr);
         world.updateSingleAabb(p.solid.get());
     }
 }
 
-// A collider without a body that code moves (a bobbing coin, a zone following the car) stays in
-// the broadphase's fixed tree, its leaf updated in place. Through setAabb it would move to the
+// New bounds for a moved collider. One without a body that code moves (a bobbing coin, a zone
+// following the car) stays in the broadphase's fixed tree, its leaf updated in place; one in the
+// tree of moving proxies (a body's) goes through Bullet's own update. Through setAabb it would move to the
 // tree of moving proxies and back every step, and meet every other collider without a body there
 // (pairs that can never report) until it settled again.
 void PhysicsSystem::Impl::MoveStaticQueryBounds(ColliderProxy& p) {
@@ -487,7 +564,7 @@ void PhysicsSystem::Impl::Register(Collider& c) {
     colliders.push_back(std::move(up));
     ++colliderLive;
     RebuildShape(p, c.transform().lossyScale());
-    SyncColliderPose(p, true);
+    SyncColliderPose(p);
     SetBody(p, FindBody(c));
     if (p.body && !p.trigger) {
         p.body->solids.push_back(&p);
@@ -612,7 +689,7 @@ void PhysicsSystem::Impl::RefilterAll() {
     for (auto& b : bodies) RebuildBody(*b);
 }
 
-void PhysicsSystem::Impl::Prepare(bool forQuery) {
+void PhysicsSystem::Impl::Prepare() {
     CompactColliders();
     if (structureDirty) ResolveAttachments();
     // Thousands of still colliders cost a few cache misses each (proxy, object, transform):
@@ -635,12 +712,13 @@ void PhysicsSystem::Impl::Prepare(bool forQuery) {
         }
         TeleportFromTransform(*b);
     }
-    for (auto& p : colliders) SyncColliderPose(*p, forQuery);
+    for (auto& p : colliders) SyncColliderPose(*p);
 }
 
 void PhysicsSystem::Impl::Step(float dt) {
     if (dt <= 0) return;
-    Prepare(false);
+    ++stepCount;
+    Prepare();
 
     struct Spin {
         BodyState* b;
@@ -678,7 +756,9 @@ void PhysicsSystem::Impl::Step(float dt) {
             fastSpins.push_back({&b, body.getWorldTransform().getRotation()});
     }
 
-    world.stepSimulation(dt, 0, dt);
+    // Bodies of trigger colliders only (every car) are integrated below: with nothing solid in it
+    // the dynamics world has nothing to do.
+    if (world.getNumCollisionObjects() > 0) world.stepSimulation(dt, 0, dt);
     for (auto& up : bodies) {
         BodyState& b = *up;
         if (b.inWorld) continue;
@@ -688,6 +768,10 @@ void PhysicsSystem::Impl::Step(float dt) {
             continue;
         }
         if (body.getActivationState() == ISLAND_SLEEPING) continue;
+        // A body at rest with nothing acting on it (a landed obstacle) stays exactly where it is.
+        if (body.getLinearVelocity().isZero() && body.getAngularVelocity().isZero() &&
+            body.getTotalForce().isZero() && body.getTotalTorque().isZero() && body.getGravity().isZero())
+            continue;
         // The same order as inside the world: gravity force, damping, velocity, then pose.
         // (btRigidBody::integrateVelocities would also cap the spin at a quarter turn per step.)
         body.applyGravity();
@@ -739,7 +823,7 @@ void PhysicsSystem::Impl::Step(float dt) {
         b.moved = true;
     }
     for (auto& p : colliders)
-        if (p && p->body && p->body->moved) SyncColliderPose(*p, false);
+        if (p && p->body && p->body->moved) SyncColliderPose(*p);
 
     FindContacts();
     std::vector<TriggerEvent> batch = std::move(pendingExits);
@@ -750,22 +834,41 @@ void PhysicsSystem::Impl::Step(float dt) {
 }
 
 void PhysicsSystem::Impl::FindContacts() {
-    // Persistent contact points outlive the overlap they came from (a point from deep inside
-    // survives while the shapes separate): triggers ask afresh at every step.
-    for (int i = 0; i < queryDispatcher.getNumManifolds(); ++i)
-        queryDispatcher.getManifoldByIndexInternal(i)->clearManifold();
-    queryWorld.performDiscreteCollisionDetection();
+    // The broadphase's pairs at the new poses, each asked afresh whether its shapes overlap (no
+    // persistent contact points: a point from deep inside would outlive the overlap).
+    // Bodies' colliders stay in the broadphase's tree of moving proxies, where every step's pass
+    // meets them with all others (a collider without a body that code moves meets a body at rest
+    // only so). One whose pose did not change keeps its bounds and is filed again as it is, which
+    // costs less than computing them afresh.
+    for (auto& p : colliders) {
+        if (!p || !p->body || !p->inQueryWorld || p->boundsStep == stepCount) continue;
+        btBroadphaseProxy* proxy = p->query.getBroadphaseHandle();
+        if (proxy) queryBroadphase.setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &queryDispatcher);
+    }
+    queryWorld.computeOverlappingPairs();
     scratchContacts.clear();
-    const int n = queryDispatcher.getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        const btPersistentManifold* m = queryDispatcher.getManifoldByIndexInternal(i);
-        bool touching = false;
-        for (int j = 0; j < m->getNumContacts() && !touching; ++j)
-            touching = m->getContactPoint(j).getDistance() < 0;
-        if (!touching) continue;
-        ColliderProxy* a = QueryProxyOf(m->getBody0());
-        ColliderProxy* b = QueryProxyOf(m->getBody1());
+    const btBroadphasePairArray& pairs = queryWorld.getPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        auto* oa = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+        auto* ob = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        ColliderProxy* a = QueryProxyOf(oa);
+        ColliderProxy* b = QueryProxyOf(ob);
         if (!a || !b || !TriggerPairAllowed(*a, *b)) continue;
+        std::optional<bool> touching = ShapesOverlap(*oa, *ob);
+        if (!touching) {
+            // Other shapes (capsules): Bullet's contact points, one pair at a time.
+            struct Deepest : btCollisionWorld::ContactResultCallback {
+                bool found = false;
+                btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                         const btCollisionObjectWrapper*, int, int) override {
+                    found = found || cp.getDistance() < 0;
+                    return 0;
+                }
+            } result;
+            queryWorld.contactPairTest(oa, ob, result);
+            touching = result.found;
+        }
+        if (!*touching) continue;
         if (b->id < a->id) std::swap(a, b);
         scratchContacts.push_back({a->id, b->id, a, b});
     }
@@ -782,7 +885,9 @@ void PhysicsSystem::Impl::FindContacts() {
             events.push_back(MakeEvent(TriggerEvent::Enter, *scratchContacts[j].pa, *scratchContacts[j].pb));
             ++j;
         } else {
-            events.push_back(MakeEvent(TriggerEvent::Stay, *scratchContacts[j].pa, *scratchContacts[j].pb));
+            // A pair that stays is reported only when a component on it has a use for stays.
+            if (HearsStays(*scratchContacts[j].pa) || HearsStays(*scratchContacts[j].pb))
+                events.push_back(MakeEvent(TriggerEvent::Stay, *scratchContacts[j].pa, *scratchContacts[j].pb));
             ++i;
             ++j;
         }
@@ -790,8 +895,21 @@ void PhysicsSystem::Impl::FindContacts() {
     contacts.swap(scratchContacts);
 }
 
+bool PhysicsSystem::Impl::HearsStays(const ColliderProxy& p) const {
+    const auto hears = [](const GameObject& go) {
+        const auto& comps = go.components();
+        return std::any_of(comps.begin(), comps.end(),
+                           [](const auto& c) { return c->MayHandleTrigger(TriggerEvent::Stay); });
+    };
+    return hears(*p.go) || (p.body && &p.body->rb->gameObject() != p.go && hears(p.body->rb->gameObject()));
+}
+
 void PhysicsSystem::Impl::DeliverTo(GameObject* obj, TriggerEvent::Kind kind, Collider& other) {
     if (!obj) return;
+    // Most objects have no use for most kinds (nothing in a game may want stays): no snapshot then.
+    const auto& comps = obj->components();
+    if (std::none_of(comps.begin(), comps.end(), [kind](const auto& c) { return c->MayHandleTrigger(kind); }))
+        return;
     // The call-backs may add, remove or destroy components: work on a snapshot that keeps them alive.
     const std::vector<std::shared_ptr<Component>> snapshot = obj->components();
     for (const auto& c : snapshot) {
@@ -843,7 +961,7 @@ std::vector<Collider*> PhysicsSystem::Impl::OverlapSphere(Vector3 center, float 
                    radius);
         return out;
     }
-    Prepare(true);
+    Prepare();
     btSphereShape sphere(std::max(radius, kMinExtent));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
@@ -886,7 +1004,7 @@ bool PhysicsSystem::Impl::Raycast(const Ray& ray, float maxDistance, RaycastHit*
         return false;
     }
     if (maxDistance <= 0 || colliderLive == 0) return false;
-    Prepare(true);
+    Prepare();
     // Cast no further than the far corner of everything in the world: an unbounded ray would
     // lose the hit's precision.
     btVector3 lo, hi;

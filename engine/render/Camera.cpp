@@ -102,6 +102,10 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
 }
 
 Vector3 Camera::ViewportToWorldPoint(Vector3 v) const {
+    return ViewportToWorldPointFrom(v, transform().position());
+}
+
+Vector3 Camera::ViewportToWorldPointFrom(Vector3 v, Vector3 eye) const {
     const float nx = v.x * 2 - 1, ny = v.y * 2 - 1, z = v.z;
     Vector3 c;
     if (orthographic) {
@@ -110,8 +114,7 @@ Vector3 Camera::ViewportToWorldPoint(Vector3 v) const {
         const float t = std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
         c = {nx * z * t * aspect(), ny * z * t, z};
     }
-    const Transform& tr = transform();
-    return tr.position() + tr.rotation() * c;
+    return eye + transform().rotation() * c;
 }
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 s) const {
@@ -119,9 +122,13 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 s) const {
 }
 
 Ray Camera::ViewportPointToRay(Vector3 v) const {
-    const Vector3 origin = ViewportToWorldPoint({v.x, v.y, nearClipPlane});
+    return ViewportPointToRay(v, transform().position());
+}
+
+Ray Camera::ViewportPointToRay(Vector3 v, Vector3 eye) const {
+    const Vector3 origin = ViewportToWorldPointFrom({v.x, v.y, nearClipPlane}, eye);
     if (orthographic) return Ray(origin, transform().forward());
-    return Ray(origin, origin - transform().position());
+    return Ray(origin, origin - eye);
 }
 
 Ray Camera::ScreenPointToRay(Vector3 s) const {

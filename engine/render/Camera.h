@@ -58,6 +58,8 @@ class Camera : public ComponentT<Camera> {
     Vector3 ViewportToScreenPoint(Vector3 viewport) const;
     // A ray from the near plane through the point (for orthographic cameras, along forward).
     Ray ViewportPointToRay(Vector3 viewport) const;
+    // The same ray for the camera standing at `eye` (its rotation and lens as they are).
+    Ray ViewportPointToRay(Vector3 viewport, Vector3 eye) const;
     Ray ScreenPointToRay(Vector3 screen) const;
 
     // Draws this camera now, outside the frame's own pass (into its target texture, if any).
@@ -66,6 +68,9 @@ class Camera : public ComponentT<Camera> {
   protected:
     void OnEnable() override;
     void OnDisable() override;
+
+  private:
+    Vector3 ViewportToWorldPointFrom(Vector3 viewport, Vector3 eye) const;
 };
 
 }  // namespace engine

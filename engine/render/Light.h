@@ -10,6 +10,7 @@ enum class LightType { Directional };
 
 class Light : public ComponentT<Light> {
   public:
+    bool IsLookOnly() const override { return true; }
     LightType type = LightType::Directional;
     Color color = Color::white();
     float intensity = 1.0f;

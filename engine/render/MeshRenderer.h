@@ -15,6 +15,7 @@ namespace engine {
 
 class MeshRenderer : public ComponentT<MeshRenderer> {
   public:
+    bool IsLookOnly() const override { return true; }
     MeshRenderer() = default;
     MeshRenderer(std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material)
         : mesh(std::move(mesh)), sharedMaterial(std::move(material)) {}

@@ -46,6 +46,7 @@ struct Particle {
 
 class ParticleSystem : public ComponentT<ParticleSystem> {
   public:
+    bool IsLookOnly() const override { return true; }
     ParticleSystem();
     ParticleSystem(const ParticleSystem& o);
 

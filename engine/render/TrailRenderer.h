@@ -21,6 +21,7 @@ enum class TrailAlignment {
 
 class TrailRenderer : public ComponentT<TrailRenderer> {
   public:
+    bool IsLookOnly() const override { return true; }
     TrailRenderer();
     TrailRenderer(const TrailRenderer& o);
 

@@ -1,7 +1,9 @@
 #pragma once
 // Keeps the game camera at a fixed offset from the player's car, follows it smoothly while a run
 // is played, and shakes it: statically (from where it stands) or while moving (added to the
-// follow). The two kinds of shake share one budget.
+// follow). The two kinds of shake share one budget. The shake is only seen: where the camera
+// stands without it (followPosition) is what the run reads (the spawn zone is seen from there),
+// the shake draws from VisualRandom, and a simulation-only runtime does not shake at all.
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 
@@ -22,8 +24,10 @@ class CameraController : public engine::ComponentT<CameraController> {
     void FollowTarget();
     engine::Task Shake();
     engine::Task ShakingWhileMoving();
-    void ShakeStaticCamera() { StartTask(Shake()); }
-    void ShakeMovingCamera() { StartTask(ShakingWhileMoving()); }
+    void ShakeStaticCamera();
+    void ShakeMovingCamera();
+    // Where the camera stands without its shake.
+    engine::Vector3 followPosition() const { return follow_; }
     void ChangeCharacter(int) { StartTask(WaitingPlayerController()); }
     engine::Task WaitingPlayerController();
 
@@ -34,7 +38,13 @@ class CameraController : public engine::ComponentT<CameraController> {
     void Update() override;
 
   private:
+    // Places the camera at `follow` plus `shake`; a move by other code since the last placing
+    // becomes the new follow position.
+    void Place(engine::Vector3 follow, engine::Vector3 shake);
+    void CatchUp();
+
     engine::EventHandle changeHandler_ = 0;
+    engine::Vector3 follow_, placed_;
 };
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #include "game/run/EffectManager.h"
 
+#include "engine/core/Runtime.h"
 #include "game/run/CameraController.h"
 #include "game/run/PlayerEvents.h"
 
@@ -28,7 +29,8 @@ CameraController* EffectManager::camController() const {
 
 void EffectManager::ShowVFX(const std::shared_ptr<engine::Template>& effect, engine::Vector3 pos,
                             engine::Quaternion rot) {
-    if (effect) engine::Instantiate(*effect, pos, rot);
+    if (!effect || (effect->root().lookOnly() && engine::SimulationOnly())) return;
+    engine::Instantiate(*effect, pos, rot);
 }
 
 void EffectManager::StartCoinEffect(const engine::Transform& coinTransform) {

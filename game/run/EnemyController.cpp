@@ -1,6 +1,7 @@
 #include "game/run/EnemyController.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/render/TrailRenderer.h"
 #include "game/run/AutoDestroy.h"
 #include "game/run/EffectManager.h"
@@ -140,7 +141,7 @@ void EnemyController::FlyAway() {
     if (SoundManager* sound = SoundManager::Instance()) sound->PlaySound(sound->flyAway, false, false, 1.0f);
     const Vector3 v = -transform().forward() + transform().up();
     if (rb) rb->AddForce(v * flyAwayForce, engine::ForceMode::Impulse);
-    StartTask(Spining(v));
+    if (!engine::SimulationOnly()) StartTask(Spining(v));  // the model's tumble is only seen
     flying = true;
 }
 

@@ -2,7 +2,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/run/CameraController.h"
 #include "game/run/GameManager.h"
 #include "game/run/RunRules.h"
 #include "game/run/ScoreManager.h"
@@ -40,8 +42,10 @@ void GroundController::InitGroundContainer() {
         engine::Log::Error("GroundController: no ground materials or no tile template in the scene");
         return;
     }
+    // The tiles are only seen: a run that is only simulated has none.
+    if (groundTemplate->root().lookOnly() && engine::SimulationOnly()) return;
     const auto& material =
-        groundMaterials[engine::Random::Range(0, static_cast<int>(groundMaterials.size()))];
+        groundMaterials[engine::VisualRandom::Range(0, static_cast<int>(groundMaterials.size()))];
     engine::GameObject& container = engine::GameObject::Create("GroundContainer");
     container_ = container;
     GameManager* gm = GameManager::Instance();
@@ -116,10 +120,13 @@ void GroundController::CalculateWorldPointScreenCorners() {
         return;
     }
     const engine::Plane ground(Vector3::up(), transform().position());
+    // Seen from where the camera stands without its shake, which is only for the eye.
+    const auto* follow = cam->GetComponent<CameraController>();
+    const Vector3 eye = follow ? follow->followPosition() : cam->transform().position();
     const Vector3 vps[4] = {vpTopLeft, vpTopRight, vpBottomLeft, vpBottomRight};
     Vector3* corners[4] = {&topLeft, &topRight, &bottomLeft, &bottomRight};
     for (int k = 0; k < 4; ++k) {
-        const engine::Ray ray = cam->ViewportPointToRay(vps[k]);
+        const engine::Ray ray = cam->ViewportPointToRay(vps[k], eye);
         float enter = 0;
         if (ground.Raycast(ray, enter)) *corners[k] = ray.GetPoint(enter);
     }
@@ -204,7 +211,7 @@ engine::Task GroundController::UpdateGroundWhenCreateNewCharacter() {
 
 void GroundController::ChangeGroundMaterial() {
     if (groundMaterials.empty()) return;
-    const auto& m = groundMaterials[engine::Random::Range(0, static_cast<int>(groundMaterials.size()))];
+    const auto& m = groundMaterials[engine::VisualRandom::Range(0, static_cast<int>(groundMaterials.size()))];
     std::vector<engine::MeshRenderer*> rs;
     gameObject().GetComponentsInChildren<engine::MeshRenderer>(rs);
     for (auto* r : rs) r->SetMaterial(m);

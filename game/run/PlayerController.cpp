@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "game/run/EffectManager.h"
 #include "game/run/GameManager.h"
@@ -43,6 +44,10 @@ void PlayerController::OnDisable() {
 
 void PlayerController::OnGameStateChanged(GameState now, GameState) {
     if (now != GameState::Playing) return;
+    prePlayerPos = transform().position();
+    // The model only tilts, rolls its wheels and tumbles for show: a run that is only simulated
+    // leaves it alone.
+    if (engine::SimulationOnly()) return;
     engine::GameObject* model = FindModel();
     if (!model) {
         engine::Log::Error("The model has not been set parent to the player prefabs!!");
@@ -52,7 +57,6 @@ void PlayerController::OnGameStateChanged(GameState now, GameState) {
     wheels.clear();
     FindWheels(wheels);
     if (wheels.size() == 4) AddWheelController(wheels);
-    prePlayerPos = transform().position();
     originalEulerAngles = model->transform().eulerAngles();
 }
 
@@ -173,7 +177,7 @@ void PlayerController::BlowUpAndRandomRotate() {
         rb->AddForce(transform().up() * blowUpForce, engine::ForceMode::Impulse);
         rb->SetAngularVelocity(Vector3::zero());
     }
-    spin_ = StartTask(RandomSpin(engine::Random::insideUnitSphere()));
+    if (!engine::SimulationOnly()) spin_ = StartTask(RandomSpin(engine::VisualRandom::insideUnitSphere()));
     blowUp = true;
 }
 

@@ -1,5 +1,6 @@
 #include "game/run/ScoreManager.h"
 
+#include "engine/core/Runtime.h"
 #include "engine/store/SettingsStore.h"
 #include "game/run/StoredValue.h"
 
@@ -58,7 +59,8 @@ void ScoreManager::AddScore(int amount) {
 void ScoreManager::UpdateHighScore(int n) {
     if (highScore_ >= n) return;
     highScore_ = n;
-    engine::Prefs::Settings().SetInt(HIGHSCORE, n);
+    // A run that is only simulated (a check of a run) keeps the player's best where it is.
+    if (!engine::SimulationOnly()) engine::Prefs::Settings().SetInt(HIGHSCORE, n);
     HighscoreUpdated().Raise(highScore_);
 }
 

@@ -14,7 +14,7 @@ void MainMenuController::Start() {
 void MainMenuController::ChangeGroundMaterial() {
     if (groundMaterials.empty()) return;
     const auto& material = groundMaterials[static_cast<size_t>(
-        engine::Random::Range(0, static_cast<int>(groundMaterials.size())))];
+        engine::VisualRandom::Range(0, static_cast<int>(groundMaterials.size())))];
     engine::GameObject* parent = m_GroundParent.get();
     if (!parent) return;
     const engine::Transform& t = parent->transform();

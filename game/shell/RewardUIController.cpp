@@ -37,10 +37,10 @@ engine::Task RewardUIController::CRReward(int value) {
     while (engine::Time::timeAsDouble() - start < 2.0) {
         if (box) {
             box->transform().SetLocalRotation(
-                engine::Quaternion::Euler(0, 0, engine::Random::Range(-10.0f, 10.0f)));
-            box->transform().SetLocalScale({engine::Random::Range(0.9f, 1.3f),
-                                            engine::Random::Range(0.9f, 1.3f),
-                                            engine::Random::Range(0.9f, 1.3f)});
+                engine::Quaternion::Euler(0, 0, engine::VisualRandom::Range(-10.0f, 10.0f)));
+            box->transform().SetLocalScale({engine::VisualRandom::Range(0.9f, 1.3f),
+                                            engine::VisualRandom::Range(0.9f, 1.3f),
+                                            engine::VisualRandom::Range(0.9f, 1.3f)});
         }
         co_await engine::Wait(0.07f);
     }

@@ -1,5 +1,6 @@
 #include "game/shell/SoundManager.h"
 
+#include "engine/core/Runtime.h"
 #include "engine/store/SettingsStore.h"
 #include "game/run/StoredValue.h"
 
@@ -35,6 +36,7 @@ void SoundManager::RemapReferences(const engine::CloneMap& map) {
 }
 
 void SoundManager::PlaySound(Sound& sound, bool isSpecialSound, bool autoScaleVolume, float maxVolumeScale) {
+    if (engine::SimulationOnly()) return;  // nothing is heard in a run that is only simulated
     StartTask(CRPlaySound(sound, isSpecialSound, autoScaleVolume, maxVolumeScale));
 }
 

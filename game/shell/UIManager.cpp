@@ -1,6 +1,7 @@
 #include "game/shell/UIManager.h"
 
 #include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
 #include "game/run/CoinManager.h"
 #include "game/run/GameManager.h"
 #include "game/run/PlatformLink.h"
@@ -236,12 +237,15 @@ void UIManager::OnPlayerDied() {
 }
 
 void UIManager::Update() {
-    if (auto* t = score.get())
-        t->SetText(std::to_string(ScoreManager::Instance() ? ScoreManager::Instance()->Score() : 0));
-    if (auto* t = bestScore.get())
-        t->SetText(std::to_string(ScoreManager::Instance() ? ScoreManager::Instance()->HighScore() : 0));
-    if (auto* t = coinText.get())
-        t->SetText(std::to_string(CoinManager::Instance() ? CoinManager::Instance()->Coins() : 0));
+    // The counters are only read by the eye: a run that is only simulated leaves them.
+    if (!engine::SimulationOnly()) {
+        if (auto* t = score.get())
+            t->SetText(std::to_string(ScoreManager::Instance() ? ScoreManager::Instance()->Score() : 0));
+        if (auto* t = bestScore.get())
+            t->SetText(std::to_string(ScoreManager::Instance() ? ScoreManager::Instance()->HighScore() : 0));
+        if (auto* t = coinText.get())
+            t->SetText(std::to_string(CoinManager::Instance() ? CoinManager::Instance()->Coins() : 0));
+    }
     DailyRewardController* daily = DailyRewardController::Instance();
     engine::GameObject* btn = dailyRewardBtn.get();
     if (daily && !daily->disable && btn && btn->activeInHierarchy()) {

@@ -1,5 +1,7 @@
 #include "tests/server/ServerFixture.h"
 
+#include <sqlite3.h>
+
 #include <thread>
 
 namespace server::test {
@@ -278,6 +280,48 @@ TEST_F(TournamentsTest, ConcurrentEntriesAndSavesKeepBalancesExact) {
                       players[0].access);
     ASSERT_EQ(board.body["data"]["players"].size(), static_cast<size_t>(kPlayers));
     EXPECT_EQ(board.body["data"]["players"][0]["score"], 1000 * (kPlayers - 1) + 2);
+}
+
+}  // namespace
+}  // namespace server::test
+
+namespace server::test {
+namespace {
+
+class InstanceTickTest : public ServerTest {
+  protected:
+    void ModifyOptions(ServerOptions& o) override { o.settleIntervalSeconds = 1; }
+    // The id of an occurrence's row, read from the file; 0 while there is none.
+    std::int64_t InstanceRow(const char* key, int seq) {
+        sqlite3* db = nullptr;
+        std::int64_t id = 0;
+        if (sqlite3_open_v2(options.dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db, "SELECT id FROM tournament_instances WHERE config_key=? AND seq=?", -1, &s, nullptr);
+            sqlite3_bind_text(s, 1, key, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(s, 2, seq);
+            if (sqlite3_step(s) == SQLITE_ROW) id = sqlite3_column_int64(s, 0);
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return id;
+    }
+};
+
+// The listing reads the rows of the current occurrences; the start and the background tick make
+// them, also for an occurrence that begins while nobody lists.
+TEST_F(InstanceTickTest, TheSchedulerMakesTheRowsTheListingReads) {
+    for (const char* key : {"free", "paid", "locked", "later"}) EXPECT_NE(InstanceRow(key, 0), 0) << key;
+    EXPECT_EQ(InstanceRow("free", 1), 0);
+    now += 1000;  // the recurring tournament's next run is the one shown now
+    std::int64_t next = 0;
+    for (int i = 0; i < 100 && next == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        next = InstanceRow("free", 1);
+    }
+    ASSERT_NE(next, 0);
+    Player p = NewGuest();
+    EXPECT_EQ(TournamentId(p, "Free Run"), next);
 }
 
 }  // namespace

@@ -26,7 +26,57 @@ struct Holder : ComponentT<Holder> {
     void RemapReferences(const CloneMap& map) override { target = map.Remap(target); }
 };
 
+// Only shows something: counts its wakes and frames.
+struct Glow : ComponentT<Glow> {
+    static inline int awakes = 0, frames = 0;
+    bool IsLookOnly() const override { return true; }
+    void Awake() override { ++awakes; }
+    void Update() override { ++frames; }
+};
+
 }  // namespace
+
+// A simulation-only runtime leaves look-only objects (and all below them) and look-only components
+// out of a copy, with references to them null rather than into the template; a look-only
+// component added by code never wakes. An ordinary runtime copies and runs everything.
+TEST(Templates, SimulationOnlyLeavesOutWhatOnlyShows) {
+    auto tmpl = Template::Create("Car");
+    GameObject& root = tmpl->root();
+    root.AddComponent<Glow>();
+    GameObject& body = root.AddChild("Body");
+    body.SetLookOnly(true);
+    body.AddChild("Wheel").AddComponent<Counter>();
+    root.AddChild("Trigger");
+    auto& holder = root.AddComponent<Holder>();
+    holder.target = body;
+    for (bool simulationOnly : {false, true}) {
+        SCOPED_TRACE(simulationOnly ? "simulation only" : "ordinary");
+        Glow::awakes = Glow::frames = 0;
+        RuntimeOptions options;
+        options.simulationOnly = simulationOnly;
+        Runtime rt(options);
+        EXPECT_EQ(rt.simulationOnly(), simulationOnly);
+        EXPECT_EQ(SimulationOnly(), simulationOnly);
+        GameObject& car = Instantiate(*tmpl);
+        GameObject::Create("Lamp").AddComponent<Glow>();
+        rt.RunFrames(3);
+        EXPECT_NE(car.transform().Find("Trigger"), nullptr);
+        EXPECT_EQ(car.transform().Find("Body") != nullptr, !simulationOnly);
+        EXPECT_EQ(car.GetComponent<Glow>() != nullptr, !simulationOnly);
+        GameObject* target = car.GetComponent<Holder>()->target.get();
+        if (simulationOnly) {
+            EXPECT_EQ(target, nullptr);
+            EXPECT_EQ(Glow::awakes, 0);
+            EXPECT_EQ(Glow::frames, 0);
+        } else {
+            ASSERT_NE(target, nullptr);
+            EXPECT_EQ(target, car.transform().Find("Body") ? &car.transform().Find("Body")->gameObject() : nullptr);
+            EXPECT_EQ(Glow::awakes, 2);
+            EXPECT_EQ(Glow::frames, 6);
+        }
+    }
+    EXPECT_FALSE(SimulationOnly());  // no runtime
+}
 
 TEST(Scenes, ReloadKeepsPersistentObjectsAndDropsTheRest) {
     Runtime rt;

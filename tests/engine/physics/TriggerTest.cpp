@@ -71,6 +71,23 @@ INSTANTIATE_TEST_SUITE_P(
                       g.AddComponent<BoxCollider>().SetIsTrigger(true);
                   },
                   6, 56},
+        // Unit box turned 45 degrees about y, a corner towards the car: 3.05 - 0.707 < x + 0.5, and
+        // x - 0.5 < 3.05 + 0.707.
+        ShapeCase{"TurnedBox",
+                  [](GameObject& g) {
+                      g.transform().SetEulerAngles({0, 45, 0});
+                      g.AddComponent<BoxCollider>().SetIsTrigger(true);
+                  },
+                  19, 43},
+        // Sphere of radius 0.5 beside the car's path (0.9 off in z): it meets the box's side
+        // (0.4 away) while the box spans its centre, and the box's edge within 0.5, that is while
+        // 2.25 < x < 3.85; a rounded edge would narrow the span.
+        ShapeCase{"SphereBesideThePath",
+                  [](GameObject& g) {
+                      g.transform().SetPosition({3.05f, 0, 0.9f});
+                      g.AddComponent<SphereCollider>().SetIsTrigger(true);
+                  },
+                  23, 39},
         // Centre offset by +1 in local units (scaled by 2, so at x = 5.05): 3.55 < x < 6.55.
         ShapeCase{"OffsetCentre",
                   [](GameObject& g) {

@@ -22,7 +22,7 @@ namespace {
 std::string Record(int seed, double seconds) {
     std::ostringstream out;
     std::string replay;
-    RunAutoplay(seed, 1, GameTuning{}, out, 300, &replay, seconds);
+    RunAutoplay(seed, 1, GameTuning{}, out, 300, false, &replay, seconds);
     return replay;
 }
 
