@@ -202,7 +202,7 @@ void GameApiServer::Impl::SpendFacebookAssertion(Database::Transaction& tx, cons
     const auto a = VerifyFacebookAssertion(text, config.facebookSecret, c.now);
     if (!a || a->facebookUserId != facebookId) Unauthorized("Facebook sign-in could not be verified");
     tx.Prepare("DELETE FROM used_assertions WHERE expires_at<=?").Bind(1, c.now).Run();
-    tx.Prepare("INSERT OR IGNORE INTO used_assertions(id, expires_at) VALUES(?,?)")
+    tx.Prepare("INSERT INTO used_assertions(id, expires_at) VALUES(?,?) ON CONFLICT DO NOTHING")
         .Bind(1, a->id)
         .Bind(2, a->expiresAt)
         .Run();
@@ -329,11 +329,11 @@ void GameApiServer::Impl::AddAccountRoutes() {
         for (int attempt = 0; attempt < 5 && id == 0; ++attempt) {
             const std::string code = crypto::RandomCode(8);
             if (Lookup(tx, "SELECT code FROM users WHERE code=?", code)) continue;
-            tx.Prepare(
-                  "INSERT INTO users(code, username, status_id, balance, device_token, device_type, "
-                  "game_uid, "
-                  "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?)")
-                .Bind(1, code)
+            auto ins = tx.Prepare(
+                "INSERT INTO users(code, username, status_id, balance, device_token, device_type, "
+                "game_uid, "
+                "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?) RETURNING id");
+            ins.Bind(1, code)
                 .Bind(2, "Guest" + crypto::RandomDigits(6))
                 .Bind(3, kGuest)
                 .Bind(4, Cents{0})
@@ -341,9 +341,8 @@ void GameApiServer::Impl::AddAccountRoutes() {
                 .Bind(6, deviceType)
                 .Bind(7, game)
                 .Bind(8, c.now)
-                .Bind(9, c.now)
-                .Run();
-            id = tx.LastInsertId();
+                .Bind(9, c.now);
+            if (ins.Step()) id = ins.Int(0);
         }
         if (id == 0) throw std::runtime_error("could not allocate a player code");
         if (config.guestStartingBalance > 0)
@@ -530,7 +529,9 @@ void GameApiServer::Impl::AddAccountRoutes() {
             tx.Commit();
             Refuse("Invalid OTP.");
         }
-        tx.Prepare("UPDATE otps SET used=1 WHERE id=?").Bind(1, otpId).Run();
+        // The code is taken by whichever request marks it first.
+        tx.Prepare("UPDATE otps SET used=1 WHERE id=? AND used=0").Bind(1, otpId).Run();
+        if (tx.Changes() != 1) Refuse("Invalid OTP.");
         UserRow u = *LoadUser(tx, userId);
         json data;
         if (purpose == "verify") {
@@ -752,19 +753,24 @@ void GameApiServer::Impl::AddAccountRoutes() {
         if (!crypto::DigestEquals(sa, ad)) Unauthorized("Session expired");
         const Tokens t{crypto::RandomToken(), crypto::RandomToken()};
         const auto na = crypto::HashToken(t.access), nr = crypto::HashToken(t.refresh);
-        tx.Prepare("INSERT INTO used_refresh(hash, session_id) VALUES(?,?)")
+        // Two requests with the same refresh token (here or in another server process): the
+        // unique hash and the condition on the stored token let exactly one of them rotate it.
+        tx.Prepare("INSERT INTO used_refresh(hash, session_id) VALUES(?,?) ON CONFLICT DO NOTHING")
             .BindBlob(1, rd.data(), rd.size())
             .Bind(2, sid)
             .Run();
+        if (tx.Changes() != 1) Unauthorized("Session expired");
         tx.Prepare(
               "UPDATE sessions SET access_hash=?, access_expires=?, refresh_hash=?, refresh_expires=? WHERE "
-              "id=?")
+              "id=? AND refresh_hash=? AND revoked=0")
             .BindBlob(1, na.data(), na.size())
             .Bind(2, c.now + options.accessTokenSeconds)
             .BindBlob(3, nr.data(), nr.size())
             .Bind(4, c.now + config.refreshTokenSeconds)
             .Bind(5, sid)
+            .BindBlob(6, rd.data(), rd.size())
             .Run();
+        if (tx.Changes() != 1) Unauthorized("Session expired");
         tx.Commit();
         return json{{"data", {{"token", t.access}, {"refresh", t.refresh}}}};
     });

@@ -69,14 +69,24 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
         for (const auto& line : DropDevelopmentKeys(config, options.acceptDevelopmentKeys.value_or(options.dev)))
             engine::Log::Warning("game API: {}", line);
         if (options.dbPath.empty()) throw std::runtime_error("no database path given");
-        db = std::make_unique<Database>(options.dbPath, options.synchronousFull);
-        uploadDir = options.uploadDir.empty() ? options.dbPath + "-images" : options.uploadDir;
-        if (config.codeKey.empty())
+        db = std::make_unique<Database>(options.dbPath, options.synchronousFull, options.dbConnections);
+        // A shared database: every process keeps pictures in the same folder and digests codes
+        // with the same key, which the first process stores in the database.
+        const bool shared = Database::IsPostgresUrl(options.dbPath);
+        uploadDir = !options.uploadDir.empty() ? options.uploadDir
+                    : shared                   ? std::string("quorvix-images")
+                                               : options.dbPath + "-images";
+        if (config.codeKey.empty() && shared) {
+            const std::string key = db->SharedKey("code", crypto::RandomHex(codeKey.size()));
+            if (key.size() != 2 * codeKey.size()) throw DatabaseError("the stored code key is not a key");
+            for (size_t i = 0; i < codeKey.size(); ++i)
+                codeKey[i] = static_cast<unsigned char>(std::stoul(key.substr(2 * i, 2), nullptr, 16));
+        } else if (config.codeKey.empty())
             codeKey = crypto::LoadOrCreateCodeKey(options.dbPath + "-code.key");
         else
             for (size_t i = 0; i < codeKey.size(); ++i)
                 codeKey[i] = static_cast<unsigned char>(std::stoul(config.codeKey.substr(2 * i, 2), nullptr, 16));
-        guards = std::make_unique<Guards>(config.throttle, config.imageUploadsPerHour);
+        guards = std::make_unique<Guards>(config.throttle, config.imageUploadsPerHour, shared ? db.get() : nullptr);
         if (config.fairPlay != FairPlayMode::Off) {
             if (!options.replayVerifier)
                 throw std::runtime_error("fairPlay is on but this program gives the server no replay verifier");
@@ -88,6 +98,7 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
         std::filesystem::create_directories(uploadDir);
     } catch (const std::exception& e) {
         engine::Log::Error("game API: {}", e.what());
+        db.reset();
         return false;
     }
 
@@ -205,6 +216,8 @@ void GameApiServer::Impl::Serve(const web::Request& req, web::Response& res, uns
             Reply(res, 500, Failure("Internal server error"));
         else
             Reply(res, e.status, Failure(e.message));
+    } catch (const InvalidText&) {
+        Reply(res, 400, Failure("Invalid text"));
     } catch (const DatabaseError& e) {
         engine::Log::Error("game API: {} {}: database error: {}", req.method, req.path, e.what());
         Reply(res, 500, Failure("Internal server error"));

@@ -13,7 +13,7 @@
 namespace server {
 
 struct ServerOptions {
-    std::string dbPath;      // SQLite file, created when missing
+    std::string dbPath;      // SQLite file (created when missing) or postgresql:// URL
     std::string configPath;  // JSON configuration file; used when configJson is empty
     std::string configJson;  // inline configuration (takes precedence over configPath)
     bool dev = false;        // dev outbox: codes and mails logged and readable at /dev/outbox
@@ -40,6 +40,8 @@ struct ServerOptions {
     int headerSeconds = 10;     // from a request's first byte to the end of its headers
     int bodyChunkSeconds = 10;  // longest wait for the next piece of a request body
     bool reusePort = false;     // SO_REUSEPORT: several server processes may share the port
+    // PostgreSQL (dbPath a postgresql:// URL): most database connections of this process; 0: 16.
+    int dbConnections = 0;
     // Fair play: plays a recorded run again (the game's code, given by the program that runs the
     // server). Without one, a configuration with fairPlay record or enforce does not start.
     ReplayVerifier replayVerifier;

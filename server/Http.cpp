@@ -719,7 +719,9 @@ void Server::Stop() {
     s.workers.reset();
     s.acceptRetry.reset();
     s.acceptor.reset();
-    s.contexts.clear();  // destroys every connection still open
+    // The accepting loop goes first: its pending accept holds a socket made on a connection
+    // loop, which must still exist when that socket is destroyed. Then every connection still open.
+    while (!s.contexts.empty()) s.contexts.pop_back();
 }
 
 }  // namespace server::web

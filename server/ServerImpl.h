@@ -158,13 +158,15 @@ class GameApiServer::Impl {
 
     // Throttles and the Argon2id limit, made in Start() from config.throttle.
     struct Guards {
-        Guards(const ThrottleConfig& t, int uploadsPerHour)
-            : loginByAccount(t.loginFailuresPerAccount, t.windowSeconds),
-              loginByAddress(t.loginFailuresPerAddress, t.windowSeconds),
-              tournamentPasswords(t.tournamentPasswordFailures, t.windowSeconds),
-              guestsByAddress(t.guestsPerAddress, 3600),
-              guestsByDevice(t.guestsPerDevice, 3600),
-              uploads(uploadsPerHour, 3600),
+        // shared: the database all server processes count in (PostgreSQL), or null for this
+        // process's memory.
+        Guards(const ThrottleConfig& t, int uploadsPerHour, Database* shared = nullptr)
+            : loginByAccount(t.loginFailuresPerAccount, t.windowSeconds, shared, "login-account"),
+              loginByAddress(t.loginFailuresPerAddress, t.windowSeconds, shared, "login-address"),
+              tournamentPasswords(t.tournamentPasswordFailures, t.windowSeconds, shared, "tournament-password"),
+              guestsByAddress(t.guestsPerAddress, 3600, shared, "guests-address"),
+              guestsByDevice(t.guestsPerDevice, 3600, shared, "guests-device"),
+              uploads(uploadsPerHour, 3600, shared, "uploads"),
               hashers(t.passwordHashers),
               hashWait(t.passwordHashWaitMs) {}
         Throttle loginByAccount, loginByAddress, tournamentPasswords, guestsByAddress, guestsByDevice, uploads;

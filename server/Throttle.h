@@ -1,6 +1,7 @@
 #pragma once
 // Limits on how often one key (an account, an address, a device) may do something, and on how
 // many Argon2id computations run at once.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -10,12 +11,16 @@
 
 namespace server {
 
+class Database;
+
 // Counts events per key over fixed windows of `windowSeconds` that start at a key's first event.
 // A key with `limit` events in its current window is blocked until the window ends. Times are the
-// server's clock (unix seconds), so tests move them.
+// server's clock (unix seconds), so tests move them. With a shared database the counts live in it
+// (table throttle_counts, under `name`), so that every server process on it sees the same counts.
 class Throttle {
   public:
-    Throttle(int limit, int windowSeconds) : limit_(limit), window_(windowSeconds) {}
+    Throttle(int limit, int windowSeconds, Database* shared = nullptr, std::string name = {})
+        : limit_(limit), window_(windowSeconds), shared_(shared), name_(std::move(name)) {}
     bool Blocked(const std::string& key, std::int64_t now);
     void Hit(const std::string& key, std::int64_t now);
     void Clear(const std::string& key);
@@ -32,6 +37,9 @@ class Throttle {
     std::size_t pruneAt_ = 1024;
     int limit_;
     int window_;
+    Database* shared_;
+    std::string name_;
+    std::atomic<unsigned> sharedHits_{0};
 };
 
 // A counting semaphore whose Acquire gives up after a wait; the slot is held by a Slot object.

@@ -66,26 +66,26 @@ void GameApiServer::Impl::AddTokenRoutes() {
         if (!tokens || TokensToCents(*tokens) != std::optional<Cents>(it->second))
             Refuse("The token amount does not match the product.");
         Database::Transaction tx(*db);
-        {
-            // The purchase service delivers a purchase again until the client confirms it, so
-            // the same player sending the same transaction again hears that it is credited (and
-            // nothing is added); anyone else is refused.
-            auto s = tx.Prepare("SELECT user_id FROM purchases WHERE transaction_id=?");
-            s.Bind(1, transaction);
-            if (s.Step()) {
-                if (s.Int(0) != c.userId) Refuse("This transaction has already been processed.");
-                return json{{"message", "Tokens already added"}, {"data", TokenText(BalanceOf(tx, c.userId))}};
-            }
-        }
+        // The transaction id is claimed by the first request that inserts it, also when two
+        // server processes see it at the same instant.
         tx.Prepare(
               "INSERT INTO purchases(transaction_id, user_id, product_id, tokens, created_at) "
-              "VALUES(?,?,?,?,?)")
+              "VALUES(?,?,?,?,?) ON CONFLICT DO NOTHING")
             .Bind(1, transaction)
             .Bind(2, c.userId)
             .Bind(3, product)
             .Bind(4, it->second)
             .Bind(5, c.now)
             .Run();
+        if (tx.Changes() != 1) {
+            // The purchase service delivers a purchase again until the client confirms it, so
+            // the same player sending the same transaction again hears that it is credited (and
+            // nothing is added); anyone else is refused.
+            auto s = tx.Prepare("SELECT user_id FROM purchases WHERE transaction_id=?");
+            s.Bind(1, transaction);
+            if (!s.Step() || s.Int(0) != c.userId) Refuse("This transaction has already been processed.");
+            return json{{"message", "Tokens already added"}, {"data", TokenText(BalanceOf(tx, c.userId))}};
+        }
         if (!Credit(tx, c.userId, it->second, "purchase", transaction, c.now))
             Refuse("This purchase would take your balance above the limit.");
         const Cents balance = BalanceOf(tx, c.userId);
@@ -112,17 +112,13 @@ void GameApiServer::Impl::AddTokenRoutes() {
         const Cents amount = *cents;
         Database::Transaction tx(*db);
         if (!LoadUser(tx, userId)) NotFound("Unknown user");
-        {
-            auto s = tx.Prepare("SELECT 1 FROM postbacks WHERE event_id=?");
-            s.Bind(1, eventId);
-            if (s.Step()) Refuse("This event has already been credited.");
-        }
-        tx.Prepare("INSERT INTO postbacks(event_id, user_id, amount, created_at) VALUES(?,?,?,?)")
+        tx.Prepare("INSERT INTO postbacks(event_id, user_id, amount, created_at) VALUES(?,?,?,?) ON CONFLICT DO NOTHING")
             .Bind(1, eventId)
             .Bind(2, userId)
             .Bind(3, amount)
             .Bind(4, c.now)
             .Run();
+        if (tx.Changes() != 1) Refuse("This event has already been credited.");
         if (!Credit(tx, userId, amount, "postback", eventId, c.now))
             Refuse("This credit would take the balance above the limit.");
         const Cents balance = BalanceOf(tx, userId);

@@ -2,6 +2,7 @@
 #include "engine/core/Log.h"
 #include "server/ServerImpl.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -115,9 +116,15 @@ std::optional<Occurrence> GameApiServer::Impl::CurrentOccurrence(const Tournamen
 }
 
 std::int64_t GameApiServer::Impl::EnsureInstance(Database::Transaction& tx, const Occurrence& o) {
+    // Looked up first: the insert is for the first request of each occurrence only.
+    {
+        auto s = tx.Prepare("SELECT id FROM tournament_instances WHERE config_key=? AND seq=?");
+        s.Bind(1, o.config->key).Bind(2, o.seq);
+        if (s.Step()) return s.Int(0);
+    }
     tx.Prepare(
-          "INSERT OR IGNORE INTO tournament_instances(config_key, seq, game_uid, starts_at, ends_at) "
-          "VALUES(?,?,?,?,?)")
+          "INSERT INTO tournament_instances(config_key, seq, game_uid, starts_at, ends_at) "
+          "VALUES(?,?,?,?,?) ON CONFLICT DO NOTHING")
         .Bind(1, o.config->key)
         .Bind(2, o.seq)
         .Bind(3, o.config->gameUid)
@@ -138,7 +145,9 @@ void GameApiServer::Impl::EnsureCurrentInstances(std::int64_t now) {
 }
 
 // Pays out every tournament that has ended and is not settled yet. The settled flag is switched in
-// the same transaction as the credits, so each payout happens exactly once.
+// the same transaction as the credits, and only by the transaction that finds it still clear, so
+// each payout happens exactly once however many server processes settle at the same time. On
+// PostgreSQL the candidate row is locked, and rows other processes are settling are skipped.
 void GameApiServer::Impl::SettleDue(std::int64_t now) {
     {
         Database::Reader rd(*db);
@@ -152,7 +161,10 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
         std::string key;
         {
             auto s = tx.Prepare(
-                "SELECT id, config_key FROM tournament_instances WHERE settled=0 AND ends_at<=? LIMIT 1");
+                tx.Dialect() == store::Dialect::kPostgres
+                    ? "SELECT id, config_key FROM tournament_instances WHERE settled=0 AND ends_at<=? "
+                      "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED"
+                    : "SELECT id, config_key FROM tournament_instances WHERE settled=0 AND ends_at<=? LIMIT 1");
             s.Bind(1, now);
             if (!s.Step()) {
                 // Another thread may have settled them in a group not committed yet: wait for it
@@ -165,6 +177,7 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
             key = s.Text(1);
         }
         tx.Prepare("UPDATE tournament_instances SET settled=1 WHERE id=? AND settled=0").Bind(1, id).Run();
+        if (tx.Changes() != 1) return;  // settled meanwhile by another process
         const TournamentConfig* t = FindTournament(key);
         struct Row {
             std::int64_t user, score;
@@ -177,7 +190,12 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
             s.Bind(1, id);
             while (s.Step()) rows.push_back({s.Int(0), s.Int(1)});
         }
-        int credited = 0;
+        struct Payout {
+            std::int64_t user;
+            Cents cents;
+            std::string text;
+        };
+        std::vector<Payout> payouts;
         for (size_t i = 0; i < rows.size(); ++i) {
             const std::int64_t position = static_cast<std::int64_t>(i) + 1;
             const std::string payout = PayoutFor(t, position);
@@ -192,14 +210,19 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
                 char* end = nullptr;
                 const double amount = std::strtod(payout.c_str(), &end);
                 const auto cents = end && *end == '\0' ? TokensToCents(amount) : std::nullopt;
-                if (cents && *cents > 0) {
-                    if (Credit(tx, rows[i].user, *cents, "payout", std::to_string(id), now))
-                        ++credited;
-                    else
-                        engine::Log::Warning("tournament {}: payout {} to player {} refused (balance limit)", id,
-                                             payout, rows[i].user);
-                }
+                if (cents && *cents > 0) payouts.push_back({rows[i].user, *cents, payout});
             }
+        }
+        // Credited in player order: two processes settling two tournaments at once lock the
+        // players' rows in the same order, so neither waits for the other in a cycle.
+        std::sort(payouts.begin(), payouts.end(), [](const Payout& a, const Payout& b) { return a.user < b.user; });
+        int credited = 0;
+        for (const Payout& p : payouts) {
+            if (Credit(tx, p.user, p.cents, "payout", std::to_string(id), now))
+                ++credited;
+            else
+                engine::Log::Warning("tournament {}: payout {} to player {} refused (balance limit)", id, p.text,
+                                     p.user);
         }
         tx.Commit();
         engine::Log::Info("tournament {} ({}) settled: {} players, {} payouts", id, key, rows.size(),
@@ -328,7 +351,7 @@ void GameApiServer::Impl::AddTournamentRoutes() {
                 Refuse("Wrong password");
             }
         }
-        tx.Prepare("INSERT OR IGNORE INTO password_grants(user_id, instance_id) VALUES(?,?)")
+        tx.Prepare("INSERT INTO password_grants(user_id, instance_id) VALUES(?,?) ON CONFLICT DO NOTHING")
             .Bind(1, c.userId)
             .Bind(2, id)
             .Run();
@@ -485,23 +508,27 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         const std::int64_t saves = s.Int(3);
         const std::int64_t first = s.IsNull(4) ? 0 : s.Int(4);
         if (tournament && (c.now < s.Int(5) || c.now >= s.Int(6))) Refuse("This tournament is closed.");
+        // Each update counts on the number of saves it read, so that of two saves of the same
+        // match at the same instant (in this process or another) only one is taken.
+        bool taken = false;
         if (saves == 0) {
-            tx.Prepare("UPDATE matches SET saves=1, first_score=?, score=?, scored_at=? WHERE id=?")
+            tx.Prepare("UPDATE matches SET saves=1, first_score=?, score=?, scored_at=? WHERE id=? AND saves=0")
                 .Bind(1, *score)
                 .Bind(2, *score)
                 .Bind(3, c.now)
                 .Bind(4, matchId)
                 .Run();
+            taken = tx.Changes() == 1;
         } else if (saves == 1 && IsMultipliedScore(first, *score) &&
                    !(config.fairPlay == FairPlayMode::Enforce && proves != first)) {
-            tx.Prepare("UPDATE matches SET saves=2, score=?, scored_at=? WHERE id=?")
+            tx.Prepare("UPDATE matches SET saves=2, score=?, scored_at=? WHERE id=? AND saves=1")
                 .Bind(1, *score)
                 .Bind(2, c.now)
                 .Bind(3, matchId)
                 .Run();
-        } else {
-            Refuse("The score of this match has already been saved.");
+            taken = tx.Changes() == 1;
         }
+        if (!taken) Refuse("The score of this match has already been saved.");
         if (verdict) KeepReplay(tx, matchId, *score, replayText, *verdict, c.now);
         tx.Prepare("INSERT INTO scores(match_id, score, created_at) VALUES(?,?,?)")
             .Bind(1, matchId)
@@ -681,7 +708,7 @@ void GameApiServer::Impl::AddTournamentRoutes() {
                 // Best score of each player over all matches of this kind.
                 auto s = tx.Prepare(
                     "SELECT MAX(m.score), MIN(m.scored_at), u.username FROM matches m JOIN users u ON "
-                    "u.id=m.user_id WHERE m.game_uid=? AND m.practice=? AND m.saves>0 GROUP BY m.user_id "
+                    "u.id=m.user_id WHERE m.game_uid=? AND m.practice=? AND m.saves>0 GROUP BY m.user_id, u.username "
                     "ORDER BY 1 DESC, 2 ASC LIMIT ? OFFSET ?");
                 s.Bind(1, c.Query("appGameUid"))
                     .Bind(2, practice ? 1 : 0)

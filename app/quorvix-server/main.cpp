@@ -1,6 +1,7 @@
 // quorvix-server: the Quorvix game API and own ad server as a stand-alone process.
 #include "app/fairplay/FairPlayVerifier.h"
 #include "engine/core/Log.h"
+#include "server/DefaultConfig.h"
 #include "server/GameApiServer.h"
 
 #include <csignal>
@@ -19,13 +20,18 @@ namespace {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: quorvix-server [--port N] [--host ADDR] [--db FILE] [--config FILE] [--dev]\n"
+                 "usage: quorvix-server [--port N] [--host ADDR] [--db FILE|URL] [--config FILE] [--dev]\n"
                  "                      [--access-token-seconds N] [--threads N] [--quiet]\n"
+                 "                      [--reuse-port] [--db-connections N]\n"
                  "       quorvix-server --verify FILE [--seed N] [--score S]\n"
                  "  --port N     TCP port (default 8080; 0 picks a free one and prints it)\n"
                  "  --host ADDR  address to listen on (default 127.0.0.1)\n"
                  "  --db FILE    SQLite database (default quorvix.db)\n"
-                 "  --config F   JSON configuration (default: built-in defaults, no tournaments)\n"
+                 "  --db postgresql://USER@HOST:PORT/NAME  (or postgres://...) PostgreSQL database,\n"
+                 "               which several quorvix-server processes may share\n"
+                 "  --db-connections N  most PostgreSQL connections of this process (default 16)\n"
+                 "  --reuse-port let several quorvix-server processes listen on the same port\n"
+                 "  --config F   JSON configuration (default: the built-in tournaments)\n"
                  "  --dev        dev outbox: one-time codes and mails go to the log and GET /dev/outbox\n"
                  "  --quiet      no access log line per request\n"
                  "  --verify F   play the replay in F again; prints its score, frames and CPU time and\n"
@@ -76,6 +82,10 @@ int main(int argc, char** argv) {
             host = value();
         else if (a == "--db")
             options.dbPath = value();
+        else if (a == "--reuse-port")
+            options.reusePort = true;
+        else if (a == "--db-connections")
+            options.dbConnections = number(1, 1000);
         else if (a == "--config")
             options.configPath = value();
         else if (a == "--dev")
@@ -119,6 +129,10 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    if (options.configPath.empty()) {
+        options.configJson = server::DefaultConfigJson();
+        engine::Log::Info("quorvix-server: no --config given; serving the built-in default tournaments");
+    }
     server::GameApiServer srv(options);
     if (!srv.Start(host, port)) return 1;
     // The first line on stdout tells scripts and tests where to connect.

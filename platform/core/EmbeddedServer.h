@@ -2,6 +2,7 @@
 // The game API server run inside the client when no server is configured: it listens on a free
 // loopback port and serves as the Custom deployment.
 #include "platform/core/PlatformConfig.h"
+#include "server/DefaultConfig.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,7 +43,7 @@ class EmbeddedServer {
   public:
     // The development key of the Facebook sign-in stand-in in DefaultConfigJson() (the same as in
     // the sample configurations); a client without a key of its own signs with it.
-    static constexpr const char* kDevelopmentFacebookKey = "DEVELOPMENT-KEY-facebook-sandbox-7f3c91d2";
+    static constexpr const char* kDevelopmentFacebookKey = server::kDevelopmentFacebookKey;
     ~EmbeddedServer();
     // Null (and `error` set) when the server cannot start.
     static std::unique_ptr<EmbeddedServer> Start(const EmbeddedServerOptions& options,
@@ -55,9 +56,9 @@ class EmbeddedServer {
     // sets the game's at start-up: the platform does not know the game).
     static void SetReplayVerifier(server::ReplayVerifier verifier);
     // The development key of the default configuration's reward postbacks (postbackSecret).
-    static constexpr const char* kDevelopmentPostbackKey = "DEVELOPMENT-KEY-mediation-postback-7f3a91c2";
+    static constexpr const char* kDevelopmentPostbackKey = server::kDevelopmentPostbackKey;
     // The development key of the default configuration's purchase receipts (receiptSecret).
-    static constexpr const char* kDevelopmentReceiptKey = "DEVELOPMENT-KEY-purchase-sandbox-receipts-not-for-production";
+    static constexpr const char* kDevelopmentReceiptKey = server::kDevelopmentReceiptKey;
 
   private:
     EmbeddedServer() = default;

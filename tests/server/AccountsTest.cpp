@@ -16,7 +16,7 @@ class AccountsTest : public ServerTest {
     void ExpectCodeDigestKeyed(const std::string& configKey);
 };
 
-TEST_F(AccountsTest, GuestRegistrationGivesSessionAndDistinctAccountsPerCall) {
+TEST_P(AccountsTest, GuestRegistrationGivesSessionAndDistinctAccountsPerCall) {
     Reply r =
         Post("/register_newuser?appGameUid=vanto", {{"device_token", "dev-a"}, {"device_type", "Android"}});
     ASSERT_TRUE(r.Ok()) << r.body;
@@ -41,7 +41,7 @@ TEST_F(AccountsTest, GuestRegistrationGivesSessionAndDistinctAccountsPerCall) {
     EXPECT_DOUBLE_EQ(prof.body["data"]["clientBalance"].get<double>(), 20.0);
 }
 
-TEST_F(AccountsTest, EmailRegistrationUpgradesGuestAndLoginChecksPassword) {
+TEST_P(AccountsTest, EmailRegistrationUpgradesGuestAndLoginChecksPassword) {
     Player p = NewGuest();
     const auto quorvix = httplib::Headers{{"Quorvix", Base64("ann@example.com:correct horse")}};
     Reply r = Post("/register_usernamepassword",
@@ -93,7 +93,7 @@ TEST_F(AccountsTest, EmailRegistrationUpgradesGuestAndLoginChecksPassword) {
     EXPECT_EQ(cli->Get(mail.substr(mail.find("/confirm_email")).c_str())->status, 404);
 }
 
-TEST_F(AccountsTest, PasswordChangeAndResetByMail) {
+TEST_P(AccountsTest, PasswordChangeAndResetByMail) {
     Player p = NewGuest();
     ASSERT_TRUE(Post("/register_usernamepassword", {{"email", "bo@example.com"}}, p.access,
                      {{"Quorvix", Base64("bo@example.com:first-password")}})
@@ -135,7 +135,7 @@ TEST_F(AccountsTest, PasswordChangeAndResetByMail) {
     EXPECT_EQ(replay.status, 404);
 }
 
-TEST_F(AccountsTest, ExpiredAccessTokenIsRefreshedAndRefreshTokensRotate) {
+TEST_P(AccountsTest, ExpiredAccessTokenIsRefreshedAndRefreshTokensRotate) {
     Player p = NewGuest();
     ASSERT_EQ(Get("/show_credit", p.access).status, 200);
     now += 3601;  // past the access-token lifetime
@@ -158,7 +158,7 @@ TEST_F(AccountsTest, ExpiredAccessTokenIsRefreshedAndRefreshTokensRotate) {
     EXPECT_EQ(Post("/refresh?appGameUid=vanto", {{"token", access2}, {"refresh", refresh2}}).status, 401);
 }
 
-TEST_F(AccountsTest, LogoutRevokesOnlyThatSession) {
+TEST_P(AccountsTest, LogoutRevokesOnlyThatSession) {
     Player p = NewGuest();
     ASSERT_TRUE(Post("/logout?appGameUid=vanto", json::object(), p.access).Ok());
     EXPECT_EQ(Get("/show_credit", p.access).status, 401);
@@ -170,7 +170,7 @@ TEST_F(AccountsTest, LogoutRevokesOnlyThatSession) {
     }
 }
 
-TEST_F(AccountsTest, MalformedOversizedAndUnknownRequestsGetJsonErrors) {
+TEST_P(AccountsTest, MalformedOversizedAndUnknownRequestsGetJsonErrors) {
     Player p = NewGuest();
     struct Case {
         std::string body;
@@ -195,7 +195,7 @@ TEST_F(AccountsTest, MalformedOversizedAndUnknownRequestsGetJsonErrors) {
 
 // Names are counted in characters: 64 emoji or Chinese characters are a valid name, 65 are not,
 // and bytes that are not UTF-8 are no name at all.
-TEST_F(AccountsTest, NameLimitCountsCharactersNotBytes) {
+TEST_P(AccountsTest, NameLimitCountsCharactersNotBytes) {
     std::string emoji64, han22, han65;
     for (int i = 0; i < 64; ++i) emoji64 += "\xF0\x9F\x9A\x97";  // U+1F697, a car
     for (int i = 0; i < 22; ++i) han22 += "\xE5\x90\x8D";        // U+540D
@@ -227,7 +227,7 @@ TEST_F(AccountsTest, NameLimitCountsCharactersNotBytes) {
     }
 }
 
-TEST_F(AccountsTest, TextMembersWithSqlMetacharactersAreStoredVerbatim) {
+TEST_P(AccountsTest, TextMembersWithSqlMetacharactersAreStoredVerbatim) {
     const std::string nasty[] = {"Robert'); DROP TABLE users;--", "\" OR 1=1 --", "50% _under_ \\ back",
                                  "名前 ☃ 'q'"};
     for (const std::string& name : nasty) {
@@ -258,7 +258,19 @@ TEST_F(AccountsTest, TextMembersWithSqlMetacharactersAreStoredVerbatim) {
     EXPECT_EQ(Get("/leaderboard?tournamentid=1%20OR%20true", p.access).status, 400);
 }
 
-TEST_F(AccountsTest, OtherPlayersProfileHidesContactDetails) {
+// Text a store cannot keep as it is (a NUL character, bytes that are not UTF-8) is the caller's bad
+// input: a 4xx reply on either store, never a server failure, and the server goes on.
+TEST_P(AccountsTest, TextTheStoreCannotKeepIsRefusedAsBadInput) {
+    Player p = NewGuest();
+    Reply withNul = Post("/register_newuser?appGameUid=vanto", {{"device_token", std::string("dev\0ice", 7)}});
+    EXPECT_TRUE(withNul.Ok() || withNul.status == 400) << withNul.status << withNul.body;
+    Reply notUtf8 = Get("/view_profile?appGameUid=vanto&code=%FF%FE", p.access);
+    EXPECT_TRUE(notUtf8.status == 404 || notUtf8.status == 400) << notUtf8.status << notUtf8.body;
+    EXPECT_FALSE(notUtf8.Ok());
+    EXPECT_TRUE(Get("/view_profile?appGameUid=vanto", p.access).Ok());
+}
+
+TEST_P(AccountsTest, OtherPlayersProfileHidesContactDetails) {
     Player a = NewGuest(), b = NewGuest();
     ASSERT_TRUE(Post("/register_usernamepassword", {{"email", "a@example.com"}}, a.access,
                      {{"Quorvix", Base64("a@example.com:password-a")}})
@@ -274,7 +286,7 @@ TEST_F(AccountsTest, OtherPlayersProfileHidesContactDetails) {
         EXPECT_TRUE(other.body["data"][k].is_number()) << k;
 }
 
-TEST_F(AccountsTest, PhoneVerificationAndPhoneLogin) {
+TEST_P(AccountsTest, PhoneVerificationAndPhoneLogin) {
     Player p = NewGuest();
     const std::string phone = "+15551234567";
     Reply e = Post("/edit_profile", {{"username", p.username}, {"phoneNumber", phone}}, p.access);
@@ -327,7 +339,7 @@ TEST_F(AccountsTest, PhoneVerificationAndPhoneLogin) {
               "false");
 }
 
-TEST_F(AccountsTest, OneTimeCodesAllowFewAttemptsExpireAndAreRateLimited) {
+TEST_P(AccountsTest, OneTimeCodesAllowFewAttemptsExpireAndAreRateLimited) {
     Player p = NewGuest();
     const std::string phone = "+15557654321";
     ASSERT_TRUE(Post("/edit_profile", {{"phoneNumber", phone}}, p.access).Ok());
@@ -353,7 +365,7 @@ TEST_F(AccountsTest, OneTimeCodesAllowFewAttemptsExpireAndAreRateLimited) {
     EXPECT_EQ(Post("/edit_profile", {{"phoneNumber", phone}}, p.access).body["success"], "false");
 }
 
-TEST_F(AccountsTest, FacebookNeedsAValidSignInAssertion) {
+TEST_P(AccountsTest, FacebookNeedsAValidSignInAssertion) {
     Player p = NewGuest();
     auto assertion = [&](const std::string& fbId, const char* secret, std::int64_t expires) {
         return SignFacebookAssertion({fbId, now.load(), expires}, secret);
@@ -409,7 +421,7 @@ TEST_F(AccountsTest, FacebookNeedsAValidSignInAssertion) {
 // only): with the database alone, the six digits cannot be found by trying all million.
 // A sign-in assertion is taken once while it is valid: a copy of a used one is refused, a fresh
 // one works. A request refused for another reason leaves its assertion unused.
-TEST_F(AccountsTest, FacebookAssertionsAreSingleUse) {
+TEST_P(AccountsTest, FacebookAssertionsAreSingleUse) {
     Player p = NewGuest();
     auto assertion = [&] { return SignFacebookAssertion({"fb-5", now.load(), now.load() + 600}, kFacebookSecret); };
     auto login = [&](const std::string& a) {
@@ -429,7 +441,7 @@ TEST_F(AccountsTest, FacebookAssertionsAreSingleUse) {
     EXPECT_EQ(Post("/edit_profile", {{"facebook_login_id", "fb-5"}, {"fb_assertion", second}}, q.access).status, 401);
 }
 
-TEST_F(AccountsTest, OneTimeCodesAreStoredAsADigestKeyedWithTheServersKey) {
+TEST_P(AccountsTest, OneTimeCodesAreStoredAsADigestKeyedWithTheServersKey) {
     ExpectCodeDigestKeyed("");
 }
 
@@ -442,7 +454,7 @@ class ConfiguredCodeKeyTest : public AccountsTest {
     }
 };
 
-TEST_F(ConfiguredCodeKeyTest, OneTimeCodesAreKeyedWithTheConfiguredKey) {
+TEST_P(ConfiguredCodeKeyTest, OneTimeCodesAreKeyedWithTheConfiguredKey) {
     ExpectCodeDigestKeyed(std::string(32, '\xaa'));
 }
 
@@ -452,16 +464,9 @@ void AccountsTest::ExpectCodeDigestKeyed(const std::string& configKey) {
     const std::string code = LastDigits(LastOutbox("+15557770000"), 6);
     ASSERT_EQ(code.size(), 6u);
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(options.dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT code_hash FROM otps WHERE phone=? ORDER BY id DESC LIMIT 1", -1, &st, nullptr),
-              SQLITE_OK);
-    sqlite3_bind_text(st, 1, "+15557770000", -1, SQLITE_STATIC);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    const std::string stored(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    const std::string stored =
+        StoredText("SELECT code_hash FROM otps WHERE phone=? ORDER BY id DESC LIMIT 1", "+15557770000");
+    ASSERT_EQ(stored.size(), 32u);
 
     const auto digest = [&](const unsigned char* key, size_t keyLen) {
         std::string d(32, '\0');
@@ -480,15 +485,25 @@ void AccountsTest::ExpectCodeDigestKeyed(const std::string& configKey) {
         EXPECT_EQ(stored, digest(reinterpret_cast<const unsigned char*>(configKey.data()), configKey.size()));
         return;
     }
-    const std::string keyPath = options.dbPath + "-code.key";
-    std::ifstream in(keyPath, std::ios::binary);
-    const std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(key.size(), 32u);
-    EXPECT_EQ(std::filesystem::status(keyPath).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::string key;
+    if (OnPostgres()) {
+        // Every server process on the database digests with the key kept in it.
+        const std::string hex = StoredText("SELECT value FROM server_keys WHERE name=?", "code");
+        ASSERT_EQ(hex.size(), 64u);
+        for (size_t i = 0; i < 32; ++i) key += static_cast<char>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+    } else {
+        const std::string keyPath = options.dbPath + "-code.key";
+        std::ifstream in(keyPath, std::ios::binary);
+        key.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(key.size(), 32u);
+        EXPECT_EQ(std::filesystem::status(keyPath).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
     EXPECT_NE(stored, digest(nullptr, 0));  // not the unkeyed digest anyone could recompute
     EXPECT_EQ(stored, digest(reinterpret_cast<const unsigned char*>(key.data()), key.size()));
 }
 
+VANTO_ON_BOTH_STORES(AccountsTest);
+VANTO_ON_BOTH_STORES(ConfiguredCodeKeyTest);
 }  // namespace
 }  // namespace server::test

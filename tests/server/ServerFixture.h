@@ -1,8 +1,10 @@
 #pragma once
 // A game API server on a loopback port with a clock the test moves, and a small HTTP client that
 // speaks the exchanges the way the game client does.
+#include "server/Database.h"
 #include "server/GameApiServer.h"
 #include "server/ReceiptSignature.h"
+#include "tests/server/PgCluster.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -117,10 +119,35 @@ inline std::string UniqueTempPath(const std::string& stem) {
     return path.string();
 }
 
-class ServerTest : public ::testing::Test {
+// The store a test runs against. Suites instantiate their tests for both with
+// VANTO_ON_BOTH_STORES(Suite); a plain TEST_F runs on SQLite.
+enum class Store { kSqlite, kPostgres };
+
+inline std::string StoreName(const ::testing::TestParamInfo<Store>& info) {
+    return info.param == Store::kSqlite ? "Sqlite" : "Postgres";
+}
+
+#define VANTO_ON_BOTH_STORES(Suite)                                                                     \
+    INSTANTIATE_TEST_SUITE_P(Store, Suite, ::testing::Values(::server::test::Store::kSqlite,            \
+                                                             ::server::test::Store::kPostgres),         \
+                             ::server::test::StoreName)
+
+class ServerTest : public ::testing::TestWithParam<Store> {
   protected:
+    Store CurrentStore() const {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return info && info->value_param() ? GetParam() : Store::kSqlite;
+    }
+    bool OnPostgres() const { return CurrentStore() == Store::kPostgres; }
+
     void SetUp() override {
         options.dbPath = UniqueTempPath("server.db");
+        options.uploadDir = options.dbPath + "-images";
+        if (OnPostgres()) {
+            PgCluster* pg = PgCluster::Get();
+            if (!pg) GTEST_SKIP() << PgCluster::Why();
+            options.dbPath = pg->NewDatabase();
+        }
         options.configJson = TestConfig();
         options.dev = true;
         options.accessTokenSeconds = 3600;
@@ -139,7 +166,7 @@ class ServerTest : public ::testing::Test {
     }
     void TearDown() override {
         cli.reset();  // close the keep-alive connection first, so that Stop() need not wait for it
-        srv->Stop();
+        if (srv) srv->Stop();
     }
     virtual void ModifyOptions(ServerOptions&) {}
 
@@ -213,6 +240,15 @@ class ServerTest : public ::testing::Test {
         EXPECT_TRUE(r.Ok());
         if (!r.Ok() || r.body["data"].empty()) return "";
         return r.body["data"].back()["body"];
+    }
+    // The first column of the first row of a query with one text parameter, read through a store
+    // of its own on the test's database ("" when there is no row).
+    std::string StoredText(const char* sql, const std::string& param) {
+        Database db(options.dbPath, false);
+        Database::Reader rd(db);
+        auto s = rd.Prepare(sql);
+        s.Bind(1, param);
+        return s.Step() ? s.Text(0) : std::string();
     }
     static std::string LastDigits(const std::string& text, size_t n) {
         std::string d;

@@ -1,6 +1,8 @@
 #include "engine/core/Log.h"
 #include "tests/server/ServerFixture.h"
 
+#include <sqlite3.h>
+
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -61,6 +63,64 @@ TEST(ServerStartup, DamagedOrUnwritableDatabaseStopsTheStartNamingTheFile) {
         ASSERT_FALSE(errors.empty());
         EXPECT_NE(errors.back().find(o.dbPath), std::string::npos) << errors.back();
         again.Stop();
+    }
+}
+
+// A store whose schema is newer than this build stops the start with a line that says so; the
+// line shows a PostgreSQL URL without its password.
+TEST(ServerStartup, SchemaNewerThanThisBuildIsRefusedOnBothStores) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;  // a store at schema version 99; "" to skip
+    };
+    const Case cases[] = {
+        {"SQLite",
+         [] {
+             const std::string path = UniqueTempPath("newer.db");
+             { Database made(path, false); }
+             sqlite3* db = nullptr;
+             sqlite3_open(path.c_str(), &db);
+             sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+             return path;
+         }},
+        {"PostgreSQL",
+         []() -> std::string {
+             PgCluster* pg = PgCluster::Get();
+             if (!pg) return "";
+             const std::string url = pg->NewDatabase();
+             { Database made(url, false); }
+             const std::string name = url.substr(url.rfind('/') + 1);
+             if (!pg->Admin("UPDATE schema_version SET version=99", name)) return "";
+             // The test cluster trusts every local connection; the password is only there to be hidden.
+             return "postgresql://postgres:hunter2@" + url.substr(url.find('@') + 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerOptions o;
+        o.dbPath = c.make();
+        if (o.dbPath.empty()) {
+            std::printf("%s case skipped: %s\n", c.name, PgCluster::Why().c_str());
+            continue;
+        }
+        o.uploadDir = UniqueTempPath("newer-images");
+        o.configJson = TestConfig();
+        o.passwordOpsLimit = 1;
+        o.passwordMemLimit = 8192;
+        std::mutex m;
+        std::vector<std::string> errors;
+        const int sink = engine::Log::AddSink([&](engine::LogLevel level, std::string_view line) {
+            std::lock_guard lock(m);
+            if (level == engine::LogLevel::Error) errors.emplace_back(line);
+        });
+        GameApiServer srv(o);
+        const bool started = srv.Start();
+        engine::Log::RemoveSink(sink);
+        EXPECT_FALSE(started);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.back().find("schema version 99 is newer than this server"), std::string::npos) << errors.back();
+        EXPECT_EQ(errors.back().find("hunter2"), std::string::npos) << errors.back();
     }
 }
 

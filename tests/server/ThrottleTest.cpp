@@ -30,7 +30,7 @@ class ThrottleTest : public ServerTest {
     }
 };
 
-TEST_F(ThrottleTest, WrongPasswordsLockTheAccountThenTheAddressUntilTheWindowEnds) {
+TEST_P(ThrottleTest, WrongPasswordsLockTheAccountThenTheAddressUntilTheWindowEnds) {
     Registered("ann@example.com", "ann-password", "d-ann");
     Registered("bo@example.com", "bo-password", "d-bo");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Login("ann@example.com:guess" + std::to_string(i)).status, 401);
@@ -55,9 +55,32 @@ TEST_F(ThrottleTest, WrongPasswordsLockTheAccountThenTheAddressUntilTheWindowEnd
     ASSERT_TRUE(Login("ann@example.com:ann-password").Ok());
 }
 
+// Servers sharing a PostgreSQL database share the counts: wrong passwords spread over two of them
+// lock the account on both. (One server process per SQLite file: PostgreSQL only.)
+class SharedThrottleTest : public ThrottleTest {};
+
+TEST_P(SharedThrottleTest, ServersOnOneDatabaseShareTheCounts) {
+    GameApiServer second(options);
+    ASSERT_TRUE(second.Start());
+    httplib::Client other("127.0.0.1", second.Port());
+    auto loginAt = [&](httplib::Client& c, const std::string& creds) {
+        return Decode(c.Post("/login?appGameUid=vanto", {{"Authorization", "Basic " + Base64(creds)}}, "{}",
+                             "application/json"));
+    };
+    Registered("cy@example.com", "cy-password", "d-cy");
+    EXPECT_EQ(loginAt(*cli, "cy@example.com:guess1").status, 401);
+    EXPECT_EQ(loginAt(other, "cy@example.com:guess2").status, 401);
+    EXPECT_EQ(loginAt(*cli, "cy@example.com:guess3").status, 401);
+    EXPECT_EQ(loginAt(other, "cy@example.com:cy-password").Message(), kLocked);
+    EXPECT_EQ(loginAt(*cli, "cy@example.com:cy-password").Message(), kLocked);
+    now += 601;
+    EXPECT_TRUE(loginAt(other, "cy@example.com:cy-password").Ok());
+    second.Stop();
+}
+
 // An unknown e-mail is answered after the same Argon2id check a registered one gets, so the two
 // answers cannot be told apart by their time.
-TEST_F(ThrottleTest, UnknownEmailIsCheckedAgainstAStandInHash) {
+TEST_P(ThrottleTest, UnknownEmailIsCheckedAgainstAStandInHash) {
     Registered("ann@example.com", "ann-password", "d-ann");
     auto checks = srv->PasswordChecks();
     EXPECT_EQ(Login("nobody@example.com:ann-password").status, 401);
@@ -68,7 +91,7 @@ TEST_F(ThrottleTest, UnknownEmailIsCheckedAgainstAStandInHash) {
     EXPECT_EQ(srv->PasswordChecks(), checks + 3);
 }
 
-TEST_F(ThrottleTest, WrongCurrentPasswordsLockThePasswordChange) {
+TEST_P(ThrottleTest, WrongCurrentPasswordsLockThePasswordChange) {
     Player p = Registered("ann@example.com", "ann-password", "d-ann");
     auto change = [&](const std::string& old) {
         return Post("/change_password", {{"oldPassword", old}, {"newPassword", "new-password"}}, p.access);
@@ -81,7 +104,7 @@ TEST_F(ThrottleTest, WrongCurrentPasswordsLockThePasswordChange) {
     EXPECT_TRUE(change("ann-password").Ok());
 }
 
-TEST_F(ThrottleTest, TournamentPasswordGuessesAreLimitedPerPlayerAndTournament) {
+TEST_P(ThrottleTest, TournamentPasswordGuessesAreLimitedPerPlayerAndTournament) {
     Player p = NewGuest("d-p"), q = NewGuest("d-q");
     const std::string id = std::to_string(TournamentId(p, "Locked"));
     auto check = [&](const Player& who, const std::string& pw) {
@@ -94,7 +117,7 @@ TEST_F(ThrottleTest, TournamentPasswordGuessesAreLimitedPerPlayerAndTournament) 
     EXPECT_TRUE(check(p, "s3cret").Ok());
 }
 
-TEST_F(ThrottleTest, GuestCreationIsLimitedPerDeviceAndPerAddress) {
+TEST_P(ThrottleTest, GuestCreationIsLimitedPerDeviceAndPerAddress) {
     auto guest = [&](const std::string& device) {
         return Post("/register_newuser?appGameUid=vanto", {{"device_token", device}, {"device_type", "Android"}});
     };
@@ -121,5 +144,7 @@ TEST(HashSlots, AtMostCountHeldAndAWaiterGetsTheNextFreedSlot) {
     EXPECT_TRUE(got);
 }
 
+VANTO_ON_BOTH_STORES(ThrottleTest);
+INSTANTIATE_TEST_SUITE_P(Store, SharedThrottleTest, ::testing::Values(Store::kPostgres), StoreName);
 }  // namespace
 }  // namespace server::test

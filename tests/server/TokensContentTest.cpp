@@ -25,7 +25,7 @@ class TokensTest : public ServerTest {
     }
 };
 
-TEST_F(TokensTest, PurchaseIsCreditedOncePerVerifiedReceipt) {
+TEST_P(TokensTest, PurchaseIsCreditedOncePerVerifiedReceipt) {
     Player p = NewGuest();
     Reply r = Post("/buy_tokens", Purchase("GPA.1'; DROP TABLE purchases;--", "100", "100"), p.access);
     ASSERT_TRUE(r.Ok()) << r.body;
@@ -67,7 +67,7 @@ TEST_F(TokensTest, PurchaseIsCreditedOncePerVerifiedReceipt) {
     EXPECT_DOUBLE_EQ(Credits(q), 20.0);
 }
 
-TEST_F(TokensTest, PostbacksNeedTheServerSecretAndCountOnce) {
+TEST_P(TokensTest, PostbacksNeedTheServerSecretAndCountOnce) {
     Player p = NewGuest();
     EXPECT_DOUBLE_EQ(Get("/ad_tokens", p.access)["data"]["tokens"].get<double>(), 5.0);
     const std::string body =
@@ -109,7 +109,7 @@ class CappedBalanceTest : public TokensTest {
 
 // A signed postback's amount is range-checked as a number of tokens before it becomes hundredths:
 // "1e300" used to wrap to -2^63, pass the cap and leave a negative balance.
-TEST_F(CappedBalanceTest, PostbackAmountsAreCheckedBeforeConversionAndBalancesStayInRange) {
+TEST_P(CappedBalanceTest, PostbackAmountsAreCheckedBeforeConversionAndBalancesStayInRange) {
     Player p = NewGuest();
     int n = 0;
     for (const char* bad : {"1e300", "-1e300", "9.3e16", "-5", "0", "0.001", "nan", "inf", "1e3x", "1001"}) {
@@ -164,7 +164,7 @@ std::string TinyPng(int w, int h) {
 
 class ContentTest : public ServerTest {};
 
-TEST_F(ContentTest, ProfilePictureUploadAcceptsOnlyPngWithinLimits) {
+TEST_P(ContentTest, ProfilePictureUploadAcceptsOnlyPngWithinLimits) {
     Player p = NewGuest();
     auto upload = [&](const std::string& data) {
         httplib::MultipartFormDataItems items = {{"file", data, "profile-pic.png", "image/png"}};
@@ -205,14 +205,14 @@ class PictureLimitsTest : public ContentTest {
     }
     std::vector<std::string> StoredFiles() {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(options.dbPath + "-images"))
+        for (const auto& e : std::filesystem::directory_iterator(options.uploadDir))
             names.push_back(e.path().filename().string());
         return names;
     }
 };
 
 // One file per player: a new picture deletes the one it replaces; another player's stays.
-TEST_F(PictureLimitsTest, ANewPictureReplacesTheStoredOne) {
+TEST_P(PictureLimitsTest, ANewPictureReplacesTheStoredOne) {
     Player p = NewGuest(), q = NewGuest("device-2");
     const std::string first = Upload(p, TinyPng(8, 8)).body["data"]["image"];
     const std::string other = Upload(q, TinyPng(8, 8)).body["data"]["image"];
@@ -225,7 +225,7 @@ TEST_F(PictureLimitsTest, ANewPictureReplacesTheStoredOne) {
         EXPECT_EQ(cli->Get(url.substr(url.find("/images/")).c_str())->status, 200) << url;
 }
 
-TEST_F(PictureLimitsTest, UploadsPerPlayerAreRateLimited) {
+TEST_P(PictureLimitsTest, UploadsPerPlayerAreRateLimited) {
     Player p = NewGuest(), q = NewGuest("device-2");
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Upload(p, TinyPng(8, 8)).Ok()) << i;
     EXPECT_EQ(Upload(p, TinyPng(8, 8)).status, 429);
@@ -237,7 +237,7 @@ TEST_F(PictureLimitsTest, UploadsPerPlayerAreRateLimited) {
 
 // The pixel count is judged from the header: a header claiming 2000x2000 over a few bytes of
 // data is refused as too large before any decoding is tried.
-TEST_F(PictureLimitsTest, PixelCountIsCheckedFromTheHeader) {
+TEST_P(PictureLimitsTest, PixelCountIsCheckedFromTheHeader) {
     Player p = NewGuest();
     EXPECT_TRUE(Upload(p, TinyPng(17, 17)).Ok());  // 289 pixels
     Reply wide = Upload(p, TinyPng(20, 16));
@@ -262,7 +262,7 @@ std::string UploadBody(const std::string& boundary, const std::string& data, con
            boundary + tail;
 }
 
-TEST_F(ContentTest, UploadBodyIsParsedStrictlyWithOrWithoutTheFinalCrlf) {
+TEST_P(ContentTest, UploadBodyIsParsedStrictlyWithOrWithoutTheFinalCrlf) {
     Player p = NewGuest();
     const std::string b = "Xy9AbCdEfGhIjKlMnOpQrStUvWxYz0123456789a";
     const std::string type = "multipart/form-data; boundary=" + b;
@@ -270,7 +270,7 @@ TEST_F(ContentTest, UploadBodyIsParsedStrictlyWithOrWithoutTheFinalCrlf) {
     auto post = [&](const std::string& body, const std::string& contentType) {
         return Decode(cli->Post("/image_upload", Standard(p.access), body, contentType.c_str()));
     };
-    const std::string images = options.dbPath + "-images";
+    const std::string images = options.uploadDir;
     auto stored = [&] {
         return std::distance(std::filesystem::directory_iterator(images),
                              std::filesystem::directory_iterator());
@@ -391,7 +391,7 @@ class RawConnection {
     std::string pending_;
 };
 
-TEST_F(ContentTest, RefusedUploadsLeaveTheConnectionInStep) {
+TEST_P(ContentTest, RefusedUploadsLeaveTheConnectionInStep) {
     Player p = NewGuest();
     const std::string b = "pipelinedboundary";
     const std::string body = UploadBody(b, TinyPng(8, 8));
@@ -426,7 +426,7 @@ TEST_F(ContentTest, RefusedUploadsLeaveTheConnectionInStep) {
     }
 }
 
-TEST_F(ContentTest, ChunkedUploadIsRefusedBeforeItsEnd) {
+TEST_P(ContentTest, ChunkedUploadIsRefusedBeforeItsEnd) {
     Player p = NewGuest();
     const std::string b = "chunkedboundary";
     // Chunked bodies carry no length. One that goes on and on is refused while it is still
@@ -456,7 +456,7 @@ TEST_F(ContentTest, ChunkedUploadIsRefusedBeforeItsEnd) {
     EXPECT_TRUE(accepted.Ok()) << accepted.status << " " << accepted.body;
 }
 
-TEST_F(ContentTest, TermsPrivacyAndOwnAds) {
+TEST_P(ContentTest, TermsPrivacyAndOwnAds) {
     for (const char* path : {"/TermsAndConditions", "/Privacy"}) {
         auto r = cli->Get(path);  // no headers at all
         ASSERT_TRUE(r);
@@ -495,12 +495,17 @@ class NoDevTest : public ServerTest {
     void ModifyOptions(ServerOptions& o) override { o.dev = false; }
 };
 
-TEST_F(NoDevTest, OutboxDoesNotExistWithoutDevMode) {
+TEST_P(NoDevTest, OutboxDoesNotExistWithoutDevMode) {
     Player p = NewGuest();
     ASSERT_TRUE(Post("/edit_profile", {{"phoneNumber", "+15550001111"}}, p.access).Ok());
     EXPECT_EQ(cli->Get("/dev/outbox")->status, 404);
 }
 
+VANTO_ON_BOTH_STORES(TokensTest);
+VANTO_ON_BOTH_STORES(CappedBalanceTest);
+VANTO_ON_BOTH_STORES(ContentTest);
+VANTO_ON_BOTH_STORES(PictureLimitsTest);
+VANTO_ON_BOTH_STORES(NoDevTest);
 }  // namespace
 }  // namespace server::test
 

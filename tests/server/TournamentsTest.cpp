@@ -9,7 +9,7 @@ namespace {
 
 class TournamentsTest : public ServerTest {};
 
-TEST_F(TournamentsTest, ListingCarriesScheduleFeesAndPayouts) {
+TEST_P(TournamentsTest, ListingCarriesScheduleFeesAndPayouts) {
     Player p = NewGuest();
     const json list = Tournaments(p);
     ASSERT_EQ(list.size(), 4u);
@@ -41,7 +41,7 @@ TEST_F(TournamentsTest, ListingCarriesScheduleFeesAndPayouts) {
     for (const auto& t : Tournaments(p)) EXPECT_NE(t["name"], "Paid Chase");
 }
 
-TEST_F(TournamentsTest, EnteringChargesTheFeeOnceAndRefusesShortBalances) {
+TEST_P(TournamentsTest, EnteringChargesTheFeeOnceAndRefusesShortBalances) {
     Player p = NewGuest();  // starts with 20 tokens
     const std::int64_t paid = TournamentId(p, "Paid Chase"), free = TournamentId(p, "Free Run");
     Reply r = Get("/enter_tournament?tournamentId=" + std::to_string(free), p.access);
@@ -69,7 +69,7 @@ TEST_F(TournamentsTest, EnteringChargesTheFeeOnceAndRefusesShortBalances) {
     EXPECT_EQ(Get("/enter_tournament?tournamentId=" + std::to_string(free)).status, 401);
 }
 
-TEST_F(TournamentsTest, PasswordProtectedTournamentNeedsTheCheckFirst) {
+TEST_P(TournamentsTest, PasswordProtectedTournamentNeedsTheCheckFirst) {
     Player p = NewGuest();
     const std::int64_t id = TournamentId(p, "Locked");
     const std::string ids = std::to_string(id);
@@ -92,7 +92,7 @@ TEST_F(TournamentsTest, PasswordProtectedTournamentNeedsTheCheckFirst) {
     EXPECT_EQ(rules.body["data"][1]["description"], "Best score counts.");
 }
 
-TEST_F(TournamentsTest, ScoreSavesFollowTheVideoMultiplierRule) {
+TEST_P(TournamentsTest, ScoreSavesFollowTheVideoMultiplierRule) {
     Player p = NewGuest(), other = NewGuest();
     const std::int64_t free = TournamentId(p, "Free Run");
     // First save, then the doubled score once; a third save is refused.
@@ -139,7 +139,7 @@ TEST_F(TournamentsTest, ScoreSavesFollowTheVideoMultiplierRule) {
     EXPECT_EQ(Save(p, late, "10").body["success"], "false");
 }
 
-TEST_F(TournamentsTest, LeaderboardPagesAndMe) {
+TEST_P(TournamentsTest, LeaderboardPagesAndMe) {
     std::vector<Player> players;
     const Player viewer = NewGuest();
     const std::int64_t id = TournamentId(viewer, "Free Run");
@@ -173,7 +173,7 @@ TEST_F(TournamentsTest, LeaderboardPagesAndMe) {
             .Ok());
 }
 
-TEST_F(TournamentsTest, PayoutsAreCreditedOnceWhenTheTournamentEnds) {
+TEST_P(TournamentsTest, PayoutsAreCreditedOnceWhenTheTournamentEnds) {
     Player a = NewGuest(), b = NewGuest(), c = NewGuest();
     const std::int64_t id = TournamentId(a, "Free Run");
     ASSERT_TRUE(Save(a, Enter(a, id), "500").Ok());
@@ -199,7 +199,7 @@ TEST_F(TournamentsTest, PayoutsAreCreditedOnceWhenTheTournamentEnds) {
     EXPECT_EQ(Get("/view_profile?appGameUid=vanto", b.access)["data"]["tournamentsWon"], 1);
 }
 
-TEST_F(TournamentsTest, HistoryAndScoreTablesForTournamentsAndPractice) {
+TEST_P(TournamentsTest, HistoryAndScoreTablesForTournamentsAndPractice) {
     Player p = NewGuest();
     const std::int64_t paid = TournamentId(p, "Paid Chase"), free = TournamentId(p, "Free Run");
     ASSERT_TRUE(Save(p, Enter(p, paid), "700").Ok());
@@ -246,7 +246,7 @@ namespace {
 
 // Many players entering and saving at once: every fee is charged exactly once and every
 // acknowledged score is on the leaderboard (transactions are grouped into shared commits).
-TEST_F(TournamentsTest, ConcurrentEntriesAndSavesKeepBalancesExact) {
+TEST_P(TournamentsTest, ConcurrentEntriesAndSavesKeepBalancesExact) {
     constexpr int kPlayers = 8, kRounds = 6;
     std::vector<Player> players;
     for (int i = 0; i < kPlayers; ++i) players.push_back(NewGuest());
@@ -282,6 +282,7 @@ TEST_F(TournamentsTest, ConcurrentEntriesAndSavesKeepBalancesExact) {
     EXPECT_EQ(board.body["data"]["players"][0]["score"], 1000 * (kPlayers - 1) + 2);
 }
 
+VANTO_ON_BOTH_STORES(TournamentsTest);
 }  // namespace
 }  // namespace server::test
 

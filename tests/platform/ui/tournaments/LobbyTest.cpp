@@ -239,6 +239,8 @@ class EmptyListTest : public LobbyFixture {
 TEST_F(EmptyListTest, LeavesTheRowEmptyAndPromptsNobody) {
     content::flows::OpenLobbyAsNewGuest(flow());
     flow().WaitIdle();
+    // The list's reply may still be on its way once the loading bar has gone.
+    flow().WaitNetworkIdle();
     flow().Seconds(1);
     EXPECT_EQ(Pager().count(), 0);
     EXPECT_TRUE(flow().Visible(PathOf(Lobby().emptyListTxt->gameObject())));
