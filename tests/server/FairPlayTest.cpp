@@ -2,14 +2,13 @@
 // text "score N" and it refuses any other score than the one the server asks it to prove.
 #include "tests/server/ServerFixture.h"
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <mutex>
 #include <thread>
 
 #include "server/Config.h"
 #include "server/Crypto.h"
+#include "server/Database.h"
 
 namespace server::test {
 namespace {
@@ -59,21 +58,15 @@ class FairPlayTest : public ServerTest {
     }
     // The kept verdicts: "claimed verified simulated message" per row, oldest first.
     std::vector<std::string> Kept() {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(options.dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT claimed_score, verified, IFNULL(simulated_score, -1), message, "
-                           "replay IS NOT NULL FROM replays ORDER BY id",
-                           -1, &s, nullptr);
+        Database db(options.dbPath, false, 1);
+        Database::Reader rd(db);
+        auto s = rd.Prepare(
+            "SELECT claimed_score, verified, simulated_score, message, replay FROM replays ORDER BY id");
         std::vector<std::string> out;
-        while (sqlite3_step(s) == SQLITE_ROW)
-            out.push_back(std::to_string(sqlite3_column_int64(s, 0)) + " " + std::to_string(sqlite3_column_int(s, 1)) +
-                          " " + std::to_string(sqlite3_column_int64(s, 2)) + " " +
-                          reinterpret_cast<const char*>(sqlite3_column_text(s, 3)) +
-                          (sqlite3_column_int(s, 4) ? "" : " (no replay)"));
-        sqlite3_finalize(s);
-        sqlite3_close(db);
+        while (s.Step())
+            out.push_back(std::to_string(s.Int(0)) + " " + std::to_string(s.Int(1)) + " " +
+                          std::to_string(s.IsNull(2) ? -1 : s.Int(2)) + " " + s.Text(3) +
+                          (s.IsNull(4) ? " (no replay)" : ""));
         return out;
     }
     std::optional<std::int64_t> Board(const Player& p, std::int64_t tournament) {
@@ -83,7 +76,7 @@ class FairPlayTest : public ServerTest {
     }
 };
 
-TEST_F(FairPlayTest, EnforceAcceptsOnlyASaveItsReplayProves) {
+TEST_P(FairPlayTest, EnforceAcceptsOnlyASaveItsReplayProves) {
     Player p = NewGuest();
     const std::int64_t free = TournamentId(p, "Free Run");
     struct Case {
@@ -128,7 +121,7 @@ TEST_F(FairPlayTest, EnforceAcceptsOnlyASaveItsReplayProves) {
                                                 "500 1 500 verified", "1000 1 500 verified"}));
 }
 
-TEST_F(FairPlayTest, PracticeReplaysAreCheckedAgainstTheirOwnSeed) {
+TEST_P(FairPlayTest, PracticeReplaysAreCheckedAgainstTheirOwnSeed) {
     Player p = NewGuest();
     Reply r = Get("/enter_practice?appGameUid=vanto", p.access);
     ASSERT_TRUE(r.Ok()) << r.body;
@@ -144,7 +137,7 @@ class FairPlayRecordTest : public FairPlayTest {
     }
 };
 
-TEST_F(FairPlayRecordTest, RecordKeepsTheVerdictAndAcceptsTheSave) {
+TEST_P(FairPlayRecordTest, RecordKeepsTheVerdictAndAcceptsTheSave) {
     Player p = NewGuest();
     const std::int64_t free = TournamentId(p, "Free Run");
     ASSERT_TRUE(SaveWith(p, Enter(p, free), 700, Replay(650)).Ok());
@@ -154,6 +147,9 @@ TEST_F(FairPlayRecordTest, RecordKeepsTheVerdictAndAcceptsTheSave) {
     EXPECT_EQ(Kept(), (std::vector<std::string>{"700 0 650 the run scores 650",
                                                 "800 0 -1 the save carries no replay of the run (no replay)"}));
 }
+
+VANTO_ON_BOTH_STORES(FairPlayTest);
+VANTO_ON_BOTH_STORES(FairPlayRecordTest);
 
 TEST(FairPlayConfig, ModesAreReadAndAServerWithoutAVerifierDoesNotStart) {
     EXPECT_EQ(Config::FromText("{}").fairPlay, FairPlayMode::Off);
