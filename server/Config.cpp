@@ -127,6 +127,20 @@ Config Config::FromJson(const json& j) {
     c.imageUploadsPerHour = Get<int>(j, "imageUploadsPerHour", c.imageUploadsPerHour);
     if (c.imageMaxPixels < 1 || c.imageUploadsPerHour < 1)
         throw std::runtime_error("imageMaxPixels and imageUploadsPerHour must be positive");
+    if (const std::string mode = Get<std::string>(j, "fairPlay", "off"); mode == "off")
+        c.fairPlay = FairPlayMode::Off;
+    else if (mode == "record")
+        c.fairPlay = FairPlayMode::Record;
+    else if (mode == "enforce")
+        c.fairPlay = FairPlayMode::Enforce;
+    else
+        throw std::runtime_error("configuration member \"fairPlay\" must be \"off\", \"record\" or \"enforce\"");
+    c.fairPlayWorkers = Get<int>(j, "fairPlayWorkers", c.fairPlayWorkers);
+    c.fairPlayQueue = Get<int>(j, "fairPlayQueue", c.fairPlayQueue);
+    c.fairPlayMaxCpuSeconds = Get<double>(j, "fairPlayMaxCpuSeconds", c.fairPlayMaxCpuSeconds);
+    if (c.fairPlayWorkers < 1 || c.fairPlayWorkers > 256 || c.fairPlayQueue < 1 ||
+        !(c.fairPlayMaxCpuSeconds > 0 && c.fairPlayMaxCpuSeconds <= 3600))
+        throw std::runtime_error("fairPlayWorkers (1 to 256), fairPlayQueue and fairPlayMaxCpuSeconds (up to 3600) must be positive");
     if (auto it = j.find("gameAdSettings"); it != j.end()) {
         c.p2pGamesPlayed = Get<int>(*it, "p2pGamesPlayed", c.p2pGamesPlayed);
         c.f2pGamesPlayed = Get<int>(*it, "f2pGamesPlayed", c.f2pGamesPlayed);

@@ -86,6 +86,11 @@ struct ThrottleConfig {
 inline constexpr const char* kDevelopmentKeyPrefix = "DEVELOPMENT-KEY-";
 bool IsDevelopmentKey(const std::string& secret);
 
+// Fair play (docs/fairplay.md): off (scores are taken as sent), record (each save's replay is
+// checked and its verdict kept, the save is accepted anyway), enforce (a save whose replay is
+// missing or does not give its score is refused).
+enum class FairPlayMode { Off, Record, Enforce };
+
 struct Config;
 // Clears every development key of `config` unless `accept`; returns one line per key dropped,
 // naming the member and what is off.
@@ -125,6 +130,12 @@ struct Config {
     int imageMaxSide = 2048;
     std::int64_t imageMaxPixels = 1024 * 1024;  // width x height, read from the header before decoding
     int imageUploadsPerHour = 10;              // per player
+    // Fair play: the mode, the threads that check replays, the checks that may wait for one, and
+    // the CPU seconds one check may take.
+    FairPlayMode fairPlay = FairPlayMode::Off;
+    int fairPlayWorkers = 2;
+    int fairPlayQueue = 32;
+    double fairPlayMaxCpuSeconds = 10;
 
     // Throws std::runtime_error with a readable reason on a malformed file.
     static Config FromJson(const nlohmann::json& j);

@@ -87,6 +87,12 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
             for (size_t i = 0; i < codeKey.size(); ++i)
                 codeKey[i] = static_cast<unsigned char>(std::stoul(config.codeKey.substr(2 * i, 2), nullptr, 16));
         guards = std::make_unique<Guards>(config.throttle, config.imageUploadsPerHour, shared ? db.get() : nullptr);
+        if (config.fairPlay != FairPlayMode::Off) {
+            if (!options.replayVerifier)
+                throw std::runtime_error("fairPlay is on but this program gives the server no replay verifier");
+            verifierPool = std::make_unique<ReplayVerifierPool>(options.replayVerifier, config.fairPlayWorkers,
+                                                                config.fairPlayQueue);
+        }
         dummyHash = crypto::HashPassword(crypto::RandomToken(), PasswordCost());
         if (dummyHash.empty()) throw std::runtime_error("password hashing failed (out of memory?)");
         std::filesystem::create_directories(uploadDir);

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "server/FairPlay.h"
+
 namespace server {
 
 struct ServerOptions {
@@ -40,6 +42,9 @@ struct ServerOptions {
     bool reusePort = false;     // SO_REUSEPORT: several server processes may share the port
     // PostgreSQL (dbPath a postgresql:// URL): most database connections of this process; 0: 16.
     int dbConnections = 0;
+    // Fair play: plays a recorded run again (the game's code, given by the program that runs the
+    // server). Without one, a configuration with fairPlay record or enforce does not start.
+    ReplayVerifier replayVerifier;
 };
 
 class GameApiServer {

@@ -195,6 +195,12 @@ class GameApiServer::Impl {
     void AddTokenRoutes();
     void AddContentRoutes();
     void BuildAdImages();
+
+    // Fair play: the pool that checks replays (made in Start() when config.fairPlay is not off),
+    // and the check of one save's replay (Tournaments.cpp). Runs without any database lock.
+    std::unique_ptr<ReplayVerifierPool> verifierPool;
+    ReplayVerdict CheckReplay(const std::optional<std::string>& replayBase64, std::optional<std::int32_t> seed,
+                              std::int64_t claimedScore);
 };
 
 json UserLoginData(const UserRow& u);

@@ -226,6 +226,53 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
     }
 }
 
+ReplayVerdict GameApiServer::Impl::CheckReplay(const std::optional<std::string>& replayBase64,
+                                              std::optional<std::int32_t> seed, std::int64_t claimedScore) {
+    ReplayVerdict refused;
+    if (!replayBase64 || replayBase64->empty()) {
+        refused.message = "the save carries no replay of the run";
+        return refused;
+    }
+    auto bytes = crypto::Base64Decode(*replayBase64);
+    if (!bytes) {
+        refused.message = "the replay is not Base64";
+        return refused;
+    }
+    ReplayRequest request;
+    request.replay = std::move(*bytes);
+    request.seed = seed;
+    request.claimedScore = claimedScore;
+    request.limits.maxCpuSeconds = config.fairPlayMaxCpuSeconds;
+    request.limits.maxWallSeconds = config.fairPlayMaxCpuSeconds * 3 + 5;
+    auto verdict = verifierPool->Verify(std::move(request));
+    // Every checker busy and the queue full: a moment later it goes through (the client sends
+    // again on a server-side failure).
+    if (!verdict) throw ApiError{503, "The server is busy checking scores. Please try again in a moment."};
+    return std::move(*verdict);
+}
+
+namespace {
+// The replay kept with its verdict (fair play record and enforce).
+void KeepReplay(Database::Transaction& tx, std::int64_t matchId, std::int64_t claimed,
+                const std::optional<std::string>& replayBase64, const ReplayVerdict& v, std::int64_t now) {
+    const auto bytes = replayBase64 ? crypto::Base64Decode(*replayBase64) : std::nullopt;
+    auto s = tx.Prepare(
+        "INSERT INTO replays(match_id, claimed_score, replay, verified, simulated_score, message, cpu_ms, created_at) "
+        "VALUES(?,?,?,?,?,?,?,?)");
+    s.Bind(1, matchId).Bind(2, claimed);
+    if (bytes)
+        s.BindBlob(3, bytes->data(), bytes->size());
+    else
+        s.BindNull(3);
+    s.Bind(4, v.verified ? 1 : 0);
+    if (v.score >= 0)
+        s.Bind(5, v.score);
+    else
+        s.BindNull(5);
+    s.Bind(6, v.message).Bind(7, static_cast<std::int64_t>(v.cpuSeconds * 1000)).Bind(8, now).Run();
+}
+}  // namespace
+
 void GameApiServer::Impl::AddTournamentRoutes() {
     Get("/view_all_tournaments", kAuth, [this](Call& c) {
         const std::string game = c.Query("appGameUid");
@@ -407,12 +454,44 @@ void GameApiServer::Impl::AddTournamentRoutes() {
     });
 
     // One score per match token; one further save is accepted when it is the first score times a
-    // whole multiplier from 2 to 4 (the post-match video offer).
+    // whole multiplier from 2 to 4 (the post-match video offer). With fair play on, the save's
+    // "replay" (Base64 of the recorded run) is checked first, outside every database lock: it
+    // must give the score (for the multiplied save: the first score).
     Post("/save_game_scores", kJsonBody | kAuth, [this](Call& c) {
         const std::string token = c.RequiredMember("token");
         const auto score = ParseScore(c.RequiredMember("score"));
         if (!score) BadRequest("Invalid score");
         const auto digest = crypto::HashToken(token);
+        std::optional<ReplayVerdict> verdict;
+        std::optional<std::string> replayText;
+        std::int64_t checkedMatch = 0;
+        std::int64_t proves = *score;  // the score the replay has to give
+        if (config.fairPlay != FairPlayMode::Off) {
+            std::optional<std::int32_t> seed;
+            {
+                Database::Reader rd(*db);
+                auto m = rd.Prepare("SELECT id, user_id, instance_id, saves, first_score FROM matches WHERE token_hash=?");
+                m.BindBlob(1, digest.data(), digest.size());
+                if (!m.Step() || m.Int(1) != c.userId) Refuse("Invalid match token");
+                checkedMatch = m.Int(0);
+                // A tournament's run is seeded with its id; a practice run's seed is its own.
+                if (!m.IsNull(2)) seed = static_cast<std::int32_t>(m.Int(2));
+                if (m.Int(3) == 1 && !m.IsNull(4) && IsMultipliedScore(m.Int(4), *score)) proves = m.Int(4);
+            }
+            replayText = c.Member("replay");
+            verdict = CheckReplay(replayText, seed, proves);
+            if (!verdict->verified) {
+                engine::Log::Info("fair play: match {} refused ({})", checkedMatch, verdict->message);
+                if (config.fairPlay == FairPlayMode::Enforce) {
+                    {
+                        Database::Transaction keep(*db);
+                        KeepReplay(keep, checkedMatch, *score, replayText, *verdict, c.now);
+                        keep.Commit();
+                    }
+                    Refuse("This score was not accepted: " + verdict->message + ".");
+                }
+            }
+        }
         Database::Transaction tx(*db);
         auto s = tx.Prepare(
             "SELECT m.id, m.user_id, m.instance_id, m.saves, m.first_score, i.starts_at, i.ends_at "
@@ -436,7 +515,8 @@ void GameApiServer::Impl::AddTournamentRoutes() {
                 .Bind(4, matchId)
                 .Run();
             taken = tx.Changes() == 1;
-        } else if (saves == 1 && IsMultipliedScore(first, *score)) {
+        } else if (saves == 1 && IsMultipliedScore(first, *score) &&
+                   !(config.fairPlay == FairPlayMode::Enforce && proves != first)) {
             tx.Prepare("UPDATE matches SET saves=2, score=?, scored_at=? WHERE id=? AND saves=1")
                 .Bind(1, *score)
                 .Bind(2, c.now)
@@ -445,6 +525,7 @@ void GameApiServer::Impl::AddTournamentRoutes() {
             taken = tx.Changes() == 1;
         }
         if (!taken) Refuse("The score of this match has already been saved.");
+        if (verdict) KeepReplay(tx, matchId, *score, replayText, *verdict, c.now);
         tx.Prepare("INSERT INTO scores(match_id, score, created_at) VALUES(?,?,?)")
             .Bind(1, matchId)
             .Bind(2, *score)

@@ -1,4 +1,5 @@
 // quorvix-server: the Quorvix game API and own ad server as a stand-alone process.
+#include "app/fairplay/FairPlayVerifier.h"
 #include "engine/core/Log.h"
 #include "server/DefaultConfig.h"
 #include "server/GameApiServer.h"
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <optional>
 #include <string>
 
 #include <pthread.h>
@@ -20,6 +23,7 @@ void Usage() {
                  "usage: quorvix-server [--port N] [--host ADDR] [--db FILE|URL] [--config FILE] [--dev]\n"
                  "                      [--access-token-seconds N] [--threads N] [--quiet]\n"
                  "                      [--reuse-port] [--db-connections N]\n"
+                 "       quorvix-server --verify FILE [--seed N] [--score S]\n"
                  "  --port N     TCP port (default 8080; 0 picks a free one and prints it)\n"
                  "  --host ADDR  address to listen on (default 127.0.0.1)\n"
                  "  --db FILE    SQLite database (default quorvix.db)\n"
@@ -29,7 +33,9 @@ void Usage() {
                  "  --reuse-port let several quorvix-server processes listen on the same port\n"
                  "  --config F   JSON configuration (default: the built-in tournaments)\n"
                  "  --dev        dev outbox: one-time codes and mails go to the log and GET /dev/outbox\n"
-                 "  --quiet      no access log line per request\n");
+                 "  --quiet      no access log line per request\n"
+                 "  --verify F   play the replay in F again; prints its score, frames and CPU time and\n"
+                 "               exits 1 when it does not verify (against the match seed N, the score S)\n");
 }
 
 }  // namespace
@@ -45,6 +51,9 @@ int main(int argc, char** argv) {
     options.accessLog = true;
     std::string host = "127.0.0.1";
     int port = 8080;
+    std::string verifyPath;
+    std::optional<std::int32_t> seed;
+    std::optional<std::int64_t> claimed;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -87,6 +96,12 @@ int main(int argc, char** argv) {
             options.threads = number(1, 1024);
         else if (a == "--quiet")
             options.accessLog = false;
+        else if (a == "--verify")
+            verifyPath = value();
+        else if (a == "--seed")
+            seed = number(INT32_MIN, INT32_MAX);
+        else if (a == "--score")
+            claimed = number(0, INT32_MAX);
         else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -96,6 +111,16 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (!verifyPath.empty()) {
+        engine::Log::SetMinLevel(engine::LogLevel::Warning);
+        return app::RunVerifyTool(verifyPath, seed, claimed, std::cout);
+    }
+    if (seed || claimed) {
+        std::fprintf(stderr, "quorvix-server: --seed and --score go with --verify\n");
+        return 2;
+    }
+    // The game's replay check, for fair play (the server itself does not know the game).
+    options.replayVerifier = app::GameReplayVerifier();
     // SIGINT and SIGTERM are taken by sigwait below; blocked before the server starts its
     // threads, so that none of them receives the signal instead.
     sigset_t stopSignals;

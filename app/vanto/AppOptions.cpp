@@ -18,13 +18,14 @@ bool ParseInt(std::string_view s, long long lo, long long hi, long long& out) {
 const char* Usage() {
     return "usage: vanto [--config FILE] [--scene NAME] [--frames N] [--seed N] [--size WxH]\n"
            "       vanto --headless [--config FILE] [--scene NAME] [--frames N] [--seed N] [--press-play]\n"
-           "       vanto --headless --autoplay [--seed N] [--runs K] [--tune NAME=VALUE ...]\n"
+           "       vanto --headless --autoplay [--seed N] [--runs K] [--tune NAME=VALUE ...] [--record FILE]\n"
            "       vanto --screenshot FILE [--config FILE] [--scene NAME] [--frames N] [--seed N] [--size "
            "WxH]\n"
            "             [--press-play | --autoplay | --show SCREEN]   (SCREEN: start, settings, store, reward,\n"
            "             chooser, chooser-priced, chooser-locked, revival, gameover, share)\n"
            "       vanto --check-server URL|embedded\n"
            "       vanto --headless --flow NAME [--flow-arg KEY=VALUE ...] [--config FILE] [--dev-server]\n"
+           "             [--fair-play off|record|enforce]   (the embedded server's check of match replays)\n"
            "       vanto --flow NAME --shots DIR [--size WxH] [--flow-arg KEY=VALUE ...] [--dev-server]\n"
            "--verbose (any mode) prints the debug lines too (per-event lines such as near misses).\n"
            "The client configuration is --config FILE, else $VANTO_CONFIG, else quorvix-client.json in\n"
@@ -132,6 +133,18 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
             const char* v = value("a folder");
             if (!v) return false;
             o.shotsDir = v;
+        } else if (a == "--fair-play") {
+            const char* v = value("off, record or enforce");
+            if (!v) return false;
+            o.fairPlay = v;
+            if (o.fairPlay != "off" && o.fairPlay != "record" && o.fairPlay != "enforce") {
+                error = "--fair-play: expected off, record or enforce, got " + o.fairPlay;
+                return false;
+            }
+        } else if (a == "--record") {
+            const char* v = value("a file for the replay");
+            if (!v) return false;
+            o.recordPath = v;
         } else if (a == "--dev-server") {
             o.devServer = true;
         } else {
@@ -165,6 +178,10 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
         return false;
     }
     if (!o.show.empty()) o.scene = "Main";  // the screens it reaches are the game scene's
+    if (!o.recordPath.empty() && !(o.autoplay && headless)) {
+        error = "--record writes the replay of a bot run: it needs --headless --autoplay";
+        return false;
+    }
     if (o.autoplay && !headless && o.screenshotPath.empty()) {
         error = "--autoplay needs --headless or --screenshot";
         return false;

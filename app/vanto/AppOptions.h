@@ -41,6 +41,10 @@ struct AppOptions {
     // --verbose: every log line, the per-event debug lines too (a bot run otherwise prints its
     // result lines and warnings only).
     bool verbose = false;
+    // --record FILE: the first bot run is played as a match and its replay written to FILE.
+    std::string recordPath;
+    // --fair-play MODE: the embedded server's fair play (off, record, enforce).
+    std::string fairPlay;
 };
 
 // Parses argv; returns false with `error` set for an unknown option or a bad value.

@@ -11,10 +11,13 @@
 // 4 bad client configuration.
 #include <SDL.h>
 
+#include "app/fairplay/FairPlayVerifier.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <iostream>
 #include <memory>
@@ -66,6 +69,7 @@ constexpr int kExitBadConfig = 4;
 struct PlatformRun {
     bool wanted = false;
     bool devServer = false;
+    std::string fairPlay;  // the embedded server's fair play ("": as configured)
     platform::PlatformConfig config;
     std::unique_ptr<platform::EmbeddedServer> server;
 
@@ -118,6 +122,7 @@ int PlatformRun::Attach(Runtime& rt) {
     std::string error;
     platform::EmbeddedServerOptions serverOptions;
     serverOptions.dev = devServer;
+    serverOptions.fairPlay = fairPlay;
     if (!platform::UseEmbeddedServerIfNeeded(config, server, serverOptions, &error)) {
         std::fprintf(stderr, "vanto: %s\n", error.c_str());
         return kExitFailure;
@@ -419,6 +424,7 @@ int Run(const app::AppOptions& o) {
     // without the platform.
     PlatformRun platformRun;
     platformRun.devServer = o.devServer;
+    platformRun.fairPlay = o.fairPlay;
     if (!o.configPath.empty() && scene != content::game::kMenuScene) {
         std::fprintf(stderr,
                      "vanto: --config: the platform starts with the menu; scene \"%s\" plays without it\n",
@@ -430,7 +436,22 @@ int Run(const app::AppOptions& o) {
     switch (o.mode) {
         case app::RunMode::Headless:
             if (o.autoplay) {
-                content::RunAutoplay(seed, o.runs, content::Tuning(), std::cout);
+                std::string replay;
+                content::RunAutoplay(seed, o.runs, content::Tuning(), std::cout, 300, false,
+                                     o.recordPath.empty() ? nullptr : &replay);
+                if (!o.recordPath.empty()) {
+                    if (replay.empty()) {
+                        std::fprintf(stderr, "vanto: --record: the run did not end as a match; no replay\n");
+                        return 1;
+                    }
+                    std::ofstream file(o.recordPath, std::ios::binary | std::ios::trunc);
+                    file.write(replay.data(), static_cast<std::streamsize>(replay.size()));
+                    if (!file.flush()) {
+                        std::fprintf(stderr, "vanto: --record: cannot write %s\n", o.recordPath.c_str());
+                        return 1;
+                    }
+                    std::printf("replay: %zu bytes to %s\n", replay.size(), o.recordPath.c_str());
+                }
                 return 0;
             }
             return RunHeadless(o, scene, seed, platformRun);
@@ -459,6 +480,8 @@ int main(int argc, char** argv) {
         std::fputs(app::Usage(), stdout);
         return 0;
     }
+    // The embedded server checks match replays with this build's game.
+    platform::EmbeddedServer::SetReplayVerifier(app::GameReplayVerifier());
     int rc = 0;
     try {
         rc = Run(options);

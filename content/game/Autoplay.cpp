@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include <fmt/format.h>
@@ -27,7 +28,9 @@
 #include "game/run/EnemyController.h"
 #include "game/run/GameManager.h"
 #include "game/run/Obstacle.h"
+#include "game/run/PlatformLink.h"
 #include "game/run/PlayerController.h"
+#include "game/run/RunTape.h"
 #include "game/run/ScoreManager.h"
 
 namespace content {
@@ -169,6 +172,10 @@ void AutoplayBot::FixedUpdate() {
     auto* pc = car ? car->GetComponent<::game::PlayerController>() : nullptr;
     if (!pc || gm->State() != ::game::GameState::Playing) {
         replanIn_ = 0;
+        return;
+    }
+    if (retireAt >= 0 && Time::timeAsDouble() >= retireAt) {
+        if (side_ != 0) Press(0);
         return;
     }
     const Vector3 p = car->transform().position();
@@ -400,7 +407,8 @@ float AutoplayBot::Score(const Plan& plan, int applied, float x, float z, float 
 }  // namespace game
 
 std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tuning, std::ostream& out,
-                                     double maxSeconds, bool withVisuals) {
+                                     double maxSeconds, bool withVisuals, std::string* replay,
+                                     double recordSeconds) {
     RegisterScenes();
     const GameTuning saved = Tuning();
     Tuning() = tuning;
@@ -417,6 +425,22 @@ std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tunin
         ::game::GameManager::isRestart = true;  // the run starts without the start screen
         ::game::GameManager::SetGameCount(0);
         Random::InitState(seed + 1000003 * i);
+        // A recorded run is a match: it ends with the match-over report, which takes the replay.
+        const bool record = replay && i == 0;
+        std::optional<int> matchScore;
+        if (record) {
+            ::game::PlatformLink::Hooks hooks;
+            hooks.takeOpenRequest = [] { return false; };
+            hooks.openPlatform = [] {};
+            hooks.inPlatformMatch = [&] { return !matchScore; };
+            hooks.matchOver = [&](int score, const std::string&) {
+                matchScore = score;
+                *replay = ::game::RunTape::TakeFinished();
+            };
+            hooks.setOffline = [] {};
+            ::game::PlatformLink::SetHooks(std::move(hooks));
+            ::game::RunTape::RecordNextRun(seed);
+        }
         AutoplayRun run;
         {
             RuntimeOptions options;  // virtual clock
@@ -432,8 +456,10 @@ std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tunin
             if (!rt.LoadSceneNow(game::kMainScene)) break;
             auto& bot = GameObject::Create("AutoplayBot").AddComponent<game::AutoplayBot>();
             bot.seed = static_cast<uint32_t>(seed + 1000003 * i) * 2654435761u + 1u;
+            if (record) bot.retireAt = recordSeconds;
             const int coins0 = ::game::CoinManager::Instance() ? ::game::CoinManager::Instance()->Coins() : 0;
-            const auto over = [] {
+            const auto over = [&] {
+                if (record) return matchScore.has_value();
                 auto* gm = ::game::GameManager::Instance();
                 return gm && gm->State() == ::game::GameState::GameOver;
             };
@@ -442,7 +468,8 @@ std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tunin
             bool played = false;
             double wreckedAt = -1;
             int64_t wreckedSteps = 0;
-            while (!over() && Time::timeAsDouble() < (wreckedAt < 0 ? maxSeconds : wreckedAt + 120)) {
+            const double cap = record ? std::max(maxSeconds, recordSeconds + 120) : maxSeconds;
+            while (!over() && Time::timeAsDouble() < (wreckedAt < 0 ? cap : wreckedAt + 120)) {
                 rt.Step();
                 auto* gm = ::game::GameManager::Instance();
                 const bool playing = gm && gm->State() == ::game::GameState::Playing;
@@ -458,6 +485,10 @@ std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tunin
             run.physicsSteps = wreckedAt >= 0 ? wreckedSteps : bot.physicsSteps;
             run.track = bot.track;
             run.score = ::game::ScoreManager::Instance() ? ::game::ScoreManager::Instance()->Score() : 0;
+            if (record) {
+                ::game::RunTape::Stop();
+                ::game::PlatformLink::SetHooks({});
+            }
             run.coins =
                 (::game::CoinManager::Instance() ? ::game::CoinManager::Instance()->Coins() : 0) - coins0;
         }

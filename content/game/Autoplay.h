@@ -3,6 +3,7 @@
 // and reports each run. The same seed and tuning give the same lines on every run of a build.
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "content/game/GameTuning.h"
@@ -29,8 +30,13 @@ struct AutoplayRun {
 // A run lasts until the car is wrecked, at most maxSeconds of simulated time. The runtime only
 // simulates (no trails, particles, shake, look-only objects or sound) unless `withVisuals`; the
 // lines are the same either way.
+//
+// With `replay` given, the first run is played as a platform match (no revival offer; it ends when
+// the match is over) and recorded: `replay` receives the encoded recording of it. The bot plays
+// that run for `recordSeconds` of game time, then lets go until the car is wrecked.
 std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tuning, std::ostream& out,
-                                     double maxSeconds = 300, bool withVisuals = false);
+                                     double maxSeconds = 300, bool withVisuals = false,
+                                     std::string* replay = nullptr, double recordSeconds = 180);
 
 namespace game {
 
@@ -48,6 +54,9 @@ class AutoplayBot : public engine::ComponentT<AutoplayBot> {
     uint32_t seed = 1;
     int64_t physicsSteps = 0;
     uint64_t track = 1469598103934665603ull;  // FNV-1a over the car's position, step by step
+    // From this game time on (seconds, when not negative) the bot lets go and steers no more, so
+    // that a recorded run of a set length ends with a wreck.
+    double retireAt = -1;
 
     // A plan: hold `first` (-1 left, 0 release, +1 right) for `firstSteps` steps, then `then`.
     struct Plan {

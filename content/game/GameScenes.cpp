@@ -18,6 +18,7 @@
 #include "game/run/EffectManager.h"
 #include "game/run/GameManager.h"
 #include "game/run/GroundController.h"
+#include "game/run/RunTape.h"
 
 namespace content {
 
@@ -108,6 +109,7 @@ Camera& MakeCamera(Vector3 at, Vector3 lookAt) {
 namespace {
 
 void BuildMain(Scene&) {
+    ::game::RunTape::SceneStarting();  // seeds a match's run and starts its recording or playback
     EnsureGameServices();
     const GameTemplates& t = Templates();
     const GameTuning& tuning = Tuning();

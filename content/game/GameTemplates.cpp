@@ -620,8 +620,9 @@ const std::vector<CarSpec>& Cars() {
 }
 
 const GameTemplates& Templates() {
-    static GameTuning builtFor;
-    static std::unique_ptr<GameTemplates> cache;
+    // Per thread, like the runtime whose scenes copy them.
+    thread_local GameTuning builtFor;
+    thread_local std::unique_ptr<GameTemplates> cache;
     const GameTuning& now = Tuning();
     if (!cache || std::memcmp(&builtFor, &now, sizeof now) != 0) {
         cache = std::make_unique<GameTemplates>(Build(now));

@@ -6,7 +6,7 @@
 namespace content {
 
 GameTuning& Tuning() {
-    static GameTuning t;
+    thread_local GameTuning t;  // per thread: a verification on a worker plays the standard values
     return t;
 }
 

@@ -230,7 +230,7 @@ std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) {
 
 namespace {
 std::array<std::string, 32>& LayerNames() {
-    static std::array<std::string, 32> names = [] {
+    thread_local std::array<std::string, 32> names = [] {  // per thread, like the runtime
         std::array<std::string, 32> n;
         n[0] = "Default";
         n[1] = "TransparentFX";

@@ -16,7 +16,7 @@ Random::State FromSeed(int seed) {
 }
 
 Random::State& S() {
-    static Random::State s = FromSeed(0);
+    thread_local Random::State s = FromSeed(0);  // one generator per thread, like the runtime
     return s;
 }
 

@@ -29,7 +29,8 @@ struct TaskState {
 namespace {
 // Waits are given in float seconds, the clock counts in double: allow for the float's rounding.
 constexpr double kWaitTolerance = 1e-6;
-Runtime* g_current = nullptr;
+// Each thread runs its own runtime (a verification runs beside the game): current per thread.
+thread_local Runtime* g_current = nullptr;
 thread_local TaskState* g_runningTask = nullptr;
 
 // By index, holding each: a hook may add a system (physics is created on demand) or remove one.
@@ -130,13 +131,19 @@ void Runtime::AdvanceClock() {
         const int fps = time_.targetFrameRate > 0 ? time_.targetFrameRate : 60;
         dt = options_.virtualFrameSeconds > 0 ? options_.virtualFrameSeconds : 1.0 / fps;
         time_.realtime += dt;
+    } else if (options_.clock == ClockKind::Fed) {
+        dt = nextFrameSeconds_;
+        time_.realtime += dt;
     } else {
-        const double now =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart_).count();
-        dt = time_.frameCount == 0 ? 0.0 : now - lastClock_;
-        lastClock_ = now;
-        time_.realtime = now;
+        const auto elapsed = std::chrono::steady_clock::now() - clockStart_;
+        const int64_t ticks =
+            std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() / (1000000 / kClockTicksPerSecond);
+        dt = time_.frameCount == 0 ? 0.0 : ClockTicksToSeconds(ticks - lastClockTicks_);
+        lastClockTicks_ = ticks;
+        time_.realtime = ClockTicksToSeconds(ticks);
     }
+    time_.frameSeconds = dt;
+    time_.frameTimeScale = time_.timeScale;
     time_.unscaledDeltaTime = static_cast<float>(dt);
     time_.unscaledTime += dt;
     const double clamped = std::min(dt, static_cast<double>(time_.maximumDeltaTime));

@@ -34,7 +34,9 @@ class EngineSystem {
     virtual void SceneUnloading(Scene&) {}   // before a scene's objects are destroyed
 };
 
-enum class ClockKind { Real, Virtual };
+// Real: the steady clock; Virtual: a fixed time per frame; Fed: the time given to
+// SetNextFrameSeconds before each frame (a recorded run played back).
+enum class ClockKind { Real, Virtual, Fed };
 
 struct RuntimeOptions {
     ClockKind clock = ClockKind::Virtual;
@@ -82,6 +84,11 @@ class Runtime {
     size_t taskCount() const;
 
     TimeState& time() { return time_; }
+    // Fed clock: the seconds the next frame advances by.
+    void SetNextFrameSeconds(double seconds) { nextFrameSeconds_ = seconds; }
+    // Scaled time not yet taken by fixed steps (a recording starts from it, a playback restores it).
+    double fixedAccumulator() const { return fixedAccumulator_; }
+    void SetFixedAccumulator(double seconds) { fixedAccumulator_ = seconds; }
     // The frame a wait started in: between frames that is the frame just finished.
     int currentFrameForWaits() const { return inFrame_ ? time_.frameCount : time_.frameCount - 1; }
     Scene& activeScene() { return *active_; }
@@ -127,7 +134,8 @@ class Runtime {
     TimeState time_;
     std::chrono::steady_clock::time_point clockStart_;
     std::chrono::steady_clock::time_point nextFrameDue_;
-    double lastClock_ = 0;
+    int64_t lastClockTicks_ = 0;
+    double nextFrameSeconds_ = 0;
     double fixedAccumulator_ = 0;
 
     std::unique_ptr<Scene> active_;

@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <map>
+#include <mutex>
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -11,13 +12,25 @@ std::map<std::string, SceneManager::Builder>& Registry() {
     static std::map<std::string, SceneManager::Builder> r;
     return r;
 }
+// Scenes are registered at start-up and looked up by every thread that runs a runtime.
+std::mutex& RegistryMutex() {
+    static std::mutex m;
+    return m;
+}
 }  // namespace
 
-void SceneManager::Register(const std::string& name, Builder builder) { Registry()[name] = std::move(builder); }
+void SceneManager::Register(const std::string& name, Builder builder) {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    Registry()[name] = std::move(builder);
+}
 
-bool SceneManager::IsRegistered(const std::string& name) { return Registry().count(name) != 0; }
+bool SceneManager::IsRegistered(const std::string& name) {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    return Registry().count(name) != 0;
+}
 
 std::vector<std::string> SceneManager::RegisteredNames() {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
     std::vector<std::string> out;
     for (const auto& [n, b] : Registry()) out.push_back(n);
     return out;
@@ -35,12 +48,13 @@ bool SceneManager::LoadScene(const std::string& name) {
 Scene& SceneManager::GetActiveScene() { return Runtime::Current().activeScene(); }
 
 Event<Scene&>& SceneManager::sceneLoaded() {
-    static Event<Scene&> e;
+    thread_local Event<Scene&> e;
     return e;
 }
 
 namespace detail {
 const SceneManager::Builder* FindSceneBuilder(const std::string& name) {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
     auto it = Registry().find(name);
     return it == Registry().end() ? nullptr : &it->second;
 }

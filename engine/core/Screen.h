@@ -17,7 +17,7 @@ private:
         float dpi = 160.0f;
     };
     static Dims& Size() {
-        static Dims d;
+        thread_local Dims d;  // per thread, like the runtime
         return d;
     }
 };

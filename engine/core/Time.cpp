@@ -5,7 +5,7 @@
 namespace engine {
 namespace {
 const TimeState& T() {
-    static const TimeState idle;
+    thread_local const TimeState idle;
     const Runtime* rt = Runtime::TryCurrent();
     return rt ? const_cast<Runtime*>(rt)->time() : idle;
 }

@@ -18,7 +18,18 @@ struct TimeState {
     int frameCount = 0;
     int targetFrameRate = -1;
     bool inFixedStep = false;
+    // What the clock gave this frame, before the maximum and the time scale, and the time scale
+    // the frame was advanced with (a recording of the run keeps both).
+    double frameSeconds = 0;
+    float frameTimeScale = 1.0f;
 };
+
+// The real clock counts whole ticks of a tenth of a millisecond, so that a frame's time is a
+// small whole number that a recording keeps exactly.
+inline constexpr int64_t kClockTicksPerSecond = 10000;
+inline double ClockTicksToSeconds(int64_t ticks) {
+    return static_cast<double>(ticks) / static_cast<double>(kClockTicksPerSecond);
+}
 
 class Time {
 public:

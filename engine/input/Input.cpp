@@ -28,7 +28,7 @@ struct InputState {
 };
 
 InputState& S() {
-    static InputState s;
+    thread_local InputState s;  // per thread, like the runtime
     return s;
 }
 

@@ -11,7 +11,7 @@
 namespace engine {
 namespace {
 std::vector<Camera*>& Registry() {
-    static std::vector<Camera*> r;
+    thread_local std::vector<Camera*> r;  // per thread, like the runtime
     return r;
 }
 }  // namespace

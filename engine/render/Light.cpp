@@ -6,7 +6,7 @@
 namespace engine {
 namespace {
 std::vector<Light*>& Lights() {
-    static std::vector<Light*> l;
+    thread_local std::vector<Light*> l;  // per thread, like the runtime
     return l;
 }
 }  // namespace

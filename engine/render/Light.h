@@ -23,12 +23,13 @@ class Light : public ComponentT<Light> {
     void OnDisable() override;
 };
 
+// Per thread, like the runtime whose scenes set them.
 struct RenderSettings {
-    static inline Color ambientLight = Color(0.35f, 0.37f, 0.42f, 1);
-    static inline bool fog = false;
-    static inline Color fogColor = Color(0.55f, 0.62f, 0.70f, 1);
-    static inline float fogStartDistance = 20.0f;
-    static inline float fogEndDistance = 80.0f;
+    static inline thread_local Color ambientLight = Color(0.35f, 0.37f, 0.42f, 1);
+    static inline thread_local bool fog = false;
+    static inline thread_local Color fogColor = Color(0.55f, 0.62f, 0.70f, 1);
+    static inline thread_local float fogStartDistance = 20.0f;
+    static inline thread_local float fogEndDistance = 80.0f;
     static void Reset() {
         ambientLight = Color(0.35f, 0.37f, 0.42f, 1);
         fog = false;

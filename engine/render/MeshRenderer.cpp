@@ -3,7 +3,7 @@
 namespace engine {
 namespace {
 std::vector<MeshRenderer*>& Registry() {
-    static std::vector<MeshRenderer*> r;
+    thread_local std::vector<MeshRenderer*> r;  // per thread, like the runtime
     return r;
 }
 }  // namespace

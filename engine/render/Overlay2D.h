@@ -80,7 +80,7 @@ public:
 
 private:
     static std::vector<OverlayProvider*>& List() {
-        static std::vector<OverlayProvider*> l;
+        thread_local std::vector<OverlayProvider*> l;  // per thread, like the runtime
         return l;
     }
 };

@@ -9,7 +9,7 @@
 namespace engine {
 namespace {
 std::vector<ParticleSystem*>& Registry() {
-    static std::vector<ParticleSystem*> r;
+    thread_local std::vector<ParticleSystem*> r;  // per thread, like the runtime
     return r;
 }
 

@@ -9,7 +9,7 @@
 namespace engine {
 namespace {
 std::vector<TrailRenderer*>& Registry() {
-    static std::vector<TrailRenderer*> r;
+    thread_local std::vector<TrailRenderer*> r;  // per thread, like the runtime
     return r;
 }
 }  // namespace

@@ -33,7 +33,7 @@ struct PrefsState {
 };
 
 PrefsState& State() {
-    static PrefsState s;
+    thread_local PrefsState s;  // per thread: a headless run on a worker has its own stores
     return s;
 }
 

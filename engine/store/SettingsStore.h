@@ -79,7 +79,8 @@ class StoreError : public std::runtime_error {
 // $VANTO_DATA_DIR, else $XDG_DATA_HOME/vanto, else ~/.local/share/vanto. Created on first use.
 std::filesystem::path UserDataDir();
 
-// The process-wide stores that game and platform code use. Opened lazily in UserDataDir()
+// The stores that game and platform code use, one pair per thread (a check of a replay on a
+// worker thread has its own). Opened lazily in UserDataDir()
 // ("settings.db", and "secure/" for the protected store) unless a test installs its own.
 class Prefs {
   public:

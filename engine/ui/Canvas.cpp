@@ -28,7 +28,7 @@ Rect Intersect(const Rect& a, const Rect& b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-float g_layoutScale = 0;  // the scale of the canvas being laid out or drawn, 0 outside
+thread_local float g_layoutScale = 0;  // the scale of the canvas being laid out or drawn, 0 outside
 
 void LayoutNode(GameObject& go, const Rect& parent, const Affine& parentAff) {
     auto* rt = go.GetComponent<RectTransform>();
@@ -133,7 +133,7 @@ float Canvas::CurrentLayoutScale() {
 }
 
 namespace {
-uint64_t g_enableCounter = 0;
+thread_local uint64_t g_enableCounter = 0;  // per thread, like the runtime
 
 }  // namespace
 
@@ -154,7 +154,7 @@ Canvas::~Canvas() {
 }
 
 std::vector<Canvas*>& Canvas::Enabled() {
-    static std::vector<Canvas*> l;
+    thread_local std::vector<Canvas*> l;  // per thread, like the runtime
     return l;
 }
 

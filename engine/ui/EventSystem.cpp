@@ -8,7 +8,7 @@
 namespace engine::ui {
 namespace {
 std::vector<EventSystem*>& Systems() {
-    static std::vector<EventSystem*> l;
+    thread_local std::vector<EventSystem*> l;  // per thread, like the runtime
     return l;
 }
 }  // namespace

@@ -6,11 +6,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "engine/core/Log.h"
 #include "engine/ui/Utf8.h"
 
 namespace engine::ui {
+namespace {
+// SDL_ttf's start and its opening and closing of faces share one FreeType library: one thread at a
+// time (each thread draws with faces of its own).
+std::mutex& TtfFaces() {
+    static std::mutex m;
+    return m;
+}
+}  // namespace
 namespace {
 constexpr const char* kFiles[4] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
                                    "DejaVuSans-BoldOblique.ttf"};
@@ -25,7 +34,10 @@ FontFace::FontFace(TTF_Font* font, int pixelSize) : font_(font), pixelSize_(pixe
 }
 
 FontFace::~FontFace() {
-    if (font_ && TTF_WasInit()) TTF_CloseFont(font_);
+    if (font_ && TTF_WasInit()) {
+        std::lock_guard<std::mutex> lock(TtfFaces());
+        TTF_CloseFont(font_);
+    }
 }
 
 const Glyph& FontFace::Get(char32_t c) {
@@ -98,7 +110,7 @@ Glyph FontFace::Rasterize(char32_t c) {
 }
 
 FontLibrary& FontLibrary::Instance() {
-    static FontLibrary lib;
+    thread_local FontLibrary lib;  // per thread: its pages belong to the thread that draws them
     return lib;
 }
 
@@ -120,6 +132,7 @@ bool FontLibrary::Init() {
             return false;
         }
     }
+    std::lock_guard<std::mutex> lock(TtfFaces());
     if (!TTF_WasInit() && TTF_Init() != 0) {
         error_ = std::string("SDL_ttf could not start: ") + TTF_GetError();
         Log::Error("ui: {}", error_);
@@ -158,7 +171,11 @@ FontFace* FontLibrary::Face(FontStyle style, int pixelSize) {
     const int key = pixelSize * 4 + static_cast<int>(style);
     auto it = faces_.find(key);
     if (it != faces_.end()) return it->second.get();
-    TTF_Font* f = TTF_OpenFont(paths_[static_cast<int>(style)].c_str(), pixelSize);
+    TTF_Font* f = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(TtfFaces());
+        f = TTF_OpenFont(paths_[static_cast<int>(style)].c_str(), pixelSize);
+    }
     if (!f) {
         Log::Error("ui: cannot open {}: {}", paths_[static_cast<int>(style)], TTF_GetError());
         faces_[key] = nullptr;

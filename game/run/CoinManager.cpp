@@ -6,8 +6,8 @@
 namespace game {
 
 engine::Event<int>& CoinManager::CoinsUpdated() {
-    static engine::Event<int> e;
-    static bool init = (e.Add([](int) {}), true);
+    thread_local engine::Event<int> e;
+    thread_local bool init = (e.Add([](int) {}), true);
     (void)init;
     return e;
 }

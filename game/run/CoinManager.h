@@ -27,7 +27,7 @@ class CoinManager : public engine::ComponentT<CoinManager> {
 
   private:
     void Store();
-    static inline engine::SingleInstance<CoinManager> instance_;
+    static inline thread_local engine::SingleInstance<CoinManager> instance_;
     int coins_ = 0;
 };
 

@@ -43,7 +43,7 @@ class EffectManager : public engine::ComponentT<EffectManager> {
     void OnDestroy() override;
 
   private:
-    static inline engine::SingleInstance<EffectManager> instance_;
+    static inline thread_local engine::SingleInstance<EffectManager> instance_;
     int destroyCount_ = 0;
     engine::Ref<CameraController> camController_;
     engine::EventHandle damageHandler_ = 0;

@@ -19,13 +19,13 @@ constexpr const char* kCarModelName = "Car";
 }
 
 engine::Event<GameState, GameState>& GameManager::GameStateChanged() {
-    static engine::Event<GameState, GameState> e;
+    thread_local engine::Event<GameState, GameState> e;
     return e;
 }
 
 engine::Event<>& GameManager::RevivalGameEvent() {
-    static engine::Event<> e;
-    static bool init = (e.Add([] {}), true);
+    thread_local engine::Event<> e;
+    thread_local bool init = (e.Add([] {}), true);
     (void)init;
     return e;
 }

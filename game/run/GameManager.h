@@ -20,7 +20,7 @@ class GameManager : public engine::ComponentT<GameManager> {
     static engine::Event<GameState, GameState>& GameStateChanged();
     // Created with one empty handler.
     static engine::Event<>& RevivalGameEvent();
-    static inline bool isRestart = false;
+    static inline thread_local bool isRestart = false;
     static int GameCount() { return gameCount_; }
     static void SetGameCount(int n) { gameCount_ = n; }
 
@@ -70,8 +70,8 @@ class GameManager : public engine::ComponentT<GameManager> {
     engine::Task CRRestartGame(float delay);
     engine::Task CR_DelayCreateNewCharacter(int curChar);
 
-    static inline GameManager* instance_ = nullptr;
-    static inline int gameCount_ = 0;
+    static inline thread_local GameManager* instance_ = nullptr;
+    static inline thread_local int gameCount_ = 0;
     GameState gameState_ = GameState::Prepare;
     engine::Ref<engine::GameObject> player_;
     engine::EventHandle diedHandler_ = 0;

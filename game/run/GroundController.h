@@ -17,8 +17,8 @@ namespace game {
 class GroundController : public engine::ComponentT<GroundController> {
   public:
     static GroundController* Instance() { return instance_.get(); }
-    static inline int currentEnemiesCount = 0;
-    static inline int currentObstacleCount = 0;
+    static inline thread_local int currentEnemiesCount = 0;
+    static inline thread_local int currentObstacleCount = 0;
 
     std::vector<std::shared_ptr<engine::Material>> groundMaterials;
     float groundSize = 150.0f;
@@ -73,7 +73,7 @@ class GroundController : public engine::ComponentT<GroundController> {
     engine::Task CR_SpawnObjects();
     engine::Task UpdateGroundWhenCreateNewCharacter();
 
-    static inline engine::SingleInstance<GroundController> instance_;
+    static inline thread_local engine::SingleInstance<GroundController> instance_;
     engine::Ref<engine::GameObject> container_;
     engine::EventHandle changeHandler_ = 0;
 };

@@ -3,13 +3,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
-#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
-#include "engine/input/Input.h"
-#include "engine/render/Camera.h"
 #include "game/run/EffectManager.h"
 #include "game/run/GameManager.h"
 #include "game/run/RunRules.h"
+#include "game/run/RunTape.h"
 #include "game/run/ScoreManager.h"
 #include "game/shell/SoundManager.h"
 
@@ -86,14 +84,10 @@ void PlayerController::TurnModel() {
     if (!rb) return;
     engine::GameObject* model = carModel.get();
     SoundManager* sound = SoundManager::Instance();
-    if (engine::Input::GetMouseButton(0)) {
-        const Vector3 mouse = engine::Input::mousePosition();
-        if (engine::Camera* cam = engine::Camera::main())
-            vpMousePosition = cam->ScreenToViewportPoint(mouse);
-        else
-            vpMousePosition = {mouse.x / static_cast<float>(engine::Screen::width()),
-                               mouse.y / static_cast<float>(engine::Screen::height()), 0};
-        turnDirection = rules::TurnDirectionFor(vpMousePosition.x);
+    // The held half of the screen, through the run's seam (recorded in a match, replayed by the
+    // server's check).
+    if (const int steering = RunTape::Steering(); steering != 0) {
+        turnDirection = steering;
         rb->SetAngularVelocity(transform().up() * static_cast<float>(turnDirection) * turnSpeed);
         if (model) {
             const Vector3 e = model->transform().localEulerAngles();

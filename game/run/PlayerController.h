@@ -35,7 +35,7 @@ class PlayerController : public engine::ComponentT<PlayerController, CarControll
     bool turning = false;
     bool blowUp = false;
     float movingDistance = 0;
-    engine::Vector3 vpMousePosition, firstTurnPosition, preAngularVelocity, prePlayerPos;
+    engine::Vector3 firstTurnPosition, preAngularVelocity, prePlayerPos;
 
     void TakeDamage(int amount);
     void Die();

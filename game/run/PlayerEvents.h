@@ -8,11 +8,11 @@ namespace game {
 
 struct PlayerEvents {
     static engine::Event<>& PlayerDied() {
-        static engine::Event<> e;
+        thread_local engine::Event<> e;
         return e;
     }
     static engine::Event<int>& PlayerTakeDamage() {
-        static engine::Event<int> e;
+        thread_local engine::Event<int> e;
         return e;
     }
 };

@@ -16,14 +16,14 @@ E& WithEmptyHandler(E& e) {
 }  // namespace
 
 engine::Event<int>& ScoreManager::ScoreUpdated() {
-    static engine::Event<int> e;
+    thread_local engine::Event<int> e;
     static bool init = (WithEmptyHandler(e), true);
     (void)init;
     return e;
 }
 
 engine::Event<int>& ScoreManager::HighscoreUpdated() {
-    static engine::Event<int> e;
+    thread_local engine::Event<int> e;
     static bool init = (WithEmptyHandler(e), true);
     (void)init;
     return e;

@@ -28,7 +28,7 @@ class ScoreManager : public engine::ComponentT<ScoreManager> {
     void OnDestroy() override;
 
   private:
-    static inline engine::SingleInstance<ScoreManager> instance_;
+    static inline thread_local engine::SingleInstance<ScoreManager> instance_;
     int score_ = 0;
     int highScore_ = 0;
     bool hasNewHighScore_ = false;

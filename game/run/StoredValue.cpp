@@ -9,7 +9,7 @@ namespace game {
 
 namespace {
 std::set<std::string, std::less<>>& Reported() {
-    static std::set<std::string, std::less<>> keys;
+    thread_local std::set<std::string, std::less<>> keys;
     return keys;
 }
 

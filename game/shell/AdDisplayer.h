@@ -26,7 +26,7 @@ class AdDisplayer : public engine::ComponentT<AdDisplayer> {
     void OnDestroy() override;
 
   private:
-    static inline engine::SingleInstance<AdDisplayer> instance_;
+    static inline thread_local engine::SingleInstance<AdDisplayer> instance_;
 };
 
 }  // namespace game

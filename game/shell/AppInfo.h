@@ -40,7 +40,7 @@ class AppInfo : public engine::ComponentT<AppInfo> {
     void OnDestroy() override;
 
   private:
-    static inline engine::SingleInstance<AppInfo> instance_;
+    static inline thread_local engine::SingleInstance<AppInfo> instance_;
     bool linksCompleted_ = false;
 };
 

@@ -7,7 +7,7 @@ namespace game {
 
 struct CharacterEvents {
     static engine::Event<int>& ChangeCharacter() {
-        static engine::Event<int> e;
+        thread_local engine::Event<int> e;
         return e;
     }
 };

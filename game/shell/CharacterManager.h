@@ -30,7 +30,7 @@ class CharacterManager : public engine::ComponentT<CharacterManager> {
     void OnDestroy() override;
 
   private:
-    static inline engine::SingleInstance<CharacterManager> instance_;
+    static inline thread_local engine::SingleInstance<CharacterManager> instance_;
 };
 
 }  // namespace game

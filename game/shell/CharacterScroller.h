@@ -70,7 +70,7 @@ class CharacterScroller : public engine::ComponentT<CharacterScroller> {
     engine::Vector3 LocalCenter() const;
     void PlaySound(bool unlock);
 
-    static inline CharacterScroller* instance_ = nullptr;
+    static inline thread_local CharacterScroller* instance_ = nullptr;
     engine::TaskHandle spin_;
     bool started_ = false;
 };

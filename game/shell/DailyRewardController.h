@@ -52,7 +52,7 @@ class DailyRewardController : public engine::ComponentT<DailyRewardController> {
     void OnDestroy() override;
 
   private:
-    static inline engine::SingleInstance<DailyRewardController> instance_;
+    static inline thread_local engine::SingleInstance<DailyRewardController> instance_;
 };
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #include "game/shell/RevivalUIController.h"
 
+#include "game/run/RunTape.h"
+
 #include <cmath>
 
 #include "engine/core/Log.h"
@@ -68,6 +70,7 @@ void RevivalUIController::Refresh() {
 void RevivalUIController::Continue() {
     GameManager* gm = GameManager::Instance();
     if (!WaitingOnTheOffer() || !CanAfford()) return;
+    RunTape::RevivalTaken();
     CoinManager::Instance()->RemoveCoins(revivalPrice);
     if (engine::GameObject* car = gm->PlayerObject()) {
         const engine::Vector3 at = car->transform().position();

@@ -46,7 +46,7 @@ class RevivalUIController : public engine::ComponentT<RevivalUIController> {
 
   private:
     void Refresh();
-    static inline RevivalUIController* instance_ = nullptr;
+    static inline thread_local RevivalUIController* instance_ = nullptr;
     float remaining_ = 0;
 };
 

@@ -50,7 +50,7 @@ class ScreenshotSharer : public engine::ComponentT<ScreenshotSharer> {
   private:
     void CopyIntoScreenshot(const engine::render::Texture& frame);
 
-    static inline engine::SingleInstance<ScreenshotSharer> instance_;
+    static inline thread_local engine::SingleInstance<ScreenshotSharer> instance_;
     std::shared_ptr<engine::render::Texture> captured_;
     int captures_ = 0;
     engine::EventHandle diedH_ = 0, stateH_ = 0;

@@ -7,12 +7,12 @@
 namespace game {
 
 engine::Event<bool>& SoundManager::MusicStatusChanged() {
-    static engine::Event<bool> e;
+    thread_local engine::Event<bool> e;
     return e;
 }
 
 engine::Event<bool>& SoundManager::SoundStatusChanged() {
-    static engine::Event<bool> e;
+    thread_local engine::Event<bool> e;
     return e;
 }
 

@@ -62,7 +62,7 @@ class SoundManager : public engine::ComponentT<SoundManager> {
     void OnDestroy() override;
 
   private:
-    static inline engine::SingleInstance<SoundManager> instance_;
+    static inline thread_local engine::SingleInstance<SoundManager> instance_;
 };
 
 }  // namespace game

@@ -27,7 +27,7 @@ class InAppPurchaser : public engine::ComponentT<InAppPurchaser> {
     void OnDestroy() override;
 
   private:
-    static inline engine::SingleInstance<InAppPurchaser> instance_;
+    static inline thread_local engine::SingleInstance<InAppPurchaser> instance_;
 };
 
 class StoreUIController : public engine::ComponentT<StoreUIController> {

@@ -9,6 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+
+#include <nlohmann/json.hpp>
+#include <fstream>
 #include <iostream>
 #include <random>
 
@@ -22,6 +25,17 @@ std::string EmbeddedServer::DefaultConfigJson() {
     return server::DefaultConfigJson();
 }
 
+namespace {
+server::ReplayVerifier& DefaultReplayVerifier() {
+    static server::ReplayVerifier verifier;
+    return verifier;
+}
+}  // namespace
+
+void EmbeddedServer::SetReplayVerifier(server::ReplayVerifier verifier) {
+    DefaultReplayVerifier() = std::move(verifier);
+}
+
 std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOptions& options,
                                                       std::string* error) {
     const std::filesystem::path dir = options.dataDir.empty() ? engine::UserDataDir() / "embedded-server"
@@ -33,9 +47,24 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOption
     so.configPath = options.configPath;
     so.configJson =
         options.configJson.empty() && options.configPath.empty() ? DefaultConfigJson() : options.configJson;
+    if (!options.fairPlay.empty()) {
+        std::string text = so.configJson;
+        if (text.empty()) {
+            std::ifstream file(options.configPath);
+            text.assign(std::istreambuf_iterator<char>(file), {});
+        }
+        nlohmann::json config = nlohmann::json::parse(text, nullptr, false);
+        if (!config.is_object()) {
+            if (error) *error = "the embedded game server's configuration is not a JSON object";
+            return nullptr;
+        }
+        config["fairPlay"] = options.fairPlay;
+        so.configJson = config.dump();
+    }
     so.accessTokenSeconds = options.accessTokenSeconds;
     so.clock = options.clock;
     so.dev = options.dev;
+    so.replayVerifier = options.replayVerifier ? options.replayVerifier : DefaultReplayVerifier();
     // Only this process talks to it: the sandboxes' development keys are accepted.
     so.acceptDevelopmentKeys = true;
     so.threads = 8;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "server/FairPlay.h"
+
 namespace server {
 class GameApiServer;
 }
@@ -31,6 +33,10 @@ struct EmbeddedServerOptions {
     std::function<std::int64_t()> clock;
     // The loopback port; 0 picks a free one (a test that restarts a server gives the old one).
     int port = 0;
+    // Fair play's replay check; empty: the one set with SetReplayVerifier.
+    server::ReplayVerifier replayVerifier;
+    // The configuration's "fairPlay" member ("off", "record", "enforce"); empty: as configured.
+    std::string fairPlay;
 };
 
 class EmbeddedServer {
@@ -46,6 +52,9 @@ class EmbeddedServer {
     void Stop();
 
     static std::string DefaultConfigJson();
+    // The replay check every embedded server is given unless its options name one (the program
+    // sets the game's at start-up: the platform does not know the game).
+    static void SetReplayVerifier(server::ReplayVerifier verifier);
     // The development key of the default configuration's reward postbacks (postbackSecret).
     static constexpr const char* kDevelopmentPostbackKey = server::kDevelopmentPostbackKey;
     // The development key of the default configuration's purchase receipts (receiptSecret).

@@ -6,6 +6,7 @@
 #include "platform/core/DeviceInfo.h"
 #include "platform/core/PlatformServices.h"
 #include "platform/core/QuorvixPrefs.h"
+#include "platform/core/QuorvixUtils.h"
 #include "platform/net/QuorvixEndpoints.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
@@ -128,10 +129,17 @@ void Quorvix::ReportStartGame(const std::string& tournamentToken, int /*tourname
 }
 
 void Quorvix::SaveScore(int score, const std::string& metaString, GameType gameType,
-                        std::function<void()> onScoreSaved, OnText onFailed) {
+                        std::function<void()> onScoreSaved, OnText onFailed, const std::string& replay) {
     if (auto* ui = QuorvixUI::Instance()) ui->EnableUI(true);
     if (currentTournamentToken.empty()) return;
-    SendScore({currentTournamentToken, score, metaString, gameType}, false, std::move(onScoreSaved),
+    if (!replay.empty()) {
+        replayToken_ = currentTournamentToken;
+        replayBase64_ = QuorvixUtils::Base64Encode(replay);
+    } else if (replayToken_ != currentTournamentToken) {
+        replayToken_.clear();
+        replayBase64_.clear();
+    }
+    SendScore({currentTournamentToken, score, metaString, gameType, replayBase64_}, false, std::move(onScoreSaved),
               std::move(onFailed));
 }
 
@@ -153,7 +161,7 @@ void Quorvix::SendScore(const PendingScore& save, bool isRetry, std::function<vo
         if (onFailed) onFailed("No connection to the game server.");
         return;
     }
-    auto call = endpoints::SaveScore(save.token, static_cast<float>(save.score));
+    auto call = endpoints::SaveScore(save.token, static_cast<float>(save.score), save.replay);
     // A retry runs behind the player's back: the first failure has shown its popup.
     if (isRetry) call.isSilent = true;
     // Kept before it is sent and dropped only once the server has answered: a process that ends
@@ -224,7 +232,8 @@ void Quorvix::KeepPendingScores() const {
             list.push_back({{"token", p.token},
                             {"score", p.score},
                             {"meta", p.metaString},
-                            {"gameType", static_cast<int>(p.gameType)}});
+                            {"gameType", static_cast<int>(p.gameType)},
+                            {"replay", p.replay}});
         store.Set(kPendingScoresKey, list.dump());
     } catch (const std::exception& e) {
         engine::Log::Error("Quorvix: unsent scores not kept for the next start: {}", e.what());
@@ -254,6 +263,7 @@ void Quorvix::LoadPendingScores() {
         p.token = e["token"].get<std::string>();
         p.score = e["score"].get<int>();
         p.metaString = e.value("meta", std::string());
+        if (e.contains("replay") && e["replay"].is_string()) p.replay = e["replay"].get<std::string>();
         const int type = e.value("gameType", 0);
         p.gameType = type >= 0 && type <= 2 ? static_cast<GameType>(type) : GameType::OFFLINE;
         if (!p.token.empty() && !FindPending(p)) pendingScores_.push_back(std::move(p));

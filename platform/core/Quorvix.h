@@ -36,8 +36,11 @@ class Quorvix : public engine::ComponentT<Quorvix> {
     void ReportUserRegistered(const std::string& userId);
     void ReportStartGame(const std::string& tournamentToken, int tournamentID, GameType gameType,
                          const MetaData& metaData, bool _PlayAgain);
+    // `replay` is the recorded run that proves the score (empty: none). A later save of the same
+    // match without one (the video multiplier's) sends the match's replay again: it proves the
+    // base score.
     void SaveScore(int score, const std::string& metaString, GameType gameType,
-                   std::function<void()> onScoreSaved, OnText onFailed);
+                   std::function<void()> onScoreSaved, OnText onFailed, const std::string& replay = {});
     void SaveTokens(const std::string& transactionNumber, const std::string& receipt,
                     const std::string& productId, int numberOfTokens, std::function<void()> onSuccess,
                     OnText onFailure);
@@ -62,6 +65,7 @@ class Quorvix : public engine::ComponentT<Quorvix> {
         int score = 0;
         std::string metaString;
         GameType gameType = GameType::OFFLINE;
+        std::string replay;  // Base64 of the recorded run ("" without one)
         bool sending = false;  // a repeat is on its way (no second one while it is)
     };
     static constexpr float kScoreRetrySeconds = 5.0f;
@@ -81,6 +85,8 @@ class Quorvix : public engine::ComponentT<Quorvix> {
     void LoadPendingScores();
     engine::Task RetryScores();
     std::vector<PendingScore> pendingScores_;
+    // The replay of the match last saved, for its multiplied save.
+    std::string replayToken_, replayBase64_;
     bool retrying_ = false;
 };
 

@@ -59,8 +59,8 @@ void QuorvixHelper::OpenQuorvix() {
     if (auto* m = QuorvixManager::Instance()) m->ShowQuorvix();
 }
 
-void QuorvixHelper::TournamentMatchOver(int _Score, const std::string& _MetaString) {
-    if (auto* m = QuorvixManager::Instance()) m->GameOver(_Score, _MetaString);
+void QuorvixHelper::TournamentMatchOver(int _Score, const std::string& _MetaString, const std::string& replay) {
+    if (auto* m = QuorvixManager::Instance()) m->GameOver(_Score, _MetaString, replay);
 }
 
 void QuorvixHelper::QuorvixManager_OnTournamentStart(bool /*_PlayAgain*/) {

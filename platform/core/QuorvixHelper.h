@@ -30,7 +30,9 @@ class QuorvixHelper : public engine::ComponentT<QuorvixHelper> {
     static void SetRestartGame(RestartGameHook hook);
 
     void OpenQuorvix();
-    void TournamentMatchOver(int _Score, const std::string& _MetaString);
+    // The match's final score; `replay` is the recording of its run (empty without one), sent with
+    // the score for the server's check.
+    void TournamentMatchOver(int _Score, const std::string& _MetaString, const std::string& replay = {});
     void QuorvixManager_OnTournamentStart(bool _PlayAgain);
     void QuorvixManager_OnUpdateUIToFitBanner(bool) {}
     void QuorvixManager_OnMuteAudio(bool) {}

@@ -122,7 +122,7 @@ void QuorvixManager::StartGame(GameType gameType, const MetaData& metaData, bool
     OnTournamentStart.Raise(_PlayAgain);
 }
 
-void QuorvixManager::GameOver(int _Score, const std::string& _MetaString) {
+void QuorvixManager::GameOver(int _Score, const std::string& _MetaString, const std::string& replay) {
     auto* ads = AdsManager::Instance();
     auto* facade = Quorvix::Instance();
     const auto& settings = facade ? facade->m_GameAdSettings : std::optional<GameAdSettings>{};
@@ -137,7 +137,7 @@ void QuorvixManager::GameOver(int _Score, const std::string& _MetaString) {
                                   settings ? std::optional<int>(settings->p2pGamesPlayed) : std::nullopt);
         m_IsPayedTournament = true;
     }
-    if (facade) facade->SaveScore(_Score, _MetaString, m_GameType, nullptr, nullptr);
+    if (facade) facade->SaveScore(_Score, _MetaString, m_GameType, nullptr, nullptr, replay);
     m_GameType = GameType::OFFLINE;
 }
 

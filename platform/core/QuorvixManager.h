@@ -65,7 +65,7 @@ class QuorvixManager : public engine::ComponentT<QuorvixManager>, public IJoinGa
     void ShowQuorvix();
     void ShowLandingScreen();
     void StartGame(GameType gameType, const MetaData& metaData, bool _PlayAgain) override;
-    void GameOver(int _Score, const std::string& _MetaString);
+    void GameOver(int _Score, const std::string& _MetaString, const std::string& replay = {});
     int GetSeed() const;
     bool IsQuorvixUIOn() const;
     void MuteAudio(bool _On) { OnMuteAudio.Raise(_On); }

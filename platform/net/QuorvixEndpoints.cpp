@@ -185,10 +185,11 @@ ApiCall<TournamentRulesResponse> GetTournamentRules(int tournamentId) {
     return Call<TournamentRulesResponse>(r, "/rules");
 }
 
-ApiCall<SaveScoreResponse> SaveScore(std::string_view token, float score) {
+ApiCall<SaveScoreResponse> SaveScore(std::string_view token, float score, std::string_view replayBase64) {
     auto r = std::make_shared<SaveScoreRequest>();
     r->token = S(token);
     r->score = score;
+    if (!replayBase64.empty()) r->replay = S(replayBase64);
     return Call<SaveScoreResponse>(r, "/save_game_scores");
 }
 

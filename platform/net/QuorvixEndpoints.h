@@ -60,7 +60,7 @@ ApiCall<JoinMatchResponse> JoinTournament(int tournamentId);
 ApiCall<JoinMatchResponse> PracticeTournament(std::string_view appGameId);
 ApiCall<GetPasswordCheckResponse> GetCheckPassword(int tournamentId, std::string_view password);
 ApiCall<TournamentRulesResponse> GetTournamentRules(int tournamentId);
-ApiCall<SaveScoreResponse> SaveScore(std::string_view token, float score);
+ApiCall<SaveScoreResponse> SaveScore(std::string_view token, float score, std::string_view replayBase64 = {});
 ApiCall<ViewLeaderboardResponse> ViewLeaderboard(std::string_view appGameId, int tournamentId,
                                                  std::string_view leaderboardpage,
                                                  std::string_view leaderboardsize, GameType gameType);

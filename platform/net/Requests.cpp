@@ -158,8 +158,11 @@ HttpRequest TournamentRulesRequest::GetWWW(const std::string& url) const {
 }
 
 HttpRequest SaveScoreRequest::GetWWW(const std::string& url) const {
+    if (Text(replay).empty())
+        return wire::Post(url, wire::StandardHeadersWithAccept(),
+                          wire::Body({{"token", token}, {"score", QuorvixUtils::FormatGeneral(score)}}));
     return wire::Post(url, wire::StandardHeadersWithAccept(),
-                      wire::Body({{"token", token}, {"score", QuorvixUtils::FormatGeneral(score)}}));
+                      wire::Body({{"token", token}, {"score", QuorvixUtils::FormatGeneral(score)}, {"replay", replay}}));
 }
 
 HttpRequest ViewLeaderboardRequest::GetWWW(const std::string& url) const {

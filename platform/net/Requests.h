@@ -246,15 +246,18 @@ class TournamentRulesRequest : public RequestRecord<TournamentRulesRequest> {
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };
 
-// The score travels as the general text of the float (1234, 1.234568E+07).
+// The score travels as the general text of the float (1234, 1.234568E+07); the replay (Base64 of
+// the recorded run) only when there is one.
 class SaveScoreRequest : public RequestRecord<SaveScoreRequest> {
   public:
     OptionalText token;
     float score = 0.0f;
+    OptionalText replay;
     template <class V>
     void Fields(V& v) {
         v("token", token);
         v("score", score);
+        v("replay", replay);
     }
     engine::net::HttpRequest GetWWW(const std::string& url) const override;
 };

@@ -147,6 +147,20 @@ CREATE TABLE used_assertions(
   expires_at INTEGER NOT NULL);
 CREATE INDEX used_assertions_expiry ON used_assertions(expires_at);
 )sql",
+    // 3: fair play: each save's replay and the verdict of its check (fairPlay record or enforce).
+    R"sql(
+CREATE TABLE replays(
+  id INTEGER PRIMARY KEY,
+  match_id INTEGER NOT NULL REFERENCES matches(id),
+  claimed_score INTEGER NOT NULL,
+  replay BLOB,
+  verified INTEGER NOT NULL,
+  simulated_score INTEGER,
+  message TEXT NOT NULL,
+  cpu_ms INTEGER NOT NULL,
+  created_at INTEGER NOT NULL);
+CREATE INDEX replays_match ON replays(match_id);
+)sql",
 };
 
 void Check(sqlite3* db, int rc, const char* what) {

@@ -1,5 +1,6 @@
 // `vanto --headless --flow match` as the README gives it, on a fresh data folder: a new player,
-// the bot's run, the saved score and the player's row in the standings.
+// the bot's run, the saved score and the player's row in the standings. The embedded server
+// enforces fair play: the score is saved only because the run's replay gives it.
 #include "tests/app/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace {
 
 TEST(TournamentFlowProgram, MatchFlowSavesTheScoreAndShowsThePlayersRow) {
     const fs::path dir = programtest::TempDir("program-match-flow");
-    const programtest::Result run = programtest::RunWithOwnData(dir, "--headless --flow match --flow-arg seed=7");
+    const programtest::Result run = programtest::RunWithOwnData(dir, "--headless --flow match --flow-arg seed=7 --fair-play enforce");
     const std::string& out = run.out;
     ASSERT_EQ(run.exitCode, 0) << out << run.err;
 

@@ -177,6 +177,8 @@ TEST_F(RequestWire, TournamentScoreAndLeaderboardOperations) {
                {GET, "/rules?tournamentId=17", S(), ""});
     ExpectWire("SaveScore", endpoints::SaveScore("mt", 1234.0f),
                {POST, "/save_game_scores", SAccept(), R"({"token":"mt","score":"1234"})"});
+    ExpectWire("SaveScore with replay", endpoints::SaveScore("mt", 1234.0f, "AAEC"),
+               {POST, "/save_game_scores", SAccept(), R"({"token":"mt","score":"1234","replay":"AAEC"})"});
     ExpectWire("SaveScore large", endpoints::SaveScore("mt", 12345678.0f),
                {POST, "/save_game_scores", SAccept(), R"({"token":"mt","score":"1.234568E+07"})"});
     ExpectWire("SaveScore ten million", endpoints::SaveScore("mt", 10000000.0f),
@@ -299,7 +301,7 @@ TEST_F(RequestWire, RecordsSerialiseEveryFieldWithNullForUnset) {
         fb.request->ToJson(),
         R"({"device_token":"dev-1","email":"a@b.cd","password":null,"device_type":"Android","username":"Ann",)"
         R"("facebook_login_id":"fb9","registerType":"fb","phone_number":null,"image":null,"appGameUid":null})");
-    EXPECT_EQ(endpoints::SaveScore("mt", 1234.0f).request->ToJson(), R"({"token":"mt","score":1234.0})");
+    EXPECT_EQ(endpoints::SaveScore("mt", 1234.0f).request->ToJson(), R"({"token":"mt","score":1234.0,"replay":null})");
 }
 
 TEST_F(RequestWire, ProfilePictureUploadIsOneMultipartPartWithAFreshBoundary) {

@@ -1,0 +1,78 @@
+#pragma once
+// A recorded run: everything the run read from outside, so that the same build plays it again
+// bit for bit (docs/fairplay.md describes the format and what it proves).
+//
+// Per frame: the clock's seconds (exact bits), the time scale the frame advanced with, the
+// window's size when it changed and a revival taken in that frame. Per steering read (the car
+// asks once per physics step while it is driven): which half of the screen was held. Every
+// kCheckpointFrames frames a digest of the clock and one of the run's state, so that a replay that
+// leaves the recorded run is told apart by where and how it leaves it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace game {
+
+// Names the simulation a replay belongs to. Bump it with every change that can alter a run's
+// outcome for the same inputs (rules, tuning, templates, physics, spawning, the order of the
+// frame loop, floating-point settings): a replay of another version is refused, not mis-verified.
+inline constexpr uint32_t kSimulationVersion = 1;
+
+inline constexpr int kCheckpointFrames = 64;
+
+struct ReplayFrame {
+    double seconds = 0;       // what the clock gave the frame
+    float timeScale = 1.0f;   // the time scale it advanced with
+    int screenWidth = 0, screenHeight = 0;
+    bool revival = false;     // the player took the revival offer in this frame
+};
+
+struct ReplayCheckpoint {
+    uint32_t clock = 0;  // digest of the runtime's clock after the frame
+    uint32_t state = 0;  // digest of the run (score, car, generator) after the frame
+};
+
+// The runtime's clock when the run's scene was built.
+struct ReplayClock {
+    double time = 0, unscaledTime = 0, fixedTime = 0, realtime = 0, fixedAccumulator = 0;
+    float fixedDeltaTime = 0.02f, maximumDeltaTime = 1.0f / 3.0f;
+    int firstFrame = 0;  // the frame count of the run's first frame
+    int targetFrameRate = -1;
+};
+
+struct Replay {
+    uint32_t simulationVersion = kSimulationVersion;
+    int32_t seed = 0;
+    int64_t score = 0;  // the score the run ended with, as the recorder saw it
+    int car = 0;        // the chosen car
+    ReplayClock clock;
+    std::vector<ReplayFrame> frames;
+    std::vector<int8_t> steering;  // per read: -1 left half held, +1 right, 0 none
+    std::vector<ReplayCheckpoint> checkpoints;  // after frames kCheckpointFrames, 2x, ... before the last
+};
+
+// What a decoder accepts at most; a replay beyond them is refused before any work.
+struct ReplayLimits {
+    int64_t maxFrames = 400000;            // about 1.8 hours at 60 frames per second
+    int64_t maxSteeringReads = 2000000;
+    double maxFrameSeconds = 3600;         // one frame (a paused or backgrounded app) at most
+    float maxTimeScale = 100;
+};
+
+std::string EncodeReplay(const Replay& replay);
+
+struct ReplayDecodeResult {
+    std::optional<Replay> replay;
+    std::string error;  // why it was refused (empty when decoded)
+};
+
+// Safe against any bytes: a malformed, truncated or over-limit input gives an error, never a
+// crash or an allocation beyond the limits. The simulation version is reported, not checked.
+ReplayDecodeResult DecodeReplay(std::string_view bytes, const ReplayLimits& limits = {});
+
+// CRC-32 (the zlib polynomial), the replay's checksum.
+uint32_t Crc32(std::string_view bytes, uint32_t crc = 0);
+
+}  // namespace game

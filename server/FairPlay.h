@@ -1,0 +1,71 @@
+#pragma once
+// Fair play: a match score is checked by playing its recorded run again. The server does not know
+// the game: the program that runs it hands it a ReplayVerifier at start-up (ServerOptions), and the
+// server runs it on a small pool of its own threads so that checks neither hold the database nor
+// take every request thread.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace server {
+
+// What one check may spend at most; a replay beyond them is refused, not played on.
+struct ReplayLimits {
+    std::int64_t maxFrames = 400000;
+    std::int64_t maxPhysicsSteps = 200000;
+    double maxCpuSeconds = 10;
+    double maxWallSeconds = 30;
+};
+
+struct ReplayRequest {
+    std::string replay;                       // the recorded run's bytes
+    std::optional<std::int32_t> seed;         // the match's seed; empty: the replay's own (practice)
+    std::optional<std::int64_t> claimedScore; // the score the run must end with
+    ReplayLimits limits;
+};
+
+struct ReplayVerdict {
+    bool verified = false;
+    std::int64_t score = -1;  // simulated score (-1: not played to its end)
+    std::int64_t frames = 0;
+    double cpuSeconds = 0;
+    std::string message;      // "verified", or why it was refused
+};
+
+// Runs on a pool thread, possibly on several at once: it keeps its state on its own thread.
+using ReplayVerifier = std::function<ReplayVerdict(const ReplayRequest&)>;
+
+// A fixed number of threads taking checks from a bounded queue. Verify blocks its caller until
+// the check is done; a full queue refuses at once.
+class ReplayVerifierPool {
+  public:
+    ReplayVerifierPool(ReplayVerifier verifier, int workers, int maxQueued);
+    ~ReplayVerifierPool();
+    ReplayVerifierPool(const ReplayVerifierPool&) = delete;
+    ReplayVerifierPool& operator=(const ReplayVerifierPool&) = delete;
+
+    // Empty when the queue is full.
+    std::optional<ReplayVerdict> Verify(ReplayRequest request);
+    // Checks waiting for a thread.
+    std::size_t Waiting();
+
+  private:
+    struct Job;
+    void Work();
+
+    ReplayVerifier verifier_;
+    std::size_t maxQueued_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job*> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace server

@@ -1,0 +1,212 @@
+// Fair play on the score save, with a stand-in for the game's replay check: its replays are the
+// text "score N" and it refuses any other score than the one the server asks it to prove.
+#include "tests/server/ServerFixture.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "server/Config.h"
+#include "server/Crypto.h"
+#include "server/Database.h"
+
+namespace server::test {
+namespace {
+
+struct Seen {
+    std::mutex mutex;
+    std::vector<ReplayRequest> requests;
+};
+
+ReplayVerifier StandIn(std::shared_ptr<Seen> seen) {
+    return [seen](const ReplayRequest& r) {
+        {
+            std::lock_guard lock(seen->mutex);
+            seen->requests.push_back(r);
+        }
+        ReplayVerdict v;
+        if (r.replay.rfind("score ", 0) != 0) {
+            v.message = "this is not a replay";
+            return v;
+        }
+        v.score = std::stoll(r.replay.substr(6));
+        v.frames = 100;
+        v.verified = !r.claimedScore || v.score == *r.claimedScore;
+        v.message = v.verified ? "verified" : "the run scores " + std::to_string(v.score);
+        return v;
+    };
+}
+
+std::string Replay(std::int64_t score) {
+    return crypto::Base64Encode("score " + std::to_string(score));
+}
+
+class FairPlayTest : public ServerTest {
+  protected:
+    std::string mode = "enforce";
+    std::shared_ptr<Seen> seen = std::make_shared<Seen>();
+    void ModifyOptions(ServerOptions& o) override {
+        json c = json::parse(o.configJson);
+        c["fairPlay"] = mode;
+        o.configJson = c.dump();
+        o.replayVerifier = StandIn(seen);
+    }
+    Reply SaveWith(const Player& p, const std::string& token, std::int64_t score, const std::string& replay) {
+        json body = {{"token", token}, {"score", std::to_string(score)}};
+        if (!replay.empty()) body["replay"] = replay;
+        return Post("/save_game_scores", body, p.access);
+    }
+    // The kept verdicts: "claimed verified simulated message" per row, oldest first.
+    std::vector<std::string> Kept() {
+        Database db(options.dbPath, false, 1);
+        Database::Reader rd(db);
+        auto s = rd.Prepare(
+            "SELECT claimed_score, verified, simulated_score, message, replay FROM replays ORDER BY id");
+        std::vector<std::string> out;
+        while (s.Step())
+            out.push_back(std::to_string(s.Int(0)) + " " + std::to_string(s.Int(1)) + " " +
+                          std::to_string(s.IsNull(2) ? -1 : s.Int(2)) + " " + s.Text(3) +
+                          (s.IsNull(4) ? " (no replay)" : ""));
+        return out;
+    }
+    std::optional<std::int64_t> Board(const Player& p, std::int64_t tournament) {
+        Reply r = Get("/leaderboard?tournamentid=" + std::to_string(tournament), p.access);
+        const json& me = r.body["data"]["me"]["score"];
+        return me.is_number() ? std::optional<std::int64_t>(me.get<std::int64_t>()) : std::nullopt;
+    }
+};
+
+TEST_P(FairPlayTest, EnforceAcceptsOnlyASaveItsReplayProves) {
+    Player p = NewGuest();
+    const std::int64_t free = TournamentId(p, "Free Run");
+    struct Case {
+        const char* name;
+        std::int64_t score;
+        std::string replay;
+        const char* message;  // empty: saved
+    };
+    const Case refused[] = {
+        {"no replay", 500, "", "the save carries no replay of the run"},
+        {"not Base64", 500, "%%%", "the replay is not Base64"},
+        {"another score", 501, Replay(500), "the run scores 500"},
+        {"not a replay", 500, crypto::Base64Encode("junk"), "this is not a replay"},
+    };
+    const std::string token = Enter(p, free);
+    for (const Case& c : refused) {
+        Reply r = SaveWith(p, token, c.score, c.replay);
+        EXPECT_EQ(r.status, 200) << c.name;
+        EXPECT_EQ(r.body["success"], "false") << c.name;
+        EXPECT_EQ(r.Message(), std::string("This score was not accepted: ") + c.message + ".") << c.name;
+    }
+    EXPECT_FALSE(Board(p, free));
+    // The match is still open for its honest save; the replay is checked against the
+    // tournament's seed and the claimed score.
+    Reply ok = SaveWith(p, token, 500, Replay(500));
+    ASSERT_TRUE(ok.Ok()) << ok.body;
+    EXPECT_EQ(Board(p, free), 500);
+    {
+        std::lock_guard lock(seen->mutex);
+        ASSERT_FALSE(seen->requests.empty());
+        EXPECT_EQ(seen->requests.back().seed, free);
+        EXPECT_EQ(seen->requests.back().claimedScore, 500);
+    }
+    // The video multiplier's save: the same replay proves the base score.
+    Reply doubled = SaveWith(p, token, 1000, Replay(500));
+    ASSERT_TRUE(doubled.Ok()) << doubled.body;
+    EXPECT_EQ(seen->requests.back().claimedScore, 500);
+    EXPECT_EQ(Board(p, free), 1000);
+    EXPECT_EQ(Kept(), (std::vector<std::string>{"500 0 -1 the save carries no replay of the run (no replay)",
+                                                "500 0 -1 the replay is not Base64 (no replay)",
+                                                "501 0 500 the run scores 500", "500 0 -1 this is not a replay",
+                                                "500 1 500 verified", "1000 1 500 verified"}));
+}
+
+TEST_P(FairPlayTest, PracticeReplaysAreCheckedAgainstTheirOwnSeed) {
+    Player p = NewGuest();
+    Reply r = Get("/enter_practice?appGameUid=vanto", p.access);
+    ASSERT_TRUE(r.Ok()) << r.body;
+    ASSERT_TRUE(SaveWith(p, r.body["data"]["token"], 42, Replay(42)).Ok());
+    EXPECT_FALSE(seen->requests.back().seed);
+}
+
+class FairPlayRecordTest : public FairPlayTest {
+  protected:
+    void ModifyOptions(ServerOptions& o) override {
+        mode = "record";
+        FairPlayTest::ModifyOptions(o);
+    }
+};
+
+TEST_P(FairPlayRecordTest, RecordKeepsTheVerdictAndAcceptsTheSave) {
+    Player p = NewGuest();
+    const std::int64_t free = TournamentId(p, "Free Run");
+    ASSERT_TRUE(SaveWith(p, Enter(p, free), 700, Replay(650)).Ok());
+    EXPECT_EQ(Board(p, free), 700);
+    ASSERT_TRUE(Save(p, Enter(p, free), "800").Ok());  // a client without replays
+    EXPECT_EQ(Board(p, free), 800);
+    EXPECT_EQ(Kept(), (std::vector<std::string>{"700 0 650 the run scores 650",
+                                                "800 0 -1 the save carries no replay of the run (no replay)"}));
+}
+
+VANTO_ON_BOTH_STORES(FairPlayTest);
+VANTO_ON_BOTH_STORES(FairPlayRecordTest);
+
+TEST(FairPlayConfig, ModesAreReadAndAServerWithoutAVerifierDoesNotStart) {
+    EXPECT_EQ(Config::FromText("{}").fairPlay, FairPlayMode::Off);
+    EXPECT_EQ(Config::FromText(R"({"fairPlay":"record"})").fairPlay, FairPlayMode::Record);
+    EXPECT_EQ(Config::FromText(R"({"fairPlay":"enforce"})").fairPlay, FairPlayMode::Enforce);
+    EXPECT_THROW(Config::FromText(R"({"fairPlay":"strict"})"), std::runtime_error);
+    EXPECT_THROW(Config::FromText(R"({"fairPlay":"enforce","fairPlayWorkers":0})"), std::runtime_error);
+    ServerOptions o;
+    o.dbPath = UniqueTempPath("fairplay.db");
+    o.configJson = R"({"fairPlay":"enforce"})";
+    o.synchronousFull = false;
+    GameApiServer srv(o);
+    EXPECT_FALSE(srv.Start());
+}
+
+// Checks run side by side up to the pool's size; beyond its queue a caller is turned away at once.
+TEST(ReplayVerifierPool, RunsChecksInParallelAndRefusesBeyondItsQueue) {
+    std::mutex m;
+    std::condition_variable cv;
+    int running = 0, most = 0;
+    bool release = false;
+    ReplayVerifierPool pool(
+        [&](const ReplayRequest&) {
+            std::unique_lock lock(m);
+            most = std::max(most, ++running);
+            cv.notify_all();
+            cv.wait(lock, [&] { return release; });
+            --running;
+            return ReplayVerdict{true, 1, 1, 0, "verified"};
+        },
+        2, 1);
+    std::vector<std::thread> callers;
+    std::atomic<int> verified{0};
+    const auto call = [&] {
+        callers.emplace_back([&] {
+            if (auto v = pool.Verify({}); v && v->verified) ++verified;
+        });
+    };
+    // One at a time, so that each has left the queue for a thread before the next comes.
+    for (int n = 1; n <= 2; ++n) {
+        call();
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return running == n; });
+    }
+    call();
+    while (pool.Waiting() < 1) std::this_thread::yield();
+    // Two run, one waits in the queue: a fourth has no room.
+    EXPECT_FALSE(pool.Verify({}));
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(verified.load(), 3);
+    EXPECT_EQ(most, 2);
+}
+
+}  // namespace
+}  // namespace server::test
