@@ -282,8 +282,9 @@ class SqliteBackend final : public Backend {
     std::vector<std::uint64_t> failedEpochs_;
     bool flushing_ = false;
     std::uint64_t transactions_ = 0, commits_ = 0;
-    // Transactions waiting for the writer connection: a committing leader lets them join its group.
-    std::atomic<int> writersWaiting_{0};
+    // Transactions that asked for the writer connection, and those that got it: a committing
+    // leader lets the ones already waiting when it takes the lead join its group.
+    std::atomic<std::uint64_t> writersEntered_{0}, writersAdmitted_{0};
     std::mutex readersMutex_;
     std::vector<std::unique_ptr<Connection>> readers_;
     std::vector<Connection*> idleReaders_;
@@ -295,9 +296,9 @@ class SqliteBackend final : public Backend {
 class WriteSession final : public Session {
   public:
     explicit WriteSession(SqliteBackend& db) : db_(db), lock_(db.mutex_, std::defer_lock) {
-        ++db_.writersWaiting_;
+        ++db_.writersEntered_;
         lock_.lock();
-        --db_.writersWaiting_;
+        ++db_.writersAdmitted_;
         if (db_.outerOpen_ && sqlite3_get_autocommit(db_.writer_->db)) {
             // SQLite rolled the open transaction back itself (I/O error, disk full): everything
             // released into it is lost, and its committers must hear so.
@@ -466,11 +467,14 @@ bool SqliteBackend::WaitDurable(std::uint64_t mine) {
             continue;
         }
         // Lead: commit everything released so far in one go, after the transactions already
-        // waiting for the writer (they join this group rather than wait for the next one).
+        // waiting for the writer when this thread took the lead (they join this group rather than
+        // wait for the next one). Later arrivals go to the next group: waiting for them too would
+        // hold every committer of this one for as long as requests keep coming.
         flushing_ = true;
         group.unlock();
+        const std::uint64_t queued = writersEntered_.load();
         for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
-             writersWaiting_.load() > 0 && std::chrono::steady_clock::now() < until;)
+             writersAdmitted_.load() < queued && std::chrono::steady_clock::now() < until;)
             std::this_thread::yield();
         std::uint64_t epoch = 0;
         bool ok = true;
