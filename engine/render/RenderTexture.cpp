@@ -10,15 +10,16 @@
 namespace engine {
 
 namespace render_detail {
+// Per thread, as runtimes are: a headless run on another thread keeps its own.
 std::vector<uint32_t>& ReleasedTargets() {
-    static std::vector<uint32_t> r;
+    thread_local std::vector<uint32_t> r;
     return r;
 }
 }  // namespace render_detail
 
 namespace {
 std::vector<std::shared_ptr<RenderTexture>>& Pool() {
-    static std::vector<std::shared_ptr<RenderTexture>> p;
+    thread_local std::vector<std::shared_ptr<RenderTexture>> p;
     return p;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
@@ -41,6 +42,7 @@ void ScreenshotSharer::PlayerController_PlayerDied() {
 }
 
 engine::Task ScreenshotSharer::CRCaptureScreenshot() {
+    if (engine::SimulationOnly()) co_return;  // nothing is drawn, so there is nothing to share
     co_await engine::EndOfFrame();
     engine::Camera* main = engine::Camera::main();
     const int w = engine::Screen::width(), h = engine::Screen::height();
