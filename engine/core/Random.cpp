@@ -15,6 +15,27 @@ Random::State FromSeed(int seed) {
     return s;
 }
 
+// One xorshift128 step.
+uint32_t Step(Random::State& s) {
+    uint32_t t = s.s0 ^ (s.s0 << 11);
+    s.s0 = s.s1;
+    s.s1 = s.s2;
+    s.s2 = s.s3;
+    s.s3 = s.s3 ^ (s.s3 >> 19) ^ t ^ (t >> 8);
+    return s.s3;
+}
+
+float ToUnit(uint32_t u) { return static_cast<float>(u & 0x7FFFFFu) / 8388607.0f; }
+
+// Both generators draw the same shapes from their own streams.
+template <class Generator>
+Vector3 InsideUnitSphere() {
+    for (;;) {
+        const Vector3 p{Generator::Range(-1.0f, 1.0f), Generator::Range(-1.0f, 1.0f), Generator::Range(-1.0f, 1.0f)};
+        if (p.sqrMagnitude() <= 1.0f) return p;
+    }
+}
+
 Random::State& S() {
     thread_local Random::State s = FromSeed(0);  // one generator per thread, like the runtime
     return s;
@@ -30,15 +51,7 @@ void Random::InitState(int seed) {
 Random::State Random::state() { return S(); }
 void Random::SetState(State s) { S() = s; }
 
-uint32_t Random::NextUInt() {
-    State& s = S();
-    uint32_t t = s.s0 ^ (s.s0 << 11);
-    s.s0 = s.s1;
-    s.s1 = s.s2;
-    s.s2 = s.s3;
-    s.s3 = s.s3 ^ (s.s3 >> 19) ^ t ^ (t >> 8);
-    return s.s3;
-}
+uint32_t Random::NextUInt() { return Step(S()); }
 
 int Random::Range(int a, int b) {
     if (a == b) return a;
@@ -50,19 +63,14 @@ int Random::Range(int a, int b) {
     return static_cast<int>(a - static_cast<int64_t>(NextUInt() % span));
 }
 
-float Random::value() { return static_cast<float>(NextUInt() & 0x7FFFFFu) / 8388607.0f; }
+float Random::value() { return ToUnit(NextUInt()); }
 
 float Random::Range(float a, float b) {
     const float t = value();
     return a * (1.0f - t) + b * t;
 }
 
-Vector3 Random::insideUnitSphere() {
-    for (;;) {
-        const Vector3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-        if (p.sqrMagnitude() <= 1.0f) return p;
-    }
-}
+Vector3 Random::insideUnitSphere() { return InsideUnitSphere<Random>(); }
 
 Vector2 Random::insideUnitCircle() {
     for (;;) {
@@ -87,33 +95,20 @@ Random::State& VisualState() {
 
 void VisualRandom::InitState(int seed) { VisualState() = FromSeed(seed ^ 0x2545F491); }
 
-uint32_t VisualRandom::NextUInt() {
-    Random::State& s = VisualState();
-    uint32_t t = s.s0 ^ (s.s0 << 11);
-    s.s0 = s.s1;
-    s.s1 = s.s2;
-    s.s2 = s.s3;
-    s.s3 = s.s3 ^ (s.s3 >> 19) ^ t ^ (t >> 8);
-    return s.s3;
-}
+uint32_t VisualRandom::NextUInt() { return Step(VisualState()); }
 
 int VisualRandom::Range(int a, int b) {
     if (a >= b) return a;
     return static_cast<int>(a + static_cast<int64_t>(NextUInt() % static_cast<uint32_t>(static_cast<int64_t>(b) - a)));
 }
 
-float VisualRandom::value() { return static_cast<float>(NextUInt() & 0x7FFFFFu) / 8388607.0f; }
+float VisualRandom::value() { return ToUnit(NextUInt()); }
 
 float VisualRandom::Range(float a, float b) {
     const float t = value();
     return a * (1.0f - t) + b * t;
 }
 
-Vector3 VisualRandom::insideUnitSphere() {
-    for (;;) {
-        const Vector3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-        if (p.sqrMagnitude() <= 1.0f) return p;
-    }
-}
+Vector3 VisualRandom::insideUnitSphere() { return InsideUnitSphere<VisualRandom>(); }
 
 }  // namespace engine
