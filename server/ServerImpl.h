@@ -199,8 +199,9 @@ class GameApiServer::Impl {
     // Fair play: the pool that checks replays (made in Start() when config.fairPlay is not off),
     // and the check of one save's replay (Tournaments.cpp). Runs without any database lock.
     std::unique_ptr<ReplayVerifierPool> verifierPool;
+    // `replay` receives the decoded bytes, which are kept with the verdict.
     ReplayVerdict CheckReplay(const std::optional<std::string>& replayBase64, std::optional<std::int32_t> seed,
-                              std::int64_t claimedScore);
+                              std::int64_t claimedScore, std::optional<std::string>& replay);
 };
 
 json UserLoginData(const UserRow& u);

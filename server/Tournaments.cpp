@@ -227,19 +227,20 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
 }
 
 ReplayVerdict GameApiServer::Impl::CheckReplay(const std::optional<std::string>& replayBase64,
-                                              std::optional<std::int32_t> seed, std::int64_t claimedScore) {
+                                              std::optional<std::int32_t> seed, std::int64_t claimedScore,
+                                              std::optional<std::string>& replay) {
     ReplayVerdict refused;
     if (!replayBase64 || replayBase64->empty()) {
         refused.message = "the save carries no replay of the run";
         return refused;
     }
-    auto bytes = crypto::Base64Decode(*replayBase64);
-    if (!bytes) {
+    replay = crypto::Base64Decode(*replayBase64);
+    if (!replay) {
         refused.message = "the replay is not Base64";
         return refused;
     }
     ReplayRequest request;
-    request.replay = std::move(*bytes);
+    request.replay = *replay;
     request.seed = seed;
     request.claimedScore = claimedScore;
     request.limits.maxCpuSeconds = config.fairPlayMaxCpuSeconds;
@@ -254,8 +255,7 @@ ReplayVerdict GameApiServer::Impl::CheckReplay(const std::optional<std::string>&
 namespace {
 // The replay kept with its verdict (fair play record and enforce).
 void KeepReplay(Database::Transaction& tx, std::int64_t matchId, std::int64_t claimed,
-                const std::optional<std::string>& replayBase64, const ReplayVerdict& v, std::int64_t now) {
-    const auto bytes = replayBase64 ? crypto::Base64Decode(*replayBase64) : std::nullopt;
+                const std::optional<std::string>& bytes, const ReplayVerdict& v, std::int64_t now) {
     auto s = tx.Prepare(
         "INSERT INTO replays(match_id, claimed_score, replay, verified, simulated_score, message, cpu_ms, created_at) "
         "VALUES(?,?,?,?,?,?,?,?)");
@@ -463,7 +463,7 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         if (!score) BadRequest("Invalid score");
         const auto digest = crypto::HashToken(token);
         std::optional<ReplayVerdict> verdict;
-        std::optional<std::string> replayText;
+        std::optional<std::string> replay;  // the decoded replay, kept with its verdict
         std::int64_t checkedMatch = 0;
         std::int64_t proves = *score;  // the score the replay has to give
         if (config.fairPlay != FairPlayMode::Off) {
@@ -478,14 +478,13 @@ void GameApiServer::Impl::AddTournamentRoutes() {
                 if (!m.IsNull(2)) seed = static_cast<std::int32_t>(m.Int(2));
                 if (m.Int(3) == 1 && !m.IsNull(4) && IsMultipliedScore(m.Int(4), *score)) proves = m.Int(4);
             }
-            replayText = c.Member("replay");
-            verdict = CheckReplay(replayText, seed, proves);
+            verdict = CheckReplay(c.Member("replay"), seed, proves, replay);
             if (!verdict->verified) {
                 engine::Log::Info("fair play: match {} refused ({})", checkedMatch, verdict->message);
                 if (config.fairPlay == FairPlayMode::Enforce) {
                     {
                         Database::Transaction keep(*db);
-                        KeepReplay(keep, checkedMatch, *score, replayText, *verdict, c.now);
+                        KeepReplay(keep, checkedMatch, *score, replay, *verdict, c.now);
                         keep.Commit();
                     }
                     Refuse("This score was not accepted: " + verdict->message + ".");
@@ -525,7 +524,7 @@ void GameApiServer::Impl::AddTournamentRoutes() {
             taken = tx.Changes() == 1;
         }
         if (!taken) Refuse("The score of this match has already been saved.");
-        if (verdict) KeepReplay(tx, matchId, *score, replayText, *verdict, c.now);
+        if (verdict) KeepReplay(tx, matchId, *score, replay, *verdict, c.now);
         tx.Prepare("INSERT INTO scores(match_id, score, created_at) VALUES(?,?,?)")
             .Bind(1, matchId)
             .Bind(2, *score)
