@@ -288,8 +288,7 @@ TEST(DetMath, DoubleLogAndExpWithinTwoUlps) {
 }
 
 // The bits of many results, hashed. Every target must give this value: a compiler, flag or C
-// library that changed one result bit anywhere in the sweep changes it. A change of the
-// functions themselves changes it too, and then bumps det::kRevision.
+// library that changed one result bit anywhere in the sweep changes it.
 TEST(DetMath, FingerprintIsTheSameOnEveryTarget) {
     uint64_t h = 0xcbf29ce484222325ULL;
     auto mix = [&h](float v) {
@@ -305,7 +304,18 @@ TEST(DetMath, FingerprintIsTheSameOnEveryTarget) {
         mix(det::Pow(x, 0.3f));
         mix(static_cast<float>(det::Log(static_cast<double>(x) * 1e10)));
     }
-    EXPECT_EQ(h, 0x8906aeb5b70a43c7ULL) << std::hex << h;
+    // Each revision's fingerprint: results that change without a new revision fail here, so a
+    // replay of the old maths is never taken for one of the new.
+    struct Pinned {
+        uint32_t revision;
+        uint64_t fingerprint;
+    };
+    const Pinned pinned[] = {{1, 0x8906aeb5b70a43c7ULL}};
+    const Pinned* mine = nullptr;
+    for (const Pinned& p : pinned)
+        if (p.revision == det::kRevision) mine = &p;
+    ASSERT_NE(mine, nullptr) << "add revision " << det::kRevision << " with fingerprint " << std::hex << h;
+    EXPECT_EQ(h, mine->fingerprint) << std::hex << h << ": the results changed; bump det::kRevision";
 }
 
 }  // namespace
