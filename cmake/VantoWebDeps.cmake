@@ -46,7 +46,7 @@ _vanto_web_lib(PkgConfig::SDL2 LIBS SDL2 INCLUDES SDL2)
 _vanto_web_lib(PkgConfig::SDL2_TTF LIBS SDL2_ttf freetype INCLUDES SDL2 freetype2 LINK PkgConfig::SDL2)
 _vanto_web_lib(PkgConfig::SDL2_MIXER LIBS SDL2_mixer INCLUDES SDL2 LINK PkgConfig::SDL2)
 _vanto_web_lib(PkgConfig::SDL2_IMAGE LIBS SDL2_image INCLUDES SDL2 LINK PkgConfig::SDL2)
-_vanto_web_lib(PkgConfig::BULLET LIBS BulletDynamics BulletCollision LinearMath INCLUDES bullet)
+include(BulletFromSource)  # vanto_bullet: the same physics build as natively
 # WebGL 2 is OpenGL ES 3.0; there is no EGL in the page (SDL makes the context).
 add_library(PkgConfig::GLESV2 INTERFACE IMPORTED GLOBAL)
 set_target_properties(PkgConfig::GLESV2 PROPERTIES INTERFACE_LINK_OPTIONS
