@@ -270,3 +270,40 @@ extern "C" int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_
                             char* const[], char* const[]) {
     return ENOSYS;
 }
+
+// The page's file system has no hard links. The stores use link() to create a file only when its
+// name is free (the new name then holds the whole file, and the temporary name is removed
+// after): the same is done here by copying, which in one page, on one thread, cannot race.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+extern "C" int link(const char* from, const char* to) {
+    struct stat st;
+    if (::lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    const int in = ::open(from, O_RDONLY);
+    if (in < 0) return -1;
+    const int out = ::open(to, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        errno = e;
+        return -1;
+    }
+    char buf[4096];
+    ssize_t n;
+    bool ok = true;
+    while (ok && (n = ::read(in, buf, sizeof buf)) > 0) ok = ::write(out, buf, static_cast<size_t>(n)) == n;
+    ok = ok && n == 0;
+    const int e = errno;
+    ::close(in);
+    ::close(out);
+    if (!ok) {
+        ::unlink(to);
+        errno = e ? e : EIO;
+        return -1;
+    }
+    return 0;
+}

@@ -123,18 +123,7 @@ bool CreateKey(const fs::path& path, Key& key) {
     err = created ? 0 : errno;
     if (!created && err != EEXIST) {
         // Some file systems have no hard links; a rename that refuses to replace does the same.
-#ifdef __EMSCRIPTEN__
-        // The page's file system has neither; the page is its only user (one thread, one tab's
-        // program at a time), so a check before the rename cannot race.
-        struct stat existing;
-        if (::lstat(path.c_str(), &existing) == 0) {
-            created = false;
-            err = EEXIST;
-        } else {
-            created = ::rename(tmp.c_str(), path.c_str()) == 0;
-            err = created ? 0 : errno;
-        }
-#else
+#ifndef __EMSCRIPTEN__  // the page's link() (app/vanto/WebPage.cpp) creates the name itself
         created = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
         err = created ? 0 : errno;
 #endif
