@@ -51,6 +51,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
+#include "engine/net/HttpClient.h"
 #include "engine/render/Image.h"
 #include "sdk/gallery/GalleryPicker.h"
 #include "engine/render/RenderSystem.h"
@@ -331,6 +332,11 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed, 
 // A scripted flow: on the null renderer, or rendered offscreen with a picture of every window it
 // passes (--shots DIR).
 int RunFlowMode(const app::AppOptions& o, PlatformRun& platformRun) {
+#ifdef __EMSCRIPTEN__
+    // The flow runs to its end inside main(): the page cannot hand control back to the browser
+    // in between, so its exchanges with the server are made blocking.
+    engine::net::SetBlockingTransport(true);
+#endif
     content::flows::Flow::Args args;
     for (const auto& [k, v] : o.flowArgs) args[k] = v;
     if (!content::flows::FindFlow(o.flow)) {

@@ -10,8 +10,6 @@
 #include "platform/ui/shell/QuorvixUI.h"
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-
 #include "engine/net/HttpClient.h"
 #else
 #include <httplib.h>
@@ -59,19 +57,9 @@ engine::GameObject* OpenWindowObject(std::string_view name) {
     return nullptr;
 }
 
-#ifdef __EMSCRIPTEN__
-// In the page a flow runs in the build with Asyncify (app/vanto/CMakeLists.txt): a wait hands
-// control back to the browser, which delivers the replies.
-EM_JS(int, vanto_flow_can_yield, (), { return typeof Asyncify !== "undefined" ? 1 : 0; });
-
-void RealMoment() {
-    if (vanto_flow_can_yield()) emscripten_sleep(1);
-}
-#else
 void RealMoment() {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
-#endif
 
 // A frame of the flow while it waits: a moment of real time for the server's reply.
 void WaitFrame(engine::Runtime& rt) {
@@ -269,16 +257,14 @@ int Flow::Get(std::string_view url, std::string* body) const {
     const size_t pathStart = scheme == std::string::npos ? std::string::npos : u.find('/', scheme + 3);
     if (scheme == std::string::npos) Fail("get " + u, "not an address");
 #ifdef __EMSCRIPTEN__
+    // A flow in the page runs on the blocking transport (engine/net/HttpClient.h).
     (void)pathStart;
     engine::net::HttpClient client;
     engine::net::HttpRequest request;
     request.url = u;
     std::optional<engine::net::HttpResponse> reply;
     client.Send(request, [&](const engine::net::HttpResponse& r) { reply = r; });
-    for (int i = 0; i < 20000 && !reply; ++i) {
-        RealMoment();
-        client.Poll();
-    }
+    client.Poll();
     if (!reply) Fail("get " + u, "no reply");
     if (reply->statusCode == 0) Fail("get " + u, "no reply: " + reply->error);
     if (body) *body = reply->body;

@@ -76,4 +76,12 @@ class HttpClient {
     bool polling_ = false;
 };
 
+#ifdef __EMSCRIPTEN__
+// The browser build's transport is the page's fetch(): replies arrive between frames, once the
+// page has handed control back to the browser. A program that runs a blocking loop instead (the
+// flow runner) switches to the blocking form: each request is one synchronous exchange made in
+// the next Poll(). Same results and callbacks otherwise.
+void SetBlockingTransport(bool blocking);
+#endif
+
 }  // namespace engine::net

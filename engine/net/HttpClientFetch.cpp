@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // The JavaScript side keeps, per client, the exchanges in flight and those that ended, until
 // Poll() takes them. Nothing calls into WebAssembly from a promise.
@@ -107,10 +108,60 @@ EM_JS(double, vanto_fetch_take, (int client, int* status, char** reason, char** 
     HEAP32[bodyLength >> 2] = b.length;
     return r.id;
 });
+// The blocking form (SetBlockingTransport): one synchronous XMLHttpRequest. It follows redirects
+// itself; one that happened is reported as a redirect all the same (responseURL differs).
+EM_JS(void, vanto_xhr_sync, (const char* method, const char* url, const char* headers, const char* body,
+                             int bodyLength, double maxBody, int* status, char** reason, char** headersOut,
+                             char** bodyOut, int* bodyLengthOut, char** error), {
+    const str = (s) => {
+        const n = lengthBytesUTF8(s) + 1;
+        const p = _malloc(n);
+        stringToUTF8(s, p, n);
+        return p;
+    };
+    HEAP32[reason >> 2] = 0; HEAP32[headersOut >> 2] = 0; HEAP32[error >> 2] = 0;
+    HEAP32[bodyOut >> 2] = 0; HEAP32[bodyLengthOut >> 2] = 0;
+    const m = UTF8ToString(method);
+    const target = new URL(UTF8ToString(url), location.href).href;
+    const x = new XMLHttpRequest();
+    try {
+        x.open(m, target, false);
+        x.overrideMimeType("text/plain; charset=x-user-defined");
+        const lines = UTF8ToString(headers).split("\n");
+        for (let i = 0; i + 1 < lines.length; i += 2) {
+            try { x.setRequestHeader(lines[i], lines[i + 1]); } catch (e) {}
+        }
+        x.send(m === "GET" ? null : HEAPU8.slice(body, body + bodyLength));
+    } catch (e) {
+        HEAP32[status >> 2] = 0;
+        HEAP32[error >> 2] = str("Couldnt connect to server");
+        return;
+    }
+    if (x.responseURL && x.responseURL !== target) {
+        HEAP32[status >> 2] = 300;
+        return;
+    }
+    HEAP32[status >> 2] = x.status;
+    HEAP32[reason >> 2] = str(x.statusText || "");
+    let text = "";
+    for (const line of x.getAllResponseHeaders().split("\n")) {
+        const c = line.indexOf(":");
+        if (c > 0) text += line.slice(0, c).trim() + "\n" + line.slice(c + 1).trim() + "\n";
+    }
+    HEAP32[headersOut >> 2] = str(text);
+    const r = x.responseText || "";
+    if (r.length > maxBody) { HEAP32[error >> 2] = str("Reply body too large"); return; }
+    const p = _malloc(r.length + 1);
+    for (let i = 0; i < r.length; ++i) HEAPU8[p + i] = r.charCodeAt(i) & 255;
+    HEAP32[bodyOut >> 2] = p;
+    HEAP32[bodyLengthOut >> 2] = r.length;
+});
 // clang-format on
 
 namespace engine::net {
 namespace {
+
+bool g_blocking = false;
 
 int ClientKey(const HttpClient* c) {
     return static_cast<int>(reinterpret_cast<std::uintptr_t>(c));
@@ -128,7 +179,12 @@ std::string Take(char* p) {
 struct HttpClient::Transfer {
     HttpRequest request;
     Callback callback;
+    bool blocking = false;  // sent by the next Poll (SetBlockingTransport)
 };
+
+void SetBlockingTransport(bool blocking) {
+    g_blocking = blocking;
+}
 
 HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settings)) {
     // The browser verifies certificates with its own store; an extra CA file cannot be added.
@@ -153,6 +209,15 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback onDone) {
     if (request.url.empty()) return fail("No request address");
     if (request.chunked) return fail("Chunked request bodies are not supported by the browser");
 
+    auto t = std::make_unique<Transfer>();
+    t->blocking = g_blocking;
+    if (t->blocking) {
+        Log::Debug("http: {} {}", MethodName(request.method), request.url);
+        t->request = std::move(request);
+        t->callback = std::move(onDone);
+        active_.emplace(id, std::move(t));
+        return id;
+    }
     std::string headers;
     for (const auto& [name, value] : request.headers) headers += name + "\n" + value + "\n";
     const auto total = request.totalTimeout.value_or(settings_.totalTimeout);
@@ -161,7 +226,6 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback onDone) {
                       static_cast<int>(request.body.size()), static_cast<int>(total.count()),
                       static_cast<double>(settings_.maxBodyBytes));
     Log::Debug("http: {} {}", MethodName(request.method), request.url);
-    auto t = std::make_unique<Transfer>();
     t->request = std::move(request);
     t->callback = std::move(onDone);
     active_.emplace(id, std::move(t));
@@ -183,18 +247,34 @@ bool HttpClient::Cancel(RequestId id) {
 void HttpClient::Finish(Transfer&, int) {}
 
 void HttpClient::Collect() {
+    std::vector<RequestId> blocking;
+    for (const auto& [id, t] : active_)
+        if (t->blocking) blocking.push_back(id);
     for (;;) {
         int status = 0, bodyLength = 0;
         char *reason = nullptr, *headers = nullptr, *body = nullptr, *error = nullptr, *detail = nullptr;
-        const double taken =
-            vanto_fetch_take(ClientKey(this), &status, &reason, &headers, &body, &bodyLength, &error, &detail);
-        if (taken == 0) return;
-        const auto id = static_cast<RequestId>(taken);
+        RequestId id = 0;
+        if (!blocking.empty()) {
+            id = blocking.front();
+            blocking.erase(blocking.begin());
+            const Transfer& t = *active_.at(id);
+            std::string headerLines;
+            for (const auto& [name, value] : t.request.headers) headerLines += name + "\n" + value + "\n";
+            vanto_xhr_sync(std::string(MethodName(t.request.method)).c_str(), t.request.url.c_str(),
+                           headerLines.c_str(), t.request.body.data(), static_cast<int>(t.request.body.size()),
+                           static_cast<double>(settings_.maxBodyBytes), &status, &reason, &headers, &body,
+                           &bodyLength, &error);
+        } else {
+            const double taken =
+                vanto_fetch_take(ClientKey(this), &status, &reason, &headers, &body, &bodyLength, &error, &detail);
+            if (taken == 0) return;
+            id = static_cast<RequestId>(taken);
+        }
         HttpResponse r;
         r.statusCode = status;
         const std::string reasonText = Take(reason), headerText = Take(headers), failure = Take(error),
                           failureDetail = Take(detail);
-        r.body.assign(body, static_cast<size_t>(bodyLength));
+        if (body) r.body.assign(body, static_cast<size_t>(bodyLength));
         std::free(body);
         for (size_t at = 0; at < headerText.size();) {
             const size_t nl = headerText.find('\n', at);
