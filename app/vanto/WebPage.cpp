@@ -12,7 +12,9 @@
 #include "engine/device/UrlLauncher.h"
 
 // clang-format off
+// Null outside a page (node runs the same program with its own command line).
 EM_JS(char*, vanto_page_string, (int which), {
+    if (typeof location === "undefined") return 0;
     const s = which === 0 ? location.origin : location.search;
     const n = lengthBytesUTF8(s) + 1;
     const p = _malloc(n);
@@ -241,8 +243,10 @@ std::string PageOrigin() {
 }
 
 std::vector<std::string> PageArguments(int argc, char** argv) {
+    char* query = vanto_page_string(1);
+    if (!query) return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> ignored;
-    auto args = ArgumentsFromQuery(TakeString(vanto_page_string(1)), argc > 0 ? argv[0] : "vanto", &ignored);
+    auto args = ArgumentsFromQuery(TakeString(query), argc > 0 ? argv[0] : "vanto", &ignored);
     for (const auto& key : ignored) engine::Log::Warning("vanto: the page's query key \"{}\" is not an option", key);
     return args;
 }

@@ -14,7 +14,7 @@ namespace app::web {
 std::string PageOrigin();
 
 // The program's arguments from the page's query (app::ArgumentsFromQuery); unknown keys are
-// ignored with a warning.
+// ignored with a warning. Outside a page (node) the command line as given.
 std::vector<std::string> PageArguments(int argc, char** argv);
 
 // A file input for pictures: the chosen file is copied into the page's memory file system and
