@@ -61,7 +61,7 @@ EM_JS(void, vanto_fetch_start, (int client, double id, const char* method, const
         finish({ status: response.status, reason: response.statusText, headers: text,
                  body: new Uint8Array(buffer) });
     }).catch((e) => {
-        finish({ status: 0, error: entry.timedOut ? "Timeout was reached" : "Couldnt connect to server",
+        finish({ status: 0, error: entry.timedOut ? "Timeout was reached" : "Couldn't connect to server",
                  detail: String(e) });
     });
 });
@@ -134,7 +134,7 @@ EM_JS(void, vanto_xhr_sync, (const char* method, const char* url, const char* he
         x.send(m === "GET" ? null : HEAPU8.slice(body, body + bodyLength));
     } catch (e) {
         HEAP32[status >> 2] = 0;
-        HEAP32[error >> 2] = str("Couldnt connect to server");
+        HEAP32[error >> 2] = str("Couldn't connect to server");
         return;
     }
     if (x.responseURL && x.responseURL !== target) {
