@@ -1,6 +1,5 @@
 // The page around the program: the canvas fills the viewport (the program sizes its pixels by
-// devicePixelRatio), the console gets the program's output. (Audio resumes on the first tap,
-// click or key: SDL's audio context is handed to emscripten's autoResumeAudioContext.)
+// devicePixelRatio), the console gets the program's output, audio starts on the first tap.
 (function () {
   "use strict";
   var canvas = document.getElementById("canvas");
@@ -11,6 +10,17 @@
   // No page scrolling, pinch zoom or double-tap zoom: every touch belongs to the game.
   ["touchstart", "touchmove", "touchend", "gesturestart"].forEach(function (type) {
     document.addEventListener(type, function (e) { if (e.cancelable) e.preventDefault(); }, { passive: false });
+  });
+
+  // Browsers let a page start audio only in answer to a gesture. emscripten's own resume
+  // (autoResumeAudioContext) listens for touchstart, which does not count as one in Chromium: a
+  // touch counts when it ends. So SDL's audio context is also resumed on touchend and pointerup.
+  function resumeAudio() {
+    var sdl = window.Module && Module.SDL2;
+    if (sdl && sdl.audioContext && sdl.audioContext.state === "suspended") sdl.audioContext.resume();
+  }
+  ["touchend", "pointerup", "keydown", "mousedown"].forEach(function (t) {
+    window.addEventListener(t, resumeAudio, true);
   });
 
   window.Module = {
