@@ -1,0 +1,101 @@
+// Prints the web build's figures (a measurement, not a test): the bundle's size compressed, the
+// time from navigation to the first drawn frame in headless chromium on loopback, and the page's
+// memory. Each load is in a fresh browser context (nothing cached).
+//
+//   node tests/web/figures.mjs --server BIN --dir DIR [--runs N] [--query '?...']
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { Browser, sleep } from './cdp.mjs';
+import { PORTRAIT, FIRST_FRAME_HOOK, Server, until } from './harness.mjs';
+
+const args = Object.fromEntries(
+  process.argv.slice(2).reduce((acc, a, i, all) => (a.startsWith('--') ? [...acc, [a.slice(2), all[i + 1]]] : acc), []));
+if (!args.server || !args.dir) {
+  console.error('usage: figures.mjs --server BIN --dir DIR [--runs N] [--query ?...]');
+  process.exit(2);
+}
+const runs = Number(args.runs || 7);
+const MB = (n) => (n >= 1024 * 1024 ? (n / 1024 / 1024).toFixed(2) + ' MB' : (n / 1024).toFixed(1) + ' KB');
+
+// The bundle: what a browser downloads, plain and gzip -9 (what .gz files next to them would be).
+let plain = 0, packed = 0;
+const files = [];
+for (const f of fs.readdirSync(args.dir).sort()) {
+  if (!/\.(wasm|js|data|html|css)$/.test(f)) continue;
+  const bytes = fs.readFileSync(path.join(args.dir, f));
+  const gz = zlib.gzipSync(bytes, { level: 9 }).length;
+  plain += bytes.length;
+  packed += gz;
+  files.push(`${f} ${MB(bytes.length)} (gzip ${MB(gz)})`);
+}
+console.log(`bundle ${args.dir}: ${MB(plain)}, gzip -9 ${MB(packed)} [${files.join('; ')}]`);
+
+function rssOf(pid) {
+  try {
+    const m = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+) kB/);
+    return m ? Number(m[1]) * 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
+// Chromium's processes under the browser's, by --type (renderer, gpu-process, utility, ...).
+function processes(rootPid) {
+  const out = [];
+  const walk = (pid) => {
+    let kids = [];
+    try {
+      kids = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean);
+    } catch {}
+    for (const k of kids) {
+      let cmd = '';
+      try {
+        cmd = fs.readFileSync(`/proc/${k}/cmdline`, 'utf8');
+      } catch {}
+      const type = (cmd.match(/--type=([a-z-]+)/) || [, 'other'])[1];
+      out.push({ pid: Number(k), type, rss: rssOf(k) });
+      walk(k);
+    }
+  };
+  walk(rootPid);
+  return out;
+}
+
+const server = await Server.start({ bin: args.server, webDir: args.dir, extraArgs: ['--quiet'] });
+const browser = await Browser.launch();
+try {
+  const times = [];
+  let last = null;
+  for (let i = 0; i < runs; ++i) {
+    if (last) await last.close();
+    const page = await browser.newPage();
+    await page.emulate(PORTRAIT);
+    await page.addInitScript(FIRST_FRAME_HOOK);
+    await page.navigate(server.url + '/' + (args.query || ''), 120000);
+    const t = await until('the first drawn frame',
+      () => page.evaluate(`performance.getEntriesByName('vanto-first-frame')[0]?.startTime ?? 0`), 120000);
+    times.push(t);
+    last = page;
+  }
+  times.sort((a, b) => a - b);
+  console.log(`navigation to the first drawn frame (${PORTRAIT.name} @${PORTRAIT.dpr}, ${runs} cold loads): ` +
+    `median ${times[runs >> 1].toFixed(0)} ms, min ${times[0].toFixed(0)} ms, max ${times[runs - 1].toFixed(0)} ms`);
+
+  await sleep(3000); // the page settled on its first screen
+  const { metrics } = await last.send('Performance.getMetrics');
+  const metric = (n) => metrics.find((m) => m.name === n)?.value ?? 0;
+  const wasm = await last.evaluate(`(() => {
+    try { if (typeof wasmMemory !== 'undefined') return wasmMemory.buffer.byteLength; } catch {}
+    try { if (typeof Module !== 'undefined' && Module.HEAP8) return Module.HEAP8.length; } catch {}
+    return 0;
+  })()`);
+  const procs = processes(browser.child.pid);
+  const renderer = procs.filter((p) => p.type === 'renderer').reduce((m, p) => Math.max(m, p.rss), 0);
+  const gpu = procs.filter((p) => p.type === 'gpu-process').reduce((s, p) => s + p.rss, 0);
+  console.log(`page memory after 3 s: JS heap used ${MB(metric('JSHeapUsedSize'))} (of ${MB(metric('JSHeapTotalSize'))}), ` +
+    `wasm memory ${MB(wasm)}, sum ${MB(metric('JSHeapUsedSize') + wasm)}; renderer process RSS ${MB(renderer)}, ` +
+    `GPU process RSS ${MB(gpu)} (SwiftShader draws there)`);
+} finally {
+  await browser.close();
+  await server.stop();
+}
