@@ -38,6 +38,8 @@ export class Browser {
     const child = spawn(CHROMIUM, [...chromiumArgs(profile), ...extraArgs, 'about:blank'], {
       stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'],
     });
+    // However this process ends, the browser goes with it.
+    process.on('exit', () => child.exitCode === null && child.kill('SIGKILL'));
     const b = new Browser(child, profile);
     await b.send('Target.setDiscoverTargets', { discover: true });
     return b;

@@ -40,6 +40,7 @@ export class Server {
     const child = spawn(bin, ['--port', '0', '--db', db, '--web', webDir, ...extraArgs], {
       stdio: ['ignore', 'pipe', 'pipe'],
     });
+    process.on('exit', () => child.exitCode === null && child.kill('SIGKILL'));
     const s = new Server(child, dir, db);
     const first = await new Promise((resolve, reject) => {
       const rl = readline.createInterface({ input: child.stdout });
