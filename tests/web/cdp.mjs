@@ -132,7 +132,8 @@ export class Page {
       if (msg.sessionId !== sessionId) return;
       if (msg.method === 'Runtime.consoleAPICalled') {
         const text = msg.params.args.map((a) => (a.value !== undefined ? String(a.value) : a.description || '')).join(' ');
-        for (const line of text.split('\n')) this.console.push({ type: msg.params.type, text: line, t: Date.now() });
+        // t: when the page logged it (the renderer's clock, ms since the epoch).
+        for (const line of text.split('\n')) this.console.push({ type: msg.params.type, text: line, t: msg.params.timestamp });
       } else if (msg.method === 'Runtime.exceptionThrown') {
         const d = msg.params.exceptionDetails;
         this.problems.push(`exception: ${d.exception?.description || d.text}`);

@@ -3,6 +3,10 @@
 // memory. Each load is in a fresh browser context (nothing cached).
 //
 //   node tests/web/figures.mjs --server BIN --dir DIR [--runs N] [--query '?...']
+//        [--vanto BIN --sim R]   the simulation's speed: R bot runs on seed 7 in the page
+//                                (?autoplay=1&seed=7&runs=R) and in the native program
+import { spawn } from 'node:child_process';
+import readline from 'node:readline';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -95,6 +99,43 @@ try {
   console.log(`page memory after 3 s: JS heap used ${MB(metric('JSHeapUsedSize'))} (of ${MB(metric('JSHeapTotalSize'))}), ` +
     `wasm memory ${MB(wasm)}, sum ${MB(metric('JSHeapUsedSize') + wasm)}; renderer process RSS ${MB(renderer)}, ` +
     `GPU process RSS ${MB(gpu)} (SwiftShader draws there)`);
+
+  if (args.sim) {
+    // Steps of runs 2..R over the time from run 1's line to run R's: start-up and loading left out.
+    const R = Number(args.sim);
+    const rate = (lines) => {
+      const steps = lines.slice(1).reduce((n, l) => n + Number(l.text.match(/steps (\d+)/)[1]), 0);
+      return steps / ((lines[lines.length - 1].t - lines[0].t) / 1000);
+    };
+    const re = /^run (\d+): .*steps (\d+)/;
+    const page = await browser.newPage();
+    await page.navigate(`${server.url}/?autoplay=1&seed=7&runs=${R}`, 120000);
+    await page.waitConsole(new RegExp(`^run ${R}: `), 600000);
+    const web = rate(page.console.filter((l) => re.test(l.text)));
+    // The native program writes its lines at exit (a pipe is block-buffered): so R runs against
+    // one, each timed whole, the difference being R - 1 runs' steps.
+    let native = NaN;
+    if (args.vanto) {
+      const timed = async (runs) => {
+        const data = fs.mkdtempSync('/tmp/vanto-sim-');
+        const t0 = process.hrtime.bigint();
+        const child = spawn(args.vanto, ['--headless', '--autoplay', '--seed', '7', '--runs', String(runs)], {
+          stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, VANTO_DATA_DIR: data } });
+        let steps = 0;
+        readline.createInterface({ input: child.stdout }).on('line', (text) => {
+          const m = text.match(re);
+          if (m) steps += Number(m[2]);
+        });
+        await new Promise((r) => child.on('exit', r));
+        fs.rmSync(data, { recursive: true, force: true });
+        return { steps, s: Number(process.hrtime.bigint() - t0) / 1e9 };
+      };
+      const one = await timed(1), all = await timed(R);
+      native = (all.steps - one.steps) / (all.s - one.s);
+    }
+    console.log(`simulation, ${R} bot runs on seed 7: browser ${web.toFixed(0)} steps/s, native ${native.toFixed(0)} steps/s, ` +
+      `ratio ${(web / native).toFixed(2)} (goal at least 0.5)`);
+  }
 } finally {
   await browser.close();
   await server.stop();
