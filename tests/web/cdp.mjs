@@ -138,7 +138,8 @@ export class Page {
         const d = msg.params.exceptionDetails;
         this.problems.push(`exception: ${d.exception?.description || d.text}`);
       } else if (msg.method === 'Log.entryAdded' && msg.params.entry.level === 'error') {
-        this.problems.push(`${msg.params.entry.source}: ${msg.params.entry.text}`);
+        const e = msg.params.entry;
+        this.problems.push(`${e.source}: ${e.text}${e.url ? ' ' + e.url : ''}`);
       }
       for (const w of this.waiters) w(msg);
     });

@@ -114,7 +114,7 @@ try {
     const web = rate(page.console.filter((l) => re.test(l.text)));
     // The native program writes its lines at exit (a pipe is block-buffered): so R runs against
     // one, each timed whole, the difference being R - 1 runs' steps.
-    let native = NaN;
+    let native = NaN, same = 'not compared';
     if (args.vanto) {
       const timed = async (runs) => {
         const data = fs.mkdtempSync('/tmp/vanto-sim-');
@@ -122,19 +122,25 @@ try {
         const child = spawn(args.vanto, ['--headless', '--autoplay', '--seed', '7', '--runs', String(runs)], {
           stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, VANTO_DATA_DIR: data } });
         let steps = 0;
+        const lines = [];
         readline.createInterface({ input: child.stdout }).on('line', (text) => {
           const m = text.match(re);
-          if (m) steps += Number(m[2]);
+          if (m) {
+            steps += Number(m[2]);
+            lines.push(text);
+          }
         });
         await new Promise((r) => child.on('exit', r));
         fs.rmSync(data, { recursive: true, force: true });
-        return { steps, s: Number(process.hrtime.bigint() - t0) / 1e9 };
+        return { steps, lines, s: Number(process.hrtime.bigint() - t0) / 1e9 };
       };
       const one = await timed(1), all = await timed(R);
       native = (all.steps - one.steps) / (all.s - one.s);
+      const webLines = page.console.filter((l) => re.test(l.text)).map((l) => l.text);
+      same = JSON.stringify(webLines) === JSON.stringify(all.lines) ? 'the same run lines (scores, coins, steps)' : 'DIFFERENT run lines';
     }
     console.log(`simulation, ${R} bot runs on seed 7: browser ${web.toFixed(0)} steps/s, native ${native.toFixed(0)} steps/s, ` +
-      `ratio ${(web / native).toFixed(2)} (goal at least 0.5)`);
+      `ratio ${(web / native).toFixed(2)} (goal at least 0.5); ${same}`);
   }
 } finally {
   await browser.close();

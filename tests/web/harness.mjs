@@ -13,8 +13,8 @@ export const LANDSCAPE = { name: 'landscape 915x412', width: 915, height: 412, d
 // The PLAY button's green (the menu's and the probe's).
 export const PLAY_GREEN = [0x2b, 0xc4, 0x8a];
 
-// Marks the first frame that drew anything: the first WebGL draw call, then the next animation
-// frame (the drawn one has been handed to the compositor by then). performance.getEntriesByName
+// Marks the first frame that drew anything: the first WebGL draw call (a clear alone does not
+// count), then the next animation frame (the drawn one has been handed to the compositor by then). performance.getEntriesByName
 // ('vanto-first-frame')[0].startTime is then the time from the navigation's start.
 export const FIRST_FRAME_HOOK = `(() => {
   let marked = false;
@@ -25,7 +25,7 @@ export const FIRST_FRAME_HOOK = `(() => {
   };
   for (const C of [self.WebGL2RenderingContext, self.WebGLRenderingContext]) {
     if (!C) continue;
-    for (const f of ['drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced', 'drawRangeElements', 'clear']) {
+    for (const f of ['drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced', 'drawRangeElements']) {
       const orig = C.prototype[f];
       if (!orig) continue;
       C.prototype[f] = function (...a) { mark(); return orig.apply(this, a); };
@@ -82,8 +82,15 @@ export class Server {
   }
 }
 
+// With WEB_TEST_SHOTS=DIR every screenshot a case takes is also written there, to look at.
+let shots = 0;
 export async function screenshotStats(page) {
-  const img = decodePng(await page.screenshot());
+  const png = await page.screenshot();
+  if (process.env.WEB_TEST_SHOTS) {
+    fs.mkdirSync(process.env.WEB_TEST_SHOTS, { recursive: true });
+    fs.writeFileSync(path.join(process.env.WEB_TEST_SHOTS, `shot-${String(++shots).padStart(3, '0')}.png`), png);
+  }
+  const img = decodePng(png);
   return { img, stats: pixelStats(img) };
 }
 
