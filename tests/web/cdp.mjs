@@ -105,11 +105,14 @@ export class Browser {
   }
 
   async close() {
+    const helpers = descendants(this.child.pid).map((p) => p.pid);
     try {
       await Promise.race([this.send('Browser.close'), new Promise((r) => setTimeout(r, 3000))]);
     } catch {}
     if (this.child.exitCode === null) this.child.kill('SIGKILL');
     await this.exited;
+    // Its helper processes (zygote, renderers, GPU) end a moment after it.
+    for (let i = 0; i < 50 && helpers.some((pid) => fs.existsSync(`/proc/${pid}`)); ++i) await sleep(100);
     // Its helper processes may still be writing there for a moment.
     try {
       fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
@@ -239,3 +242,25 @@ export class Page {
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The processes under `rootPid` with their --type (renderer, gpu-process, zygote, ...) and RSS.
+export function descendants(rootPid) {
+  const out = [];
+  const read = (f) => {
+    try {
+      return fs.readFileSync(f, 'utf8');
+    } catch {
+      return '';
+    }
+  };
+  const walk = (pid) => {
+    for (const k of read(`/proc/${pid}/task/${pid}/children`).trim().split(/\s+/).filter(Boolean)) {
+      const type = (read(`/proc/${k}/cmdline`).match(/--type=([a-z-]+)/) || [, 'other'])[1];
+      const rss = Number((read(`/proc/${k}/status`).match(/VmRSS:\s+(\d+) kB/) || [, 0])[1]) * 1024;
+      out.push({ pid: Number(k), type, rss });
+      walk(k);
+    }
+  };
+  walk(rootPid);
+  return out;
+}

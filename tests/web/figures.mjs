@@ -10,7 +10,7 @@ import readline from 'node:readline';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { Browser, sleep } from './cdp.mjs';
+import { Browser, descendants, sleep } from './cdp.mjs';
 import { PORTRAIT, FIRST_FRAME_HOOK, Server, until } from './harness.mjs';
 
 const args = Object.fromEntries(
@@ -34,36 +34,6 @@ for (const f of fs.readdirSync(args.dir).sort()) {
   files.push(`${f} ${MB(bytes.length)} (gzip ${MB(gz)})`);
 }
 console.log(`bundle ${args.dir}: ${MB(plain)}, gzip -9 ${MB(packed)} [${files.join('; ')}]`);
-
-function rssOf(pid) {
-  try {
-    const m = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+) kB/);
-    return m ? Number(m[1]) * 1024 : 0;
-  } catch {
-    return 0;
-  }
-}
-// Chromium's processes under the browser's, by --type (renderer, gpu-process, utility, ...).
-function processes(rootPid) {
-  const out = [];
-  const walk = (pid) => {
-    let kids = [];
-    try {
-      kids = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean);
-    } catch {}
-    for (const k of kids) {
-      let cmd = '';
-      try {
-        cmd = fs.readFileSync(`/proc/${k}/cmdline`, 'utf8');
-      } catch {}
-      const type = (cmd.match(/--type=([a-z-]+)/) || [, 'other'])[1];
-      out.push({ pid: Number(k), type, rss: rssOf(k) });
-      walk(k);
-    }
-  };
-  walk(rootPid);
-  return out;
-}
 
 const server = await Server.start({ bin: args.server, webDir: args.dir, extraArgs: ['--quiet'] });
 const browser = await Browser.launch();
@@ -93,7 +63,7 @@ try {
     try { if (typeof Module !== 'undefined' && Module.HEAP8) return Module.HEAP8.length; } catch {}
     return 0;
   })()`);
-  const procs = processes(browser.child.pid);
+  const procs = descendants(browser.child.pid);
   const renderer = procs.filter((p) => p.type === 'renderer').reduce((m, p) => Math.max(m, p.rss), 0);
   const gpu = procs.filter((p) => p.type === 'gpu-process').reduce((s, p) => s + p.rss, 0);
   console.log(`page memory after 3 s: JS heap used ${MB(metric('JSHeapUsedSize'))} (of ${MB(metric('JSHeapTotalSize'))}), ` +

@@ -163,13 +163,17 @@ try {
   }
 
   // ---- the browser build of the game
-  const bundleWhy = !bundleDir
-    ? 'no bundle of the browser build (tools/web, which builds it, is not in this tree yet, or --bundle none was given)'
-    : !fs.existsSync(path.join(bundleDir, 'index.html'))
-      ? `no index.html in ${bundleDir}`
-      : null;
-  const server = bundleWhy ? null : await Server.start({ bin: serverBin, webDir: bundleDir, extraArgs: ['--dev'] });
-  try {
+  // Skipped only when no bundle was asked for; a bundle folder without its page fails every case.
+  const bundleWhy = bundleDir
+    ? null
+    : 'no bundle of the browser build (tools/web, which builds it, is not in this tree yet, or --bundle none was given)';
+  const bundleMissing = bundleDir && !fs.existsSync(path.join(bundleDir, 'index.html'));
+  const server = bundleWhy || bundleMissing ? null : await Server.start({ bin: serverBin, webDir: bundleDir, extraArgs: ['--dev'] });
+  if (bundleMissing) {
+    for (const name of ['menu', 'flow', 'reload', 'run'])
+      await test(`bundle: ${name}`, async () => { throw new Error(`no index.html in ${bundleDir}: the bundle was not built`); });
+  } else try {
+
     for (const screen of [PORTRAIT, LANDSCAPE]) {
       await test(`bundle: the menu is drawn and a tap on PLAY opens the platform (${screen.name})`, async () => {
         const page = await phonePage(browser, screen);
