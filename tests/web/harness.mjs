@@ -96,10 +96,12 @@ export async function screenshotStats(page) {
 
 // The centre (CSS pixels) and size (device pixels) of the pixels of `colour` (within `tolerance`
 // a channel) on a screenshot; null when there are fewer than `minPixels`.
-export function findColour(img, colour, dpr, { tolerance = 24, minPixels = 500 } = {}) {
+// `rect`: where to look, as fractions of the image [x0, y0, x1, y1].
+export function findColour(img, colour, dpr, { tolerance = 24, minPixels = 500, rect = [0, 0, 1, 1] } = {}) {
   let n = 0, sx = 0, sy = 0;
-  for (let y = 0; y < img.height; ++y)
-    for (let x = 0; x < img.width; ++x) {
+  const [x0, y0, x1, y1] = [rect[0] * img.width, rect[1] * img.height, rect[2] * img.width, rect[3] * img.height].map(Math.round);
+  for (let y = y0; y < y1; ++y)
+    for (let x = x0; x < x1; ++x) {
       const o = (y * img.width + x) * 4;
       if (Math.abs(img.pixels[o] - colour[0]) <= tolerance && Math.abs(img.pixels[o + 1] - colour[1]) <= tolerance &&
           Math.abs(img.pixels[o + 2] - colour[2]) <= tolerance) {

@@ -5,7 +5,9 @@
 //
 //   node tests/web/run.mjs --server build/default/app/quorvix-server/quorvix-server \
 //        --probe tests/web/probe [--bundle DIR] [--only TEXT]
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { Browser, sleep } from './cdp.mjs';
 import {
@@ -75,6 +77,35 @@ function checkScreenshot(img, screen) {
 function noProblems(page) {
   const p = pageProblems(page);
   assert(p.length === 0, `the page reported:\n${p.join('\n')}`);
+}
+
+// The platform's teal (TOURNAMENTS, the lobby's PLAY).
+const TEAL = [0x1f, 0xb5, 0xa6];
+
+// The game's stored settings (the SQLite file in the page's data folder, read out of its file
+// system and queried here): the entries for the coins and the best score.
+async function storedSettings(page) {
+  const files = await page.evaluate(`(() => {
+    const out = {};
+    for (const f of FS.readdir('/data')) {
+      if (!/^settings\\.db/.test(f)) continue;
+      const bytes = FS.readFile('/data/' + f);
+      let s = '';
+      for (let i = 0; i < bytes.length; i += 8192) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+      out[f] = btoa(s);
+    }
+    return out;
+  })()`);
+  assert(files['settings.db'], `no settings.db in the page's /data: ${Object.keys(files)}`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vanto-settings-'));
+  try {
+    for (const [f, b64] of Object.entries(files)) fs.writeFileSync(path.join(dir, f), Buffer.from(b64, 'base64'));
+    const out = execFileSync('sqlite3', ['-separator', '\t', path.join(dir, 'settings.db'),
+      "SELECT key, value FROM entries WHERE key IN ('VANTO_COINS', 'HIGHSCORE')"], { encoding: 'utf8' });
+    return Object.fromEntries(out.split('\n').filter(Boolean).map((l) => l.split('\t')));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 const browser = await Browser.launch();
@@ -170,7 +201,7 @@ try {
   const bundleMissing = bundleDir && !fs.existsSync(path.join(bundleDir, 'index.html'));
   const server = bundleWhy || bundleMissing ? null : await Server.start({ bin: serverBin, webDir: bundleDir, extraArgs: ['--dev'] });
   if (bundleMissing) {
-    for (const name of ['menu', 'flow', 'reload', 'run'])
+    for (const name of ['menu', 'flow', 'run', 'reload'])
       await test(`bundle: ${name}`, async () => { throw new Error(`no index.html in ${bundleDir}: the bundle was not built`); });
   } else try {
 
@@ -190,12 +221,14 @@ try {
         await page.touch([[play.x, play.y]], 80);
         await until('the platform over the menu', async () => changed(menu.img, (await screenshotStats(page)).img) > 0.3,
           20000, 250);
+        // A fresh page: the platform registers a guest, through fetch, with the server that served it.
+        const [, user] = await page.waitConsole(/Guest account (\d+) registered/, 20000);
+        assert(server.count(`SELECT COUNT(*) FROM users WHERE id=${user} AND status_id=7`) === 1, `no guest ${user}`);
         noProblems(page);
         await page.close();
       }, bundleWhy);
     }
 
-    let flowed = null;
     await test('bundle: ?flow=first-start runs in the browser and the server keeps the guest and the match', async () => {
       const page = await phonePage(browser, PORTRAIT);
       await page.navigate(server.url + '/?flow=first-start');
@@ -208,40 +241,72 @@ try {
       assert(server.count(`SELECT COUNT(*) FROM users WHERE id=${user} AND status_id=7`) === 1, `no guest ${user}`);
       assert(server.count(`SELECT COUNT(*) FROM matches WHERE user_id=${user}`) >= 1, `no match of ${user}`);
       noProblems(page);
-      flowed = { page, user };
-    }, bundleWhy);
-
-    await test('bundle: after a reload the session and the game\'s coins are still there', async () => {
-      assert(flowed, 'needs the flow of the case before');
-      const { page } = flowed;
-      // Everything the page keeps in IndexedDB (settings with the coins, the protected store).
-      const dump = `(async () => {
-        const out = {};
-        for (const { name } of await indexedDB.databases()) {
-          const db = await new Promise((ok, no) => { const r = indexedDB.open(name); r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error); });
-          for (const store of db.objectStoreNames) {
-            const all = await new Promise((ok) => { const r = db.transaction(store).objectStore(store).getAll(); r.onsuccess = () => ok(r.result); });
-            out[name + '/' + store] = JSON.stringify(all, (k, v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v) ? Array.from(new Uint8Array(v.buffer || v)) : v);
-          }
-          db.close();
-        }
-        return JSON.stringify(out);
-      })()`;
-      const before = await page.evaluate(dump);
-      assert(before !== '{}', 'nothing kept in IndexedDB');
-      const guests = server.count('SELECT COUNT(*) FROM users');
-      const from = page.console.length;
-      await page.reload();
-      // The guest is stored: the next start opens the lobby, so the tutorial is not reached again.
-      await page.waitConsole(/^flow first-start: failed at window \(none\), step reach window StartWindow/, 120000, from);
-      assert(server.count('SELECT COUNT(*) FROM users') === guests, 'a new guest after the reload');
-      const after = await page.evaluate(dump);
-      assert(after === before, 'IndexedDB changed across the reload');
       await page.close();
     }, bundleWhy);
 
-    await test('bundle: a run steered with touch holds saves its score exactly once', async () => {},
-      bundleWhy || 'the bundle has no way yet to reach a run from the page without its flow runner steering; the same case runs on the probe page');
+    // The interactive way to a match: PLAY on the menu opens the platform (a new guest), its
+    // tutorial closed with X, TOURNAMENTS on the game's start screen, PLAY on the free tournament's
+    // card; then the run, steered by holds on the halves of the screen until the pursuers end it.
+    let played = null;
+    await test('bundle: a run steered with touch holds saves its score exactly once', async () => {
+      const screen = PORTRAIT;
+      const { width: w, height: h, dpr } = screen;
+      const page = await phonePage(browser, screen);
+      await page.navigate(server.url + '/');
+      await firstFrame(page, 60000);
+      const menu = await until('the menu', async () => findColour((await screenshotStats(page)).img, PLAY_GREEN, dpr, { tolerance: 12 }), 30000, 250);
+      await page.touch([[menu.x, menu.y]], 80);
+      const [, user] = await page.waitConsole(/Guest account (\d+) registered/, 20000);
+      await sleep(2000);
+      await page.touch([[w * 0.9, h * 0.045]], 80); // the tutorial's X
+      const tournaments = await until('the start screen with TOURNAMENTS', async () =>
+        findColour((await screenshotStats(page)).img, TEAL, dpr, { tolerance: 12, rect: [0, 0.8, 1, 0.95] }), 15000, 250);
+      await page.touch([[tournaments.x, tournaments.y]], 80);
+      const card = await until('the lobby with the free tournament\'s PLAY', async () =>
+        findColour((await screenshotStats(page)).img, TEAL, dpr, { tolerance: 12, rect: [0, 0.45, 0.62, 0.62] }), 15000, 250);
+      const entries = server.requests(/GET \/enter_tournament 200/).length;
+      const saves = server.requests(/POST \/save_game_scores/).length;
+      await page.touch([[card.x, card.y]], 80);
+      await until('the match entered', () => server.requests(/GET \/enter_tournament 200/).length === entries + 1, 15000);
+      await sleep(1500);
+      for (let i = 0; i < 40 && server.requests(/POST \/save_game_scores/).length === saves; ++i) {
+        const left = i % 3 !== 2;
+        await page.touch([[w * (left ? 0.2 : 0.8), h * 0.7]], 400 + (i % 4) * 150);
+        await sleep(100);
+      }
+      await until('the score saved', () => server.requests(/POST \/save_game_scores 200/).length === saves + 1, 90000, 250);
+      await sleep(3000); // a second save would have come by now
+      assert(server.requests(/POST \/save_game_scores/).length === saves + 1, 'more than one save request');
+      const rows = server.query(`SELECT m.saves, m.score FROM matches m WHERE m.user_id = ${user}`);
+      assert(rows.length === 1 && rows[0][0] === '1' && Number(rows[0][1]) > 0, `matches of the guest: ${JSON.stringify(rows)}`);
+      assert(server.count(`SELECT COUNT(*) FROM scores s JOIN matches m ON m.id = s.match_id WHERE m.user_id = ${user}`) === 1,
+        'not exactly one stored score');
+      noProblems(page);
+      played = { page, user };
+    }, bundleWhy);
+
+    await test('bundle: after a reload the session and the game\'s coins are still there', async () => {
+      assert(played, 'needs the run of the case before');
+      const { page } = played;
+      const before = await storedSettings(page);
+      assert(Number(before.HIGHSCORE) > 0, `no best score stored after the run: ${JSON.stringify(before)}`);
+      const guests = server.count('SELECT COUNT(*) FROM users');
+      const registered = server.requests(/POST \/register_newuser/).length;
+      await page.reload();
+      await firstFrame(page, 60000);
+      const menu = await until('the menu', async () => findColour((await screenshotStats(page)).img, PLAY_GREEN, PORTRAIT.dpr, { tolerance: 12 }), 30000, 250);
+      const signedIn = server.requests(/GET \/view_profile 200/).length;
+      await page.touch([[menu.x, menu.y]], 80);
+      // The stored session opens the platform: no new guest, the player's profile read with it.
+      await until('the platform with the stored session', () => server.requests(/GET \/view_profile 200/).length > signedIn, 20000);
+      assert(server.requests(/POST \/register_newuser/).length === registered, 'a new guest registered after the reload');
+      assert(server.count('SELECT COUNT(*) FROM users') === guests, 'a new guest in the database');
+      const after = await storedSettings(page);
+      assert(after.VANTO_COINS === before.VANTO_COINS && after.HIGHSCORE === before.HIGHSCORE,
+        `coins and best score ${JSON.stringify(before)} before the reload, ${JSON.stringify(after)} after`);
+      noProblems(page);
+      await page.close();
+    }, bundleWhy);
   } finally {
     if (server) await server.stop();
   }
