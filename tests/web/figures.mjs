@@ -71,17 +71,22 @@ try {
     `GPU process RSS ${MB(gpu)} (SwiftShader draws there)`);
 
   if (args.sim) {
-    // Steps of runs 2..R over the time from run 1's line to run R's: start-up and loading left out.
+    // Steps of runs 2..R over the time from run 1's line to run R's: start-up and loading left
+    // out. The best of three pages.
     const R = Number(args.sim);
     const rate = (lines) => {
       const steps = lines.slice(1).reduce((n, l) => n + Number(l.text.match(/steps (\d+)/)[1]), 0);
       return steps / ((lines[lines.length - 1].t - lines[0].t) / 1000);
     };
     const re = /^run (\d+): .*steps (\d+)/;
-    const page = await browser.newPage();
-    await page.navigate(`${server.url}/?autoplay=1&seed=7&runs=${R}`, 120000);
-    await page.waitConsole(new RegExp(`^run ${R}: `), 600000);
-    const web = rate(page.console.filter((l) => re.test(l.text)));
+    let web = 0, page = null;
+    for (let i = 0; i < 3; ++i) {
+      if (page) await page.close();
+      page = await browser.newPage();
+      await page.navigate(`${server.url}/?autoplay=1&seed=7&runs=${R}`, 120000);
+      await page.waitConsole(new RegExp(`^run ${R}: `), 600000);
+      web = Math.max(web, rate(page.console.filter((l) => re.test(l.text))));
+    }
     // The native program writes its lines at exit (a pipe is block-buffered): so R runs against
     // one, each timed whole, the difference being R - 1 runs' steps.
     let native = NaN, same = 'not compared';
@@ -104,7 +109,16 @@ try {
         fs.rmSync(data, { recursive: true, force: true });
         return { steps, lines, s: Number(process.hrtime.bigint() - t0) / 1e9 };
       };
-      const one = await timed(1), all = await timed(R);
+      // The machine may be shared: the quickest of three of each.
+      const best = async (runs) => {
+        let b = null;
+        for (let i = 0; i < 3; ++i) {
+          const t = await timed(runs);
+          if (!b || t.s < b.s) b = t;
+        }
+        return b;
+      };
+      const one = await best(1), all = await best(R);
       native = (all.steps - one.steps) / (all.s - one.s);
       const webLines = page.console.filter((l) => re.test(l.text)).map((l) => l.text);
       same = JSON.stringify(webLines) === JSON.stringify(all.lines) ? 'the same run lines (scores, coins, steps)' : 'DIFFERENT run lines';
