@@ -125,7 +125,8 @@ export function changed(a, b) {
   return n / (a.width * a.height);
 }
 
-// Errors on the page other than the browser asking for a favicon.
+// Uncaught exceptions and errors the browser reports (failed loads, CSP violations), other than
+// its asking for a favicon.
 export function pageProblems(page) {
   return page.problems.filter((p) => !/favicon/.test(p));
 }
