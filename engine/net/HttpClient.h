@@ -1,5 +1,6 @@
 #pragma once
-// HTTP client on libcurl's multi interface. Nothing runs in the background: the owner calls
+// HTTP client on libcurl's multi interface (HttpClient.cpp), or on the page's fetch() in the
+// browser build (HttpClientFetch.cpp, the same contract). Nothing runs in the background: the owner calls
 // Poll() once per frame, transfers advance inside it and completion callbacks run inside it, on
 // the caller's thread. Requests run concurrently and complete in any order. Not thread-safe:
 // one thread owns a client. A callback may Send and Cancel, but must not destroy the client nor
