@@ -4,7 +4,6 @@
 #include "server/ServerImpl.h"
 
 #include <charconv>
-#include <cmath>
 
 namespace server {
 namespace {
@@ -23,12 +22,29 @@ std::string TokenText(Cents c) {
     return buf;
 }
 
-std::optional<double> ParseAmount(const std::string& s) {
-    if (s.empty() || s.size() > 32) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (!end || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-    return v;
+// An amount from outside: a plain decimal, digits with at most two after a point ("5", "0.5",
+// "79.99"), in hundredths. Anything else (signs, spaces, exponents, hex, a third decimal place,
+// "5." or ".5") is refused, never rounded.
+std::optional<Cents> ParseCents(const std::string& s) {
+    if (s.empty() || s.size() > 16) return std::nullopt;  // 13 whole digits and ".dd" fit a Cents
+    size_t i = 0;
+    Cents whole = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) whole = whole * 10 + (s[i] - '0');
+    if (i == 0) return std::nullopt;
+    Cents fraction = 0;
+    if (i < s.size()) {
+        if (s[i] != '.') return std::nullopt;
+        const size_t digits = s.size() - i - 1;
+        if (digits < 1 || digits > 2) return std::nullopt;
+        for (size_t k = i + 1; k < s.size(); ++k) {
+            if (s[k] < '0' || s[k] > '9') return std::nullopt;
+            fraction = fraction * 10 + (s[k] - '0');
+        }
+        if (digits == 1) fraction *= 10;
+    }
+    const Cents cents = whole * 100 + fraction;
+    if (cents > kMaxCents) return std::nullopt;
+    return cents;
 }
 
 }  // namespace
@@ -62,8 +78,8 @@ void GameApiServer::Impl::AddTokenRoutes() {
             Refuse("Invalid receipt");
         const auto it = config.products.find(product);
         if (it == config.products.end()) Refuse("Unknown product");
-        const auto tokens = ParseAmount(tokensText);
-        if (!tokens || TokensToCents(*tokens) != std::optional<Cents>(it->second))
+        const auto tokens = ParseCents(tokensText);
+        if (!tokens || *tokens != it->second)
             Refuse("The token amount does not match the product.");
         Database::Transaction tx(*db);
         // The transaction id is claimed by the first request that inserts it, also when two
@@ -106,8 +122,7 @@ void GameApiServer::Impl::AddTokenRoutes() {
         std::int64_t userId = 0;
         auto [p, ec] = std::from_chars(who.data(), who.data() + who.size(), userId);
         if (ec != std::errc() || p != who.data() + who.size() || userId <= 0) BadRequest("Invalid appuserid");
-        const auto rewards = ParseAmount(c.RequiredMember("rewards"));
-        const auto cents = rewards ? TokensToCents(*rewards) : std::nullopt;
+        const auto cents = ParseCents(c.RequiredMember("rewards"));
         if (!cents || *cents <= 0 || *cents > config.maxPostbackTokens) BadRequest("Invalid rewards");
         const Cents amount = *cents;
         Database::Transaction tx(*db);

@@ -92,6 +92,40 @@ TEST_P(TokensTest, PostbacksNeedTheServerSecretAndCountOnce) {
     EXPECT_DOUBLE_EQ(Credits(p), 40.0);
 }
 
+// An amount from outside (a purchase's token count, a postback's reward) is a plain decimal with at
+// most two decimal places: hex, padding, exponents and a third decimal place were read by strtod
+// ("0.005" was credited as 0.01).
+TEST_P(TokensTest, OutsideAmountsArePlainDecimalsWithAtMostTwoPlaces) {
+    Player p = NewGuest();
+    int n = 0;
+    auto postback = [&](const std::string& rewards) {
+        const std::string b =
+            json{{"rewards", rewards}, {"appuserid", "O_" + std::to_string(p.id)}, {"eventId", "ev-" + std::to_string(n++)}}
+                .dump();
+        return Decode(cli->Post("/ispostback", {{kPostbackSignatureHeader, SignPostbackBody(b, kPostbackSecret)}}, b,
+                                "application/json"));
+    };
+    // Each case as a reward and as the token count of the 100-token pack.
+    const struct {
+        const char *rewards, *tokens;
+    } bad[] = {{"0x10", "0x64"}, {" 5", " 100"}, {"5 ", "100 "}, {"+5", "+100"},  {"0.005", "100.001"},
+               {"1e1", "1e2"},   {"5.", "100."}, {".5", ".100"}, {"1,5", "1,00"}, {"", ""},
+               {"5\n", "100\n"}};
+    for (const auto& c : bad) {
+        EXPECT_EQ(postback(c.rewards).body["success"], "false") << "rewards \"" << c.rewards << "\"";
+        EXPECT_EQ(Post("/buy_tokens", Purchase("GPA.strict-" + std::to_string(n++), "100", c.tokens), p.access)
+                      .body["success"],
+                  "false")
+            << "tokens \"" << c.tokens << "\"";
+    }
+    EXPECT_DOUBLE_EQ(Credits(p), 20.0);
+    ASSERT_TRUE(postback("5").Ok());
+    ASSERT_TRUE(postback("0.5").Ok());
+    ASSERT_TRUE(postback("1.25").Ok());
+    ASSERT_TRUE(Post("/buy_tokens", Purchase("GPA.strict-ok", "100", "100.00"), p.access).Ok());
+    EXPECT_DOUBLE_EQ(Credits(p), 126.75);
+}
+
 class CappedBalanceTest : public TokensTest {
   protected:
     void ModifyOptions(ServerOptions& o) override {
