@@ -118,12 +118,16 @@ void GameApiServer::Impl::AddTokenRoutes() {
             Unauthorized("Postback not authorised");
         const std::string eventId = c.RequiredMember("eventId");
         std::string who = c.RequiredMember("appuserid");
-        if (who.rfind("O_", 0) == 0 || who.rfind("R_", 0) == 0) who.erase(0, 2);
+        const bool video = who.rfind("R_", 0) == 0;
+        if (who.rfind("O_", 0) == 0 || video) who.erase(0, 2);
         std::int64_t userId = 0;
         auto [p, ec] = std::from_chars(who.data(), who.data() + who.size(), userId);
         if (ec != std::errc() || p != who.data() + who.size() || userId <= 0) BadRequest("Invalid appuserid");
         const auto cents = ParseCents(c.RequiredMember("rewards"));
         if (!cents || *cents <= 0 || *cents > config.maxPostbackTokens) BadRequest("Invalid rewards");
+        // A rewarded video is worth what /ad_tokens tells the player; another amount is refused.
+        if (video && *cents != config.rewardedVideoTokens)
+            Refuse("The reward does not match the rewarded video's reward.");
         const Cents amount = *cents;
         Database::Transaction tx(*db);
         if (!LoadUser(tx, userId)) NotFound("Unknown user");

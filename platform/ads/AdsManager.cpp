@@ -354,6 +354,10 @@ void AdsManager::ShowRewardedVideo(std::function<void()> action, bool shouldAddI
     if (ready) Shown(shouldAddID ? "rewarded video (tagged)" : "rewarded video");
 }
 
+void AdsManager::SetRewardedVideoReward(float tokens) {
+    Mediation().settings.rewardedVideoTokens = tokens;
+}
+
 void AdsManager::ShowOfferwall() {
     if (IsRewardedVideoAvailable()) {
         if (host.showFreeTokensPanel)

@@ -70,6 +70,9 @@ class AdsManager : public engine::ComponentT<AdsManager> {
     // Shows a mediation rewarded video; `action` runs when it pays out (one pending at a time).
     // With `shouldAddID` the video is tagged "R_" + the user id for the server's reward.
     void ShowRewardedVideo(std::function<void()> action, bool shouldAddID);
+    // The rewarded-video placement pays what the game server advertises (/ad_tokens): handed to
+    // the mediation service, whose postback the server checks against it.
+    void SetRewardedVideoReward(float tokens);
     // Install-attribution event.
     void SendAttributionEvent(std::string_view name, std::string_view value = {});
 

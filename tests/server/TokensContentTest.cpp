@@ -86,8 +86,17 @@ TEST_P(TokensTest, PostbacksNeedTheServerSecretAndCountOnce) {
     ASSERT_TRUE(post(body, SignPostbackBody(body, kPostbackSecret), false).Ok());
     EXPECT_DOUBLE_EQ(Credits(p), 35.0);
     EXPECT_EQ(post(body, SignPostbackBody(body, kPostbackSecret), false).body["success"], "false");
+    // A rewarded video pays what /ad_tokens advertises (5): a postback that claims another amount
+    // is refused, whatever the mediation service was set up to send.
+    for (const char* claimed : {"15", "4.99", "5.01"}) {
+        const std::string other =
+            json{{"rewards", claimed}, {"appuserid", "R_" + std::to_string(p.id)}, {"eventId", std::string("ev-") + claimed}}
+                .dump();
+        EXPECT_EQ(post(other, SignPostbackBody(other, kPostbackSecret), false).body["success"], "false") << claimed;
+    }
+    EXPECT_DOUBLE_EQ(Credits(p), 35.0);
     const std::string video =
-        json{{"rewards", "5"}, {"appuserid", "R_" + std::to_string(p.id)}, {"eventId", "ev-2"}}.dump();
+        json{{"rewards", "5.00"}, {"appuserid", "R_" + std::to_string(p.id)}, {"eventId", "ev-2"}}.dump();
     ASSERT_TRUE(post(video, SignPostbackBody(video, kPostbackSecret), false).Ok());
     EXPECT_DOUBLE_EQ(Credits(p), 40.0);
 }

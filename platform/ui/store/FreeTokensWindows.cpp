@@ -51,8 +51,7 @@ void FreeTokensUI::OnEnable() {
             ws->GetFreeTokensCount(
                 [self](const GetFreeTokensCountResponse& reply) {
                     auto* s = self.get();
-                    if (s && !s->hasTokenCount && reply.IsSuccess() && reply.data)
-                        s->UpdateTokensGotGet(QuorvixUtils::FormatGeneral(reply.data->tokens));
+                    if (s && !s->hasTokenCount && reply.IsSuccess() && reply.data) s->ShowVideoReward(reply.data->tokens);
                 },
                 [](const std::string&) {});
 }
@@ -64,6 +63,11 @@ void FreeTokensUI::OnDisable() {
 
 void FreeTokensUI::ShowFreeTokensPanel(bool _Show) {
     gameObject().SetActive(_Show);
+}
+
+void FreeTokensUI::ShowVideoReward(float tokens) {
+    if (auto* ads = AdsManager::Instance()) ads->SetRewardedVideoReward(tokens);
+    UpdateTokensGotGet(QuorvixUtils::FormatGeneral(tokens));
 }
 
 void FreeTokensUI::UpdateTokensGotGet(const std::string& _TokensToGet) {

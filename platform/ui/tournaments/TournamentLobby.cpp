@@ -488,7 +488,7 @@ void TournamentLobbyUI::OnProfile(const ViewProfileResponse& reply) {
             if (!s || !r.IsSuccess() || !r.data) return;
             auto* ui = QuorvixUI::Instance();
             auto* panel = ui && ui->freeTokensUI.get() ? ui->freeTokensUI->GetComponent<FreeTokensUI>() : nullptr;
-            if (panel) panel->UpdateTokensGotGet(FormatTokens(r.data->tokens));
+            if (panel) panel->ShowVideoReward(r.data->tokens);
         },
         [](const std::string&) {});
 }

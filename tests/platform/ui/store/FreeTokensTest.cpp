@@ -82,6 +82,29 @@ TEST_F(FreeTokensTest, WatchedVideoIsCreditedByTheServerAndClosedEarlyPaysNothin
     EXPECT_TRUE(flow().OpenWindows().empty() || flow().OpenWindows().back() != "FreeTokensPanel");
 }
 
+// The video pays what the panel promised: the server's reward for the placement (20 here, not
+// the stand-in's own 5, which the server refuses).
+class FreeTokensRewardTest : public FreeTokensTest {
+  protected:
+    FreeTokensRewardTest() {
+        std::string json = platform::EmbeddedServer::DefaultConfigJson();
+        const std::string from = "\"guestStartingBalance\": 20,";
+        json.replace(json.find(from), from.size(), from + " \"rewardedVideoTokens\": 20,");
+        serverOptions_.configJson = json;
+        config_.mediationPostbackKey = platform::EmbeddedServer::kDevelopmentPostbackKey;
+    }
+};
+
+TEST_F(FreeTokensRewardTest, WatchedVideoPaysTheRewardThePanelShows) {
+    OpenPanel();
+    flow().WaitUntil("count", [&] { return flow().Text("Body/Viewport/Content/Video/Reward") == "X 20"; });
+    flow().Tap(kWatch);
+    flow().WaitUntil("video", [&] { return med_->showing() == Showing::RewardedVideo; });
+    flow().WaitUntil("posted", [&] { return med_->postbacksSent() == 1 && med_->postbacksInFlight() == 0; }, 20);
+    flow().WaitUntil("balance reloaded", [&] { return flow().Text(kBalance) == "40"; }, 10);
+    flow().Tap("/AdMediationSandbox/RewardedVideo/Close");
+}
+
 TEST_F(FreeTokensTest, OfferwallCreditIsReadBackWhenItCloses) {
     OpenPanel();
     flow().Tap(kOffers);
