@@ -76,6 +76,9 @@ void GameApiServer::Impl::AddTokenRoutes() {
         if (!receipt || receipt->transactionId != transaction || receipt->productId != product ||
             receipt->packageName != config.packageName || (package && *package != receipt->packageName))
             Refuse("Invalid receipt");
+        // The store carries the account the purchase was started for; a receipt of another
+        // account (or of none) is not this player's to redeem.
+        if (receipt->accountId != std::to_string(c.userId)) Refuse("This receipt belongs to another account.");
         const auto it = config.products.find(product);
         if (it == config.products.end()) Refuse("Unknown product");
         const auto tokens = ParseCents(tokensText);
@@ -102,6 +105,10 @@ void GameApiServer::Impl::AddTokenRoutes() {
             if (!s.Step() || s.Int(0) != c.userId) Refuse("This transaction has already been processed.");
             return json{{"message", "Tokens already added"}, {"data", TokenText(BalanceOf(tx, c.userId))}};
         }
+        // A first credit only for a recent purchase (one delivered again after it was credited is
+        // answered above, however old).
+        if (c.now - receipt->purchaseTime > config.receiptMaxAgeSeconds)
+            Refuse("This purchase is too old to be credited.");
         if (!Credit(tx, c.userId, it->second, "purchase", transaction, c.now))
             Refuse("This purchase would take your balance above the limit.");
         const Cents balance = BalanceOf(tx, c.userId);

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "platform/core/Quorvix.h"
+#include "platform/core/QuorvixPrefs.h"
 #include "platform/ui/shell/QuorvixUI.h"
 
 #include <charconv>
@@ -98,7 +99,8 @@ void InAppPurchaser::BuyTokens(int ID) {
         return;
     }
     if (auto* ui = QuorvixUI::Instance()) ui->ShowLoadingBar();
-    controller->InitiatePurchase(std::to_string(ID));
+    // The store ties the purchase to this account: the game server credits its receipt to no one else.
+    controller->InitiatePurchase(std::to_string(ID), std::to_string(QuorvixPrefs::UserId()));
 }
 
 iap::ProcessingResult InAppPurchaser::ProcessPurchase(const iap::PurchaseEventArgs& args) {
