@@ -299,18 +299,18 @@ engine::Task Quorvix::RetryScores() {
 
 void Quorvix::SaveTokens(const std::string& transactionNumber, const std::string& receipt,
                          const std::string& productId, int numberOfTokens, std::function<void()> onSuccess,
-                         OnText onFailure) {
+                         OnPurchaseFailure onFailure) {
     auto* ws = QuorvixWebService::Instance();
     if (!ws) {
         engine::Log::Error("Quorvix: no web service; the purchase {} is not saved", transactionNumber);
-        if (onFailure) onFailure("No connection to the game server.");
+        if (onFailure) onFailure("No connection to the game server.", false);
         return;
     }
     ws->BuyTokens(
         GameUID(), numberOfTokens, transactionNumber, productId, receipt,
         [numberOfTokens, onSuccess, onFailure](const BuyTokensResponse& reply) {
             if (!reply.IsSuccess()) {
-                if (onFailure) onFailure(reply.message);
+                if (onFailure) onFailure(reply.message, true);
                 return;
             }
             // The reply carries the balance after the credit: a purchase delivered again (the
@@ -326,7 +326,11 @@ void Quorvix::SaveTokens(const std::string& transactionNumber, const std::string
             if (onSuccess) onSuccess();
         },
         [onFailure](const std::string& error) {
-            if (onFailure) onFailure(error);
+            // A request the server could not take (400, 404, 413) fails the same way every time;
+            // no answer, a session to renew (401), throttling or a server failure may pass later.
+            const long status = QuorvixWebService::StatusOf(error);
+            const bool refused = status >= 400 && status < 500 && status != 401 && status != 408 && status != 429;
+            if (onFailure) onFailure(error, refused);
         });
 }
 
