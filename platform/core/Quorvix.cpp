@@ -174,10 +174,11 @@ void Quorvix::SendScore(const PendingScore& save, bool isRetry, std::function<vo
     engine::Ref<Quorvix> self(this);
     ws->Send<SaveScoreResponse>(
         std::move(call),
-        [self, save, isRetry, onScoreSaved, onFailed](const SaveScoreResponse& reply) {
+        [self, save, onScoreSaved, onFailed](const SaveScoreResponse& reply) {
             auto* f = self.get();
-            // A retry of a save whose first reply was lost on the way: the server has it.
-            const bool held = isRetry && reply.message == kAlreadySaved;
+            // The match token is this client's alone: "already saved" answers an earlier attempt
+            // of this save whose reply was lost (a retry, or a resend below the client). Saved.
+            const bool held = reply.message == kAlreadySaved;
             if (!reply.IsSuccess() && !held) {
                 if (f) f->ScoreSaved(save);  // refused: sending it again would not change that
                 if (onFailed) onFailed(reply.message);

@@ -10,6 +10,11 @@
 #include "platform/core/QuorvixUtils.h"
 #include "engine/store/SettingsStore.h"
 
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
+
 namespace platformtest {
 namespace {
 
@@ -337,6 +342,71 @@ TEST_F(LeaderboardWindowTest, RepeatOfAStoredSaveCountsAsSaved) {
     ASSERT_TRUE(stored && stored->IsSuccess());
     ASSERT_EQ(Facade().PendingScores().size(), 1u);  // the retry has not run yet
     auto& board = content::flows::AtLeaderboard(flow());
+    EXPECT_EQ(board.score, score);
+    EXPECT_TRUE(Facade().PendingScores().empty());
+    EXPECT_FALSE(flow().PopupShown());
+    EXPECT_NE(OwnRow(*board.HighScoreView).find(" | " + std::to_string(score) + " | "), std::string::npos);
+}
+
+// A pass-through to the game server that answers the first score save with the reply to that
+// same request sent a second time: what the client gets when the first reply is lost on the way
+// and the request goes out again below it (a connection layer, an outbox).
+class LostSaveReplyProxy {
+  public:
+    explicit LostSaveReplyProxy(std::string target) : target_(std::move(target)) {
+        auto forward = [this](const httplib::Request& req, httplib::Response& res) {
+            httplib::Client cli(target_);
+            httplib::Headers headers;
+            for (const auto& [k, v] : req.headers)
+                if (k != "Host" && k != "Content-Length" && k != "REMOTE_ADDR" && k != "REMOTE_PORT" &&
+                    k != "LOCAL_ADDR" && k != "LOCAL_PORT")
+                    headers.emplace(k, v);
+            std::string path = req.path;
+            if (!req.params.empty()) path += "?" + httplib::detail::params_to_query_str(req.params);
+            auto send = [&] {
+                return req.method == "POST"
+                           ? cli.Post(path, headers, req.body, req.get_header_value("Content-Type"))
+                           : cli.Get(path, headers);
+            };
+            auto reply = send();
+            if (req.path == "/save_game_scores" && !lost_.exchange(true)) reply = send();
+            if (!reply) {
+                res.status = 502;
+                return;
+            }
+            res.status = reply->status;
+            res.set_content(reply->body, reply->get_header_value("Content-Type"));
+        };
+        server_.Get(".*", forward);
+        server_.Post(".*", forward);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~LostSaveReplyProxy() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    bool Lost() const { return lost_; }
+
+  private:
+    std::string target_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> lost_{false};
+};
+
+// The first reply to the save is lost and the request is sent again below the client: its
+// "already saved" answers this client's own save, which is saved: the standings open.
+TEST_F(LeaderboardWindowTest, AlreadySavedForTheClientsOwnSaveIsSuccessWhicheverAttemptItAnswers) {
+    const int id = ToLobby();
+    LostSaveReplyProxy proxy(server_->BaseUrl());
+    platform::QuorvixManager::Instance()->customDeployment = proxy.Url();
+    content::flows::JoinMatch(flow(), id);
+    const int score = content::flows::PlayRun(flow(), 7, 0);
+    auto& board = content::flows::AtLeaderboard(flow());
+    EXPECT_TRUE(proxy.Lost());
     EXPECT_EQ(board.score, score);
     EXPECT_TRUE(Facade().PendingScores().empty());
     EXPECT_FALSE(flow().PopupShown());
