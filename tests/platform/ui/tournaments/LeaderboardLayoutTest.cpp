@@ -54,7 +54,8 @@ TEST_P(LeaderboardLayoutTest, FilledWindowsLayOutCleanly) {
     flow().Frames(3);
     ExpectClean("a guest's history");
     platform::QuorvixPrefs::SetUserStatus(1);
-    UI().ShowSingleTournamentRankingAndHistoryWindow(platform::GameType::FREE, platform::RankingType::HISTORY, t);
+    // The free match is the player's tournament history.
+    UI().ShowSingleTournamentRankingAndHistoryWindow(platform::GameType::PAYED, platform::RankingType::HISTORY, t);
     flow().Frames(2);
     flow().WaitUntil("load", [&] { return !Rankings().loadingView->activeSelf(); });
     flow().Frames(2);
