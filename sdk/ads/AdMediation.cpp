@@ -433,6 +433,7 @@ MediationSandboxHost* AdMediation::Host() {
     if (!engine::Runtime::TryCurrent()) return nullptr;
     showing_ = Showing::None;
     auto& canvas = UiFactory::CreateCanvas("AdMediationSandbox", kSortOrder, {540, 960}, 0.5f);
+    canvas.takesPointerFromScene = true;  // a tap on an ad never steers the game
     auto& root = canvas.gameObject();
     engine::DontDestroyOnLoad(root);
     auto& host = root.AddComponent<MediationSandboxHost>();

@@ -5,6 +5,9 @@
 
 #include "engine/core/Time.h"
 #include "game/run/GameManager.h"
+#include "game/run/PlayerController.h"
+#include "engine/core/Screen.h"
+#include "engine/input/Input.h"
 #include "platform/core/QuorvixManager.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
@@ -411,6 +414,105 @@ TEST_F(LeaderboardWindowTest, AlreadySavedForTheClientsOwnSaveIsSuccessWhichever
     EXPECT_TRUE(Facade().PendingScores().empty());
     EXPECT_FALSE(flow().PopupShown());
     EXPECT_NE(OwnRow(*board.HighScoreView).find(" | " + std::to_string(score) + " | "), std::string::npos);
+}
+
+// The server asks for an interstitial at every free-match opportunity (the wreck, CONTINUE and
+// the replay's entry).
+class InterstitialEveryTimeTest : public LeaderboardWindowTest {
+  protected:
+    InterstitialEveryTimeTest() {
+        std::string json = platform::EmbeddedServer::DefaultConfigJson();
+        const std::string from = "\"guestStartingBalance\": 20,";
+        json.replace(json.find(from), from.size(), from + " \"gameAdSettings\": {\"f2pGamesPlayed\": 1},");
+        serverOptions_.configJson = json;
+    }
+    static bool InterstitialUp() {
+        return sdk::AdMediation::Current().showing() == sdk::AdMediation::Showing::Interstitial;
+    }
+    static bool Playing() {
+        auto* gm = ::game::GameManager::Instance();
+        return gm && gm->State() == ::game::GameState::Playing;
+    }
+};
+
+// One break between two runs shows one interstitial: the wreck's; CONTINUE and PLAY AGAIN show no
+// second one (it used to show one at each, and the replay's run started under it).
+TEST_F(InterstitialEveryTimeTest, OneInterstitialBetweenTwoRuns) {
+    const int id = ToLobby();
+    content::flows::JoinMatch(flow(), id);
+    content::flows::PlayRun(flow(), 7, 0);
+    flow().WaitUntil("the wreck's interstitial", [] { return InterstitialUp(); }, 10);
+    flow().Tap("/AdMediationSandbox/Interstitial/Close", 20);
+    auto& board = content::flows::AtLeaderboard(flow());
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.continueBtn->gameObject()));
+    flow().Seconds(1);
+    EXPECT_FALSE(InterstitialUp());
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.playAgainBtn->gameObject()));
+    flow().WaitUntil("the replay's run", [] { return Playing(); }, 30);
+    EXPECT_FALSE(InterstitialUp());
+    EXPECT_EQ(std::count(Ads().shownLog.begin(), Ads().shownLog.end(), "interstitial"), 1);
+}
+
+// An interstitial up when the replay's entry comes back: the run waits until it is closed.
+TEST_F(InterstitialEveryTimeTest, RunStartsOnlyOnceTheInterstitialIsClosed) {
+    auto& med = sdk::AdMediation::Current();
+    med.SetFill(sdk::AdKind::Interstitial, sdk::AdFill::NoFill);  // none for the wreck and CONTINUE
+    const int id = ToLobby();
+    content::flows::JoinMatch(flow(), id);
+    content::flows::PlayRun(flow(), 7, 0);
+    auto& board = content::flows::AtLeaderboard(flow());
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.continueBtn->gameObject()));
+    med.SetFill(sdk::AdKind::Interstitial, sdk::AdFill::Fill);
+    med.LoadInterstitial();
+    flow().WaitUntil("an interstitial loaded", [&] { return med.IsInterstitialReady(); });
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.playAgainBtn->gameObject()));
+    flow().WaitUntil("the replay's interstitial", [] { return InterstitialUp(); }, 20);
+    flow().WaitUntil("the entry done", [&] { return !UI().isUIenabled(); });
+    flow().Seconds(3);
+    EXPECT_TRUE(InterstitialUp());
+    EXPECT_FALSE(Playing());
+    flow().Tap("/AdMediationSandbox/Interstitial/Close", 20);
+    flow().WaitUntil("the run once the ad is closed", [] { return Playing(); }, 10);
+}
+
+// A finger held on the screen.
+class Finger : public engine::ComponentT<Finger> {
+  public:
+    engine::Vector2 at;
+    bool down = true;
+
+  protected:
+    void Update() override { engine::Input::SimulatePointer(at, down); }
+};
+
+// During a run a press on the banner is the banner's: it does not steer the car; the same press
+// above the banner does.
+TEST_F(LeaderboardWindowTest, PressOnTheBannerDoesNotSteer) {
+    const int id = ToLobby();
+    content::flows::JoinMatch(flow(), id);
+    auto& med = sdk::AdMediation::Current();
+    flow().WaitUntil("the run with its banner", [&] {
+        auto* gm = ::game::GameManager::Instance();
+        return gm && gm->State() == ::game::GameState::Playing && med.IsBannerShown();
+    }, 30);
+    // Whether the car turned while the left side of the screen was held at that height (pressed
+    // in every frame's update, as a finger on the screen is).
+    auto hold = [&](float yPixels) {
+        auto* car = engine::FindObjectOfType<::game::PlayerController>();
+        auto& finger = engine::GameObject::Create("Finger").AddComponent<Finger>();
+        finger.at = {0.1f * engine::Screen::width(), yPixels};
+        bool turned = false;
+        for (int i = 0; i < 20; ++i) {
+            flow().Frames(1);
+            turned = turned || (car && car->turning);
+        }
+        finger.down = false;
+        flow().Frames(2);
+        engine::Destroy(finger.gameObject());
+        return turned;
+    };
+    EXPECT_FALSE(hold(10));                               // on the banner
+    EXPECT_TRUE(hold(0.5f * engine::Screen::height()));  // above it
 }
 
 }  // namespace
