@@ -105,6 +105,32 @@ TEST_F(FreeTokensRewardTest, WatchedVideoPaysTheRewardThePanelShows) {
     flow().Tap("/AdMediationSandbox/RewardedVideo/Close");
 }
 
+// The own ad server has a full-screen ad: WATCH VIDEO still plays the rewarded video, which pays
+// (the own full-screen ad was shown instead and paid nothing).
+class FreeTokensOwnAdTest : public FreeTokensTest {
+  protected:
+    FreeTokensOwnAdTest() {
+        std::string json = platform::EmbeddedServer::DefaultConfigJson();
+        const std::string from = "\"guestStartingBalance\": 20,";
+        json.replace(json.find(from), from.size(),
+                     from + R"( "ads": {"campaigns": [{"id": "f1", "kind": "fullscreen", "format": "png",
+                     "title": "Vanto", "clickUrl": "https://example.com/f1"}]},)");
+        serverOptions_.configJson = json;
+        config_.mediationPostbackKey = platform::EmbeddedServer::kDevelopmentPostbackKey;
+    }
+};
+
+TEST_F(FreeTokensOwnAdTest, WatchVideoPaysEvenWhenTheOwnServerHasAFullScreenAd) {
+    OpenPanel();
+    flow().WaitUntil("count", [&] { return flow().Text("Body/Viewport/Content/Video/Reward") == "X 5"; });
+    flow().Tap(kWatch);
+    flow().WaitUntil("an ad", [&] {
+        return med_->showing() == Showing::RewardedVideo || platform::AdsManager::Instance()->IsOwnFullScreenAdShown();
+    });
+    EXPECT_FALSE(platform::AdsManager::Instance()->IsOwnFullScreenAdShown());
+    flow().WaitUntil("balance reloaded", [&] { return flow().Text(kBalance) == "25"; }, 20);
+}
+
 TEST_F(FreeTokensTest, OfferwallCreditIsReadBackWhenItCloses) {
     OpenPanel();
     flow().Tap(kOffers);
