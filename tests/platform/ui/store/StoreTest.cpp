@@ -10,6 +10,7 @@
 #include "platform/ui/store/InAppPurchaser.h"
 #include "platform/ui/store/StoreScreens.h"
 #include "platform/ui/tournaments/TournamentLobby.h"
+#include "sdk/ads/AdMediation.h"
 #include "sdk/purchases/PurchaseSandbox.h"
 #include "tests/platform/ui/ScreenFixture.h"
 
@@ -156,6 +157,27 @@ TEST_F(StoreTest, WithoutProductsEachThreeSecondPassEndsWithOneFreeEntry) {
     flow().Seconds(3.5f);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"Pack100", "Pack500", "Pack1200", "FreeTokens"}));
     EXPECT_FALSE(UI().loadingBar->IsShown());
+}
+
+// Free tokens earned from the store's free entry: the store shows the server's new balance.
+TEST_F(StoreTest, BalanceFollowsAFreeTokensVideoWatchedFromTheStore) {
+    auto med = std::make_shared<sdk::AdMediation>();
+    med->settings.rewardedVideoSeconds = 2;
+    sdk::AdMediation::Install(med);
+    OpenStore();
+    flow().WaitIdle();
+    flow().WaitUntil("a video ready", [&] { return med->IsRewardedVideoAvailable(); });
+    flow().Tap(std::string(kList) + "/FreeTokens/Row/BuyButton");
+    flow().AtWindow("FreeTokensPanel");
+    flow().Tap("Body/Viewport/Content/Video/WatchVideo");
+    flow().WaitUntil("paid", [&] { return med->postbacksSent() == 1 && med->postbacksInFlight() == 0; }, 20);
+    flow().Tap("/AdMediationSandbox/RewardedVideo/Close");
+    flow().WaitUntil("the panel's balance", [&] { return flow().Text("Body/Viewport/Content/Balance/Tokens") == "25"; });
+    flow().Tap("TitleBar/Close");
+    flow().AtWindow("StoreWindow");
+    EXPECT_FLOAT_EQ(ServerBalance(), 25);
+    EXPECT_EQ(flow().Text("Body/Viewport/Content/Balance/Row/Amount"), "25");
+    sdk::AdMediation::Install(nullptr);
 }
 
 TEST_F(StoreTest, PurchaseIsCreditedThenConfirmedWithTheSuccessScreen) {

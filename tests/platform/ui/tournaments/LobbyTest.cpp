@@ -330,6 +330,15 @@ TEST_F(LastTournamentTest, ShowsTheFinishedTournamentWithThePlayersOwnRowMarked)
     EXPECT_EQ(second->rankTxt->text, "2");
     EXPECT_EQ(second->nameTxt->text.find("(you)"), std::string::npos);
     EXPECT_EQ(second->scoreTxt->text, "500");
+    // The balance beside it includes the prize (the profile used to be read before the list
+    // request settled the run: 20 beside a table saying 30).
+    flow().WaitNetworkIdle();
+    EXPECT_FLOAT_EQ(ServerBalance(), 50);
+    EXPECT_EQ(content::flows::LobbyBalance(flow()), "50");
+    // 50 tokens: the guest is asked once to register, over the lobby.
+    flow().AtWindow("RegisterNowQuorvixWindow");
+    flow().Tap("TitleBar/Close");
+    flow().AtWindow("TournamentLobbyWindow");
 
     // Closing empties the table and hides it; the cards are there beneath.
     Tap(Lobby().closeLastTournamentBtn);
