@@ -245,6 +245,9 @@ void TournamentCardItem::SetValues(const LevelsResponseData& info, bool /*displa
         if (auto* b = joinTournamentButton.get()) b->gameObject().SetActive(false);
         if (auto* go = unlockCountdownTimer.get()) {
             if (auto* timer = go->GetComponent<CountdownTimer>()) {
+                timer->onFinished = [self = engine::Ref<TournamentCardItem>(this)] {
+                    if (auto* s = self.get()) s->CountdownEnded();
+                };
                 if (info.secondsToStart > 0) timer->Init(info.secondsToStart, true);
             } else {
                 go->SetActive(false);
@@ -255,7 +258,12 @@ void TournamentCardItem::SetValues(const LevelsResponseData& info, bool /*displa
     SetActive(lockPanel, false);
     SetActive(countdownTimer, true);
     if (auto* go = countdownTimer.get())
-        if (auto* timer = go->GetComponent<CountdownTimer>()) timer->Init(info.secondsLeft, true);
+        if (auto* timer = go->GetComponent<CountdownTimer>()) {
+            timer->onFinished = [self = engine::Ref<TournamentCardItem>(this)] {
+                if (auto* s = self.get()) s->CountdownEnded();
+            };
+            timer->Init(info.secondsLeft, true);
+        }
     SetText(titleTxt, info.name);
     tournamentInfo = info;
     SetActive(passwordLock, info.askPassword);
@@ -314,6 +322,15 @@ void TournamentCardItem::ActivateButton(bool active) {
     b->interactable = active;
     if (b->gameObject().activeInHierarchy())
         if (auto* a = b->GetComponent<engine::ui::Animator>()) a->Play(active ? "Wiggle" : "Idle");
+}
+
+// The tournament closed or opened: no PLAY until the lobby has the list again.
+void TournamentCardItem::CountdownEnded() {
+    if (auto* b = joinTournamentButton.get()) {
+        ActivateButton(false);
+        b->gameObject().SetActive(false);
+    }
+    if (auto* lobby = gameObject().GetComponentInParent<TournamentLobbyUI>()) lobby->RefreshTournaments();
 }
 
 void TournamentCardItem::OnJoinButtonClick() {
@@ -491,6 +508,26 @@ void TournamentLobbyUI::OnProfile(const ViewProfileResponse& reply) {
             if (panel) panel->ShowVideoReward(r.data->tokens);
         },
         [](const std::string&) {});
+}
+
+void TournamentLobbyUI::RefreshTournaments() {
+    auto* ws = QuorvixWebService::Instance();
+    auto* facade = Quorvix::Instance();
+    if (refreshing_ || !ws || !gameObject().activeInHierarchy()) return;
+    refreshing_ = true;
+    engine::Ref<TournamentLobbyUI> self(this);
+    ws->GetLevels(
+        facade ? facade->GameUID() : ws->GameUID(), GameType::PAYED,
+        [self](const LevelsResponse& r) {
+            if (auto* s = self.get()) {
+                s->refreshing_ = false;
+                s->OnLevels(r);
+            }
+        },
+        [self](const std::string& error) {
+            engine::Log::Error("Lobby: the tournament list did not load: {}", error);
+            if (auto* s = self.get()) s->refreshing_ = false;
+        });
 }
 
 void TournamentLobbyUI::OnLevels(const LevelsResponse& reply) {
@@ -756,7 +793,8 @@ void TournamentPasswordUI::ConfirmPassword() {
                 return;
             }
             engine::Log::Info("Start Playing Password Correct !!!");
-            auto* lobby = engine::FindObjectOfType<TournamentLobbyUI>();
+            // The lobby joins, also when the dialog was opened over the level list.
+            auto* lobby = engine::FindObjectOfType<TournamentLobbyUI>(true);
             if (!lobby) return;
             lobby->TryToJoinTournament(s->currentTournemtnID);
             s->Back();
@@ -970,6 +1008,15 @@ void LevelSelectionWindowUI::Select(const LevelsResponseData& tournament) {
             else if (auto* ui = QuorvixUI::Instance())
                 ui->ShowUnregisteredUserWarning();
             return;
+        }
+        if (tournament.askPassword) {
+            auto* c = gameObject().GetComponentInParent<TournamentLobbyScreenUI>();
+            auto* w = c ? c->Window("TournamentPasswordWindow") : nullptr;
+            if (auto* dialog = w ? w->GetComponent<TournamentPasswordUI>() : nullptr) {
+                dialog->currentTournemtnID = tournament.id;
+                c->ShowOverlay("TournamentPasswordWindow");
+                return;
+            }
         }
         if (!matchAssistant.get()) throw std::runtime_error("the window has no join assistant");
         matchAssistant->JoinTournamentMatch(tournament.id);

@@ -199,6 +199,42 @@ TEST_F(LobbyTest, TheFocusedCardIsTheCurrentTournamentAndAloneCanBeJoined) {
     EXPECT_EQ(Facade().CurrentTournamentId, IdOf("Friends League"));
 }
 
+// A card follows its countdown. 12:49:55: the hourly run has 5 s left. An entry the server
+// refuses (closed there already) says why; when the countdown ends the list is asked again and
+// the card shows the next run, locked (it kept an animated PLAY that did nothing).
+TEST_F(LobbyTest, AnEndingCardClosesAndARefusedEntrySaysWhy) {
+    AdvanceServerClock(39 * 60 + 55);
+    OpenLobby();
+    content::flows::FocusCard(flow(), "Hourly Free Run");
+    RecordExchanges();
+    AdvanceServerClock(10);
+    Tap(Card("Hourly Free Run").joinTournamentButton);
+    EXPECT_EQ(flow().DismissPopup(), "This tournament is not open.");
+    EXPECT_TRUE(UI().isUIenabled());
+    flow().Seconds(6);
+    flow().WaitUntil("the list asked again", [&] { return CountExchanges("/view_all_tournaments") >= 1; });
+    content::flows::WaitForLobbyCards(flow());
+    auto& card = Card("Hourly Free Run");
+    EXPECT_TRUE(card.lockPanel->activeInHierarchy());
+    EXPECT_FALSE(card.joinTournamentButton->gameObject().activeInHierarchy());
+}
+
+// 02:59:55: "Night Owl Cup" opens in 5 s; when its countdown ends the card opens.
+TEST_F(LobbyTest, AnOpeningCardOpensWhenItsCountdownEnds) {
+    AdvanceServerClock(14 * 3600 + 49 * 60 + 55);
+    OpenLobby();
+    ASSERT_TRUE(Card("Night Owl Cup").lockPanel->activeInHierarchy());
+    AdvanceServerClock(6);
+    flow().Seconds(6);
+    flow().WaitUntil("the card opens", [&] {
+        auto* go = Pager().count() > 0 ? Card("Night Owl Cup").lockPanel.get() : nullptr;
+        return go && !go->activeInHierarchy();
+    });
+    content::flows::WaitForLobbyCards(flow());
+    content::flows::FocusCard(flow(), "Night Owl Cup");
+    EXPECT_TRUE(Card("Night Owl Cup").joinTournamentButton->interactable);
+}
+
 // The register-now prompt of a guest with at least 50 tokens, once per installation.
 struct PromptCase {
     const char* balance;
