@@ -17,7 +17,9 @@ namespace platform {
 class QuorvixUtils {
   public:
     static bool IsUsernameValid(std::string_view username);
-    static bool IsPasswordValid(std::string_view password);        // 8 characters or more
+    static bool IsPasswordValid(std::string_view password);        // 8 characters (code points) or more
+    // Characters of a UTF-8 text: code points (each byte that does not continue a sequence).
+    static size_t CharacterCount(std::string_view text);
     static bool IsPhoneNumberValid(std::string_view phoneNumber);  // 10 characters or more
     static bool IsPhoneNumberPrefixValid(std::string_view phoneNumber);
     // The whole text matches the e-mail pattern, ignoring letter case.

@@ -353,7 +353,7 @@ void LoginEmailUI::OnEnable() {
 }
 
 bool LoginEmailUI::IsFormValid() const {
-    return QuorvixUtils::IsEmailValid(TextOf(emailField)) && TextOf(passwordField).size() >= 8;
+    return QuorvixUtils::IsEmailValid(TextOf(emailField)) && QuorvixUtils::IsPasswordValid(TextOf(passwordField));
 }
 
 void LoginEmailUI::EmailField_OnValueChanged() {
@@ -385,7 +385,7 @@ void LoginEmailUI::LoginBtn_OnClick() {
         Popup("ERROR", "Please enter a valid email address.");
         return;
     }
-    if (password.size() < 8) {
+    if (!QuorvixUtils::IsPasswordValid(password)) {
         Popup("ERROR", "Password must be at least 8 characters long.");
         return;
     }
@@ -678,7 +678,7 @@ void RegistrationEmailUI::onEmailInputChange() {
 }
 
 void RegistrationEmailUI::onPasswordInputChange() {
-    SetActive(isValidPassword, TextOf(passwordField).size() >= 8);
+    SetActive(isValidPassword, QuorvixUtils::IsPasswordValid(TextOf(passwordField)));
 }
 
 void RegistrationEmailUI::ContinueBtn_OnClick() {
@@ -688,7 +688,7 @@ void RegistrationEmailUI::ContinueBtn_OnClick() {
         Popup("ERROR", "Please enter a valid email address.");
         return;
     }
-    if (password.size() < 8) {
+    if (!QuorvixUtils::IsPasswordValid(password)) {
         Popup("ERROR", "Password must be at least 8 characters long.");
         return;
     }

@@ -109,6 +109,9 @@ TEST_F(LandingTest, EmailLogInChecksTheAddressFirstThenThePasswordAndSendsNothin
     EXPECT_FALSE(Interactable(In("EmailSection/LoginButton")));  // empty form
     for (const Case& c : {Case{"not-an-address", "short", false, "ERROR: Please enter a valid email address."},
                           Case{"ann@example.com", "1234567", false, "ERROR: Password must be at least 8 characters long."},
+                          // Four characters in eight bytes: characters count, not bytes.
+                          Case{"ann@example.com", "\u00e9\u00e9\u00e9\u00e9", false,
+                               "ERROR: Password must be at least 8 characters long."},
                           Case{"not-an-address", "long-enough-1", false, "ERROR: Please enter a valid email address."}}) {
         SCOPED_TRACE(std::string(c.email) + " / " + c.password);
         flow().Type(In("EmailSection/EmailField/Field"), c.email);
