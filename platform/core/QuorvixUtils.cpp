@@ -38,6 +38,10 @@ bool QuorvixUtils::IsUsernameValid(std::string_view username) {
 bool QuorvixUtils::IsPasswordValid(std::string_view password) {
     return CharacterCount(password) > 7;
 }
+std::string QuorvixUtils::WithFee(std::string_view caption, float entryFee) {
+    if (!(entryFee > 0)) return std::string(caption);
+    return std::string(caption) + " (" + FormatGeneral(entryFee) + (entryFee == 1.0f ? " TOKEN)" : " TOKENS)");
+}
 size_t QuorvixUtils::CharacterCount(std::string_view text) {
     size_t n = 0;
     for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;

@@ -388,10 +388,13 @@ void LeaderboardWindowUI::Init(GameType gameType_, RankingType rankingType_, Lea
     } else if (auto* l = leaderboardPanelScoreValueText.get()) {
         l->text = panelScore;
     }
-    if (auto* name = tournamentNameTxt.get()) {
+    {
         auto* f = Quorvix::Instance();
         const auto t = f ? f->GetCurrentTournamentData() : std::nullopt;
-        name->text = t ? t->name : std::string();
+        if (auto* name = tournamentNameTxt.get()) name->text = t ? t->name : std::string();
+        // PLAY AGAIN shows the fee it takes.
+        if (auto* b = playAgainBtn.get())
+            if (auto* caption = kit::Caption(*b)) caption->text = QuorvixUtils::WithFee("PLAY AGAIN", t ? t->entryFee : 0);
     }
     RequestLeaderboard(gameType, leaderboardType, rankingType);
     if (auto& gps = PlatformServices::Current().initLocation) gps(true);

@@ -265,6 +265,8 @@ void TournamentCardItem::SetValues(const LevelsResponseData& info, bool /*displa
             timer->Init(info.secondsLeft, true);
         }
     SetText(titleTxt, info.name);
+    if (auto* b = joinTournamentButton.get())
+        if (auto* caption = kit::Caption(*b)) caption->text = QuorvixUtils::WithFee("PLAY", info.entryFee);
     tournamentInfo = info;
     SetActive(passwordLock, info.askPassword);
     if (!info.payouts || info.payouts->data.empty()) return;

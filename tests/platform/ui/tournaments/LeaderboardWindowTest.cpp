@@ -2,6 +2,7 @@
 // the score is saved once and shown, continue (with the free-match interstitial cadence), play
 // again, back to the lobby, and the video multiplier's second save.
 #include "tests/platform/ui/tournaments/LeaderboardTestSupport.h"
+#include "platform/ui/shell/ScreenKit.h"
 
 #include "engine/core/Time.h"
 #include "game/run/GameManager.h"
@@ -169,6 +170,22 @@ TEST_F(LeaderboardWindowTest, PlayAgainEntersOnceWithANewTokenAndTheSameSeed) {
     // The standings hold the better of the two runs.
     EXPECT_NE(OwnRow(*board.HighScoreView).find(" | " + std::to_string(std::max(first, second)) + " | "),
               std::string::npos);
+}
+
+// PLAY AGAIN shows the fee it takes: nothing for a free match, the tokens for a paid one.
+TEST_F(LeaderboardWindowTest, PlayAgainShowsTheFeeOfAPaidTournament) {
+    ToLobby();
+    const int paid = content::flows::PickTournament(flow(), "Daily Chase");
+    content::flows::JoinMatch(flow(), paid);
+    content::flows::PlayRun(flow(), 7, 0);
+    auto& board = content::flows::AtLeaderboard(flow());
+    EXPECT_EQ(platform::kit::Caption(*board.playAgainBtn)->text, "PLAY AGAIN (10 TOKENS)");
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.backBtn->gameObject()));
+    const int free = content::flows::PickTournament(flow(), "");
+    content::flows::JoinMatch(flow(), free);
+    content::flows::PlayRun(flow(), 7, 0);
+    content::flows::AtLeaderboard(flow());
+    EXPECT_EQ(platform::kit::Caption(*board.playAgainBtn)->text, "PLAY AGAIN");
 }
 
 TEST_F(LeaderboardWindowTest, BackLeavesTheMatchForTheLobby) {

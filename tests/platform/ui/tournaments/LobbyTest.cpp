@@ -1,6 +1,7 @@
 // The lobby: its loading sequence, the cards in each state, the paged row's focus and the
 // current tournament, the sign-up prompt.
 #include "tests/platform/ui/tournaments/LobbyFixture.h"
+#include "platform/ui/shell/ScreenKit.h"
 
 #include "engine/ui/UiTestDriver.h"
 #include "platform/core/QuorvixPrefs.h"
@@ -100,16 +101,17 @@ struct CardCase {
     bool entryIcon;
     const char* winners;
     bool padlock;
+    const char* play;  // PLAY shows the fee it takes
 };
 
 TEST_F(LobbyTest, CardsShowPrizeEntryWinnersAndPadlockOfTheirTournament) {
     OpenLobby();
     const CardCase cases[] = {
-        {"Hourly Free Run", "Hourly Free Run", "60", true, "Free", false, "Top 3", false},
-        {"Practice Chase", "Practice Chase", "10", true, "Free", false, "Top 1", false},
-        {"Daily Chase", "Daily Chase", "500", true, "10", true, "Top 3", false},
-        {"Cash Cup", "Cash Cup", "$100", false, "25", true, "Top 2", false},
-        {"Friends League", "Friends League", "40", true, "2", true, "Top 3", true},
+        {"Hourly Free Run", "Hourly Free Run", "60", true, "Free", false, "Top 3", false, "PLAY"},
+        {"Practice Chase", "Practice Chase", "10", true, "Free", false, "Top 1", false, "PLAY"},
+        {"Daily Chase", "Daily Chase", "500", true, "10", true, "Top 3", false, "PLAY (10 TOKENS)"},
+        {"Cash Cup", "Cash Cup", "$100", false, "25", true, "Top 2", false, "PLAY (25 TOKENS)"},
+        {"Friends League", "Friends League", "40", true, "2", true, "Top 3", true, "PLAY (2 TOKENS)"},
     };
     auto iconShown = [](const engine::Ref<ShellText>& t) {
         return t->transform().GetChild(0).gameObject().activeSelf();
@@ -124,6 +126,7 @@ TEST_F(LobbyTest, CardsShowPrizeEntryWinnersAndPadlockOfTheirTournament) {
         EXPECT_EQ(iconShown(card.entryFeeValueTxt), c.entryIcon);
         EXPECT_EQ(card.winnersFeeValueTxt->text, c.winners);
         EXPECT_EQ(card.passwordLock->activeSelf(), c.padlock);
+        EXPECT_EQ(platform::kit::Caption(*card.joinTournamentButton)->text, c.play);
         EXPECT_FALSE(card.lockPanel->activeSelf());
         ASSERT_TRUE(card.tournamentInfo);
         EXPECT_EQ(card.tournamentInfo->name, c.tournament);
