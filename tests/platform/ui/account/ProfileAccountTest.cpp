@@ -224,6 +224,9 @@ TEST_F(ProfileAccountTest, PasswordButtonRoutesByAccount) {
     AtMyAccount();
     QuorvixPrefs::SetEmail("");
     TapControl("ChangePasswordButton");
+    flow().WaitUntil("the dialog", [&] { return UI().alertDialogHandler->IsShown(); });
+    // It has no icon of its own: none shows (not a white square).
+    EXPECT_TRUE(UI().alertDialogHandler->icon->texture || !UI().alertDialogHandler->icon->gameObject().activeInHierarchy());
     flow().AnswerAlert("Link Email", false);
     EXPECT_TRUE(LobbyShows("MyAccountWindow"));
     TapControl("ChangePasswordButton");
@@ -283,6 +286,7 @@ TEST_F(ProfileAccountTest, GuestLogOutAsksFirstAndCancelChangesNothing) {
               "You are about to logout without saving your progress.  If you don't save your account, all progress, "
               "tokens, and history will be lost. \n<color=#FF4500>Are you sure you want to logout?</color>");
     EXPECT_EQ(alert.positiveBtnTxt->text, "Log Out");
+    EXPECT_TRUE(alert.icon->texture || !alert.icon->gameObject().activeInHierarchy());  // no white square
     flow().AnswerAlert("Confirmation", false);
     EXPECT_EQ(QuorvixPrefs::AccessToken(), session);
     EXPECT_TRUE(LobbyShows("MyAccountWindow"));
