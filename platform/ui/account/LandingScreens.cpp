@@ -150,6 +150,7 @@ void LandingWindowUI::updateUIForLoginOrSignUp() {
         SetText(withEmailTextLabel, "Link email");
         SetText(withFacebookTextLabel, "Link FB");
         SetText(withPhoneTextLabel, "Link phone");
+        SetText(landingWindowDescriptionText, "Add another way to sign in to your Quorvix account");
         SetVisible(loginOrSignUpInsteadBtn, false);
         SetVisible(withEmailBtn, QuorvixPrefs::Email().empty());
         SetVisible(withPhoneBtn, !QuorvixPrefs::IsPhoneVerified());
@@ -561,6 +562,10 @@ void RegistrationWindowUI::Awake() {
 void RegistrationWindowUI::OnEnable() {
     ShowSection(IsEmail());
     SetText(titleText, IsLinking() ? "Link your account" : "Create your account");
+    // Linking adds a sign-in method to this account: no Facebook sign-up (Facebook links from the
+    // landing window) and no "Have an account? LOG IN".
+    for (auto* b : {fbBtn.get(), loginBtnEmail.get(), loginBtnPhone.get()})
+        if (b) b->gameObject().SetActive(!IsLinking());
 }
 
 void RegistrationWindowUI::ShowSection(bool email) {

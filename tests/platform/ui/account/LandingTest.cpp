@@ -52,6 +52,11 @@ TEST_F(LandingTest, LayoutFollowsTheModeAndTheLinkedMethods) {
         EXPECT_EQ(Shown(In("EmailButton")), c.mailShown);
         EXPECT_EQ(Shown(In("PhoneOption/PhoneButton")), c.phoneShown);
         EXPECT_EQ(Shown(In("SwitchButton")), c.switchShown);
+        // Each mode says what it is for (linking kept the log-in or sign-up text of before).
+        EXPECT_EQ(flow().Text(In("Description")),
+                  c.isLogin     ? "Log in to your Quorvix account to get back into the tournament arena"
+                  : c.isLinking ? "Add another way to sign in to your Quorvix account"
+                                : "Choose the most convenient way to save your progress and create your Quorvix account");
         if (c.fbShown) {
             EXPECT_EQ(flow().Text(In("FacebookButton")), c.fb);
         }

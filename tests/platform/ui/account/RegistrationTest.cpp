@@ -54,6 +54,9 @@ TEST_F(RegistrationTest, EmailChecksRunInOrderAndTheTermsOnlyInCreateMode) {
         EXPECT_EQ(flow().Text("TitleBar/Title"), c.linking ? "Link your account" : "Create your account");
         EXPECT_EQ(flow().Text(In("EmailSection/ContinueButton")), c.linking ? "LINK ACCOUNT" : "CREATE ACCOUNT");
         EXPECT_EQ(Shown(In("EmailSection/Terms/AgreementCheckbox")), !c.linking);
+        // Linking is not signing up: no "Sign up with Facebook", no "Have an account? LOG IN".
+        EXPECT_EQ(Shown(In("FacebookButton")), !c.linking);
+        EXPECT_EQ(Shown(In("EmailSection/LoginLink")), !c.linking);
         FillEmail(c.email, c.password);
         flow().Frames(1);
         // The password's tick: eight characters or more.
