@@ -63,6 +63,17 @@ TEST_P(LeaderboardLayoutTest, FilledWindowsLayOutCleanly) {
     ExpectClean("a history");
 }
 
+// A paid match's standings: PLAY AGAIN carries the fee and still fits.
+TEST_P(LeaderboardLayoutTest, PaidStandingsWithTheFeeLayOutCleanly) {
+    ToLobby();
+    content::flows::JoinMatch(flow(), content::flows::PickTournament(flow(), "Daily Chase"));
+    content::flows::PlayRun(flow(), 7, 0);
+    auto& board = content::flows::AtLeaderboard(flow());
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.continueBtn->gameObject()));
+    flow().Frames(2);
+    ExpectClean("the paid standings panel");
+}
+
 INSTANTIATE_TEST_SUITE_P(Orientations, LeaderboardLayoutTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Landscape" : "Portrait"; });
 
