@@ -682,8 +682,23 @@ void TournamentLobbyUI::DetailsBtn_OnClick() {
     if (!t || !c) return;
     auto* w = c->Window("SingleTournamentLobbyWindow");
     if (!w) return;
+    // The details count on from the focused card's countdown, not from when the list came.
+    auto info = *t;
+    auto* pager = m_TournamentList.get();
+    auto* cardObject = pager ? pager->Card(pager->targetPanel()) : nullptr;
+    if (auto* card = cardObject ? cardObject->GetComponent<TournamentCardItem>() : nullptr) {
+        auto remaining = [](const engine::Ref<engine::GameObject>& go) -> std::optional<int> {
+            auto* timer = go.get() ? go->GetComponent<CountdownTimer>() : nullptr;
+            return timer && go->activeSelf() ? std::optional<int>(timer->secondsRemaining) : std::nullopt;
+        };
+        if (info.secondsLeft > 0) {
+            if (auto left = remaining(card->countdownTimer)) info.secondsLeft = *left;
+        } else if (auto toStart = remaining(card->unlockCountdownTimer)) {
+            info.secondsToStart = *toStart;
+        }
+    }
     c->ShowWindow(w);
-    if (auto* single = w->GetComponent<SingleTournamentLobbyWindow>()) single->Init(t);
+    if (auto* single = w->GetComponent<SingleTournamentLobbyWindow>()) single->Init(info);
 }
 
 void TournamentLobbyUI::AllTournamentsBtn_OnClick() {

@@ -222,6 +222,21 @@ TEST_F(LobbyTest, AnEndingCardClosesAndARefusedEntrySaysWhy) {
     EXPECT_FALSE(card.joinTournamentButton->gameObject().activeInHierarchy());
 }
 
+// The details count down from where the card is now, not from when the list arrived (they ran
+// as far behind as the lobby had been open).
+TEST_F(LobbyTest, DetailsCountDownWithTheCard) {
+    OpenLobby();
+    flow().Seconds(40);
+    auto& card = Card("Hourly Free Run");
+    const int left = card.countdownTimer->GetComponent<CountdownTimer>()->secondsRemaining;
+    Tap(card.detailsButton);
+    flow().AtWindow("SingleTournamentLobbyWindow");
+    auto* single = engine::FindObjectOfType<SingleTournamentLobbyWindow>();
+    ASSERT_TRUE(single && single->tournamentCard.get());
+    const int shown = single->tournamentCard->countdownTimer->GetComponent<CountdownTimer>()->secondsRemaining;
+    EXPECT_LE(std::abs(shown - left), 1) << shown << " vs " << left;
+}
+
 // 02:59:55: "Night Owl Cup" opens in 5 s; when its countdown ends the card opens.
 TEST_F(LobbyTest, AnOpeningCardOpensWhenItsCountdownEnds) {
     AdvanceServerClock(14 * 3600 + 49 * 60 + 55);
