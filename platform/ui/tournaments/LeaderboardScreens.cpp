@@ -331,12 +331,15 @@ void LeaderboardWindowUI::Update() {
     if (c && c->leaderboardRequests != seenRequest_) TakeRequest();
 }
 
-void LeaderboardWindowUI::ShowHeader() {
+void LeaderboardWindowUI::ShowHeader(std::optional<int> rank) {
     auto* panel = GameOverScreen.get();
     if (!panel || panel->transform().childCount() < 3) return;
     auto* m = QuorvixManager::Instance();
-    const std::string header =
-        "<Size=55> " + (m ? m->m_GameName : std::string()) + " </Size> \n E - sports Tournament";
+    auto* f = Quorvix::Instance();
+    const auto t = f ? f->GetCurrentTournamentData() : std::nullopt;
+    const std::string title = t ? t->name : (m ? m->m_GameName : std::string());
+    const std::string header = "<Size=55> " + title + " </Size> \n " +
+                               (rank && *rank > 0 ? "Rank #" + std::to_string(*rank) : std::string("E - sports Tournament"));
     auto& third = panel->transform().GetChild(2).gameObject();
     if (auto* rich = third.GetComponent<RichLabel>()) rich->text = header;
     else if (auto* t = third.GetComponent<ShellText>()) t->text = header;
@@ -428,6 +431,7 @@ void LeaderboardWindowUI::RequestLeaderboard(GameType gameType_, LeaderboardType
                     });
                 const auto& me = reply.data->me;
                 s->m_CurrentHighscore = me && me->score ? std::to_string(*me->score) : std::string();
+                if (me) s->ShowHeader(me->position);
             }
             SetOn(s->loadingView, false);
             s->RewardMultiplierLogic(s->m_CurrentScore);
