@@ -338,7 +338,8 @@ void LeaderboardWindowUI::ShowHeader(std::optional<int> rank) {
     auto* f = Quorvix::Instance();
     const auto t = f ? f->GetCurrentTournamentData() : std::nullopt;
     const std::string title = t ? t->name : (m ? m->m_GameName : std::string());
-    const std::string header = "<Size=55> " + title + " </Size> \n " +
+    // A tournament's name is longer than the game's: a size at which "Hourly Free Run" fits.
+    const std::string header = "<Size=" + std::string(t ? "42" : "55") + "> " + title + " </Size> \n " +
                                (rank && *rank > 0 ? "Rank #" + std::to_string(*rank) : std::string("E - sports Tournament"));
     auto& third = panel->transform().GetChild(2).gameObject();
     if (auto* rich = third.GetComponent<RichLabel>()) rich->text = header;

@@ -58,7 +58,7 @@ TEST_F(LeaderboardWindowTest, MatchEndsOnTheGameOverPanelWithItsSavedScore) {
     auto* header = board.GameOverScreen->transform().GetChild(2).gameObject().GetComponent<platform::RichLabel>();
     ASSERT_NE(header, nullptr);
     // The header names the tournament and the player's rank (a new player's only score: first).
-    EXPECT_EQ(header->text, "<Size=55> " + Facade().GetCurrentTournamentData()->name + " </Size> \n Rank #1");
+    EXPECT_EQ(header->text, "<Size=42> " + Facade().GetCurrentTournamentData()->name + " </Size> \n Rank #1");
     EXPECT_TRUE(Active(board.GameOverScreen));
     EXPECT_FALSE(Active(board.LeaderboardScreen));
     // A video is ready and this match is the player's best: the current multiplier is offered,
