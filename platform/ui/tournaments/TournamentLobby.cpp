@@ -568,10 +568,25 @@ void TournamentLobbyUI::CreateCards(const std::vector<LevelsResponseData>& list)
     pager->SetEnabled(true);
 }
 
+// A prize the player won in the last finished tournament, once per tournament.
+void TournamentLobbyUI::AnnouncePrize(const LeaderboardResponseData& last) {
+    const auto& me = last.me;
+    if (!me || me->position <= 0 || last.tournament_id == 0) return;
+    const float amount = std::strtof(me->payoutAmount.c_str(), nullptr);
+    if (me->payoutAmount.empty() || !(amount > 0)) return;
+    const std::string key = std::to_string(QuorvixPrefs::UserId()) + ":" + std::to_string(last.tournament_id);
+    if (QuorvixPrefs::AnnouncedPrize() == key) return;
+    QuorvixPrefs::SetAnnouncedPrize(key);
+    const std::string prize = me->isCash == 0 ? "$" + me->payoutAmount : me->payoutAmount + " tokens";
+    if (auto* ui = QuorvixUI::Instance())
+        ui->ShowPopup("Congratulations!", "You won " + prize + " in " + last.name + ".");
+}
+
 void TournamentLobbyUI::OnLastTournament(const LastTournamentResultResponse& reply) {
     auto* box = lastTournamentListBox.get();
     if (!reply.IsSuccess() || !reply.data || !box || !lastTournamentItemPrefab) return;
     const std::string myCode = reply.data->me ? reply.data->me->code : std::string();
+    AnnouncePrize(*reply.data);
     box->ClearList();
     for (const auto& p : reply.data->players) {
         auto& row = engine::Instantiate(*lastTournamentItemPrefab, nullptr);

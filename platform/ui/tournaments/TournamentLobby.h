@@ -186,6 +186,7 @@ class TournamentLobbyUI : public engine::ComponentT<TournamentLobbyUI> {
     void OnProfile(const ViewProfileResponse& reply);
     void OnLevels(const LevelsResponse& reply);
     void OnLastTournament(const LastTournamentResultResponse& reply);
+    void AnnouncePrize(const LeaderboardResponseData& last);
     void CreateCards(const std::vector<LevelsResponseData>& list);
     bool refreshing_ = false;
 };

@@ -384,6 +384,8 @@ TEST_F(LastTournamentTest, ShowsTheFinishedTournamentWithThePlayersOwnRowMarked)
     EXPECT_EQ(second->rankTxt->text, "2");
     EXPECT_EQ(second->nameTxt->text.find("(you)"), std::string::npos);
     EXPECT_EQ(second->scoreTxt->text, "500");
+    // The prize is announced, naming the tournament and the amount.
+    EXPECT_EQ(flow().DismissPopup("Congratulations!"), "You won 30 tokens in Hourly Free Run.");
     // The balance beside it includes the prize (the profile used to be read before the list
     // request settled the run: 20 beside a table saying 30).
     flow().WaitNetworkIdle();
@@ -400,6 +402,14 @@ TEST_F(LastTournamentTest, ShowsTheFinishedTournamentWithThePlayersOwnRowMarked)
     EXPECT_EQ(box.GetItem()->transform().childCount(), 0);
     content::flows::WaitForLobbyCards(flow());
     EXPECT_GT(Pager().count(), 0);
+
+    // Once: back in the lobby, the table may show again but the prize is not announced again.
+    UI().ShowMyAccountWindow();
+    UI().ShowTournamentLobby();
+    content::flows::WaitForLobbyCards(flow());
+    flow().WaitNetworkIdle();
+    flow().Frames(5);
+    EXPECT_FALSE(flow().PopupShown());
 }
 
 }  // namespace
