@@ -181,6 +181,11 @@ CREATE TABLE replays(
   created_at BIGINT NOT NULL);
 CREATE INDEX replays_match ON replays(match_id);
 )sql",
+    // 4: a match of a tournament is never practice, whatever its fee (free tournaments were filed
+    // as practice and left the players' history).
+    R"sql(
+UPDATE matches SET practice=0 WHERE instance_id IS NOT NULL;
+)sql",
 };
 
 std::string Trimmed(const char* s) {
