@@ -3,7 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextLayout.h"
 #include "platform/ads/AdsManager.h"
 #include "platform/core/PlatformServices.h"
 #include "platform/core/Quorvix.h"
@@ -298,6 +300,38 @@ void FillStandings(const LeaderboardResponseData& data, const engine::Template& 
     if (data.me && data.me->position > 0 && !meListed) addRow(*data.me, true);
 }
 
+namespace {
+
+// The width a one-line label needs for `text` (canvas units), with a little to spare for glyphs
+// hinted at another pixel size.
+float LabelWidth(const engine::ui::Text& label, const std::string& text) {
+    engine::ui::TextSettings s = label.settings();
+    s.horizontalOverflow = engine::ui::HorizontalWrapMode::Overflow;
+    const float w = engine::ui::LayoutText(engine::ui::ParseRichText(text, s.richText), s, -1, -1, 1).width;
+    return std::ceil(w * 1.05f + 2);
+}
+
+}  // namespace
+
+void FitScoreColumn(engine::GameObject& rows, engine::GameObject* captions) {
+    engine::GameObject* caption = nullptr;
+    if (captions)
+        if (auto* t = captions->transform().Find("Score")) caption = &t->gameObject();
+    float width = 0;
+    if (caption)
+        if (auto* t = caption->GetComponent<engine::ui::Text>()) width = LabelWidth(*t, t->text());
+    std::vector<engine::GameObject*> cells;
+    for (auto* item : rows.GetComponentsInChildren<LeaderboardItem>(true)) {
+        auto* score = item->scoreTxt.get();
+        auto* label = score ? score->GetComponent<engine::ui::Text>() : nullptr;
+        if (!label) continue;
+        width = std::max(width, LabelWidth(*label, score->text));
+        cells.push_back(&score->gameObject());
+    }
+    if (caption) cells.push_back(caption);
+    for (auto* cell : cells) kit::SetWidth(*cell, width);
+}
+
 // ---- the post-match leaderboard ----
 
 TournamentLobbyScreenUI* LeaderboardWindowUI::Container() const {
@@ -427,9 +461,12 @@ void LeaderboardWindowUI::RequestLeaderboard(GameType gameType_, LeaderboardType
             if (!s || request != s->standingsRequest_) return;  // a newer request is on its way
             if (reply.IsSuccess() && reply.data) {
                 if (auto* rows = s->HighScoreView.get(); rows && s->leaderboardItemPrefab)
+                {
                     FillStandings(*reply.data, *s->leaderboardItemPrefab, [rows](engine::GameObject& row) {
                         row.transform().SetParent(&rows->transform(), false);
                     });
+                    FitScoreColumn(*rows, s->columnCaptions.get());
+                }
                 const auto& me = reply.data->me;
                 s->m_CurrentHighscore = me && me->score ? std::to_string(*me->score) : std::string();
                 if (me) s->ShowHeader(me->position);
@@ -592,6 +629,7 @@ void LeaderboardWindowUI::RemapReferences(const engine::CloneMap& map) {
     backBtn = map.Remap(backBtn);
     lobbyBtn = map.Remap(lobbyBtn);
     tournamentNameTxt = map.Remap(tournamentNameTxt);
+    columnCaptions = map.Remap(columnCaptions);
     matchAssistant = map.Remap(matchAssistant);
 }
 
@@ -735,9 +773,11 @@ void TournamentRankingAndHistoryWindowUI::RequestStandings() {
             SetOn(s->loadingView, false);
             if (!reply.IsSuccess() || !reply.data) return;
             auto* list = s->rankingListBox.get();
-            if (list && s->leaderboardItemPrefab)
+            if (list && s->leaderboardItemPrefab) {
                 FillStandings(*reply.data, *s->leaderboardItemPrefab,
                               [list](engine::GameObject& row) { list->AddItem(row); });
+                if (auto* rows = list->GetItem()) FitScoreColumn(*rows, s->columnCaptions.get());
+            }
             s->ShowEmpty(reply.data->players.empty() && !(reply.data->me && reply.data->me->position > 0),
                          "No scores yet. Be the first!");
         },
@@ -835,6 +875,7 @@ void TournamentRankingAndHistoryWindowUI::RemapReferences(const engine::CloneMap
     verifyAcctBtn = map.Remap(verifyAcctBtn);
     backBtn = map.Remap(backBtn);
     emptyTxt = map.Remap(emptyTxt);
+    columnCaptions = map.Remap(columnCaptions);
 }
 
 }  // namespace platform

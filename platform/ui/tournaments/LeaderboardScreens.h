@@ -109,6 +109,10 @@ std::shared_ptr<engine::Template> StandingsRowTemplate();
 void FillStandings(const LeaderboardResponseData& data, const engine::Template& rowTemplate,
                    const std::function<void(engine::GameObject&)>& add);
 
+// Sizes the score column of a list of standings rows (and of its captions, when given) to the
+// widest score listed, no narrower than the caption: the name keeps the rest of the row.
+void FitScoreColumn(engine::GameObject& rows, engine::GameObject* captions);
+
 // ---- the post-match leaderboard ----
 
 // Opens the profile of the player whose standings row was tapped (the rows deliver the message
@@ -129,6 +133,7 @@ class LeaderboardWindowUI : public engine::ComponentT<LeaderboardWindowUI> {
     engine::Ref<engine::GameObject> DoublePointsWithAd, HasNotWatchedDoublerAd, WatchedDoublerAd;
     engine::Ref<ShellButton> continueBtn, playAgainBtn, doubleBtn, backBtn, lobbyBtn;
     engine::Ref<ShellText> tournamentNameTxt;  // the tournament above the standings
+    engine::Ref<engine::GameObject> columnCaptions;  // the captions above the standings
 
     GameType gameType = GameType::PAYED;
     LeaderboardType leaderboardType = LeaderboardType::LEADERBOARD;
@@ -185,6 +190,7 @@ class TournamentRankingAndHistoryWindowUI : public engine::ComponentT<Tournament
     std::shared_ptr<engine::render::Texture> verifyAccountIcon;
     engine::Ref<ShellButton> verifyAcctBtn, backBtn;
     engine::Ref<ShellText> emptyTxt;  // "No scores yet" under an empty list
+    engine::Ref<engine::GameObject> columnCaptions;  // the captions above the standings
 
     GameType gameType = GameType::PAYED;
     LeaderboardType leaderboardType = LeaderboardType::LEADERBOARD;
