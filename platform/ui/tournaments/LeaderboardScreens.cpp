@@ -4,6 +4,8 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RichText.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextLayout.h"
 #include "platform/ads/AdsManager.h"
@@ -240,6 +242,7 @@ void PlayerProfileLink::ViewUserProfile(const std::string& userCode) {
 }
 
 void LeaderboardItem::MarkAsOwn() {
+    own = true;
     if (auto* bg = valueBG.get())
         if (auto* img = bg->GetComponent<engine::ui::Image>()) img->color = kit::kCardHighlight;
     if (auto* key = keyBG.get())
@@ -330,6 +333,18 @@ void FitScoreColumn(engine::GameObject& rows, engine::GameObject* captions) {
     }
     if (caption) cells.push_back(caption);
     for (auto* cell : cells) kit::SetWidth(*cell, width);
+}
+
+void ShowOwnRow(engine::GameObject& rows) {
+    if (!rows.activeInHierarchy()) return;
+    auto* scroll = rows.GetComponentInParent<engine::ui::ScrollRect>();
+    if (!scroll) return;
+    for (auto* item : rows.GetComponentsInChildren<LeaderboardItem>())
+        if (item->own)
+            if (auto* rt = item->GetComponent<engine::ui::RectTransform>()) {
+                scroll->ScrollIntoView(*rt);
+                return;
+            }
 }
 
 // ---- the post-match leaderboard ----
@@ -466,6 +481,7 @@ void LeaderboardWindowUI::RequestLeaderboard(GameType gameType_, LeaderboardType
                         row.transform().SetParent(&rows->transform(), false);
                     });
                     FitScoreColumn(*rows, s->columnCaptions.get());
+                    ShowOwnRow(*rows);
                 }
                 const auto& me = reply.data->me;
                 s->m_CurrentHighscore = me && me->score ? std::to_string(*me->score) : std::string();
@@ -476,6 +492,7 @@ void LeaderboardWindowUI::RequestLeaderboard(GameType gameType_, LeaderboardType
             if (s->hasWatchedDoublePoints) {
                 SetOn(s->GameOverScreen, false);
                 SetOn(s->LeaderboardScreen, true);
+                if (auto* rows = s->HighScoreView.get()) ShowOwnRow(*rows);
             }
         },
         [self, request](const std::string& error) {
@@ -581,6 +598,7 @@ void LeaderboardWindowUI::RewardStep() {
 void LeaderboardWindowUI::ContinueBtn_OnClick() {
     SetOn(GameOverScreen, false);
     SetOn(LeaderboardScreen, true);
+    if (auto* rows = HighScoreView.get()) ShowOwnRow(*rows);
     auto* m = QuorvixManager::Instance();
     auto* ads = AdsManager::Instance();
     if (m && !m->m_IsPayedTournament && ads) {
@@ -776,7 +794,10 @@ void TournamentRankingAndHistoryWindowUI::RequestStandings() {
             if (list && s->leaderboardItemPrefab) {
                 FillStandings(*reply.data, *s->leaderboardItemPrefab,
                               [list](engine::GameObject& row) { list->AddItem(row); });
-                if (auto* rows = list->GetItem()) FitScoreColumn(*rows, s->columnCaptions.get());
+                if (auto* rows = list->GetItem()) {
+                    FitScoreColumn(*rows, s->columnCaptions.get());
+                    ShowOwnRow(*rows);
+                }
             }
             s->ShowEmpty(reply.data->players.empty() && !(reply.data->me && reply.data->me->position > 0),
                          "No scores yet. Be the first!");

@@ -85,8 +85,9 @@ class LeaderboardItem : public engine::ComponentT<LeaderboardItem>, public engin
     void SetValueColor(engine::Color, engine::Color) {}
     void SelectLeaderBoardRow() {}
 
-    // The player's own row stands out (a look only).
+    // The player's own row stands out.
     void MarkAsOwn();
+    bool own = false;
 
     void RemapReferences(const engine::CloneMap& map) override;
 };
@@ -112,6 +113,10 @@ void FillStandings(const LeaderboardResponseData& data, const engine::Template& 
 // Sizes the score column of a list of standings rows (and of its captions, when given) to the
 // widest score listed, no narrower than the caption: the name keeps the rest of the row.
 void FitScoreColumn(engine::GameObject& rows, engine::GameObject* captions);
+
+// Scrolls the list holding these rows so that the player's own row is in view (nothing when the
+// player has no row or the list is not shown).
+void ShowOwnRow(engine::GameObject& rows);
 
 // ---- the post-match leaderboard ----
 
