@@ -282,7 +282,7 @@ void HistoryItem::RemapReferences(const engine::CloneMap& map) {
 }
 
 void FillStandings(const LeaderboardResponseData& data, const engine::Template& rowTemplate,
-                   const std::function<void(engine::GameObject&)>& add) {
+                   const std::function<void(engine::GameObject&)>& add, bool ownRowBelow) {
     const std::string meCode = data.me ? data.me->code : std::string();
     bool meListed = false;
     auto addRow = [&](const LeaderboardData& e, bool isMe) {
@@ -300,7 +300,7 @@ void FillStandings(const LeaderboardResponseData& data, const engine::Template& 
         meListed = meListed || isMe;
         addRow(e, isMe);
     }
-    if (data.me && data.me->position > 0 && !meListed) addRow(*data.me, true);
+    if (ownRowBelow && data.me && data.me->position > 0 && !meListed) addRow(*data.me, true);
 }
 
 namespace {

@@ -105,10 +105,10 @@ class HistoryItem : public engine::ComponentT<HistoryItem> {
 // the lobby's last-tournament table can use it too.
 std::shared_ptr<engine::Template> StandingsRowTemplate();
 
-// Fills rows for a standings reply: the listed players, then the player's own row when the player
-// has a position but is not listed. `add` places each new row.
+// Fills rows for a standings reply: the listed players, then (with `ownRowBelow`) the player's own
+// row when the player has a position but is not listed. `add` places each new row.
 void FillStandings(const LeaderboardResponseData& data, const engine::Template& rowTemplate,
-                   const std::function<void(engine::GameObject&)>& add);
+                   const std::function<void(engine::GameObject&)>& add, bool ownRowBelow = true);
 
 // Sizes the score column of a list of standings rows (and of its captions, when given) to the
 // widest score listed, no narrower than the caption: the name keeps the rest of the row.
