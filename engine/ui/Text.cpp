@@ -17,7 +17,7 @@ void Text::SetText(std::string t) {
 }
 
 TextSettings Text::settings() const {
-    return {fontSize, fontStyle, alignment, horizontalOverflow, verticalOverflow, lineSpacing, richText};
+    return {fontSize, fontStyle, alignment, horizontalOverflow, verticalOverflow, lineSpacing, richText, ellipsisTail};
 }
 
 const std::vector<RichRun>& Text::runs() {

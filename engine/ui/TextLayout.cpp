@@ -56,7 +56,10 @@ TextLayout LayoutText(const std::vector<RichRun>& runs, const TextSettings& s, f
             w += advance(it);
         }
         if (rectWidth >= 0 && w > maxW + 0.01f && !items.empty()) {
-            const Item last = items.back();
+            const size_t keep = std::min(items.size(), static_cast<size_t>(std::max(0, s.ellipsisTail)));
+            std::vector<Item> tail(items.end() - static_cast<std::ptrdiff_t>(keep), items.end());
+            items.resize(items.size() - keep);
+            const Item last = items.empty() ? tail.front() : items.back();
             const Item dots{U'\u2026', last.face, last.run};
             const float dotsW = advance(dots);
             while (!items.empty() && w + dotsW > maxW + 0.01f) {
@@ -65,6 +68,7 @@ TextLayout LayoutText(const std::vector<RichRun>& runs, const TextSettings& s, f
             }
             while (!items.empty() && IsBreakSpace(items.back().c)) items.pop_back();
             items.push_back(dots);
+            items.insert(items.end(), tail.begin(), tail.end());
             cut = true;
         }
     }

@@ -34,6 +34,7 @@ struct TextSettings {
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Overflow;
     float lineSpacing = 1.0f;
     bool richText = true;
+    int ellipsisTail = 0;  // Ellipsis: this many last characters stay after the ellipsis (" (you)")
     bool operator==(const TextSettings&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
@@ -248,7 +249,10 @@ void LeaderboardItem::MarkAsOwn() {
     if (auto* key = keyBG.get())
         if (auto* img = key->GetComponent<engine::ui::Image>()) img->color = kit::kAccent;
     if (auto* name = userNameTxt.get())
-        if (auto* t = name->GetComponent<engine::ui::Text>()) t->color = kit::kAccentText;
+        if (auto* t = name->GetComponent<engine::ui::Text>()) {
+            t->color = kit::kAccentText;
+            t->ellipsisTail = 6;  // a long name is cut before its " (you)"
+        }
 }
 
 void LeaderboardItem::RemapReferences(const engine::CloneMap& map) {
@@ -317,22 +321,45 @@ float LabelWidth(const engine::ui::Text& label, const std::string& text) {
 }  // namespace
 
 void FitScoreColumn(engine::GameObject& rows, engine::GameObject* captions) {
-    engine::GameObject* caption = nullptr;
-    if (captions)
-        if (auto* t = captions->transform().Find("Score")) caption = &t->gameObject();
-    float width = 0;
-    if (caption)
-        if (auto* t = caption->GetComponent<engine::ui::Text>()) width = LabelWidth(*t, t->text());
-    std::vector<engine::GameObject*> cells;
+    auto captionCell = [captions](const char* name) -> engine::GameObject* {
+        auto* t = captions ? captions->transform().Find(name) : nullptr;
+        return t ? &t->gameObject() : nullptr;
+    };
+    auto captionWidth = [](engine::GameObject* cell) {
+        auto* t = cell ? cell->GetComponent<engine::ui::Text>() : nullptr;
+        return t ? LabelWidth(*t, t->text()) : 0.0f;
+    };
+    engine::GameObject* scoreCaption = captionCell("Score");
+    engine::GameObject* prizeCaption = captionCell("Prize");
+    float scoreWidth = captionWidth(scoreCaption), prizeWidth = 0;
+    std::vector<engine::GameObject*> scores, prizes, slots;
+    float prizeMark = 0;  // the mark and the gap before the value
     for (auto* item : rows.GetComponentsInChildren<LeaderboardItem>(true)) {
-        auto* score = item->scoreTxt.get();
-        auto* label = score ? score->GetComponent<engine::ui::Text>() : nullptr;
-        if (!label) continue;
-        width = std::max(width, LabelWidth(*label, score->text));
-        cells.push_back(&score->gameObject());
+        if (auto* score = item->scoreTxt.get())
+            if (auto* label = score->GetComponent<engine::ui::Text>()) {
+                scoreWidth = std::max(scoreWidth, LabelWidth(*label, score->text));
+                scores.push_back(&score->gameObject());
+            }
+        auto* prize = item->prizeTxt.get();
+        auto* label = prize ? prize->GetComponent<engine::ui::Text>() : nullptr;
+        engine::Transform* cell = prize ? prize->transform().parent() : nullptr;
+        engine::Transform* slot = cell ? cell->parent() : nullptr;
+        if (!label || !slot) continue;
+        slots.push_back(&slot->gameObject());
+        prizes.push_back(&prize->gameObject());
+        if (cell->gameObject().activeSelf()) prizeWidth = std::max(prizeWidth, LabelWidth(*label, prize->text));
+        if (auto* g = cell->gameObject().GetComponent<engine::ui::HorizontalLayoutGroup>())
+            for (const auto& icon : {item->cashIcon, item->tokenIcon, item->PrizeIcon})
+                if (auto* i = icon.get(); i && i->activeSelf())
+                    if (auto* e = i->GetComponent<engine::ui::LayoutElement>())
+                        prizeMark = std::max(prizeMark, e->preferredWidth + g->spacing);
     }
-    if (caption) cells.push_back(caption);
-    for (auto* cell : cells) kit::SetWidth(*cell, width);
+    if (scoreCaption) scores.push_back(scoreCaption);
+    for (auto* cell : scores) kit::SetWidth(*cell, scoreWidth);
+    const float slotWidth = std::max(captionWidth(prizeCaption), prizeMark + prizeWidth);
+    for (auto* p : prizes) kit::SetWidth(*p, slotWidth - prizeMark);
+    for (auto* s : slots) kit::SetWidth(*s, slotWidth);
+    if (prizeCaption) kit::SetWidth(*prizeCaption, slotWidth);
 }
 
 void ShowOwnRow(engine::GameObject& rows) {

@@ -110,8 +110,9 @@ std::shared_ptr<engine::Template> StandingsRowTemplate();
 void FillStandings(const LeaderboardResponseData& data, const engine::Template& rowTemplate,
                    const std::function<void(engine::GameObject&)>& add, bool ownRowBelow = true);
 
-// Sizes the score column of a list of standings rows (and of its captions, when given) to the
-// widest score listed, no narrower than the caption: the name keeps the rest of the row.
+// Sizes the score and prize columns of a list of standings rows (and of its captions, when given)
+// to the widest score and prize listed, no narrower than their captions: the name keeps the rest
+// of the row.
 void FitScoreColumn(engine::GameObject& rows, engine::GameObject* captions);
 
 // Scrolls the list holding these rows so that the player's own row is in view (nothing when the

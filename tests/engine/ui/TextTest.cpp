@@ -83,6 +83,19 @@ TEST_F(TextLayoutTest, EllipsisKeepsOneLineAndCutsWhatDoesNotFit) {
         EXPECT_GT(cut.width, width - dots - Lay("W", -1, st).width);  // as much as fits is kept
         EXPECT_LT(cut.charCount, static_cast<int>(s.size()));
     }
+    // A kept tail stays whole after the ellipsis; the cut comes out of what is before it.
+    {
+        TextSettings tailed = st;
+        tailed.ellipsisTail = 6;
+        const std::string own = name + " (you)";
+        const float width = Lay(own, -1, st).width * 0.6f;
+        const TextLayout cut = Lay(own, width, tailed);
+        ASSERT_EQ(cut.lines.size(), 1u);
+        EXPECT_TRUE(cut.elided);
+        EXPECT_LE(cut.width, width + 0.01f);
+        EXPECT_NEAR(cut.caretX[cut.charCount] - cut.caretX[cut.charCount - 6], Lay(" (you)", -1, st).width, 1.0f);
+        EXPECT_FALSE(Lay(own, Lay(own, -1, st).width + 1, tailed).elided);
+    }
     // Far too narrow: the ellipsis alone; the measured width is the whole text's.
     EXPECT_EQ(Lay(name, 1, st).charCount, 1);
     EXPECT_FLOAT_EQ(Lay(name, -1, st).width, full);
