@@ -2,6 +2,7 @@
 // Headless autoplay: plays offline runs of "Main" with a simple bot driver on the virtual clock
 // and reports each run. The same seed and tuning give the same lines on every run of a build.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -37,6 +38,27 @@ struct AutoplayRun {
 std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tuning, std::ostream& out,
                                      double maxSeconds = 300, bool withVisuals = false,
                                      std::string* replay = nullptr, double recordSeconds = 180);
+
+// A bot's platform match recorded the way a client of our own could record one: every knob of the
+// recording (the clock's settings and frames, the screen, the car) is the caller's, so that tests
+// and benches write the replays a cheating player could write, with the game's own recorder.
+struct MatchRecording {
+    int seed = 0;
+    std::string secret;            // the match's secret (the entry's), written into the replay
+    double botSeconds = 20;        // game time the bot steers; then it lets go until the wreck
+    double maxSeconds = 600;       // game time at most (the run is then cut off: no replay)
+    float fixedStep = 0.02f;       // the physics step the run is made with
+    float maximumFrame = 1.0f / 3.0f;
+    double startTime = 0;          // the runtime's clock (time, fixed time) when the scene is built
+    int screenWidth = 540, screenHeight = 960;
+    int car = 0;
+    // Frame i's clock seconds and time scale (default: 60 frames per second at scale 1).
+    std::function<double(int64_t)> frameSeconds;
+    std::function<float(int64_t)> timeScale;
+};
+
+// The encoded replay of that match ("" when it did not end within maxSeconds).
+std::string RecordMatch(const MatchRecording& how);
 
 namespace game {
 

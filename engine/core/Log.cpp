@@ -152,9 +152,32 @@ static std::string PlainLine(std::string_view text) {
     return out;
 }
 
+namespace {
+thread_local Log::OncePerLine* t_once = nullptr;
+}
+
+Log::OncePerLine::OncePerLine() : outer_(t_once) {
+    t_once = this;
+}
+
+Log::OncePerLine::~OncePerLine() {
+    t_once = outer_;
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
     const std::string masked = PlainLine(MaskSecrets(text));
+    if (OncePerLine* once = t_once; once && level >= LogLevel::Warning) {
+        if (std::find(once->seen_.begin(), once->seen_.end(), masked) != once->seen_.end()) {
+            ++once->dropped_;
+            return;
+        }
+        if (once->seen_.size() < 256) once->seen_.push_back(masked);
+        else {
+            ++once->dropped_;  // past 256 distinct lines nothing more is written
+            return;
+        }
+    }
     std::map<int, Sink> sinks;
     {
         std::lock_guard lock(s.mutex);
