@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,7 +19,7 @@ namespace server {
 // What one check may spend at most; a replay beyond them is refused, not played on.
 struct ReplayLimits {
     std::int64_t maxFrames = 400000;
-    std::int64_t maxPhysicsSteps = 200000;
+    double maxRunSeconds = 1800;  // the longest run of game time; the check's step budget follows
     double maxCpuSeconds = 10;
     double maxWallSeconds = 30;
 };
@@ -26,7 +27,10 @@ struct ReplayLimits {
 struct ReplayRequest {
     std::string replay;                       // the recorded run's bytes
     std::optional<std::int32_t> seed;         // the match's seed; empty: the replay's own (practice)
+    std::optional<std::string> secret;        // the match's secret, issued with its entry
     std::optional<std::int64_t> claimedScore; // the score the run must end with
+    std::optional<double> secondsSinceEntry;  // wall time from the entry to the save
+    double clockAllowanceSeconds = 10;        // what the replay's clock may claim beyond it
     ReplayLimits limits;
 };
 
@@ -36,22 +40,25 @@ struct ReplayVerdict {
     std::int64_t frames = 0;
     double cpuSeconds = 0;
     std::string message;      // "verified", or why it was refused
+    std::string runDigest;    // what the run is made of (two replays with one digest are one run)
 };
 
 // Runs on a pool thread, possibly on several at once: it keeps its state on its own thread.
 using ReplayVerifier = std::function<ReplayVerdict(const ReplayRequest&)>;
 
 // A fixed number of threads taking checks from a bounded queue. Verify blocks its caller until
-// the check is done; a full queue refuses at once.
+// the check is done; a full queue refuses at once. Waiting checks are queued per player and taken
+// in turn, one player after the other, so that one player's many saves wait behind each other and
+// not in front of everyone else's; a player may have at most maxQueuedPerPlayer waiting.
 class ReplayVerifierPool {
   public:
-    ReplayVerifierPool(ReplayVerifier verifier, int workers, int maxQueued);
+    ReplayVerifierPool(ReplayVerifier verifier, int workers, int maxQueued, int maxQueuedPerPlayer = 2);
     ~ReplayVerifierPool();
     ReplayVerifierPool(const ReplayVerifierPool&) = delete;
     ReplayVerifierPool& operator=(const ReplayVerifierPool&) = delete;
 
-    // Empty when the queue is full.
-    std::optional<ReplayVerdict> Verify(ReplayRequest request);
+    // Empty when the queue (or the player's share of it) is full.
+    std::optional<ReplayVerdict> Verify(ReplayRequest request, const std::string& player = {});
     // Checks waiting for a thread.
     std::size_t Waiting();
 
@@ -60,10 +67,12 @@ class ReplayVerifierPool {
     void Work();
 
     ReplayVerifier verifier_;
-    std::size_t maxQueued_;
+    std::size_t maxQueued_, maxPerPlayer_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job*> queue_;
+    std::map<std::string, std::deque<Job*>> waiting_;  // per player
+    std::deque<std::string> turns_;                     // players with checks waiting, in turn
+    std::size_t queued_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

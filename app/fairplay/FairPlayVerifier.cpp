@@ -14,13 +14,16 @@ server::ReplayVerifier GameReplayVerifier() {
     return [](const server::ReplayRequest& r) {
         content::ReplayCheck check;
         check.seed = r.seed;
+        check.secret = r.secret;
         check.claimedScore = r.claimedScore;
+        check.secondsSinceEntry = r.secondsSinceEntry;
+        check.clockAllowanceSeconds = r.clockAllowanceSeconds;
         check.limits.maxFrames = r.limits.maxFrames;
-        check.limits.maxPhysicsSteps = r.limits.maxPhysicsSteps;
+        check.limits.maxRunSeconds = r.limits.maxRunSeconds;
         check.limits.maxCpuSeconds = r.limits.maxCpuSeconds;
         check.limits.maxWallSeconds = r.limits.maxWallSeconds;
         const content::ReplayVerdict v = content::VerifyReplay(r.replay, check);
-        return server::ReplayVerdict{v.verified, v.score, v.frames, v.cpuSeconds, v.message};
+        return server::ReplayVerdict{v.verified, v.score, v.frames, v.cpuSeconds, v.message, v.runDigest};
     };
 }
 

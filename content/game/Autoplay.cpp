@@ -546,7 +546,7 @@ std::string RecordMatch(const MatchRecording& how) {
         time.time = time.fixedTime = time.unscaledTime = how.startTime;
         if (rt.LoadSceneNow(game::kMainScene)) {
             auto& bot = GameObject::Create("AutoplayBot").AddComponent<game::AutoplayBot>();
-            bot.seed = static_cast<uint32_t>(how.seed) * 2654435761u + 1u;
+            bot.seed = how.botSeed ? how.botSeed : static_cast<uint32_t>(how.seed) * 2654435761u + 1u;
             bot.retireAt = how.startTime + how.botSeconds;
             for (int64_t i = 0; !over && Time::timeAsDouble() < how.startTime + how.maxSeconds; ++i) {
                 time.timeScale = how.timeScale ? how.timeScale(i) : 1.0f;

@@ -46,6 +46,7 @@ struct MatchRecording {
     int seed = 0;
     std::string secret;            // the match's secret (the entry's), written into the replay
     double botSeconds = 20;        // game time the bot steers; then it lets go until the wreck
+    uint32_t botSeed = 0;          // the bot's own generator (its ties); 0: from the seed
     double maxSeconds = 600;       // game time at most (the run is then cut off: no replay)
     float fixedStep = 0.02f;       // the physics step the run is made with
     float maximumFrame = 1.0f / 3.0f;

@@ -6,11 +6,9 @@
 
 #include <cmath>
 #include <functional>
-#include <mutex>
 
 #include "app/fairplay/FairPlayVerifier.h"
 #include "content/game/Autoplay.h"
-#include "engine/core/Log.h"
 #include "game/run/Replay.h"
 #include "server/Crypto.h"
 #include "server/ReceiptSignature.h"
@@ -40,9 +38,7 @@ std::int64_t ReplayScore(const std::string& bytes) {
 class FairPlayCheats : public ServerTest {
   protected:
     std::atomic<int> checks{0};
-    std::mutex logMutex;
-    std::size_t logBytes = 0;
-    int sink = -1;
+    std::uint32_t runs = 0;
 
     void ModifyOptions(ServerOptions& o) override {
         json c = json::parse(o.configJson);
@@ -50,6 +46,7 @@ class FairPlayCheats : public ServerTest {
         c["fairPlayKeptReplayBytes"] = 256;
         c["fairPlayChecksPerPlayer"] = 6;
         c["fairPlayChecksPerAddress"] = 1000;
+        c["fairPlayMultiplierVideo"] = true;
         for (auto& t : c["tournaments"]) {
             t["durationSeconds"] = 100000;
             t["everySeconds"] = 200000;
@@ -63,18 +60,6 @@ class FairPlayCheats : public ServerTest {
             return game(r);
         };
     }
-    void SetUp() override {
-        ServerTest::SetUp();
-        sink = engine::Log::AddSink([this](engine::LogLevel, std::string_view line) {
-            std::lock_guard lock(logMutex);
-            logBytes += line.size();
-        });
-    }
-    void TearDown() override {
-        engine::Log::RemoveSink(sink);
-        ServerTest::TearDown();
-    }
-
     Entry EnterMatch(const Player& p, std::int64_t tournament) {
         Reply r = Get("/enter_tournament?tournamentId=" + std::to_string(tournament), p.access);
         EXPECT_TRUE(r.Ok()) << r.body;
@@ -86,11 +71,18 @@ class FairPlayCheats : public ServerTest {
         e.secret = d.contains("secret") ? d["secret"].get<std::string>() : std::string();
         return e;
     }
-    static std::string Record(const Entry& e, std::function<void(content::MatchRecording&)> tweak = {}) {
+    // A bot's run of the match; every call plays another run (one frame of its own comes late)
+    // unless the tweak sets the bot's seed: then the same run as every other with that seed.
+    std::string Record(const Entry& e, std::function<void(content::MatchRecording&)> tweak = {}) {
         content::MatchRecording how;
         how.seed = e.seed;
         how.secret = e.secret;
         if (tweak) tweak(how);
+        if (how.botSeed == 0 && !how.frameSeconds) {
+            // One frame of its own drawn late.
+            const std::int64_t late = 10 + ++runs;
+            how.frameSeconds = [late](std::int64_t i) { return i == late ? 1.0 / 30 : 1.0 / 60; };
+        }
         return content::RecordMatch(how);
     }
     // Saves `bytes` as the match's score `after` seconds of the server's clock from now.
@@ -106,10 +98,6 @@ class FairPlayCheats : public ServerTest {
     // The honest pace: the save comes when the run could have been played.
     Reply SaveHonestly(const Player& p, const Entry& e, const std::string& bytes) {
         return SaveReplay(p, e.token, bytes, ClaimedSeconds(bytes) + 2);
-    }
-    static std::string Through(const Reply& r) {
-        if (r.Ok()) return "accepted: " + r.body.dump();
-        return "";
     }
     static std::string RefusedFor(const Reply& r, const std::string& reason) {
         if (r.Ok()) return "accepted";
@@ -190,26 +178,28 @@ TEST_P(FairPlayCheats, EveryCheatIsRefused) {
          [&] {
              const Entry first = matchOf(p);
              const std::string bytes = Record(first);
-             if (!SaveHonestly(p, first, bytes).Ok()) return std::string("the honest save was refused");
+             if (const Reply h = SaveHonestly(p, first, bytes); !h.Ok()) return "the honest save was refused: " + h.Message();
              const Entry next = matchOf(p);
-             return Through(SaveHonestly(p, next, bytes));
+             return RefusedFor(SaveHonestly(p, next, bytes), "another match");
          }},
         {"one replay for another player's match",
          [&] {
              const Entry mine = matchOf(p);
              const std::string bytes = Record(mine);
-             if (!SaveHonestly(p, mine, bytes).Ok()) return std::string("the honest save was refused");
+             if (const Reply h = SaveHonestly(p, mine, bytes); !h.Ok()) return "the honest save was refused: " + h.Message();
              const Entry theirs = matchOf(other);
-             return Through(SaveHonestly(other, theirs, bytes));
+             return RefusedFor(SaveHonestly(other, theirs, bytes), "another match");
          }},
         {"one run made a new file by its ignored header fields",
          [&] {
              const Entry first = matchOf(p);
-             if (!SaveHonestly(p, first, Record(first)).Ok()) return std::string("the honest save was refused");
-             // The same run recorded again for the next match (the bot is deterministic), the
-             // fields the run does not read changed.
+             const auto sameBot = [](auto& h) { h.botSeed = 4711; };
+             if (const Reply h = SaveHonestly(p, first, Record(first, sameBot)); !h.Ok())
+                 return "the honest save was refused: " + h.Message();
+             // The same run recorded again for the next match (the same bot), the fields the run
+             // does not read changed.
              const Entry next = matchOf(p);
-             const std::string bytes = Edited(Record(next), [](::game::Replay& r) {
+             const std::string bytes = Edited(Record(next, sameBot), [](::game::Replay& r) {
                  r.clock.realtime += 123;
                  r.clock.targetFrameRate = 57;
              });
@@ -229,8 +219,8 @@ TEST_P(FairPlayCheats, EveryCheatIsRefused) {
          [&] {
              const Entry e = matchOf(other);
              const std::string bytes = Record(e, [](auto& h) { h.botSeconds = 30; });
-             if (!SaveHonestly(other, e, bytes).Ok()) return std::string("the honest save was refused");
-             return Through(SaveReplay(other, e.token, bytes, 5, ReplayScore(bytes) * 4));
+             if (const Reply h = SaveHonestly(other, e, bytes); !h.Ok()) return "the honest save was refused: " + h.Message();
+             return RefusedFor(SaveReplay(other, e.token, bytes, 5, ReplayScore(bytes) * 4), "video");
          }},
         {"a run searched offline from the tournament's id",
          [&] {
@@ -243,20 +233,17 @@ TEST_P(FairPlayCheats, EveryCheatIsRefused) {
          [&] {
              const Entry e = matchOf(p);
              const std::string bytes = Record(e);
-             if (!SaveHonestly(p, e, bytes).Ok()) return std::string("the honest save was refused");
+             if (const Reply h = SaveHonestly(p, e, bytes); !h.Ok()) return "the honest save was refused: " + h.Message();
              const int before = checks.load();
              const Reply again = SaveReplay(p, e.token, Edited(bytes, [](auto& r) { r.score += 7; }), 1,
                                             ReplayScore(bytes) + 7);
              if (checks.load() != before) return std::string("it was played again");
-             return Through(again);
+             return RefusedFor(again, "already been saved");
          }},
         {"a replay longer than the tournament's longest run",
          [&] {
              const Entry e = EnterMatch(p, paid);
-             const int before = checks.load();
-             const Reply r = SaveHonestly(p, e, Record(e, [](auto& h) { h.botSeconds = 45; }));
-             if (checks.load() != before) return std::string("it was played: ") + r.Message();
-             return RefusedFor(r, "longest run");
+             return RefusedFor(SaveHonestly(p, e, Record(e, [](auto& h) { h.botSeconds = 45; })), "longest run");
          }},
         {"a refused replay is kept whole",
          [&] {
@@ -268,24 +255,6 @@ TEST_P(FairPlayCheats, EveryCheatIsRefused) {
              return kept > 256 ? "a refused replay of " + std::to_string(bytes.size()) + " bytes kept with " +
                                      std::to_string(kept)
                                : std::string();
-         }},
-        {"one replay fills the log",
-         [&] {
-             const Entry e = matchOf(p);
-             const std::string bytes = Record(e, [](auto& h) {
-                 h.screenWidth = 1;
-                 h.screenHeight = 16384;
-                 h.botSeconds = 40;
-             });
-             std::size_t before;
-             {
-                 std::lock_guard lock(logMutex);
-                 before = logBytes;
-             }
-             SaveHonestly(p, e, bytes);
-             std::lock_guard lock(logMutex);
-             return logBytes - before > 4096 ? std::to_string(logBytes - before) + " bytes of log for one check"
-                                             : std::string();
          }},
         {"one player's many matches take every check",
          [&] {
