@@ -28,7 +28,7 @@ server::ReplayVerifier GameReplayVerifier() {
 }
 
 int RunVerifyTool(const std::string& path, std::optional<std::int32_t> seed, std::optional<std::int64_t> score,
-                  std::ostream& out) {
+                  std::ostream& out, std::optional<std::string> secret) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;
     if (!file || !(bytes << file.rdbuf())) {
@@ -38,6 +38,7 @@ int RunVerifyTool(const std::string& path, std::optional<std::int32_t> seed, std
     server::ReplayRequest request;
     request.replay = bytes.str();
     request.seed = seed;
+    request.secret = std::move(secret);
     request.claimedScore = score;
     const server::ReplayVerdict v = GameReplayVerifier()(request);
     if (v.verified)

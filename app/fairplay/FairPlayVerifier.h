@@ -13,10 +13,10 @@ namespace app {
 // Plays a replay again with this build's game (content::VerifyReplay) on the calling thread.
 server::ReplayVerifier GameReplayVerifier();
 
-// `--verify FILE --seed N [--score S]`: checks the replay in FILE and prints the simulated score,
+// `--verify FILE --seed N [--secret S] [--score S]`: checks the replay in FILE and prints the simulated score,
 // the frames and the CPU time (or why it was refused). 0 when it verifies, 1 when not, 2 when the
 // file cannot be read.
 int RunVerifyTool(const std::string& path, std::optional<std::int32_t> seed, std::optional<std::int64_t> score,
-                  std::ostream& out);
+                  std::ostream& out, std::optional<std::string> secret = {});
 
 }  // namespace app

@@ -43,6 +43,8 @@ struct AppOptions {
     bool verbose = false;
     // --record FILE: the first bot run is played as a match and its replay written to FILE.
     std::string recordPath;
+    // --secret S: the match's secret (the server's entry reply) written into that replay.
+    std::string matchSecret;
     // --fair-play MODE: the embedded server's fair play (off, record, enforce).
     std::string fairPlay;
 };

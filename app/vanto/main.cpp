@@ -70,6 +70,7 @@ struct PlatformRun {
     bool wanted = false;
     bool devServer = false;
     std::string fairPlay;  // the embedded server's fair play ("": as configured)
+    bool virtualClock = false;  // the game runs on the virtual clock (headless)
     platform::PlatformConfig config;
     std::unique_ptr<platform::EmbeddedServer> server;
 
@@ -123,6 +124,7 @@ int PlatformRun::Attach(Runtime& rt) {
     platform::EmbeddedServerOptions serverOptions;
     serverOptions.dev = devServer;
     serverOptions.fairPlay = fairPlay;
+    serverOptions.virtualClockGame = virtualClock;
     if (!platform::UseEmbeddedServerIfNeeded(config, server, serverOptions, &error)) {
         std::fprintf(stderr, "vanto: %s\n", error.c_str());
         return kExitFailure;
@@ -425,6 +427,7 @@ int Run(const app::AppOptions& o) {
     PlatformRun platformRun;
     platformRun.devServer = o.devServer;
     platformRun.fairPlay = o.fairPlay;
+    platformRun.virtualClock = o.mode != app::RunMode::Window;  // every other mode plays on the virtual clock
     if (!o.configPath.empty() && scene != content::game::kMenuScene) {
         std::fprintf(stderr,
                      "vanto: --config: the platform starts with the menu; scene \"%s\" plays without it\n",
@@ -438,7 +441,7 @@ int Run(const app::AppOptions& o) {
             if (o.autoplay) {
                 std::string replay;
                 content::RunAutoplay(seed, o.runs, content::Tuning(), std::cout, 300, false,
-                                     o.recordPath.empty() ? nullptr : &replay);
+                                     o.recordPath.empty() ? nullptr : &replay, 180, o.matchSecret);
                 if (!o.recordPath.empty()) {
                     if (replay.empty()) {
                         std::fprintf(stderr, "vanto: --record: the run did not end as a match; no replay\n");

@@ -410,7 +410,7 @@ float AutoplayBot::Score(const Plan& plan, int applied, float x, float z, float 
 
 std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tuning, std::ostream& out,
                                      double maxSeconds, bool withVisuals, std::string* replay,
-                                     double recordSeconds) {
+                                     double recordSeconds, const std::string& secret) {
     RegisterScenes();
     const GameTuning saved = Tuning();
     Tuning() = tuning;
@@ -441,7 +441,7 @@ std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tunin
             };
             hooks.setOffline = [] {};
             ::game::PlatformLink::SetHooks(std::move(hooks));
-            ::game::RunTape::RecordNextRun(seed);
+            ::game::RunTape::RecordNextRun(seed, secret);
         }
         AutoplayRun run;
         {

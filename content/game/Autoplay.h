@@ -34,10 +34,12 @@ struct AutoplayRun {
 //
 // With `replay` given, the first run is played as a platform match (no revival offer; it ends when
 // the match is over) and recorded: `replay` receives the encoded recording of it. The bot plays
-// that run for `recordSeconds` of game time, then lets go until the car is wrecked.
+// that run for `recordSeconds` of game time, then lets go until the car is wrecked; `secret` is
+// the match's (from the server's entry).
 std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tuning, std::ostream& out,
                                      double maxSeconds = 300, bool withVisuals = false,
-                                     std::string* replay = nullptr, double recordSeconds = 180);
+                                     std::string* replay = nullptr, double recordSeconds = 180,
+                                     const std::string& secret = {});
 
 // A bot's platform match recorded the way a client of our own could record one: every knob of the
 // recording (the clock's settings and frames, the screen, the car) is the caller's, so that tests

@@ -47,7 +47,7 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOption
     so.configPath = options.configPath;
     so.configJson =
         options.configJson.empty() && options.configPath.empty() ? DefaultConfigJson() : options.configJson;
-    if (!options.fairPlay.empty()) {
+    if (!options.fairPlay.empty() || options.virtualClockGame) {
         std::string text = so.configJson;
         if (text.empty()) {
             std::ifstream file(options.configPath);
@@ -58,7 +58,8 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOption
             if (error) *error = "the embedded game server's configuration is not a JSON object";
             return nullptr;
         }
-        config["fairPlay"] = options.fairPlay;
+        if (!options.fairPlay.empty()) config["fairPlay"] = options.fairPlay;
+        if (options.virtualClockGame) config["fairPlayClockAllowanceSeconds"] = 1e7;
         so.configJson = config.dump();
     }
     so.accessTokenSeconds = options.accessTokenSeconds;

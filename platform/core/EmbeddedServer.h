@@ -37,6 +37,9 @@ struct EmbeddedServerOptions {
     server::ReplayVerifier replayVerifier;
     // The configuration's "fairPlay" member ("off", "record", "enforce"); empty: as configured.
     std::string fairPlay;
+    // The game plays on a virtual clock (headless), faster than the wall clock: a replay's clock
+    // may then claim any time since the entry.
+    bool virtualClockGame = false;
 };
 
 class EmbeddedServer {

@@ -25,6 +25,10 @@ class Quorvix : public engine::ComponentT<Quorvix> {
     std::weak_ptr<IJoinGameCallback> joinGameCallback;
     std::optional<std::vector<LevelsResponseData>> m_AllTournaments;
     int CurrentTournamentId = 0;
+    // The entered match's fair-play data from the join reply: the server's seed of the run (none:
+    // the run seeds itself), the secret its replay carries, its multiplier video's reference.
+    std::optional<int> currentMatchSeed;
+    std::string currentMatchSecret, currentVideoRef;
     std::optional<GameAdSettings> m_GameAdSettings;
     std::string AdvertisingID;
     std::string GPSLocation;

@@ -175,7 +175,13 @@ void QuorvixManager::ConfigureAds() {
 
 int QuorvixManager::GetSeed() const {
     auto* f = Quorvix::Instance();
-    return f ? f->CurrentTournamentId : 0;
+    if (!f) return 0;
+    return f->currentMatchSeed ? *f->currentMatchSeed : f->CurrentTournamentId;
+}
+
+std::string QuorvixManager::GetMatchSecret() const {
+    auto* f = Quorvix::Instance();
+    return f ? f->currentMatchSecret : std::string();
 }
 
 bool QuorvixManager::IsQuorvixUIOn() const {

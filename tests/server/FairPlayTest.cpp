@@ -85,10 +85,10 @@ TEST_P(FairPlayTest, EnforceAcceptsOnlyASaveItsReplayProves) {
         std::string replay;
         const char* message;  // empty: saved
     };
+    // Refused before anything is played: the match stays open.
     const Case refused[] = {
         {"no replay", 500, "", "the save carries no replay of the run"},
         {"not Base64", 500, "%%%", "the replay is not Base64"},
-        {"another score", 501, Replay(500), "the run scores 500"},
         {"not a replay", 500, crypto::Base64Encode("junk"), "this is not a replay"},
     };
     const std::string token = Enter(p, free);
@@ -100,25 +100,35 @@ TEST_P(FairPlayTest, EnforceAcceptsOnlyASaveItsReplayProves) {
     }
     EXPECT_FALSE(Board(p, free));
     // The match is still open for its honest save; the replay is checked against the
-    // tournament's seed and the claimed score.
+    // occurrence's secret seed, the match's secret and the claimed score.
     Reply ok = SaveWith(p, token, 500, Replay(500));
     ASSERT_TRUE(ok.Ok()) << ok.body;
     EXPECT_EQ(Board(p, free), 500);
     {
         std::lock_guard lock(seen->mutex);
         ASSERT_FALSE(seen->requests.empty());
-        EXPECT_EQ(seen->requests.back().seed, free);
+        EXPECT_TRUE(seen->requests.back().seed);
+        EXPECT_NE(seen->requests.back().seed, free);
+        EXPECT_EQ(seen->requests.back().secret.value_or("").size(), 32u);
         EXPECT_EQ(seen->requests.back().claimedScore, 500);
     }
-    // The video multiplier's save: the same replay proves the base score.
+    // The video multiplier's save: the first score was proven, nothing is played again.
+    const std::size_t checks = seen->requests.size();
     Reply doubled = SaveWith(p, token, 1000, Replay(500));
     ASSERT_TRUE(doubled.Ok()) << doubled.body;
-    EXPECT_EQ(seen->requests.back().claimedScore, 500);
+    EXPECT_EQ(seen->requests.size(), checks);
     EXPECT_EQ(Board(p, free), 1000);
+
+    // A replay that is played and refused closes its match: one check per match.
+    const std::string other = Enter(p, free);
+    EXPECT_EQ(SaveWith(p, other, 501, Replay(500)).Message(), "This score was not accepted: the run scores 500.");
+    EXPECT_EQ(SaveWith(p, other, 500, Replay(500)).Message(),
+              "This score was not accepted: this match's replay was checked and refused.");
+    EXPECT_EQ(seen->requests.size(), checks + 1);
     EXPECT_EQ(Kept(), (std::vector<std::string>{"500 0 -1 the save carries no replay of the run (no replay)",
                                                 "500 0 -1 the replay is not Base64 (no replay)",
-                                                "501 0 500 the run scores 500", "500 0 -1 this is not a replay",
-                                                "500 1 500 verified", "1000 1 500 verified"}));
+                                                "500 0 -1 this is not a replay", "500 1 500 verified",
+                                                "501 0 500 the run scores 500"}));
 }
 
 TEST_P(FairPlayTest, PracticeReplaysAreCheckedAgainstTheirOwnSeed) {
@@ -206,6 +216,54 @@ TEST(ReplayVerifierPool, RunsChecksInParallelAndRefusesBeyondItsQueue) {
     for (auto& t : callers) t.join();
     EXPECT_EQ(verified.load(), 3);
     EXPECT_EQ(most, 2);
+}
+
+}  // namespace
+}  // namespace server::test
+
+namespace server::test {
+namespace {
+
+// Waiting checks are taken player by player: a player's second check waits behind another
+// player's first, and a player has at most its share waiting.
+TEST(ReplayVerifierPool, TakesPlayersInTurnAndBoundsEachPlayersShare) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false, busy = false;
+    std::vector<std::string> order;
+    ReplayVerifierPool pool(
+        [&](const ReplayRequest& r) {
+            std::unique_lock lock(m);
+            order.push_back(r.replay);
+            busy = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return release || r.replay != "a0"; });
+            return ReplayVerdict{true, 1, 1, 0, "verified", {}};
+        },
+        1, 10, 2);
+    std::vector<std::thread> callers;
+    const auto call = [&](std::string name, std::string player) {
+        callers.emplace_back([&pool, name, player] { pool.Verify(ReplayRequest{name, {}, {}, {}, {}, 10, {}}, player); });
+    };
+    call("a0", "a");
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return busy; });
+    }
+    call("a1", "a");
+    while (pool.Waiting() < 1) std::this_thread::yield();
+    call("a2", "a");
+    while (pool.Waiting() < 2) std::this_thread::yield();
+    EXPECT_FALSE(pool.Verify(ReplayRequest{"a3", {}, {}, {}, {}, 10, {}}, "a"));  // a's share is full
+    call("b1", "b");
+    while (pool.Waiting() < 3) std::this_thread::yield();
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"a0", "a1", "b1", "a2"}));
 }
 
 }  // namespace

@@ -130,10 +130,11 @@ TEST(Replay, HostileReplaysAreRefusedWithinTheirLimits) {
         r.frames.resize(1);
         r.frames[0].screenWidth = 540, r.frames[0].screenHeight = 960;
         std::string bytes = ::game::EncodeReplay(r);
-        // The frame count follows the 63 bytes of this header (one byte each for the small
-        // numbers): 1 becomes 10^8, with the length and the checksum made to match.
-        ASSERT_EQ(bytes[63], 1);
-        bytes.replace(63, 1, std::string("\x80\xc2\xd7\x2f", 4));
+        // The frame count follows the 64 bytes of this header (one byte each for the small
+        // numbers and the empty secret's length): 1 becomes 10^8, with the length and the
+        // checksum made to match.
+        ASSERT_EQ(bytes[64], 1);
+        bytes.replace(64, 1, std::string("\x80\xc2\xd7\x2f", 4));
         const uint32_t length = static_cast<uint32_t>(bytes.size());
         for (int i = 0; i < 4; ++i) bytes[5 + i] = static_cast<char>(length >> (8 * i));
         const uint32_t crc = ::game::Crc32(std::string_view(bytes).substr(0, bytes.size() - 4));
@@ -154,11 +155,13 @@ TEST(Replay, HostileReplaysAreRefusedWithinTheirLimits) {
         {"a NaN time scale", with([](::game::Replay& r) { r.frames[5].timeScale = std::nanf(""); }),
          "time scale"},
         {"a NaN clock", with([&](::game::Replay& r) { r.clock.time = nan; }), "start time"},
-        {"frames of many physics steps",
+        {"frames of more game time than the longest run",
          with([](::game::Replay& r) {
-             for (auto& f : r.frames) f.seconds = 0.3, f.timeScale = 100;
+             r.frames.resize(20000, r.frames.back());
+             for (auto& f : r.frames) f.seconds = 0.3;
+             r.checkpoints.resize((r.frames.size() - 1) / ::game::kCheckpointFrames);
          }),
-         "physics steps"},
+         "longest run"},
     };
     for (const Case& c : cases) {
         const ReplayVerdict v = VerifyReplay(c.bytes, ForSeed(7));
