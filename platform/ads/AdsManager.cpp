@@ -347,8 +347,12 @@ bool AdsManager::IsRewardedVideoAvailable() const {
 void AdsManager::ShowRewardedVideo(std::function<void()> action, bool shouldAddID) {
     onReward = std::move(action);
     auto& med = Mediation();
+    // Untagged videos (the score multiplier's) carry the match's video reference instead, so that
+    // the mediation's signed completion of it reaches the server before the multiplied save.
+    const std::string videoRef = !shouldAddID && host.matchVideoRef ? host.matchVideoRef() : std::string();
     med.SetRewardedVideoServerParameters(
-        {{"userId", shouldAddID ? "R_" + std::to_string(QuorvixPrefs::UserId()) : std::string()}});
+        {{"userId", shouldAddID ? "R_" + std::to_string(QuorvixPrefs::UserId())
+                                : videoRef.empty() ? std::string() : "V_" + videoRef}});
     const bool ready = med.IsRewardedVideoAvailable();
     med.ShowRewardedVideo();
     if (ready) Shown(shouldAddID ? "rewarded video (tagged)" : "rewarded video");

@@ -171,6 +171,10 @@ void QuorvixManager::ConfigureAds() {
         auto* f = Quorvix::Instance();
         return f ? f->m_GameAdSettings : std::nullopt;
     };
+    AdsManager::host.matchVideoRef = []() -> std::string {
+        auto* f = Quorvix::Instance();
+        return f ? f->currentVideoRef : std::string();
+    };
 }
 
 int QuorvixManager::GetSeed() const {

@@ -19,7 +19,7 @@ namespace {
 struct Entry {
     std::string token;
     int seed = 0;
-    std::string secret;
+    std::string secret, videoRef;
 };
 
 double ClaimedSeconds(const std::string& bytes) {
@@ -69,6 +69,7 @@ class FairPlayCheats : public ServerTest {
         e.token = d["token"];
         e.seed = d.contains("seed") ? d["seed"].get<int>() : static_cast<int>(tournament);
         e.secret = d.contains("secret") ? d["secret"].get<std::string>() : std::string();
+        e.videoRef = d.contains("videoRef") ? d["videoRef"].get<std::string>() : std::string();
         return e;
     }
     // A bot's run of the match; every call plays another run (one frame of its own comes late)
@@ -215,12 +216,21 @@ TEST_P(FairPlayCheats, EveryCheatIsRefused) {
              const Entry e = matchOf(p);
              return RefusedFor(SaveHonestly(p, e, Record(e, [](auto& h) { h.startTime = 1e9; })), "clock");
          }},
-        {"the multiplied save at x4 with no video",
+        {"the multiplied save at x4 with no video (then with its signed completion)",
          [&] {
              const Entry e = matchOf(other);
              const std::string bytes = Record(e, [](auto& h) { h.botSeconds = 30; });
              if (const Reply h = SaveHonestly(other, e, bytes); !h.Ok()) return "the honest save was refused: " + h.Message();
-             return RefusedFor(SaveReplay(other, e.token, bytes, 5, ReplayScore(bytes) * 4), "video");
+             if (const std::string why = RefusedFor(SaveReplay(other, e.token, bytes, 5, ReplayScore(bytes) * 4), "video");
+                 !why.empty())
+                 return why;
+             // The mediation's signed completion of this match's video: then the offer's x4 counts.
+             const std::string body =
+                 json{{"eventId", "video-1"}, {"appuserid", "V_" + e.videoRef}, {"rewards", "5"}}.dump();
+             const Reply done = Decode(cli->Post("/ispostback", {{kPostbackSignatureHeader, SignPostbackBody(body, kPostbackSecret)}},
+                                                 body, "application/json"));
+             const Reply x4 = SaveReplay(other, e.token, bytes, 1, ReplayScore(bytes) * 4);
+             return done.Ok() && x4.Ok() ? std::string() : "the honest multiplied save was refused: " + x4.Message();
          }},
         {"a run searched offline from the tournament's id",
          [&] {

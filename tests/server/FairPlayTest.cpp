@@ -9,6 +9,7 @@
 #include "server/Config.h"
 #include "server/Crypto.h"
 #include "server/Database.h"
+#include "server/Review.h"
 
 namespace server::test {
 namespace {
@@ -137,6 +138,61 @@ TEST_P(FairPlayTest, PracticeReplaysAreCheckedAgainstTheirOwnSeed) {
     ASSERT_TRUE(r.Ok()) << r.body;
     ASSERT_TRUE(SaveWith(p, r.body["data"]["token"], 42, Replay(42)).Ok());
     EXPECT_FALSE(seen->requests.back().seed);
+}
+
+// The multiplied save takes only the multiplier the video offer gives the match: below the
+// player's best the smallest that beats it, at the best any from 2 to 4.
+TEST_P(FairPlayTest, TheMultipliedSaveTakesTheOffersMultiplier) {
+    Player p = NewGuest();
+    const std::int64_t free = TournamentId(p, "Free Run");
+    ASSERT_TRUE(SaveWith(p, Enter(p, free), 1000, Replay(1000)).Ok());
+    const std::string token = Enter(p, free);
+    ASSERT_TRUE(SaveWith(p, token, 400, Replay(400)).Ok());
+    // 2 x 400 does not beat 1000, 3 x 400 does: the offer is x3.
+    for (const int m : {2, 4})
+        EXPECT_EQ(SaveWith(p, token, 400 * m, Replay(400)).Message(),
+                  "This score was not accepted: the video offer of this match is not that multiplier.")
+            << m;
+    EXPECT_TRUE(SaveWith(p, token, 1200, Replay(400)).Ok());
+    EXPECT_FALSE(SaveWith(p, token, 1200, Replay(400)).Ok());  // once
+    EXPECT_EQ(Board(p, free), 1200);
+}
+
+// A score far above every other player's is held: not in the standings and the occurrence not
+// settled until an operator decides; accepted, it counts and is paid.
+TEST_P(FairPlayTest, AScoreFarAboveTheOthersIsHeldUntilReviewed) {
+    std::vector<Player> players;
+    const std::int64_t free = TournamentId(NewGuest("device-0"), "Free Run");
+    for (int i = 0; i < 3; ++i) {
+        players.push_back(NewGuest("device-" + std::to_string(i + 1)));
+        ASSERT_TRUE(SaveWith(players.back(), Enter(players.back(), free), 100 + i, Replay(100 + i)).Ok());
+    }
+    Player star = NewGuest("device-9");
+    const Reply saved = SaveWith(star, Enter(star, free), 5000, Replay(5000));
+    ASSERT_TRUE(saved.Ok()) << saved.body;
+    EXPECT_EQ(saved.Message(), "Score saved. It is held for review before it counts.");
+    EXPECT_FALSE(Board(star, free));
+    const auto held = HeldScores(options.dbPath);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].score, 5000);
+    EXPECT_EQ(held[0].user, star.id);
+
+    // The occurrence ends: nothing is paid while the score waits.
+    now += 2000;
+    Get("/view_all_tournaments?appGameUid=vanto", star.access);
+    {
+        Database db(options.dbPath, false, 1);
+        Database::Reader rd(db);
+        auto s = rd.Prepare("SELECT settled FROM tournament_instances WHERE id=?");
+        s.Bind(1, free);
+        ASSERT_TRUE(s.Step());
+        EXPECT_EQ(s.Int(0), 0);
+    }
+    const double before = Credits(star);
+    EXPECT_EQ(DecideHeldScore(options.dbPath, held[0].match, true, now), "");
+    EXPECT_NE(DecideHeldScore(options.dbPath, held[0].match, false, now), "");  // decided once
+    EXPECT_TRUE(HeldScores(options.dbPath).empty());
+    EXPECT_EQ(Credits(star), before + 30);  // settled now: first place of "Free Run"
 }
 
 class FairPlayRecordTest : public FairPlayTest {
