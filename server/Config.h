@@ -139,7 +139,7 @@ struct Config {
     double fairPlayMaxCpuSeconds = 10;
     // What a replay's clock may claim beyond the wall time from the match's entry to its save.
     double fairPlayClockAllowanceSeconds = 10;
-    double fairPlayLongestRunSeconds = 1800;  // a tournament's longest run unless it sets one
+    double fairPlayLongestRunSeconds = 900;  // a tournament's longest run unless it sets one
     // Checks (re-simulations) per player and per client address in fairPlayCheckWindowSeconds,
     // and the checks one player may have waiting for a thread.
     int fairPlayChecksPerPlayer = 30, fairPlayChecksPerAddress = 300, fairPlayCheckWindowSeconds = 3600;

@@ -3,6 +3,7 @@
 // the game: the program that runs it hands it a ReplayVerifier at start-up (ServerOptions), and the
 // server runs it on a small pool of its own threads so that checks neither hold the database nor
 // take every request thread.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -19,7 +20,7 @@ namespace server {
 // What one check may spend at most; a replay beyond them is refused, not played on.
 struct ReplayLimits {
     std::int64_t maxFrames = 400000;
-    double maxRunSeconds = 1800;  // the longest run of game time; the check's step budget follows
+    double maxRunSeconds = 900;   // the longest run of game time; the check's step budget follows
     double maxCpuSeconds = 10;
     double maxWallSeconds = 30;
 };
@@ -31,6 +32,7 @@ struct ReplayRequest {
     std::optional<std::int64_t> claimedScore; // the score the run must end with
     std::optional<double> secondsSinceEntry;  // wall time from the entry to the save
     double clockAllowanceSeconds = 10;        // what the replay's clock may claim beyond it
+    double gameSeconds = -1;                  // the game time it claims (-1: not known, taken as short)
     ReplayLimits limits;
 };
 
@@ -47,9 +49,14 @@ struct ReplayVerdict {
 using ReplayVerifier = std::function<ReplayVerdict(const ReplayRequest&)>;
 
 // A fixed number of threads taking checks from a bounded queue. Verify blocks its caller until
-// the check is done; a full queue refuses at once. Waiting checks are queued per player and taken
-// in turn, one player after the other, so that one player's many saves wait behind each other and
-// not in front of everyone else's; a player may have at most maxQueuedPerPlayer waiting.
+// the check is done; a full queue refuses at once. Waiting checks are queued per player; a free
+// thread takes the first waiting check of the player who spent the least CPU time on checks lately
+// (halved every minute), the earliest of equals first: a player flooding the pool with costly
+// replays waits behind everyone who did not. With two threads or more, one of them checks only runs
+// of a match's length (the request's gameSeconds) of players who spent less than a second lately,
+// so that an honest save does not wait for long checks to end. A full queue gives the place of the heaviest player's last waiting check to a
+// player who spent less (that caller is told busy). A player may have at most maxQueuedPerPlayer
+// waiting.
 class ReplayVerifierPool {
   public:
     ReplayVerifierPool(ReplayVerifier verifier, int workers, int maxQueued, int maxQueuedPerPlayer = 2);
@@ -64,7 +71,10 @@ class ReplayVerifierPool {
 
   private:
     struct Job;
-    void Work();
+    void Work(bool light);
+    // The light thread's checks: runs of at most this game time (a match's length and some) of
+    // players who spent less than kLightCpuSeconds lately.
+    static constexpr double kLightRunSeconds = 300, kLightCpuSeconds = 1.0;
 
     ReplayVerifier verifier_;
     std::size_t maxQueued_, maxPerPlayer_;
@@ -73,6 +83,12 @@ class ReplayVerifierPool {
     std::map<std::string, std::deque<Job*>> waiting_;  // per player
     std::deque<std::string> turns_;                     // players with checks waiting, in turn
     std::size_t queued_ = 0;
+    struct Spent {
+        double cpu = 0;  // CPU seconds of the player's checks, halved every minute
+        std::chrono::steady_clock::time_point at{};
+    };
+    std::map<std::string, Spent> spent_;
+    double SpentNow(const std::string& player, std::chrono::steady_clock::time_point now);
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

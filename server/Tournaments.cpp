@@ -276,6 +276,7 @@ ReplayVerdict GameApiServer::Impl::CheckReplay(const std::optional<std::string>&
         return refused;
     }
     request.replay = *replay;
+    if (options.replayGameSeconds) request.gameSeconds = options.replayGameSeconds(request.replay);
     request.limits.maxCpuSeconds = config.fairPlayMaxCpuSeconds;
     request.limits.maxWallSeconds = config.fairPlayMaxCpuSeconds * 3 + 5;
     request.clockAllowanceSeconds = config.fairPlayClockAllowanceSeconds;

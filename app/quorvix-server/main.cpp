@@ -167,6 +167,7 @@ int main(int argc, char** argv) {
     }
     // The game's replay check, for fair play (the server itself does not know the game).
     options.replayVerifier = app::GameReplayVerifier();
+    options.replayGameSeconds = app::GameReplaySeconds();
     // SIGINT and SIGTERM are taken by sigwait below; blocked before the server starts its
     // threads, so that none of them receives the signal instead.
     sigset_t stopSignals;

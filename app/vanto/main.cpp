@@ -484,7 +484,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // The embedded server checks match replays with this build's game.
-    platform::EmbeddedServer::SetReplayVerifier(app::GameReplayVerifier());
+    platform::EmbeddedServer::SetReplayVerifier(app::GameReplayVerifier(), app::GameReplaySeconds());
     int rc = 0;
     try {
         rc = Run(options);

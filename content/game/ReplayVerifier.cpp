@@ -205,7 +205,10 @@ ReplayVerdict VerifyReplay(std::string_view bytes, const ReplayCheck& check) {
     };
 
     ::game::ReplayLimits decodeLimits;
-    decodeLimits.maxFrames = check.limits.maxFrames;
+    // No more frames than the longest run drawn at the fastest rate a device draws (pauses count).
+    decodeLimits.maxFrames = std::min<int64_t>(
+        check.limits.maxFrames,
+        static_cast<int64_t>(check.limits.maxRunSeconds * RunRulesOfThisBuild::kFastestFrameRate) + 1);
     auto decoded = ::game::DecodeReplay(bytes, decodeLimits);
     if (!decoded.replay) return refuse(decoded.error);
     auto replay = std::make_shared<::game::Replay>(std::move(*decoded.replay));

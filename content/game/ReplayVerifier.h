@@ -15,7 +15,7 @@ struct ReplayCheckLimits {
     int64_t maxFrames = 400000;        // frames a replay may hold
     // The longest run of game time; the physics steps a replay may make follow from it (the
     // build's step), and so does most of what a check can cost.
-    double maxRunSeconds = 1800;
+    double maxRunSeconds = 900;
     double maxCpuSeconds = 10;         // CPU time of the calling thread for one replay
     double maxWallSeconds = 30;
 };

@@ -30,10 +30,16 @@ server::ReplayVerifier& DefaultReplayVerifier() {
     static server::ReplayVerifier verifier;
     return verifier;
 }
+std::function<double(std::string_view)>& DefaultReplaySeconds() {
+    static std::function<double(std::string_view)> seconds;
+    return seconds;
+}
 }  // namespace
 
-void EmbeddedServer::SetReplayVerifier(server::ReplayVerifier verifier) {
+void EmbeddedServer::SetReplayVerifier(server::ReplayVerifier verifier,
+                                       std::function<double(std::string_view)> gameSeconds) {
     DefaultReplayVerifier() = std::move(verifier);
+    DefaultReplaySeconds() = std::move(gameSeconds);
 }
 
 std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOptions& options,
@@ -66,6 +72,7 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOption
     so.clock = options.clock;
     so.dev = options.dev;
     so.replayVerifier = options.replayVerifier ? options.replayVerifier : DefaultReplayVerifier();
+    if (!options.replayVerifier) so.replayGameSeconds = DefaultReplaySeconds();
     // Only this process talks to it: the sandboxes' development keys are accepted.
     so.acceptDevelopmentKeys = true;
     so.threads = 8;

@@ -54,6 +54,7 @@ class FairPlayCheats : public ServerTest {
         }
         o.configJson = c.dump();
         o.bodyLimit = 64 * 1024;
+        o.replayGameSeconds = app::GameReplaySeconds();
         const ReplayVerifier game = app::GameReplayVerifier();
         o.replayVerifier = [this, game](const ReplayRequest& r) {
             ++checks;

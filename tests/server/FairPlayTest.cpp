@@ -280,9 +280,10 @@ TEST(ReplayVerifierPool, RunsChecksInParallelAndRefusesBeyondItsQueue) {
 namespace server::test {
 namespace {
 
-// Waiting checks are taken player by player: a player's second check waits behind another
-// player's first, and a player has at most its share waiting.
-TEST(ReplayVerifierPool, TakesPlayersInTurnAndBoundsEachPlayersShare) {
+// Waiting checks are taken by the player who spent the least CPU time: a player whose checks cost
+// much waits behind one whose did not, its checks wait behind each other, and it has at most its
+// share waiting.
+TEST(ReplayVerifierPool, TakesThePlayerWhoSpentLeastFirstAndBoundsEachPlayersShare) {
     std::mutex m;
     std::condition_variable cv;
     bool release = false, busy = false;
@@ -294,7 +295,7 @@ TEST(ReplayVerifierPool, TakesPlayersInTurnAndBoundsEachPlayersShare) {
             busy = true;
             cv.notify_all();
             cv.wait(lock, [&] { return release || r.replay != "a0"; });
-            return ReplayVerdict{true, 1, 1, 0, "verified", {}};
+            return ReplayVerdict{true, 1, 1, r.replay[0] == 'a' ? 0.5 : 0.0, "verified", {}};
         },
         1, 10, 2);
     std::vector<std::thread> callers;
@@ -319,7 +320,7 @@ TEST(ReplayVerifierPool, TakesPlayersInTurnAndBoundsEachPlayersShare) {
     }
     cv.notify_all();
     for (auto& t : callers) t.join();
-    EXPECT_EQ(order, (std::vector<std::string>{"a0", "a1", "b1", "a2"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"a0", "b1", "a1", "a2"}));
 }
 
 }  // namespace
