@@ -45,6 +45,8 @@ struct AppOptions {
     std::string recordPath;
     // --secret S: the match's secret (the server's entry reply) written into that replay.
     std::string matchSecret;
+    // --keys MOVES: the grid game played headless with these moves (U, D, L, R), a line per board.
+    std::string keys;
     // --fair-play MODE: the embedded server's fair play (off, record, enforce).
     std::string fairPlay;
 };
