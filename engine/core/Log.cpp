@@ -52,7 +52,7 @@ std::string MaskSecrets(std::string_view in) {
     // Header values up to the end of the line; member values up to their end.
     static constexpr std::string_view kHeaderKeys[] = {"authorization", "quorvix"};
     static constexpr std::string_view kKeys[] = {"authorization", "quorvix",     "token",      "refresh",
-                                                 "password",      "oldpassword", "newpassword"};
+                                                 "password",      "oldpassword", "newpassword", "secret"};
     std::string out;
     out.reserve(in.size());
     size_t i = 0;

@@ -55,7 +55,7 @@ public:
 };
 
 // Replaces the value of every "Authorization" and "Quorvix" (credentials) header, up to the end
-// of the line, and of every `token`, `refresh`, `password`, `oldPassword` and `newPassword` member
+// of the line, and of every `token`, `refresh`, `password`, `oldPassword`, `newPassword` and `secret` member
 // (JSON "token":"...", or token=... in a query or form) with a mask.
 std::string MaskSecrets(std::string_view text);
 

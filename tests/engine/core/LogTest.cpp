@@ -23,6 +23,7 @@ TEST(MaskSecrets, HidesAuthorizationAndTokenValues) {
         {"Quorvix: cGFzc3dvcmQ=\r\n", "Quorvix: ********\r\n"},
         {R"({"oldPassword":"a1","newPassword":"b2","password":"c3"})",
          R"({"oldPassword":"********","newPassword":"********","password":"********"})"},
+        {R"({"token":"t","secret":"0a1b","seed":5})", R"({"token":"********","secret":"********","seed":5})"},
         {"Quorvix_UserId=7", "Quorvix_UserId=7"},
         {"tokens=5 refreshed mytoken=1", "tokens=5 refreshed mytoken=1"},
         {"no secrets here", "no secrets here"},
