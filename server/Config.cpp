@@ -104,6 +104,9 @@ Config Config::FromJson(const json& j) {
     if (j.contains("games")) c.games = Get<std::vector<std::string>>(j, "games", {});
     c.packageName = Get<std::string>(j, "packageName", c.packageName);
     c.receiptSecret = Get<std::string>(j, "receiptSecret", "");
+    c.receiptMaxAgeSeconds = Get<std::int64_t>(j, "receiptMaxAgeSeconds", c.receiptMaxAgeSeconds);
+    if (c.receiptMaxAgeSeconds <= 0)
+        throw std::runtime_error("configuration member \"receiptMaxAgeSeconds\" must be above 0");
     c.facebookSecret = Get<std::string>(j, "facebookSecret", "");
     c.postbackSecret = Get<std::string>(j, "postbackSecret", "");
     c.guestStartingBalance = Amount(j, "guestStartingBalance", 0);

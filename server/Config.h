@@ -103,6 +103,7 @@ struct Config {
     std::map<std::string, Cents> products;  // store product id -> tokens credited
     std::string packageName = "com.vanto.game";
     std::string receiptSecret;
+    std::int64_t receiptMaxAgeSeconds = 3 * 24 * 3600;  // a receipt older than this is not credited
     std::string facebookSecret;
     std::string postbackSecret;
     Cents guestStartingBalance = 0;

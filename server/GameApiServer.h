@@ -48,6 +48,9 @@ struct ServerOptions {
     // Fair play: the game time a replay claims, read without playing it (-1: not a replay); the
     // pool keeps a thread for short runs of players who spent little. Empty: no such thread.
     std::function<double(std::string_view)> replayGameSeconds;
+    // A folder of web files (the browser build of the client) served at "/" behind the API's
+    // routes; empty: none. A folder that cannot be read stops the start.
+    std::string webDir;
 };
 
 class GameApiServer {

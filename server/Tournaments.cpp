@@ -556,7 +556,7 @@ void GameApiServer::Impl::AddTournamentRoutes() {
             .Bind(2, c.userId)
             .Bind(3, id)
             .Bind(4, game)
-            .Bind(5, t->entryFee == 0 ? 1 : 0)
+            .Bind(5, 0)  // a tournament's match, free or paid, is history; practice has no tournament
             .Bind(6, t->entryFee)
             .Bind(7, c.now)
             .Bind(8, secret)

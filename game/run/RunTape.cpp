@@ -10,6 +10,7 @@
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
 #include "game/run/CoinManager.h"
 #include "game/run/GameManager.h"
 #include "game/run/RunRules.h"
@@ -68,6 +69,8 @@ void Detach() {
 int LiveSteering() {
     if (!engine::Input::GetMouseButton(0)) return 0;
     const engine::Vector3 mouse = engine::Input::mousePosition();
+    // A press on an ad over the game belongs to the ad.
+    if (engine::ui::Canvas::PointerTakenFromScene({mouse.x, mouse.y})) return 0;
     float x;
     if (engine::Camera* cam = engine::Camera::main())
         x = cam->ScreenToViewportPoint(mouse).x;

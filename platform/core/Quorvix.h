@@ -45,9 +45,12 @@ class Quorvix : public engine::ComponentT<Quorvix> {
     // base score.
     void SaveScore(int score, const std::string& metaString, GameType gameType,
                    std::function<void()> onScoreSaved, OnText onFailed, const std::string& replay = {});
+    // `onFailure(why, refused)`: `refused` when the server turned the purchase down for good (its
+    // answer, or a request it could not take); otherwise it may be credited when sent again.
+    using OnPurchaseFailure = std::function<void(const std::string& why, bool refused)>;
     void SaveTokens(const std::string& transactionNumber, const std::string& receipt,
                     const std::string& productId, int numberOfTokens, std::function<void()> onSuccess,
-                    OnText onFailure);
+                    OnPurchaseFailure onFailure);
     void CleanTokenWhenFinishedTournament() { currentTournamentToken.clear(); }
     std::optional<LevelsResponseData> GetCurrentTournamentData() const;
     int GetCurrentTournamentIndex() const;

@@ -6,6 +6,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Task.h"
 #include "platform/core/GameType.h"
 #include "platform/core/PlatformConfig.h"
 
@@ -92,6 +93,9 @@ class QuorvixManager : public engine::ComponentT<QuorvixManager>, public IJoinGa
   private:
     std::shared_ptr<IJoinGameCallback> Self();
     void ConfigureAds();
+    void BeginRun(bool playAgain);
+    engine::Task StartAfterAds(bool playAgain);
+    engine::TaskHandle startWait_{};
 };
 
 }  // namespace platform

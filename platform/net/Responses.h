@@ -403,10 +403,15 @@ struct LeaderboardData {
 struct LeaderboardResponseData {
     std::vector<LeaderboardData> players;
     std::optional<LeaderboardData> me;
+    // The last finished tournament's reply also names it.
+    int tournament_id = 0;
+    std::string name;
     template <class V>
     void Fields(V& v) {
         v("players", players);
         v("me", me);
+        v("tournament_id", tournament_id);
+        v("name", name);
     }
 };
 

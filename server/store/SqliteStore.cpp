@@ -161,7 +161,12 @@ CREATE TABLE replays(
   created_at INTEGER NOT NULL);
 CREATE INDEX replays_match ON replays(match_id);
 )sql",
-    // 4: fair play bound to the server: each match's secret (issued with its entry, in its replay),
+    // 4: a match of a tournament is never practice, whatever its fee (free tournaments were filed
+    // as practice and left the players' history).
+    R"sql(
+UPDATE matches SET practice=0 WHERE instance_id IS NOT NULL;
+)sql",
+    // 5: fair play bound to the server: each match's secret (issued with its entry, in its replay),
     // whether its replay was played (one check per match), the signed completion of its multiplier
     // video; each tournament occurrence's secret seed; the runs taken (one save per run); scores
     // held for an operator's review.

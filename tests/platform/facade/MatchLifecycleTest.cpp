@@ -375,7 +375,10 @@ TEST_F(MatchTest, SaveTokensAddsToTheStoredBalanceAndReopensTheStore) {
     srv_.On("/buy_tokens", ScriptedReply{200, R"({"success":"false","message":"Receipt not valid"})"});
     std::vector<std::string> failed;
     Facade().SaveTokens("tx-2", "receipt", "100", 100, nullptr,
-                        [&](const std::string& m) { failed.push_back(m); });
+                        [&](const std::string& m, bool refused) {
+                            EXPECT_TRUE(refused);
+                            failed.push_back(m);
+                        });
     ASSERT_TRUE(Settle());
     EXPECT_EQ(failed, std::vector<std::string>{"Receipt not valid"});
     EXPECT_FLOAT_EQ(QuorvixPrefs::CurrentTokenBalance(), 105.5f);
