@@ -10,6 +10,7 @@
 #include "tests/platform/PlatformTestStores.h"
 #include "tests/platform/transport/RawCaptureServer.h"
 #include "tests/platform/transport/ScriptedServer.h"
+#include "tests/support/FaultProxy.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -261,31 +262,89 @@ TEST_F(WebServiceFixture, RefusedOrUnreadableRefreshReplies) {
     EXPECT_EQ(QuorvixPrefs::AccessToken(), "");
     EXPECT_TRUE(ws_->isRefreshingToken);
 
-    // A reply that does not decode changes nothing stored and repeats nothing.
+    // A reply that does not decode changes nothing stored and repeats nothing: it is tried
+    // again, and given up as an unreachable server.
     ui_.popups.clear();
     StoreSession();
+    ws_->refreshRetrySeconds = {0.05f};
     srv.On("/refresh", ScriptedReply{200, R"({"success":"true","data":{"token":7})"});
     const size_t before = srv.Requests("/show_credit").size();
     Credits();
-    EXPECT_TRUE(ui_.popups.empty());
+    ASSERT_EQ(ui_.popups.size(), 1u);
+    EXPECT_EQ(ui_.popups[0].first, "ERROR");
     EXPECT_EQ(QuorvixPrefs::AccessToken(), "access-old");
     EXPECT_EQ(QuorvixPrefs::RefreshToken(), "refresh-old");
     EXPECT_EQ(srv.Requests("/show_credit").size(), before + 1);
 }
 
-TEST_F(WebServiceFixture, RefreshFailingWithAnotherStatusIsTheLostSession) {
+// A refresh that fails on the way (no reply, a reply lost after the server answered, a server
+// error, a reply that does not read) is no refusal: the tokens stay, the refresh is tried again
+// after a pause, and the waiting request is repeated with the new token once it gets through.
+TEST_F(WebServiceFixture, RefreshFailingOnTheWayKeepsTheSessionAndIsTriedAgain) {
+    using vantotest::Fault;
+    using vantotest::FaultStep;
+    struct Case {
+        const char* name;
+        FaultStep step;
+    };
+    const Case cases[] = {
+        {"503", {Fault::Status, 503, R"({"success":"false","message":"busy"})"}},
+        {"500", {Fault::Status, 500, R"({"success":"false","message":"db down"})"}},
+        {"408", {Fault::Status, 408, ""}},
+        {"429", {Fault::Status, 429, ""}},
+        {"404", {Fault::Status, 404, "not here"}},
+        {"413", {Fault::Status, 413, ""}},
+        {"empty object", {Fault::Status, 200, "{}"}},
+        {"not json", {Fault::Status, 200, "<html>"}},
+        {"redirect", {Fault::Redirect}},
+        {"dropped", {Fault::Drop}},
+        {"reply lost", {Fault::LoseReply}},
+        {"body cut", {Fault::CutBody}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platformtest::ScriptedServer srv;
+        vantotest::FaultProxy proxy("127.0.0.1", std::stoi(srv.BaseUrl().substr(srv.BaseUrl().rfind(':') + 1)));
+        base_ = proxy.BaseUrl();
+        ui_.popups.clear();
+        StoreSession();
+        srv.On("/show_credit", [](const platformtest::RecordedRequest& r) {
+            return r.Header("Authorization") == "Bearer access-new"
+                       ? ScriptedReply{200, R"({"success":"true","data":{"credits":5}})"}
+                       : ScriptedReply{401, R"({"success":"false","message":"Session expired"})"};
+        });
+        srv.On("/refresh",
+               ScriptedReply{200, R"({"success":"true","data":{"token":"access-new","refresh":"refresh-new"}})"});
+        proxy.On("POST /refresh", 1, c.step);
+        ws_->refreshRetrySeconds = {0.05f, 0.05f};
+        auto out = Credits();
+        EXPECT_EQ(out.successes.size(), 1u);
+        EXPECT_EQ(proxy.Attempts("POST /refresh"), 2);
+        EXPECT_TRUE(ui_.popups.empty());
+        EXPECT_EQ(QuorvixPrefs::AccessToken(), "access-new");
+        EXPECT_EQ(QuorvixPrefs::RefreshToken(), "refresh-new");
+        EXPECT_EQ(QuorvixPrefs::Username(), "racer");
+    }
+}
+
+// A refresh that keeps failing on the way: the waiting request fails as an unreachable server
+// does, and the session is still there for the next request.
+TEST_F(WebServiceFixture, RefreshThatNeverGetsThroughFailsTheRequestAndKeepsTheSession) {
     platformtest::ScriptedServer srv;
     base_ = srv.BaseUrl();
     StoreSession();
     srv.On("/show_credit", ScriptedReply{401, "{}"});
-    srv.On("/refresh", ScriptedReply{500, R"({"success":"false","message":"db down"})"});
-    Credits();
+    srv.On("/refresh", ScriptedReply{503, R"({"success":"false","message":"busy"})"});
+    ws_->refreshRetrySeconds = {0.05f, 0.05f};
+    auto out = Credits();
+    EXPECT_EQ(srv.Requests("/refresh").size(), 3u);  // the first try and two more
+    EXPECT_EQ(out.failures.size(), 2u);               // the 401 at once, the repeat given up
     ASSERT_EQ(ui_.popups.size(), 1u);
-    EXPECT_EQ(ui_.popups[0], std::make_pair(std::string("Unauthorized"), std::string(kUnauthorizedText)));
-    ASSERT_EQ(ui_.landing.size(), 1u);
-    EXPECT_EQ(ui_.landing[0], std::make_pair(true, false));
+    EXPECT_EQ(ui_.popups[0], std::make_pair(std::string("ERROR"), std::string(kNoConnection)));
+    EXPECT_TRUE(ui_.landing.empty());
     EXPECT_FALSE(ws_->isRefreshingToken);
-    EXPECT_EQ(QuorvixPrefs::AccessToken(), "");
+    EXPECT_EQ(QuorvixPrefs::AccessToken(), "access-old");
+    EXPECT_EQ(QuorvixPrefs::RefreshToken(), "refresh-old");
 }
 
 TEST_F(WebServiceFixture, UnauthorizedWithoutStoredTokensOnlyFails) {
