@@ -181,6 +181,12 @@ CREATE TABLE replays(
   created_at BIGINT NOT NULL);
 CREATE INDEX replays_match ON replays(match_id);
 )sql",
+    // 4: a rotated refresh token remembers when it was used and the pair it was answered with,
+    // sealed under a key only that token gives, so a reply lost on the way can be given again.
+    R"sql(
+ALTER TABLE used_refresh ADD COLUMN used_at BIGINT;
+ALTER TABLE used_refresh ADD COLUMN reply BYTEA;
+)sql",
 };
 
 std::string Trimmed(const char* s) {

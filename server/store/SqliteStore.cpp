@@ -161,6 +161,12 @@ CREATE TABLE replays(
   created_at INTEGER NOT NULL);
 CREATE INDEX replays_match ON replays(match_id);
 )sql",
+    // 4: a rotated refresh token remembers when it was used and the pair it was answered with,
+    // sealed under a key only that token gives, so a reply lost on the way can be given again.
+    R"sql(
+ALTER TABLE used_refresh ADD COLUMN used_at INTEGER;
+ALTER TABLE used_refresh ADD COLUMN reply BLOB;
+)sql",
 };
 
 void Check(sqlite3* db, int rc, const char* what) {
