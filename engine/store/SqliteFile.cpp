@@ -1,6 +1,7 @@
 #include "engine/store/SqliteFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -58,8 +59,13 @@ struct Attempt {
 
 // Reads the first 100 bytes: a non-empty SQLite file always starts with a full header.
 bool HasDatabaseHeader(const fs::path& path, std::string_view what) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) Fail(what, path, std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Fail(what, path, "it is not a regular file");
+    }
     std::array<char, 100> header{};
     size_t got = 0;
     while (got < header.size()) {
