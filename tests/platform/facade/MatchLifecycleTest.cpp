@@ -1,6 +1,7 @@
 // The facade and the match lifecycle: opening the platform, the join reply, the start data, the
 // game type, the interstitial cadence, saving scores, replay, and the bridge to the game.
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "platform/core/PlatformConfig.h"
 #include "platform/core/PlatformServices.h"
 #include "platform/core/QuorvixConstants.h"
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -397,6 +399,21 @@ TEST_F(OutboxTest, AScoreLeavesTheOutboxOnlyWhenTheServerHasAnsweredForIt) {
         EXPECT_GE(SavesOf(score), 1);
         EXPECT_FALSE(QuorvixPrefs::AccessToken().empty());  // no transient failure ends the session
     }
+}
+
+// The virtual clock runs far ahead of the wall when frames are stepped back to back: the pauses
+// between tries still follow the wall clock.
+TEST_F(OutboxTest, RetriesKeepTheirPausesOnAVirtualClockThatRunsAhead) {
+    proxy_->Always("POST /save_game_scores", {vantotest::Fault::Drop});
+    Facade().scoreRetrySeconds = {1.0f};
+    Facade().currentTournamentToken = "match-clock";
+    Facade().SaveScore(9, "1", GameType::FREE, nullptr, nullptr);
+    const double virtualStart = engine::Time::unscaledTimeAsDouble();
+    const auto wallEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < wallEnd) rt_->Step();
+    ASSERT_GT(engine::Time::unscaledTimeAsDouble() - virtualStart, 20.0);  // the clock did run ahead
+    EXPECT_LE(proxy_->Attempts("POST /save_game_scores"), 3);
+    EXPECT_EQ(Facade().PendingScores().size(), 1u);
 }
 
 // A refusal that names the save (a reply that says "false" with its reason, or a 400) ends it.
