@@ -1,5 +1,6 @@
 // Accounts and sessions: guests, e-mail, phone and Facebook sign-in, profiles, passwords.
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "server/ReceiptSignature.h"
 #include "server/ServerImpl.h"
 
@@ -96,7 +97,8 @@ constexpr size_t kMaxNameBytes = 256;
 
 std::string CheckUsername(const std::string& name) {
     const long characters = Utf8Characters(name);
-    if (characters < 1 || characters > kMaxNameCharacters || name.size() > kMaxNameBytes || HasControl(name))
+    if (characters < 1 || characters > kMaxNameCharacters || name.size() > kMaxNameBytes || HasControl(name) ||
+        !engine::HasVisibleCharacter(name))
         Refuse("Please enter a valid name (1 to 64 characters).");
     return name;
 }

@@ -250,6 +250,13 @@ TEST_P(AccountsTest, NameLimitCountsCharactersNotBytes) {
         {"bad\xC3", false},           // cut short
         {"\xC0\xAF", false},          // overlong
         {"\xED\xA0\x80x", false},     // a surrogate
+        // A name has at least one visible character.
+        {" ", false},
+        {"   ", false},
+        {"\xE2\x80\x8B", false},      // U+200B zero width space
+        {"\xEF\xBB\xBF", false},      // U+FEFF
+        {"\xE3\x80\x80\xC2\xA0", false},  // ideographic space, no-break space
+        {" \xE2\x80\x8Bx ", true},
     };
     Player p = NewGuest();
     for (const auto& c : cases) {
