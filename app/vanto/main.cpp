@@ -9,6 +9,7 @@
 //
 // Exit codes: 0 done, 1 failure while running, 2 bad command line, 3 no display or no GL driver,
 // 4 bad client configuration.
+#include <csignal>
 #include <SDL.h>
 
 #include "app/fairplay/FairPlayVerifier.h"
@@ -480,6 +481,8 @@ int main(int argc, char** argv) {
         std::fputs(app::Usage(), stdout);
         return 0;
     }
+    // A write past the file-size limit (ulimit -f) is an error its writer reports, not the end.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The embedded server checks match replays with this build's game.
     platform::EmbeddedServer::SetReplayVerifier(app::GameReplayVerifier());
     int rc = 0;

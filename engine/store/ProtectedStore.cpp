@@ -335,6 +335,7 @@ class SodiumProtectedStore final : public ProtectedStore {
 std::unique_ptr<ProtectedStore> ProtectedStore::Open(const std::filesystem::path& dir) {
     if (sodium_init() < 0)
         throw StoreError(fmt::format("{} {}: libsodium cannot start", kWhat, dir.string()));
+    storedetail::IgnoreFileSizeSignal();
     EnsurePrivateFolder(dir);
     auto file = SqliteFile::Open(dir / "secrets.db", kWhat, kSchema, kProbe);
     ::chmod((dir / "secrets.db").c_str(), 0600);  // its unsealed entries rely on the mode, as the key does

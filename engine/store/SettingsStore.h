@@ -100,6 +100,12 @@ class Prefs {
     static void Install(std::unique_ptr<SettingsStore> settings,
                         std::unique_ptr<ProtectedStore> protectedStore);
     static void Reset();  // closes both; the next use opens the defaults again
+
+    // The stores handed out never throw at the game: a store that cannot be opened (its file is
+    // a folder, its folder read-only) or a write that cannot be done (disk full, file size limit)
+    // keeps the values in memory for this run, logs the reason and leaves it here, in words for
+    // the player, to be shown once. "" while every store works.
+    static std::string TakeProblem();
 };
 
 }  // namespace engine

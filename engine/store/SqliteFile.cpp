@@ -1,6 +1,7 @@
 #include "engine/store/SqliteFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -272,8 +273,20 @@ fs::path MoveAside(const fs::path& path, std::string_view what) {
     return aside;
 }
 
+void IgnoreFileSizeSignal() {
+    // A write past the process's file-size limit (ulimit -f) raises SIGXFSZ, which ends the
+    // process by default; ignored, the write fails with EFBIG and the store reports it.
+    static const bool once = [] {
+        struct sigaction old {};
+        if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)once;
+}
+
 std::unique_ptr<SqliteFile> SqliteFile::Open(const fs::path& path, std::string_view what, const char* schema,
                                              const char* probe, Durability durability) {
+    IgnoreFileSizeSignal();
     const fs::path folder = path.parent_path();
     if (!folder.empty()) {
         std::error_code ec;
