@@ -535,8 +535,11 @@ engine::Task QuorvixWebService::FetchImageTask(std::string url, OnImage onSucces
         if (onFailure) onFailure(r.error);
         co_return;
     }
-    std::string why;
-    auto tex = DecodeImage(r.body, &why);
+    OffMainThread<std::shared_ptr<engine::render::Texture>> decode(
+        [bytes = r.body](std::string& error) { return DecodeImage(bytes, &error); });
+    co_await decode.Wait();
+    const std::string why = decode.error();
+    auto tex = std::move(decode.result());
     if (!tex) {
         Log::Warning("Web service: picture {} not readable: {}", ForLog(url), why);
         if (onFailure) onFailure("Picture could not be read: " + why);
