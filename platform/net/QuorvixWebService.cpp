@@ -199,6 +199,9 @@ engine::Task QuorvixWebService::RequestTask(Exchange ex) {
             ex.deliver(r.body);
         } catch (const std::exception& e) {
             Log::Warning("Web service: reply of {} not usable: {}", record.url, e.what());
+            // Said at once, as any other failed exchange is (the refresh's own callbacks judge it).
+            if (!ex.isSilent && !ex.isRefresh)
+                if (auto* ui = UI()) ui->ShowPopup(std::string(kErrorHeading), std::string(kSomethingWentWrong));
             Fail(ex, std::string(kSomethingWentWrong));
         }
         co_return;

@@ -138,18 +138,23 @@ TEST_P(BadReplyTest, TakesTheFailurePathAndChangesNothingStored) {
 }
 
 const std::string kBig(9u << 20, ' ');
+const auto kWentWrongPopup = std::make_optional(std::make_pair(std::string("ERROR"), std::string(kSomethingWentWrong)));
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, BadReplyTest,
     ::testing::Values(
-        BadReplyCase{"Empty200", false, 200, "", "application/json", kSomethingWentWrong, std::nullopt},
-        BadReplyCase{"NotJson", false, 200, "<html>oops</html>", "text/html", kSomethingWentWrong,
-                     std::nullopt},
+        // A reply that does not decode shows the transport's error at once.
+        BadReplyCase{"Empty200", false, 200, "", "application/json", kSomethingWentWrong, kWentWrongPopup},
+        BadReplyCase{"NotJson", false, 200, "<html>oops</html>", "text/html", kSomethingWentWrong, kWentWrongPopup},
         BadReplyCase{"WrongType", false, 200, R"({"success":"true","data":{"credits":"lots"}})",
-                     "application/json", kSomethingWentWrong, std::nullopt},
+                     "application/json", kSomethingWentWrong, kWentWrongPopup},
+        BadReplyCase{"NumberOutOfRange", false, 200, R"({"success":"true","data":{"credits":1e308}})",
+                     "application/json", kSomethingWentWrong, kWentWrongPopup},
         BadReplyCase{"Truncated", false, 200, R"({"success":"true","data":{"cred)", "application/json",
-                     kSomethingWentWrong, std::nullopt},
+                     kSomethingWentWrong, kWentWrongPopup},
         BadReplyCase{"NotAnObject", false, 200, R"([1,2,3])", "application/json", kSomethingWentWrong,
+                     kWentWrongPopup},
+        BadReplyCase{"SilentNotJson", true, 200, "<html>oops</html>", "text/html", kSomethingWentWrong,
                      std::nullopt},
         BadReplyCase{"OverSizeLimit", false, 200, "{\"success\":\"true\",\"message\":\"" + kBig + "\"}",
                      "application/json", "Reply body too large",
