@@ -56,8 +56,11 @@ void NewGuest() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The store in memory (/dev/shm where there is one): every input writes to it.
     engine::Log::SetMinLevel(engine::LogLevel::Error);
-    const auto dir = std::filesystem::temp_directory_path() / ("vanto-fuzz-server-" + std::to_string(getpid()));
+    const auto dir = (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                           : std::filesystem::temp_directory_path()) /
+                     ("vanto-fuzz-server-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     server::ServerOptions o;
     o.dbPath = (dir / "quorvix.db").string();

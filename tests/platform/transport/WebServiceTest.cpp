@@ -409,6 +409,7 @@ class LiveServerTest : public WebServiceFixture {
         o.passwordOpsLimit = 1;
         o.passwordMemLimit = 8192;
         o.settleIntervalSeconds = 1;
+        options_ = o;
         server_ = std::make_unique<server::GameApiServer>(o);
         ASSERT_TRUE(server_->Start());
         base_ = server_->BaseUrl();
@@ -420,6 +421,7 @@ class LiveServerTest : public WebServiceFixture {
         WebServiceFixture::TearDown();
     }
     std::atomic<std::int64_t> now_{1'800'000'000};
+    server::ServerOptions options_;
     std::unique_ptr<server::GameApiServer> server_;
 };
 
@@ -528,6 +530,42 @@ class ScriptedFacebook : public platform::FacebookSignIn {
 
 // The sign-in's signed assertion travels with the Facebook operations: the server registers the
 // guest's Facebook account and then logs it in; without the assertion the login is refused.
+// The server is killed right after it answered a request's 401, so the refresh finds nothing
+// listening; it comes back (another process, the same database): the session goes on.
+TEST_F(LiveServerTest, ServerKilledAfterItsUnauthorizedReplyDoesNotEndTheSession) {
+    const int port = std::stoi(base_.substr(base_.rfind(':') + 1));
+    vantotest::FaultProxy proxy("127.0.0.1", port);
+    base_ = proxy.BaseUrl();
+    std::optional<platform::RegisterFirstTimeResponse> guest;
+    ws_->RegisterNewUser([&](const auto& r) { guest = r; }, nullptr);
+    ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
+    ASSERT_TRUE(guest && guest->IsSuccess() && guest->data);
+    StoreSession(guest->data->token, guest->data->refresh);
+    now_ += 3600;
+
+    std::atomic<bool> killed{false};
+    proxy.AfterForward([&](const vantotest::ProxiedExchange& e) {
+        if (e.path == "/show_credit" && e.upstreamStatus == 401 && !killed.exchange(true)) server_->Stop();
+    });
+    ws_->refreshRetrySeconds = {0.3f, 0.3f, 0.5f, 1.0f, 2.0f};
+    Outcome<platform::CheckCreditsResponse> out;
+    ws_->GetCredits(
+        "", [&](const platform::CheckCreditsResponse& r) { out.successes.push_back(r); },
+        [&](const std::string& e) { out.failures.push_back(e); });
+    ASSERT_TRUE(PumpUntil(*rt_, [&] { return killed.load() && proxy.Attempts("POST /refresh") >= 1; }));
+    // Back on the same database, at another port.
+    server_ = std::make_unique<server::GameApiServer>(options_);
+    ASSERT_TRUE(server_->Start());
+    proxy.SetUpstream("127.0.0.1", server_->Port());
+    ASSERT_TRUE(PumpUntilSettled(*rt_, *http_, 20));
+
+    EXPECT_EQ(out.successes.size(), 1u);
+    EXPECT_GE(proxy.Attempts("POST /refresh"), 2);
+    for (const auto& p : ui_.popups) EXPECT_NE(p.first, "Unauthorized");
+    EXPECT_FALSE(QuorvixPrefs::AccessToken().empty());
+    EXPECT_NE(QuorvixPrefs::RefreshToken(), guest->data->refresh);  // rotated, and kept
+}
+
 TEST_F(LiveServerTest, FacebookSignInAssertionRegistersAndLogsInAndItsAbsenceIsRefused) {
     std::optional<platform::RegisterFirstTimeResponse> guest;
     ws_->RegisterNewUser([&](const auto& r) { guest = r; }, nullptr);
