@@ -206,7 +206,8 @@ void Quorvix::SendScore(const PendingScore& save, bool isRetry, std::function<vo
                                      error);
                 f->ScoreSaved(save);
             } else if (f) {
-                f->KeepForRetry(save, error, !isRetry);
+                // A 401 is repeated by the transport once the session is refreshed: nothing to say yet.
+                f->KeepForRetry(save, error, !isRetry && QuorvixWebService::StatusOf(error) != 401);
             }
             if (!isRetry && onFailed) onFailed(error);
         });

@@ -389,11 +389,12 @@ TEST_F(OutboxTest, AScoreLeavesTheOutboxOnlyWhenTheServerHasAnsweredForIt) {
         Facade().currentTournamentToken = "match-" + std::to_string(score);
         PopupsClear();
         Facade().SaveScore(score, "1", GameType::FREE, nullptr, nullptr);
-        // After the first answer, before the next try: still in the outbox, the player told.
+        // After the first answer, before the next try: still in the outbox, the player told (a
+        // 401 is repeated by the transport after the refresh: nothing to tell yet).
         ASSERT_TRUE(platformtest::PumpUntil(*rt_, [&] { return !Facade().PendingScores().empty() &&
                                                                !Facade().PendingScores()[0].sending; }, 5));
         EXPECT_NE(Kept().find("match-" + std::to_string(score)), std::string::npos);
-        EXPECT_EQ(LastPopup(), std::string(platform::Quorvix::kScoreWaitingText));
+        if (c.step.status != 401) EXPECT_EQ(LastPopup(), std::string(platform::Quorvix::kScoreWaitingText));
         ASSERT_TRUE(platformtest::PumpUntil(*rt_, [&] { return Facade().PendingScores().empty(); }, 10));
         EXPECT_EQ(Kept(), "");
         EXPECT_GE(SavesOf(score), 1);
