@@ -226,7 +226,7 @@ void AutoplayBot::Replan(const GameObject& car, const ::game::PlayerController& 
         if (n > 1e-6f) fx /= n, fz /= n;
     }
     const float speed = pc.moveSpeed;
-    const float turnC = std::cos(pc.turnSpeed * dt), turnS = std::sin(pc.turnSpeed * dt);
+    const float turnC = Mathf::Cos(pc.turnSpeed * dt), turnS = Mathf::Sin(pc.turnSpeed * dt);
 
     pursuers_.clear();
     for (const auto& ref : pursuerObjects_) {
@@ -354,7 +354,7 @@ float AutoplayBot::Score(const Plan& plan, int applied, float x, float z, float 
             const Pursuer& e = q[i];
             if (CarsOverlap(x, z, fx, fz, e.x, e.z, e.fx, e.fz)) {
                 const float dot = std::clamp(fx * e.fx + fz * e.fz, -1.0f, 1.0f);
-                value += conf * HitValue(std::acos(dot) * 57.29578f, range);
+                value += conf * HitValue(Mathf::Acos(dot) * 57.29578f, range);
                 alive[i] = false;
                 continue;
             }
@@ -389,7 +389,7 @@ float AutoplayBot::Score(const Plan& plan, int applied, float x, float z, float 
     for (int i = 0; i < n; ++i) {
         if (!alive[i]) continue;
         const float d = std::sqrt((q[i].x - x) * (q[i].x - x) + (q[i].z - z) * (q[i].z - z));
-        value -= 60.0f * std::exp(-d / 15.0f);
+        value -= 60.0f * Mathf::Exp(-d / 15.0f);
     }
     for (size_t b = 0; b < blocks_.size() && b < 64; ++b) {
         const Block& o = blocks_[b];

@@ -59,7 +59,7 @@ class FitGameView : public ComponentT<FitGameView> {
         if (!cam || w <= 0 || h <= 0) return;
         const float aspect = static_cast<float>(w) / static_cast<float>(h);
         const float half = longSideFieldOfView * 0.5f * Mathf::Deg2Rad;
-        cam->fieldOfView = aspect > 1 ? 2 * std::atan(std::tan(half) / aspect) * Mathf::Rad2Deg : longSideFieldOfView;
+        cam->fieldOfView = aspect > 1 ? 2 * Mathf::Atan(Mathf::Tan(half) / aspect) * Mathf::Rad2Deg : longSideFieldOfView;
     }
 };
 }  // namespace

@@ -137,8 +137,7 @@ ReplayVerdict VerifyReplay(std::string_view bytes, const ReplayCheck& check) {
     if (!decoded.replay) return refuse(decoded.error);
     auto replay = std::make_shared<::game::Replay>(std::move(*decoded.replay));
     if (replay->simulationVersion != ::game::kSimulationVersion)
-        return refuse(fmt::format("the replay is of simulation version {}; this server simulates version {}",
-                                  replay->simulationVersion, ::game::kSimulationVersion));
+        return refuse(::game::SimulationVersionMismatch(replay->simulationVersion));
     if (check.seed && replay->seed != *check.seed)
         return refuse(fmt::format("the replay is of the seed {}; this match's seed is {}", replay->seed, *check.seed));
     if (check.claimedScore && replay->score != *check.claimedScore)

@@ -70,7 +70,7 @@ float Vector3::Angle(Vector3 from, Vector3 to) {
     const float denom = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
     if (denom < 1e-15f) return 0.0f;
     const float dot = Mathf::Clamp(Dot(from, to) / denom, -1.0f, 1.0f);
-    return std::acos(dot) * Mathf::Rad2Deg;
+    return det::Acos(dot) * Mathf::Rad2Deg;
 }
 
 float Vector3::SignedAngle(Vector3 from, Vector3 to, Vector3 axis) {
@@ -102,8 +102,8 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
     const Vector3 n = axis.normalized();
     if (n.sqrMagnitude() == 0.0f) return identity();
     const float half = degrees * Mathf::Deg2Rad * 0.5f;
-    const float s = std::sin(half);
-    return {n.x * s, n.y * s, n.z * s, std::cos(half)};
+    const float s = det::Sin(half);
+    return {n.x * s, n.y * s, n.z * s, det::Cos(half)};
 }
 
 Quaternion Quaternion::Euler(float x, float y, float z) {
@@ -193,13 +193,13 @@ Vector3 Quaternion::eulerAngles() const {
     const float sx = Mathf::Clamp(-r.m[1][2], -1.0f, 1.0f);
     float ex, ey, ez;
     if (std::fabs(sx) < 0.9999995f) {
-        ex = std::asin(sx);
-        ey = std::atan2(r.m[0][2], r.m[2][2]);
-        ez = std::atan2(r.m[1][0], r.m[1][1]);
+        ex = det::Asin(sx);
+        ey = det::Atan2(r.m[0][2], r.m[2][2]);
+        ez = det::Atan2(r.m[1][0], r.m[1][1]);
     } else {
         // Gimbal lock: fold the roll into the yaw.
         ex = sx > 0 ? Mathf::PI / 2 : -Mathf::PI / 2;
-        ey = std::atan2(-r.m[2][0], r.m[0][0]);
+        ey = det::Atan2(-r.m[2][0], r.m[0][0]);
         ez = 0;
     }
     return {Wrap360(ex * Mathf::Rad2Deg), Wrap360(ey * Mathf::Rad2Deg), Wrap360(ez * Mathf::Rad2Deg)};
@@ -207,7 +207,7 @@ Vector3 Quaternion::eulerAngles() const {
 
 void Quaternion::ToAngleAxis(float& degrees, Vector3& axis) const {
     const Quaternion q = Normalize(*this);
-    degrees = 2.0f * std::acos(Mathf::Clamp(q.w, -1.0f, 1.0f)) * Mathf::Rad2Deg;
+    degrees = 2.0f * det::Acos(Mathf::Clamp(q.w, -1.0f, 1.0f)) * Mathf::Rad2Deg;
     const float s = std::sqrt(std::fmax(0.0f, 1.0f - q.w * q.w));
     axis = s < 1e-6f ? Vector3::right() : Vector3{q.x / s, q.y / s, q.z / s};
 }
@@ -241,7 +241,7 @@ Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
 
 float Quaternion::Angle(Quaternion a, Quaternion b) {
     const float d = std::fmin(std::fabs(Dot(Normalize(a), Normalize(b))), 1.0f);
-    return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f * Mathf::Rad2Deg;
+    return d > 1.0f - 1e-6f ? 0.0f : det::Acos(d) * 2.0f * Mathf::Rad2Deg;
 }
 
 Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
@@ -252,9 +252,9 @@ Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
         d = -d;
     }
     if (d > 0.9995f) return Lerp(a, b, t);
-    const float theta = std::acos(d);
-    const float s = std::sin(theta);
-    const float wa = std::sin((1 - t) * theta) / s, wb = std::sin(t * theta) / s;
+    const float theta = det::Acos(d);
+    const float s = det::Sin(theta);
+    const float wa = det::Sin((1 - t) * theta) / s, wb = det::Sin(t * theta) / s;
     return Normalize({a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb});
 }
 

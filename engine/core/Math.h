@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <ostream>
 
+#include "engine/math/DetMath.h"
+
 namespace engine {
 
 struct Mathf {
@@ -28,8 +30,8 @@ struct Mathf {
     static int FloorToInt(float f) { return static_cast<int>(std::floor(f)); }
     static int CeilToInt(float f) { return static_cast<int>(std::ceil(f)); }
     // Logarithm of f in base p.
-    static float Log(float f, float p) { return std::log(f) / std::log(p); }
-    static float Log(float f) { return std::log(f); }
+    static float Log(float f, float p) { return det::Log(f) / det::Log(p); }
+    static float Log(float f) { return det::Log(f); }
     static bool Approximately(float a, float b);
     static float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
     static float PingPong(float t, float length);
@@ -39,9 +41,17 @@ struct Mathf {
     static float Sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; }
     static float Abs(float f) { return std::fabs(f); }
     static float Sqrt(float f) { return std::sqrt(f); }
-    static float Sin(float f) { return std::sin(f); }
-    static float Cos(float f) { return std::cos(f); }
-    static float Atan2(float y, float x) { return std::atan2(y, x); }
+    // The transcendental functions are the simulation's own (engine/math/DetMath.h): the same bits
+    // on every target.
+    static float Sin(float f) { return det::Sin(f); }
+    static float Cos(float f) { return det::Cos(f); }
+    static float Tan(float f) { return det::Tan(f); }
+    static float Asin(float f) { return det::Asin(f); }
+    static float Acos(float f) { return det::Acos(f); }
+    static float Atan(float f) { return det::Atan(f); }
+    static float Atan2(float y, float x) { return det::Atan2(y, x); }
+    static float Exp(float f) { return det::Exp(f); }
+    static float Pow(float f, float p) { return det::Pow(f, p); }
     static float Min(float a, float b) { return a < b ? a : b; }
     static float Max(float a, float b) { return a > b ? a : b; }
 };

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/core/Log.h"
+#include "engine/math/DetMath.h"
 #include "engine/physics/PhysicsInternal.h"
 
 namespace engine {
@@ -744,7 +745,7 @@ void PhysicsSystem::Impl::Step(float dt) {
         if (b.dampingDt != dt || b.dampingDrag != rb.drag_ || b.dampingAngularDrag != rb.angularDrag_) {
             // Bullet scales velocities by (1 - d)^dt; choose d so that one step scales by 1 / (1 + drag dt).
             auto factor = [dt](float drag) {
-                return drag <= 0 ? 0.0f : 1.0f - std::pow(1.0f + drag * dt, -1.0f / dt);
+                return drag <= 0 ? 0.0f : 1.0f - det::Pow(1.0f + drag * dt, -1.0f / dt);
             };
             body.setDamping(factor(rb.drag_), factor(rb.angularDrag_));
             b.dampingDt = dt;

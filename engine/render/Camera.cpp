@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Screen.h"
+#include "engine/math/DetMath.h"
 #include "engine/core/Transform.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
@@ -70,7 +71,7 @@ Matrix4x4 Camera::projectionMatrix() const {
         p.at(2, 3) = -(f + n) / (f - n);
         p.at(3, 3) = 1.0f;
     } else {
-        const float t = 1.0f / std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
+        const float t = 1.0f / det::Tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
         p.at(0, 0) = t / a;
         p.at(1, 1) = t;
         p.at(2, 2) = (f + n) / (f - n);
@@ -111,7 +112,7 @@ Vector3 Camera::ViewportToWorldPointFrom(Vector3 v, Vector3 eye) const {
     if (orthographic) {
         c = {nx * orthographicSize * aspect(), ny * orthographicSize, z};
     } else {
-        const float t = std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
+        const float t = det::Tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
         c = {nx * z * t * aspect(), ny * z * t, z};
     }
     return eye + transform().rotation() * c;

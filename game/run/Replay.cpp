@@ -432,4 +432,31 @@ ReplayDecodeResult DecodeReplay(std::string_view bytes, const ReplayLimits& limi
     return result;
 }
 
+static_assert(std::string_view(VANTO_PHYSICS_SOURCE) == kPhysicsSource,
+              "the build compiles another Bullet than kPhysicsSource names: bump kPhysicsRevision and "
+              "set kPhysicsSource (game/run/Replay.h)");
+
+std::string SimulationVersionMismatch(uint32_t version) {
+    const auto describe = [](uint32_t v) {
+        if (v < 1000000) return std::to_string(v) + " (a build from before its maths and physics were named)";
+        return std::to_string(v) + " (rules " + std::to_string(v / 1000000) + ", maths " +
+               std::to_string(v / 1000 % 1000) + ", physics " + std::to_string(v % 1000) + ")";
+    };
+    std::string m = "the replay is of simulation version " + describe(version) +
+                    "; this server simulates version " + describe(kSimulationVersion) + " with " + kPhysicsSource;
+    if (version >= 1000000) {
+        std::string differ;
+        const auto add = [&](uint32_t a, uint32_t b, const char* what) {
+            if (a == b) return;
+            if (!differ.empty()) differ += ", ";
+            differ += what;
+        };
+        add(version / 1000000, kRulesRevision, "rules");
+        add(version / 1000 % 1000, kMathsRevision, "maths");
+        add(version % 1000, kPhysicsRevision, "physics");
+        m += ": its " + differ + " differ";
+    }
+    return m;
+}
+
 }  // namespace game

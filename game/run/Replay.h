@@ -13,12 +13,25 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/math/DetMath.h"
+
 namespace game {
 
-// Names the simulation a replay belongs to. Bump it with every change that can alter a run's
-// outcome for the same inputs (rules, tuning, templates, physics, spawning, the order of the
-// frame loop, floating-point settings): a replay of another version is refused, not mis-verified.
-inline constexpr uint32_t kSimulationVersion = 1;
+// Names the simulation a replay belongs to; a replay of another version is refused, not
+// mis-verified. It has three parts:
+//   kRulesRevision: the game's and the engine's own code. Bump it with every change that can alter
+//     a run's outcome for the same inputs (rules, tuning, templates, colliders, the physics
+//     system, spawning, the order of the frame loop, floating-point settings).
+//   kMathsRevision: the maths functions' revision (engine/math/DetMath.h), taken from there.
+//   kPhysicsRevision: the Bullet source the build compiles, kPhysicsSource. The build checks that
+//     it is the one cmake/BulletFromSource.cmake pins: a new Bullet needs a new revision here.
+inline constexpr uint32_t kRulesRevision = 1;
+inline constexpr uint32_t kMathsRevision = engine::det::kRevision;
+inline constexpr uint32_t kPhysicsRevision = 1;
+inline constexpr const char* kPhysicsSource = "bullet 3.24+dfsg-2";
+static_assert(kRulesRevision < 4000 && kMathsRevision < 1000 && kPhysicsRevision < 1000);
+// rules * 10^6 + maths * 10^3 + physics (version 1 was the single number of the builds before).
+inline constexpr uint32_t kSimulationVersion = kRulesRevision * 1000000 + kMathsRevision * 1000 + kPhysicsRevision;
 
 inline constexpr int kCheckpointFrames = 64;
 
@@ -71,6 +84,10 @@ struct ReplayDecodeResult {
 // Safe against any bytes: a malformed, truncated or over-limit input gives an error, never a
 // crash or an allocation beyond the limits. The simulation version is reported, not checked.
 ReplayDecodeResult DecodeReplay(std::string_view bytes, const ReplayLimits& limits = {});
+
+// Why a replay of simulation version `version` is refused by this build: both versions with their
+// parts, and which part differs.
+std::string SimulationVersionMismatch(uint32_t version);
 
 // CRC-32 (the zlib polynomial), the replay's checksum.
 uint32_t Crc32(std::string_view bytes, uint32_t crc = 0);

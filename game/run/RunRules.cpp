@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/math/DetMath.h"
+
 namespace game::rules {
 
 int SpawnEdgeEnd(int i, int r) {
@@ -22,7 +24,7 @@ int RoundToIntSaturating(float f) {
 
 int MaxEnemyOnRoad(int score, float base, int maxEnemySpawn) {
     const float l =
-        static_cast<float>(std::log(static_cast<double>(score)) / std::log(static_cast<double>(base)));
+        static_cast<float>(engine::det::Log(static_cast<double>(score)) / engine::det::Log(static_cast<double>(base)));
     const int n = RoundToIntSaturating(l);
     return n < maxEnemySpawn ? n : maxEnemySpawn;
 }

@@ -116,6 +116,32 @@ TEST(Replay, EveryTamperingIsRefusedWithItsOwnReason) {
     EXPECT_EQ(messages.size(), std::size(cases));
 }
 
+TEST(Replay, AnotherSimulationIsRefusedNamingWhatDiffers) {
+    const ::game::Replay base = Decode(Recorded());
+    struct Case {
+        uint32_t version;
+        const char* reason;
+    };
+    const uint32_t v = ::game::kSimulationVersion;
+    const Case cases[] = {
+        {1, "version 1 (a build from before its maths and physics were named)"},
+        {v + 1000, "its maths differ"},
+        {v + 1, "its physics differ"},
+        {v + 1000000, "its rules differ"},
+        {v + 1000000 + 1000 + 1, "its rules, maths, physics differ"},
+    };
+    for (const Case& c : cases) {
+        ::game::Replay r = base;
+        r.simulationVersion = c.version;
+        const ReplayVerdict verdict = VerifyReplay(::game::EncodeReplay(r), ForSeed(7));
+        EXPECT_FALSE(verdict.verified) << c.version;
+        EXPECT_NE(verdict.message.find(c.reason), std::string::npos) << verdict.message;
+        EXPECT_NE(verdict.message.find("this server simulates version " + std::to_string(v)), std::string::npos)
+            << verdict.message;
+        EXPECT_NE(verdict.message.find(::game::kPhysicsSource), std::string::npos) << verdict.message;
+    }
+}
+
 TEST(Replay, HostileReplaysAreRefusedWithinTheirLimits) {
     const ::game::Replay base = Decode(Recorded());
     const auto with = [&](auto change) {
@@ -130,10 +156,13 @@ TEST(Replay, HostileReplaysAreRefusedWithinTheirLimits) {
         r.frames.resize(1);
         r.frames[0].screenWidth = 540, r.frames[0].screenHeight = 960;
         std::string bytes = ::game::EncodeReplay(r);
-        // The frame count follows the 63 bytes of this header (one byte each for the small
-        // numbers): 1 becomes 10^8, with the length and the checksum made to match.
-        ASSERT_EQ(bytes[63], 1);
-        bytes.replace(63, 1, std::string("\x80\xc2\xd7\x2f", 4));
+        // The frame count follows this header: 62 bytes and the simulation version's varint (one
+        // byte each for the other small numbers). 1 becomes 10^8, with the length and the checksum
+        // made to match.
+        size_t at = 63;
+        for (uint32_t version = ::game::kSimulationVersion; version >= 0x80; version >>= 7) ++at;
+        ASSERT_EQ(bytes[at], 1);
+        bytes.replace(at, 1, std::string("\x80\xc2\xd7\x2f", 4));
         const uint32_t length = static_cast<uint32_t>(bytes.size());
         for (int i = 0; i < 4; ++i) bytes[5 + i] = static_cast<char>(length >> (8 * i));
         const uint32_t crc = ::game::Crc32(std::string_view(bytes).substr(0, bytes.size() - 4));

@@ -1,0 +1,28 @@
+# Fails when a library of the simulation calls the C library's transcendental functions (whose bits
+# differ between C libraries and targets) instead of engine/math's own.
+#   cmake -DNM=<nm> -DLIBS="<lib>;<lib>..." -P CheckOwnMaths.cmake
+set(names sin cos tan sincos asin acos atan atan2 exp exp2 expm1 log log2 log10 log1p pow hypot cbrt
+          sinh cosh tanh asinh acosh atanh)
+set(found "")
+foreach(lib IN LISTS LIBS)
+  execute_process(COMMAND ${NM} -u ${lib} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${NM} -u ${lib} failed")
+  endif()
+  string(REPLACE "\n" ";" lines "${out}")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    string(REGEX REPLACE "^U[ \t]+" "" sym "${line}")
+    string(REGEX REPLACE "@.*" "" sym "${sym}")
+    foreach(n IN LISTS names)
+      if(sym STREQUAL n OR sym STREQUAL "${n}f" OR sym STREQUAL "${n}l" OR sym STREQUAL "__${n}_finite" OR sym STREQUAL "__${n}f_finite")
+        list(APPEND found "${lib}: ${sym}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "the simulation calls the C library's maths:\n  ${text}")
+endif()
+message(STATUS "no C library maths in ${LIBS}")
