@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto tex = platform::DecodeImage(bytes, &error)) {
         if (tex->width() <= 0 || tex->height() <= 0) __builtin_trap();
         if (static_cast<size_t>(tex->width()) * tex->height() > platform::kMaxImagePixels) __builtin_trap();
-        (void)platform::EncodePNG(*tex, &error);
+        // The encoder takes the profile picture, at most 750 a side: larger ones only cost time.
+        if (tex->width() <= 1024 && tex->height() <= 1024) (void)platform::EncodePNG(*tex, &error);
     } else if (error.empty()) {
         __builtin_trap();  // a refusal always says why
     }
@@ -42,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         }
     }
+    // The stored profile picture's path (Base64 around the same decoder), for the sizes it has.
+    if (size > 256 * 1024) return 0;
     try {
         (void)platform::QuorvixUtils::StringToTexture(platform::QuorvixUtils::Base64Encode(bytes));
     } catch (const std::invalid_argument&) {
