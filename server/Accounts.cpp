@@ -1,5 +1,6 @@
 // Accounts and sessions: guests, e-mail, phone and Facebook sign-in, profiles, passwords.
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "server/ReceiptSignature.h"
 #include "server/ServerImpl.h"
 
@@ -96,7 +97,8 @@ constexpr size_t kMaxNameBytes = 256;
 
 std::string CheckUsername(const std::string& name) {
     const long characters = Utf8Characters(name);
-    if (characters < 1 || characters > kMaxNameCharacters || name.size() > kMaxNameBytes || HasControl(name))
+    if (characters < 1 || characters > kMaxNameCharacters || name.size() > kMaxNameBytes || HasControl(name) ||
+        !engine::HasVisibleCharacter(name))
         Refuse("Please enter a valid name (1 to 64 characters).");
     return name;
 }
@@ -726,17 +728,37 @@ void GameApiServer::Impl::AddAccountRoutes() {
         return json{{"data", d}};
     });
 
+    // How long a rotated refresh token is answered again with the pair it got (a lost reply).
+    static constexpr std::int64_t kRefreshGraceSeconds = 60;
     Post("/refresh", kJsonBody, [this](Call& c) {
         const std::string access = c.RequiredMember("token");
         const std::string refresh = c.RequiredMember("refresh");
         const auto rd = crypto::HashToken(refresh), ad = crypto::HashToken(access);
         Database::Transaction tx(*db);
         {
-            // A refresh token that was already rotated away is being replayed: end that session.
-            auto used = tx.Prepare("SELECT session_id FROM used_refresh WHERE hash=?");
+            // A refresh token that was already rotated away. Shortly after its rotation, while the
+            // pair it was answered with is still the session's, it is the same client whose reply
+            // was lost: it gets that pair again (nothing new is minted). Otherwise it is being
+            // replayed: end that session.
+            auto used = tx.Prepare("SELECT session_id, used_at, reply FROM used_refresh WHERE hash=?");
             used.BindBlob(1, rd.data(), rd.size());
             if (used.Step()) {
                 const std::int64_t sid = used.Int(0);
+                if (!used.IsNull(1) && !used.IsNull(2) && c.now >= used.Int(1) &&
+                    c.now - used.Int(1) <= kRefreshGraceSeconds)
+                    if (auto pair = crypto::OpenWithToken(refresh, used.Text(2)); pair) {
+                        const auto cut = pair->find('\n');
+                        auto current = tx.Prepare("SELECT refresh_hash, revoked FROM sessions WHERE id=?");
+                        current.Bind(1, sid);
+                        if (cut != std::string::npos && current.Step() && current.Int(1) == 0) {
+                            const std::string stored = current.Text(0);
+                            const auto given = crypto::HashToken(std::string_view(*pair).substr(cut + 1));
+                            crypto::Digest sd{};
+                            if (stored.size() == sd.size()) std::copy(stored.begin(), stored.end(), sd.begin());
+                            if (crypto::DigestEquals(sd, given))
+                                return json{{"data", {{"token", pair->substr(0, cut)}, {"refresh", pair->substr(cut + 1)}}}};
+                        }
+                    }
                 tx.Prepare("UPDATE sessions SET revoked=1 WHERE id=?").Bind(1, sid).Run();
                 tx.Commit();
                 engine::Log::Warning("game API: refresh token reused; session {} revoked", sid);
@@ -756,9 +778,12 @@ void GameApiServer::Impl::AddAccountRoutes() {
         const auto na = crypto::HashToken(t.access), nr = crypto::HashToken(t.refresh);
         // Two requests with the same refresh token (here or in another server process): the
         // unique hash and the condition on the stored token let exactly one of them rotate it.
-        tx.Prepare("INSERT INTO used_refresh(hash, session_id) VALUES(?,?) ON CONFLICT DO NOTHING")
+        const std::string sealed = crypto::SealForToken(refresh, t.access + "\n" + t.refresh);
+        tx.Prepare("INSERT INTO used_refresh(hash, session_id, used_at, reply) VALUES(?,?,?,?) ON CONFLICT DO NOTHING")
             .BindBlob(1, rd.data(), rd.size())
             .Bind(2, sid)
+            .Bind(3, c.now)
+            .BindBlob(4, sealed.data(), sealed.size())
             .Run();
         if (tx.Changes() != 1) Unauthorized("Session expired");
         tx.Prepare(

@@ -286,6 +286,18 @@ void GameApiServer::Stop() {
 std::uint64_t GameApiServer::PasswordChecks() const {
     return impl_->passwordChecks.load();
 }
+GameApiServer::Answered GameApiServer::Answer(const std::string& method, const std::string& target,
+                                              const std::vector<std::pair<std::string, std::string>>& headers,
+                                              std::string body) const {
+    web::Request req;
+    req.method = method;
+    req.target = target;
+    for (const auto& [name, value] : headers) req.headers.emplace(name, value);
+    req.body = std::move(body);
+    req.remote_addr = "127.0.0.1";
+    web::Response res = impl_->http.Answer(std::move(req));
+    return {res.status, std::move(res.body)};
+}
 
 bool GameApiServer::Impl::CheckPassword(const std::optional<std::string>& hash, std::string_view password) {
     const auto slot = guards->hashers.Acquire(guards->hashWait);

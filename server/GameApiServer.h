@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/FairPlay.h"
 
@@ -69,6 +71,15 @@ class GameApiServer {
     // Argon2id password verifications run so far (log-ins and password checks, including those
     // made against the stand-in hash for an unknown account).
     std::uint64_t PasswordChecks() const;
+
+    // Answers one request on the caller's thread, without a socket, as the server would answer it
+    // (fuzzers and tests; after Start). `headers` are name and value pairs.
+    struct Answered {
+        int status = 0;
+        std::string body;
+    };
+    Answered Answer(const std::string& method, const std::string& target,
+                    const std::vector<std::pair<std::string, std::string>>& headers, std::string body) const;
 
     class Impl;
 

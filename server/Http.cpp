@@ -724,4 +724,37 @@ void Server::Stop() {
     while (!s.contexts.empty()) s.contexts.pop_back();
 }
 
+Response Server::Answer(Request req) const {
+    const std::size_t q = req.target.find('?');
+    req.path = DecodeUrl(std::string_view(req.target).substr(0, q), false);
+    if (q != std::string::npos) ParseQuery(std::string_view(req.target).substr(q + 1), req.params);
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+        ParseQuery(req.body, req.params);
+    Response res;
+    const Route* route = impl_->Find(req.method, req.path, req.matches);
+    const std::size_t limit = route && route->bodyLimit ? route->bodyLimit : limits.bodyLimit;
+    if (!route) {
+        res.status = 404;
+    } else if (req.body.size() > limit) {
+        res.status = 413;
+    } else {
+        try {
+            route->handler(req, res);
+        } catch (...) {
+            res = Response();
+            res.status = 500;
+            if (impl_->exceptionHandler) try {
+                    impl_->exceptionHandler(req, res);
+                } catch (...) {
+                }
+        }
+    }
+    if (res.status == -1) res.status = 200;
+    if (res.status >= 400 && res.body.empty() && impl_->errorHandler) try {
+            impl_->errorHandler(req, res);
+        } catch (...) {
+        }
+    return res;
+}
+
 }  // namespace server::web

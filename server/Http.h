@@ -102,6 +102,11 @@ class Server {
     // running. Their replies are dropped.
     void Stop();
     bool IsRunning() const;
+    // Answers one request on the caller's thread as a connection would once it has read it
+    // (route, body limit, handler, exception and error handlers; the logger is not called):
+    // fuzzers and tests drive the handlers this way without a socket. `req` needs method, target
+    // and body; path and query parameters are filled here.
+    Response Answer(Request req) const;
     std::size_t OpenConnections() const;
 
     struct Impl;

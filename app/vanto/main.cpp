@@ -9,6 +9,7 @@
 //
 // Exit codes: 0 done, 1 failure while running, 2 bad command line, 3 no display or no GL driver,
 // 4 bad client configuration.
+#include <csignal>
 #include <SDL.h>
 
 #ifdef __EMSCRIPTEN__
@@ -594,6 +595,10 @@ int main(int argc, char** argv) {
         std::fputs(app::Usage(), stdout);
         return 0;
     }
+    // A write past the file-size limit (ulimit -f) is an error its writer reports, not the end.
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 #ifndef __EMSCRIPTEN__
     // The embedded server checks match replays with this build's game.
     platform::EmbeddedServer::SetReplayVerifier(app::GameReplayVerifier(), app::GameReplaySeconds());

@@ -524,7 +524,14 @@ engine::Task AdsManager::ShowStaticAd(Request kind, std::string url) {
     co_await exchange.Wait();
     const auto& res = exchange.response();
     std::string why = res.error;
-    auto texture = res.Ok() ? DecodeImage(res.body, &why) : nullptr;
+    std::shared_ptr<engine::render::Texture> texture;
+    if (res.Ok()) {
+        OffMainThread<std::shared_ptr<engine::render::Texture>> decode(
+            [bytes = res.body](std::string& error) { return DecodeImage(bytes, &error); });
+        co_await decode.Wait();
+        why = decode.error();
+        texture = std::move(decode.result());
+    }
     auto sprite = texture ? engine::ui::Sprite::Create(texture) : nullptr;
     auto* refresh = platform::Refresh::Instance();
     if (!sprite || !refresh) {

@@ -212,6 +212,12 @@ CREATE TABLE held_scores(
   decided_at BIGINT);
 CREATE INDEX held_scores_open ON held_scores(instance_id, decision);
 )sql",
+    // 6: a rotated refresh token remembers when it was used and the pair it was answered with,
+    // sealed under a key only that token gives, so a reply lost on the way can be given again.
+    R"sql(
+ALTER TABLE used_refresh ADD COLUMN used_at BIGINT;
+ALTER TABLE used_refresh ADD COLUMN reply BYTEA;
+)sql",
 };
 
 std::string Trimmed(const char* s) {

@@ -237,3 +237,30 @@ TEST_F(AddressCapTest, ConnectionsPerAddressAreCapped) {
 
 }  // namespace
 }  // namespace server::test
+
+// The handlers answer in the caller's thread without a socket as they do over one: the route, its
+// body limit, the session and the error replies.
+TEST(InProcessAnswer, DrivesTheHandlersWithoutASocket) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vanto-answer-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    server::ServerOptions o;
+    o.dbPath = (dir / "quorvix.db").string();
+    o.configJson = R"({"games":["vanto"]})";
+    o.synchronousFull = false;
+    server::GameApiServer srv(o);
+    ASSERT_TRUE(srv.Start());
+    const auto guest =
+        srv.Answer("POST", "/register_newuser?appGameUid=vanto", {{"Content-Type", "application/json"}}, "{}");
+    ASSERT_EQ(guest.status, 200) << guest.body;
+    const auto j = nlohmann::json::parse(guest.body);
+    const std::string token = j["data"]["token"];
+    EXPECT_EQ(srv.Answer("GET", "/show_credit", {{"Authorization", "Bearer " + token}}, "").status, 200);
+    EXPECT_EQ(srv.Answer("GET", "/show_credit", {{"Authorization", "Bearer nonsense"}}, "").status, 401);
+    const auto missing = srv.Answer("GET", "/no/such/route", {}, "");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_FALSE(missing.body.empty());
+    EXPECT_EQ(srv.Answer("POST", "/login?appGameUid=vanto", {}, std::string(1 << 20, 'x')).status, 413);
+    srv.Stop();
+    std::filesystem::remove_all(dir);
+}

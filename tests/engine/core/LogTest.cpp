@@ -27,6 +27,11 @@ TEST(MaskSecrets, HidesAuthorizationAndTokenValues) {
         {"Quorvix_UserId=7", "Quorvix_UserId=7"},
         {"tokens=5 refreshed mytoken=1", "tokens=5 refreshed mytoken=1"},
         {"no secrets here", "no secrets here"},
+        // A line that only starts with a header's name is prose: its words stay readable.
+        {"Quorvix: score 120 not confirmed (503 Service Unavailable); sending it again in 5 s",
+         "Quorvix: score 120 not confirmed (503 Service Unavailable); sending it again in 5 s"},
+        {"Quorvix: cGFzc3dvcmQ6c2VjcmV0MTIz and more", "Quorvix: ******** and more"},
+        {"Authorization: Bearer abc.def sent twice", "Authorization: ******** sent twice"},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.in), c.out) << c.in;
 }
