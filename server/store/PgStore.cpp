@@ -181,6 +181,15 @@ CREATE TABLE replays(
   created_at BIGINT NOT NULL);
 CREATE INDEX replays_match ON replays(match_id);
 )sql",
+    // 4: the devices (digests of their ids) that have logged in to an account: failed log-ins
+    // from elsewhere do not hold them up.
+    R"sql(
+CREATE TABLE known_devices(
+  user_id BIGINT NOT NULL REFERENCES users(id),
+  device BYTEA NOT NULL,
+  last_login BIGINT NOT NULL,
+  PRIMARY KEY(user_id, device));
+)sql",
 };
 
 std::string Trimmed(const char* s) {
@@ -482,12 +491,25 @@ class PgBackend final : public Backend {
     int open_ = 0;
 };
 
+// Pooled connections this thread holds. A thread that holds one and waited for another could wait
+// for ever once every connection is held that way (a handler inside its transaction counting a
+// throttle, say): so that is refused at once, as a fault of the caller.
+thread_local int tHeldConnections = 0;
+
+std::unique_ptr<PgConn> CheckoutOne(PgBackend& db) {
+    if (tHeldConnections > 0)
+        throw DatabaseError("a second database connection was asked for while this thread holds one");
+    return db.Checkout();
+}
+
 class PgSession final : public Session {
   public:
-    PgSession(PgBackend& db, bool write) : db_(db), conn_(db.Checkout()), write_(write) {
+    PgSession(PgBackend& db, bool write) : db_(db), conn_(CheckoutOne(db)), write_(write) {
+        ++tHeldConnections;
         try {
             conn_->Exec(write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
         } catch (...) {
+            --tHeldConnections;
             db_.Return(std::move(conn_));
             throw;
         }
@@ -495,6 +517,7 @@ class PgSession final : public Session {
     ~PgSession() override {
         if (!done_) PQclear(PQexec(conn_->pg, "ROLLBACK"));
         db_.Return(std::move(conn_));
+        --tHeldConnections;
     }
     Cursor* Prepare(const char* sql) override { return conn_->Cached(sql); }
     int Changes() const override { return conn_->changes; }

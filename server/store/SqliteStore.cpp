@@ -161,6 +161,15 @@ CREATE TABLE replays(
   created_at INTEGER NOT NULL);
 CREATE INDEX replays_match ON replays(match_id);
 )sql",
+    // 4: the devices (digests of their ids) that have logged in to an account: failed log-ins
+    // from elsewhere do not hold them up.
+    R"sql(
+CREATE TABLE known_devices(
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  device BLOB NOT NULL,
+  last_login INTEGER NOT NULL,
+  PRIMARY KEY(user_id, device));
+)sql",
 };
 
 void Check(sqlite3* db, int rc, const char* what) {
