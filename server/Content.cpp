@@ -335,7 +335,9 @@ void GameApiServer::Impl::AddContentRoutes() {
                 return out;
             });
         },
-        config.imageMaxBytes + kUploadOverhead);
+        config.imageMaxBytes + kUploadOverhead,
+        // The token is checked from the headers before any of the body is read or held.
+        [this](const web::Request& req, web::Response& res) { return CheckHeaders(req, res, kAuth); });
 
     http.Get(R"(/images/([0-9a-f]{32}\.png))", [this](const web::Request& req, web::Response& res) {
         std::ifstream in(std::filesystem::path(uploadDir) / req.matches[1].str(), std::ios::binary);

@@ -112,6 +112,10 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
     limits.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     limits.headerTimeout = std::chrono::seconds(std::max(1, options.headerSeconds));
     limits.bodyChunkTimeout = std::chrono::seconds(std::max(1, options.bodyChunkSeconds));
+    limits.bodyTimeout = std::chrono::seconds(std::max(1, options.bodySeconds));
+    limits.bodyMinRate = std::max<std::size_t>(1, options.bodyMinBytesPerSecond);
+    limits.bodyMaxTimeout = std::chrono::seconds(std::max(options.bodySeconds, options.bodyMaxSeconds));
+    limits.bodyMemory = options.bodyMemoryBytes;
     limits.keepAliveTimeout = std::chrono::seconds(std::max(1, options.keepAliveSeconds));
     limits.writeTimeout = std::chrono::seconds(10);
     limits.bodyLimit = options.bodyLimit;
@@ -226,6 +230,20 @@ void GameApiServer::Impl::Serve(const web::Request& req, web::Response& res, uns
         engine::Log::Error("game API: {} {}: {}", req.method, req.path, e.what());
         Reply(res, 500, Failure("Internal server error"));
     }
+}
+
+bool GameApiServer::Impl::CheckHeaders(const web::Request& req, web::Response& res, unsigned flags) {
+    Call call{req, Now(), 0, 0, json()};
+    try {
+        if (flags & kAuth) Authenticate(call);
+        return true;
+    } catch (const ApiError& e) {
+        Reply(res, e.status, Failure(e.message));
+    } catch (const std::exception& e) {
+        engine::Log::Error("game API: {} {}: {}", req.method, req.path, e.what());
+        Reply(res, 500, Failure("Internal server error"));
+    }
+    return false;
 }
 
 GameApiServer::Impl::Tokens GameApiServer::Impl::CreateSession(Database::Transaction& tx,

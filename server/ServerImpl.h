@@ -121,6 +121,9 @@ class GameApiServer::Impl {
     void Get(const std::string& path, unsigned flags, Handler h);
     void Post(const std::string& path, unsigned flags, Handler h);
     void Serve(const web::Request& req, web::Response& res, unsigned flags, const Handler& h);
+    // The checks of `flags` that need only the headers (kAuth), for a route's HeaderCheck: false
+    // with the refusal in `res`.
+    bool CheckHeaders(const web::Request& req, web::Response& res, unsigned flags);
 
     // Sessions.
     struct Tokens {
