@@ -454,6 +454,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
     // E-mail log-in with basic credentials.
     Post("/login", kJsonBody, [this](Call& c) {
         CheckGame(c.Query("appGameUid"));
+        if (guards->hashers.Full()) TooManyRequests();  // before any lookup: the answer is the same
         const std::string auth = c.req.get_header_value("Authorization");
         if (auth.rfind("Basic ", 0) != 0) Unauthorized("Invalid email/password.");
         const auto decoded = crypto::Base64Decode(std::string_view(auth).substr(6));

@@ -176,7 +176,10 @@ bool IsPattern(const std::string& s) {
     return s.find_first_of("()[]*+?|^$\\") != std::string::npos;
 }
 
-// A fixed set of threads taking tasks in order.
+// A fixed set of threads taking tasks in turn by client address: each address with tasks waiting
+// gets the next free thread in its turn, so a flood of requests from a few addresses delays
+// another address's requests by about one task per flooding address, not by the whole flood.
+// Within an address, tasks run in the order they came.
 class WorkerPool {
   public:
     explicit WorkerPool(int n) {
@@ -184,10 +187,9 @@ class WorkerPool {
             threads_.emplace_back([this] {
                 std::unique_lock lock(mutex_);
                 for (;;) {
-                    wake_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
+                    wake_.wait(lock, [this] { return stop_ || !turns_.empty(); });
                     if (stop_) return;
-                    auto task = std::move(tasks_.front());
-                    tasks_.pop_front();
+                    auto task = Next();
                     lock.unlock();
                     task();
                     task = nullptr;  // its captures go before the lock is taken again
@@ -195,10 +197,12 @@ class WorkerPool {
                 }
             });
     }
-    void Push(std::function<void()> task) {
+    void Push(const std::string& address, std::function<void()> task) {
         {
             std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
+            auto& queue = queues_[address];
+            if (queue.empty()) turns_.push_back(address);
+            queue.push_back(std::move(task));
         }
         wake_.notify_one();
     }
@@ -211,13 +215,32 @@ class WorkerPool {
         wake_.notify_all();
         for (auto& t : threads_) t.join();
         threads_.clear();
-        return std::move(tasks_);
+        std::deque<std::function<void()>> dropped;
+        for (auto& [address, queue] : queues_)
+            for (auto& task : queue) dropped.push_back(std::move(task));
+        queues_.clear();
+        turns_.clear();
+        return dropped;
     }
 
   private:
+    // The first task of the address whose turn it is; caller holds mutex_ and turns_ is not empty.
+    std::function<void()> Next() {
+        const auto it = queues_.find(turns_.front());
+        turns_.pop_front();
+        auto task = std::move(it->second.front());
+        it->second.pop_front();
+        if (it->second.empty())
+            queues_.erase(it);
+        else
+            turns_.push_back(it->first);
+        return task;
+    }
+
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
+    std::unordered_map<std::string, std::deque<std::function<void()>>> queues_;
+    std::deque<std::string> turns_;  // the addresses with tasks waiting, each once
     std::vector<std::thread> threads_;
     bool stop_ = false;
 };
@@ -450,7 +473,7 @@ class Session : public std::enable_shared_from_this<Session> {
             // is read or held before it agrees.
             Disarm();
             phase_ = kBusy;
-            return server_.workers->Push([self = shared_from_this()] { self->RunCheck(); });
+            return server_.workers->Push(address_, [self = shared_from_this()] { self->RunCheck(); });
         }
         ContinueBody();
     }
@@ -534,7 +557,7 @@ class Session : public std::enable_shared_from_this<Session> {
         parser_.reset();
         phase_ = kBusy;
         if (!route_) return Respond(404, keepAlive_);
-        server_.workers->Push([self = shared_from_this()] {
+        server_.workers->Push(address_, [self = shared_from_this()] {
             self->RunHandler();
             self->WriteFromWorker();
         });

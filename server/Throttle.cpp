@@ -140,6 +140,11 @@ Slots::Slot Slots::Acquire(std::chrono::milliseconds wait) {
     return Slot(this);
 }
 
+bool Slots::Full() {
+    std::lock_guard lock(mutex_);
+    return free_ <= 0 && waiting_ >= queue_;
+}
+
 void Slots::Release() {
     {
         std::lock_guard lock(mutex_);

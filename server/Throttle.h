@@ -92,6 +92,8 @@ class Slots {
     };
     // An empty Slot when the queue is full or none came free within `wait`.
     Slot Acquire(std::chrono::milliseconds wait);
+    // Whether an Acquire now would give up at once (a glance: no slot free and the queue full).
+    bool Full();
 
   private:
     void Release();
