@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,35 @@ struct Target {
             }
         }
         return 0;
+    }
+    // CPU seconds (user + system) of every thread so far, and the context switches its threads
+    // made by waiting (voluntary: each one a sleep and a later wake-up).
+    struct Usage {
+        double cpu = 0;
+        long waits = 0;
+    };
+    Usage Used() const {
+        Usage u;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        if (close != std::string::npos) {
+            std::istringstream rest(text.substr(close + 2));
+            std::string field;
+            for (int i = 3; i <= 15 && rest >> field; ++i)
+                if (i == 14 || i == 15) u.cpu += std::atof(field.c_str()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        }
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+            std::ifstream f(task.path() / "status");
+            std::string key;
+            while (f >> key)
+                if (key == "voluntary_ctxt_switches:") {
+                    long v = 0;
+                    f >> v;
+                    u.waits += v;
+                }
+        }
+        return u;
     }
     int Stop() {
         close(stdinFd);
@@ -479,6 +509,7 @@ int main(int argc, char** argv) {
         Target hello;
         if (!hello.Start({TargetPath(argv[0]), "hello"})) return 1;
         Clock::time_point deadline = deadlineIn();
+        Target::Usage u0 = hello.Used();
         double t = RunClients(
             connections, hello.port, results, [](Client&, Honest&) { return true; },
             [&](Client& c, Honest& h, int) {
@@ -487,21 +518,31 @@ int main(int argc, char** argv) {
                 while (Clock::now() < deadline) Timed(h, [&] { return c.Do(req, body) == 200; });
             });
         const Summary bound = Summarise(results, t);
+        Target::Usage u1 = hello.Used();
         hello.Stop();
         std::printf("throughput, %d connections, %.1f s each\n", connections, seconds);
         Print("hello (bound)", bound);
+        const auto perRequest = [](const char* what, Target::Usage a, Target::Usage b, const Summary& s) {
+            const double n = std::max<double>(1, static_cast<double>(s.requests));
+            std::printf("  %-18s server %.1f us CPU and %.2f waits (voluntary context switches) a request\n", what,
+                        (b.cpu - a.cpu) * 1e6 / n, static_cast<double>(b.waits - a.waits) / n);
+        };
+        perRequest("", u0, u1, bound);
 
         Target api;
         if (!api.Start({TargetPath(argv[0]), "api", dir})) return 1;
         std::vector<Honest> players;
         deadline = deadlineIn();
+        u0 = api.Used();
         t = RunClients(connections, api.port, players, SignUp, [&](Client& c, Honest& h, int) {
             const std::string req = GetRequest("/view_all_tournaments?appGameUid=vanto", h.access);
             std::string body;
             while (Clock::now() < deadline) Timed(h, [&] { return c.Do(req, body) == 200; });
         });
         const Summary list = Summarise(players, t);
+        u1 = api.Used();
         Print("tournament list", list);
+        perRequest("", u0, u1, list);
         std::printf("  %-18s %8.0f %% of the bound\n", "", 100.0 * list.perSecond / bound.perSecond);
         for (auto& p : players) p.ms.clear(), p.requests = p.failures = 0;
 
