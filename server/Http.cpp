@@ -230,10 +230,10 @@ class WorkerPool {
         turns_.pop_front();
         auto task = std::move(it->second.front());
         it->second.pop_front();
-        if (it->second.empty())
-            queues_.erase(it);
-        else
+        if (!it->second.empty())
             turns_.push_back(it->first);
+        else if (queues_.size() > 4096)
+            queues_.erase(it);  // an address's empty queue is kept for its next request, up to a point
         return task;
     }
 
