@@ -454,7 +454,6 @@ void GameApiServer::Impl::AddAccountRoutes() {
     // E-mail log-in with basic credentials.
     Post("/login", kJsonBody, [this](Call& c) {
         CheckGame(c.Query("appGameUid"));
-        if (guards->hashers.Full()) TooManyRequests();  // before any lookup: the answer is the same
         const std::string auth = c.req.get_header_value("Authorization");
         if (auth.rfind("Basic ", 0) != 0) Unauthorized("Invalid email/password.");
         const auto decoded = crypto::Base64Decode(std::string_view(auth).substr(6));
@@ -824,6 +823,11 @@ void GameApiServer::Impl::AddAccountRoutes() {
         tx.Commit();
         return json{{"data", {{"token", t.access}, {"refresh", t.refresh}}}};
     });
+
+    // While every hash slot and queue place is taken, a log-in or password change is answered 429
+    // on its event loop, before a worker or the store sees it (the answer would be the same).
+    for (const char* path : {"/login", "/change_password"})
+        http.SetBusy(path, [this] { return guards->hashers.Full(); });
 
     Post("/logout", kJsonBody | kAuth, [this](Call& c) {
         Database::Transaction tx(*db);

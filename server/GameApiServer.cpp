@@ -125,6 +125,8 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
                           : res.status == 413 ? "Request body too large"
                           : res.status == 400 ? "Bad request"
                           : res.status == 431 ? "Request headers too large"
+                          : res.status == 429 ? "The server is busy. Please try again in a moment."
+                          : res.status == 503 ? "The server is busy. Please try again in a moment."
                                               : "Request failed";
         Reply(res, res.status, Failure(msg));
     });

@@ -170,6 +170,7 @@ struct Route {
     Handler handler;
     std::size_t bodyLimit = 0;
     HeaderCheck check;
+    std::function<bool()> busy;
 };
 
 bool IsPattern(const std::string& s) {
@@ -557,6 +558,7 @@ class Session : public std::enable_shared_from_this<Session> {
         parser_.reset();
         phase_ = kBusy;
         if (!route_) return Respond(404, keepAlive_);
+        if (route_->busy && route_->busy()) return Respond(429, keepAlive_);
         server_.workers->Push(address_, [self = shared_from_this()] {
             self->RunHandler();
             self->WriteFromWorker();
@@ -827,6 +829,10 @@ void Server::Get(const std::string& pattern, Handler h, std::size_t bodyLimit) {
 }
 void Server::Post(const std::string& pattern, Handler h, std::size_t bodyLimit, HeaderCheck check) {
     impl_->Add(1, pattern, std::move(h), bodyLimit, std::move(check));
+}
+void Server::SetBusy(const std::string& path, std::function<bool()> busy) {
+    if (auto it = impl_->exact[1].find(path); it != impl_->exact[1].end())
+        impl_->routes[1][it->second].busy = std::move(busy);
 }
 void Server::set_error_handler(Handler h) {
     impl_->errorHandler = std::move(h);

@@ -104,6 +104,9 @@ class Server {
     // any other is the path itself. GET routes also answer HEAD. bodyLimit 0: limits.bodyLimit.
     void Get(const std::string& pattern, Handler h, std::size_t bodyLimit = 0);
     void Post(const std::string& pattern, Handler h, std::size_t bodyLimit = 0, HeaderCheck check = {});
+    // While `busy()` says so, a request for the POST route `path` (an exact path) is answered 429
+    // on its event loop, without a worker: for routes whose work waits for a bounded pool.
+    void SetBusy(const std::string& path, std::function<bool()> busy);
     // Fills the body of a reply with status >= 400 that has none (unknown path, 413, ...).
     void set_error_handler(Handler h);
     // Called when a handler throws; the reply is what it leaves in the response.
