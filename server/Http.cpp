@@ -467,8 +467,6 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         if (parser_->is_done()) return Dispatch();
         expectContinue_ = expectContinue;
-        bodyStart_ = std::chrono::steady_clock::now();
-        bodyRead_ = 0;
         if (route_ && route_->check && !body.over) {
             // The route judges the headers first (a token, say), on a worker: nothing of the body
             // is read or held before it agrees.
@@ -499,6 +497,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
     // Headers accepted: the body is held within the memory budget, then read.
     void ContinueBody() {
+        bodyStart_ = std::chrono::steady_clock::now();
+        bodyRead_ = 0;
         auto& body = parser_->get().body();
         if (!body.over) {
             const auto declared = parser_->content_length();
