@@ -297,7 +297,7 @@ TEST_F(FullServerTest, ANewConnectionIsServedWhenSlowOnesHoldEverySlot) {
             attackers.push_back(std::make_unique<Conn>(srv->Port(), ("127.0.0." + std::to_string(a + 2)).c_str()));
             ASSERT_TRUE(attackers.back()->Send(SlowPost("", 1000))) << a << " " << i;
         }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // all 40 accepted and waiting
     for (int round = 0; round < 3; ++round) {
         Conn honest(srv->Port());
         ASSERT_TRUE(honest.Send(kTerms));
