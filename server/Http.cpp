@@ -296,7 +296,9 @@ struct Server::Impl {
     // Whether a new connection from `address` may open; when the server is full, one that has
     // sent least for longest is shed to make room (defined after Session).
     bool Admit(const std::string& address);
-    bool ShedOne();  // caller holds countMutex
+    // The connection to shed, marked so; null when none may be. Caller holds countMutex (and must
+    // drop the reference only after releasing it).
+    std::shared_ptr<Session> PickToShed();
     void Register(Session* s);
     void Unregister(Session* s, const std::string& address);
 
@@ -731,14 +733,23 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 bool Server::Impl::Admit(const std::string& address) {
-    std::lock_guard lock(countMutex);
-    std::size_t& n = perAddress[address];
-    if (n >= limits.maxConnectionsPerAddress || (open >= limits.maxConnections && !ShedOne())) {
-        if (n == 0) perAddress.erase(address);
-        return false;
+    std::shared_ptr<Session> shed;
+    {
+        std::lock_guard lock(countMutex);
+        std::size_t& n = perAddress[address];
+        if (n >= limits.maxConnectionsPerAddress || (open >= limits.maxConnections && !(shed = PickToShed()))) {
+            if (n == 0) perAddress.erase(address);
+            return false;
+        }
+        ++n;
+        ++open;
     }
-    ++n;
-    ++open;
+    // Outside the lock: the reference held here may be the last one, and the connection's
+    // destructor takes the lock.
+    if (shed) {
+        auto executor = shed->Executor();
+        asio::post(executor, [shed = std::move(shed)] { shed->Shed(); });
+    }
     return true;
 }
 
@@ -746,8 +757,8 @@ bool Server::Impl::Admit(const std::string& address) {
 // since it began waiting for a request, or its headers or body), among up to 64 picked at random;
 // connections that are closing anyway go first, connections a handler holds never. It is closed
 // on its own loop; the new connection takes its place meanwhile.
-bool Server::Impl::ShedOne() {
-    if (sessions.empty()) return false;
+std::shared_ptr<Session> Server::Impl::PickToShed() {
+    if (sessions.empty()) return nullptr;
     const std::int64_t now = SteadyMs();
     Session* victim = nullptr;
     double worst = 0;
@@ -763,12 +774,11 @@ bool Server::Impl::ShedOne() {
             worst = rate;
         }
     }
-    if (!victim) return false;
+    if (!victim) return nullptr;
     auto held = victim->weak_from_this().lock();
-    if (!held) return false;  // going already
+    if (!held) return nullptr;  // going already
     victim->shedding_ = true;
-    asio::post(held->Executor(), [held] { held->Shed(); });
-    return true;
+    return held;
 }
 
 void Server::Impl::Register(Session* s) {
