@@ -475,7 +475,13 @@ void GameApiServer::Impl::AddAccountRoutes() {
         // before the check; a right password takes its counts back. An unknown address is
         // checked against the stand-in hash, so both answers cost the same.
         const std::string account = u ? "user:" + std::to_string(u->id) : "email:" + email;
-        const std::string pair = known ? account + "|device:" + device : account + "|" + c.req.remote_addr;
+        // (The device by the digest of its id, as known_devices keeps it: bounded, and not the id.)
+        const auto deviceDigest = crypto::HashToken(device);
+        const std::string pair =
+            known ? account + "|device:" +
+                        crypto::Base64Encode(std::string_view(reinterpret_cast<const char*>(deviceDigest.data()),
+                                                              deviceDigest.size()))
+                  : account + "|" + c.req.remote_addr;
         Attempts attempt(c.now);
         if (!attempt.Take(guards->loginByAddress, c.req.remote_addr) || !attempt.Take(guards->login, pair) ||
             (!known && !attempt.Take(guards->loginByAccount, account)))
