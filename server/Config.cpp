@@ -172,6 +172,8 @@ Config Config::FromJson(const json& j) {
         c.otp.maxAttempts = Get<int>(*it, "maxAttempts", c.otp.maxAttempts);
         c.otp.resendIntervalSeconds = Get<int>(*it, "resendIntervalSeconds", c.otp.resendIntervalSeconds);
         c.otp.maxPerHour = Get<int>(*it, "maxPerHour", c.otp.maxPerHour);
+        c.otp.maxPerAddressPerHour = Get<int>(*it, "maxPerAddressPerHour", c.otp.maxPerAddressPerHour);
+        c.otp.maxPerNumberPerHour = Get<int>(*it, "maxPerNumberPerHour", c.otp.maxPerNumberPerHour);
     }
     if (auto it = j.find("throttle"); it != j.end()) {
         ThrottleConfig& t = c.throttle;
@@ -180,11 +182,17 @@ Config Config::FromJson(const json& j) {
             const char* key;
         } members[] = {{&t.windowSeconds, "windowSeconds"},
                        {&t.loginFailuresPerAccount, "loginFailuresPerAccount"},
+                       {&t.loginDelaySeconds, "loginDelaySeconds"},
+                       {&t.loginFailuresPerAccountFromNewDevices, "loginFailuresPerAccountFromNewDevices"},
                        {&t.loginFailuresPerAddress, "loginFailuresPerAddress"},
                        {&t.tournamentPasswordFailures, "tournamentPasswordFailures"},
+                       {&t.tournamentPasswordFailuresPerAddress, "tournamentPasswordFailuresPerAddress"},
+                       {&t.registrationChecksPerPlayer, "registrationChecksPerPlayer"},
+                       {&t.registrationChecksPerAddress, "registrationChecksPerAddress"},
                        {&t.guestsPerAddress, "guestsPerAddress"},
                        {&t.guestsPerDevice, "guestsPerDevice"},
                        {&t.passwordHashers, "passwordHashers"},
+                       {&t.passwordHashQueue, "passwordHashQueue"},
                        {&t.passwordHashWaitMs, "passwordHashWaitMs"}};
         for (const auto& m : members) {
             *m.value = Get<int>(*it, m.key, *m.value);

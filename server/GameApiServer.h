@@ -41,6 +41,12 @@ struct ServerOptions {
     std::size_t maxConnectionsPerAddress = 256;   // open connections from one client address
     int headerSeconds = 10;     // from a request's first byte to the end of its headers
     int bodyChunkSeconds = 10;  // longest wait for the next piece of a request body
+    // A whole body must arrive within bodySeconds after its headers, plus one second for every
+    // bodyMinBytesPerSecond bytes received, and never later than bodyMaxSeconds.
+    int bodySeconds = 20;
+    std::size_t bodyMinBytesPerSecond = 1024;
+    int bodyMaxSeconds = 300;
+    std::size_t bodyMemoryBytes = 64 * 1024 * 1024;  // request bodies held at once, in all
     bool reusePort = false;     // SO_REUSEPORT: several server processes may share the port
     // PostgreSQL (dbPath a postgresql:// URL): most database connections of this process; 0: 16.
     int dbConnections = 0;
@@ -68,8 +74,8 @@ class GameApiServer {
     int Port() const;
     std::string BaseUrl() const;  // "http://host:port", no trailing slash
     void Stop();
-    // Argon2id password verifications run so far (log-ins and password checks, including those
-    // made against the stand-in hash for an unknown account).
+    // Argon2id computations run so far: password checks (including those made against the
+    // stand-in hash for an unknown account) and hashes of new passwords.
     std::uint64_t PasswordChecks() const;
 
     // Answers one request on the caller's thread, without a socket, as the server would answer it

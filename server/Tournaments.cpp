@@ -420,21 +420,29 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         std::int64_t id = 0;
         if (!ParseInt(c.RequiredMember("tournamentId"), id)) BadRequest("Invalid tournament id");
         const std::string password = c.Member("password").value_or("");
-        Database::Transaction tx(*db);
-        auto s = tx.Prepare("SELECT config_key FROM tournament_instances WHERE id=?");
-        s.Bind(1, id);
-        if (!s.Step()) NotFound("Tournament not found");
-        const TournamentConfig* t = FindTournament(s.Text(0));
+        const TournamentConfig* t = nullptr;
+        {
+            Database::Reader rd(*db);
+            auto s = rd.Prepare("SELECT config_key FROM tournament_instances WHERE id=?");
+            s.Bind(1, id);
+            if (!s.Step()) NotFound("Tournament not found");
+            t = FindTournament(s.Text(0));
+        }
         if (!t) NotFound("Tournament not found");
         if (t->password) {
-            // Guesses count per player and tournament occurrence.
-            const std::string key = std::to_string(c.userId) + ":" + std::to_string(id);
-            if (guards->tournamentPasswords.Blocked(key, c.now)) Refuse(kTooManyAttempts);
+            // Guesses count per player and tournament occurrence, and per address and occurrence,
+            // before they are checked (the counts are taken back for the right password). No
+            // database connection is held meanwhile: the counts may live in the database.
+            Attempts guess(c.now);
+            if (!guess.Take(guards->tournamentPasswords, std::to_string(c.userId) + ":" + std::to_string(id)) ||
+                !guess.Take(guards->tournamentPasswordsByAddress, c.req.remote_addr + ":" + std::to_string(id)))
+                Refuse(kTooManyAttempts);
             if (!crypto::TextEquals(*t->password, password)) {
-                guards->tournamentPasswords.Hit(key, c.now);
+                guess.Keep();
                 Refuse("Wrong password");
             }
         }
+        Database::Transaction tx(*db);
         tx.Prepare("INSERT INTO password_grants(user_id, instance_id) VALUES(?,?) ON CONFLICT DO NOTHING")
             .Bind(1, c.userId)
             .Bind(2, id)
@@ -621,7 +629,10 @@ void GameApiServer::Impl::AddTournamentRoutes() {
             }
             if (firstSave) {
                 const std::string player = std::to_string(c.userId), address = c.req.remote_addr;
-                if (checksByPlayer->Blocked(player, c.now) || checksByAddress->Blocked(address, c.now))
+                // Counted before the check, so that saves sent at once cannot pass the limit together;
+                // a save that brought no replay to play is given back.
+                Attempts checks(c.now);
+                if (!checks.Take(*checksByPlayer, player) || !checks.Take(*checksByAddress, address))
                     Refuse("Too many score checks. Please try again later.");
                 {
                     std::lock_guard lock(checkingMutex);
@@ -631,10 +642,7 @@ void GameApiServer::Impl::AddTournamentRoutes() {
                 }
                 const bool hasReplay = c.Member("replay").value_or("").size() > 0;
                 verdict = CheckReplay(c.Member("replay"), std::move(request), player, replay);
-                if (hasReplay) {
-                    checksByPlayer->Hit(player, c.now);
-                    checksByAddress->Hit(address, c.now);
-                }
+                if (hasReplay) checks.Keep();
                 if (!verdict->verified) {
                     engine::Log::Info("fair play: match {} refused ({})", checkedMatch, verdict->message);
                     if (enforce) {

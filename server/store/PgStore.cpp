@@ -218,6 +218,15 @@ CREATE INDEX held_scores_open ON held_scores(instance_id, decision);
 ALTER TABLE used_refresh ADD COLUMN used_at BIGINT;
 ALTER TABLE used_refresh ADD COLUMN reply BYTEA;
 )sql",
+    // 7: the devices (digests of their ids) that have logged in to an account: failed log-ins
+    // from elsewhere do not hold them up.
+    R"sql(
+CREATE TABLE known_devices(
+  user_id BIGINT NOT NULL REFERENCES users(id),
+  device BYTEA NOT NULL,
+  last_login BIGINT NOT NULL,
+  PRIMARY KEY(user_id, device));
+)sql",
 };
 
 std::string Trimmed(const char* s) {
@@ -519,12 +528,25 @@ class PgBackend final : public Backend {
     int open_ = 0;
 };
 
+// Pooled connections this thread holds. A thread that holds one and waited for another could wait
+// for ever once every connection is held that way (a handler inside its transaction counting a
+// throttle, say): so that is refused at once, as a fault of the caller.
+thread_local int tHeldConnections = 0;
+
+std::unique_ptr<PgConn> CheckoutOne(PgBackend& db) {
+    if (tHeldConnections > 0)
+        throw DatabaseError("a second database connection was asked for while this thread holds one");
+    return db.Checkout();
+}
+
 class PgSession final : public Session {
   public:
-    PgSession(PgBackend& db, bool write) : db_(db), conn_(db.Checkout()), write_(write) {
+    PgSession(PgBackend& db, bool write) : db_(db), conn_(CheckoutOne(db)), write_(write) {
+        ++tHeldConnections;
         try {
             conn_->Exec(write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
         } catch (...) {
+            --tHeldConnections;
             db_.Return(std::move(conn_));
             throw;
         }
@@ -532,6 +554,7 @@ class PgSession final : public Session {
     ~PgSession() override {
         if (!done_) PQclear(PQexec(conn_->pg, "ROLLBACK"));
         db_.Return(std::move(conn_));
+        --tHeldConnections;
     }
     Cursor* Prepare(const char* sql) override { return conn_->Cached(sql); }
     int Changes() const override { return conn_->changes; }

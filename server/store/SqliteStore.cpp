@@ -198,6 +198,15 @@ CREATE INDEX held_scores_open ON held_scores(instance_id, decision);
 ALTER TABLE used_refresh ADD COLUMN used_at INTEGER;
 ALTER TABLE used_refresh ADD COLUMN reply BLOB;
 )sql",
+    // 7: the devices (digests of their ids) that have logged in to an account: failed log-ins
+    // from elsewhere do not hold them up.
+    R"sql(
+CREATE TABLE known_devices(
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  device BLOB NOT NULL,
+  last_login INTEGER NOT NULL,
+  PRIMARY KEY(user_id, device));
+)sql",
 };
 
 void Check(sqlite3* db, int rc, const char* what) {
