@@ -23,6 +23,7 @@ const char* Usage() {
            "WxH]\n"
            "             [--press-play | --autoplay | --show SCREEN]   (SCREEN: start, settings, store, reward,\n"
            "             chooser, chooser-priced, chooser-locked, revival, gameover, share)\n"
+           "       vanto --headless --scene Grid --keys MOVES [--seed N] [--size WxH]   (MOVES: U, D, L, R)\n"
            "       vanto --check-server URL|embedded\n"
            "       vanto --headless --flow NAME [--flow-arg KEY=VALUE ...] [--config FILE] [--dev-server]\n"
            "             [--fair-play off|record|enforce]   (the embedded server's check of match replays)\n"
@@ -95,6 +96,10 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
             const char* v = value("a screen of the game scene (start, settings, store, ...)");
             if (!v) return false;
             o.show = v;
+        } else if (a == "--keys") {
+            const char* v = value("the moves to make, as letters U, D, L and R");
+            if (!v) return false;
+            o.keys = v;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--verbose") {
@@ -151,6 +156,10 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
             error = "unknown option: " + std::string(a);
             return false;
         }
+    }
+    if (!o.keys.empty() && !(headless && o.scene == "Grid" && !o.autoplay && !o.pressPlay)) {
+        error = "--keys plays the grid game headless: it needs --headless --scene Grid";
+        return false;
     }
     if (headless && !o.screenshotPath.empty()) {
         error = "--headless draws no pixels, so it cannot take a --screenshot";

@@ -43,6 +43,8 @@ struct AppOptions {
     bool verbose = false;
     // --record FILE: the first bot run is played as a match and its replay written to FILE.
     std::string recordPath;
+    // --keys MOVES: the grid game played headless with these moves (U, D, L, R), a line per board.
+    std::string keys;
     // --fair-play MODE: the embedded server's fair play (off, record, enforce).
     std::string fairPlay;
 };

@@ -32,6 +32,7 @@
 #include "content/game/GameScenes.h"
 #include "content/game/GameScreens.h"
 #include "content/game/GameTuning.h"
+#include "content/grid/GridScene.h"
 #include "content/platform/PlatformSetup.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
@@ -216,6 +217,12 @@ int RunHeadless(const app::AppOptions& o, const std::string& scene, int seed, Pl
     rt.AddSystem(SilentAudio());
     auto rs = std::make_shared<RenderSystem>(CreateNullBackend());
     rt.AddSystem(rs);
+    if (!o.keys.empty()) {
+        Screen::Set(o.width, o.height);
+        const int rc = content::grid::PlayHeadless(rt, static_cast<uint32_t>(seed), o.keys, std::cout,
+                                                   o.frames > 0 ? o.frames : 100000);
+        return rc == 2 ? kExitUsage : rc;
+    }
     if (const int rc = platformRun.Attach(rt)) return rc;
     if (!rt.LoadSceneNow(scene)) return kExitFailure;
     if (!RunFramesPressing(rt, o, o.frames > 0 ? o.frames : 600)) return kExitFailure;

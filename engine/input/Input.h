@@ -25,6 +25,7 @@ enum class Key {
     End,
     Space,
     A, C, V, X, Z,  // with Ctrl: select all, copy, paste, cut, undo
+    W, S, D,        // with A: the usual keys for up, down and right
     Left_Shift,
     Left_Ctrl,
 };

@@ -47,6 +47,12 @@ Key MapKey(SDL_Keycode k) {
             return Key::X;
         case SDLK_z:
             return Key::Z;
+        case SDLK_w:
+            return Key::W;
+        case SDLK_s:
+            return Key::S;
+        case SDLK_d:
+            return Key::D;
         case SDLK_LSHIFT:
             return Key::Left_Shift;
         case SDLK_RSHIFT:

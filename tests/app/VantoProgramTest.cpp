@@ -101,6 +101,17 @@ TEST(VantoProgram, HeadlessRunPrintsASummary) {
         << r.out;
 }
 
+// The grid game played headless: a line per board, the same lines for the same seed and keys.
+TEST(VantoProgram, GridGamePlaysHeadlessWithKeys) {
+    const fs::path dir = TempDir("grid");
+    const Result a = RunVanto("", "--headless --scene Grid --seed 7 --keys RRDDLUUR", dir);
+    const Result b = RunVanto("", "--headless --scene Grid --seed 7 --keys RRDDLUUR", dir);
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.out.rfind("grid: board 1 (6x9), path 3, moves ", 0), 0u) << a.out;
+    EXPECT_NE(a.out.find(", result "), std::string::npos) << a.out;
+}
+
 // The bot plays offline runs on the virtual clock: one line per run, the same lines for the same
 // seed, and a tuning override that changes the game.
 TEST(VantoProgram, AutoplayLinesRepeatForASeed) {
@@ -147,7 +158,9 @@ TEST(VantoProgram, BadArgumentsAreRefused) {
           Case{"--headless --autoplay --tune warp=9", "unknown tuning value: warp"},
           Case{"--check-server", "needs a server URL"},
           Case{"--screenshot x.png --scene Menu --show share",
-               "--show is for a --screenshot of the game scene"}}) {
+               "--show is for a --screenshot of the game scene"},
+          Case{"--headless --scene Demo --keys RR", "--keys plays the grid game headless"},
+          Case{"--headless --scene Grid --keys RXU", "'X' is not a key"}}) {
         const Result r = RunVanto("", c.args, dir);
         EXPECT_EQ(r.exitCode, 2) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
