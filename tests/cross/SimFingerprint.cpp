@@ -4,7 +4,7 @@
 //                   steps, with their trigger call-back counts
 // tools/replay-cross-check runs the native build and the arm64 build (under qemu-user) and
 // compares the lines: the same simulation gives the same bits on both.
-#include <bit>
+#include <cstring>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -23,10 +23,17 @@ using namespace engine;
 
 namespace {
 
+template <class To, class From>
+To BitCast(From from) {
+    To to;
+    std::memcpy(&to, &from, sizeof(To));
+    return to;
+}
+
 struct Digest {
     uint64_t h = 0xcbf29ce484222325ULL;
     void Add(uint32_t b) { h = (h ^ b) * 0x100000001b3ULL; }
-    void Add(float v) { Add(v != v ? 0x7fc00000u : std::bit_cast<uint32_t>(v)); }
+    void Add(float v) { Add(v != v ? 0x7fc00000u : BitCast<uint32_t>(v)); }
     void Add(Vector3 v) { Add(v.x), Add(v.y), Add(v.z); }
     void Add(Quaternion q) { Add(q.x), Add(q.y), Add(q.z), Add(q.w); }
 };
@@ -34,7 +41,7 @@ struct Digest {
 uint64_t Maths() {
     Digest d;
     for (uint64_t i = 0; i <= 0xffffffffULL; i += 16411) {
-        const float x = std::bit_cast<float>(static_cast<uint32_t>(i));
+        const float x = BitCast<float>(static_cast<uint32_t>(i));
         for (float (*f)(float) : {det::Sin, det::Cos, det::Tan, det::Asin, det::Acos, det::Atan, det::Exp, det::Log})
             d.Add(f(x));
         d.Add(det::Atan2(x, -0.625f));
