@@ -45,7 +45,7 @@ constexpr uint32_t kTwoOverPi[] = {0,          0,          0xA2F9836E, 0x4E44152
                                    0xF534DDC0, 0xDB629599, 0x3C439041, 0xFE5163AB, 0xDEBBC561};
 
 // 32 digits of 2/pi starting at digit q (digit 1 is the first after the point; digits before it
-// are 0). Valid for -63 <= q <= 225.
+// are 0). Valid for -63 <= q <= 224.
 uint32_t TwoOverPiBits(int q) {
     const int v = q - 1 + 64;
     const int idx = v / 32, sh = v % 32;
