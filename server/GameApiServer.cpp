@@ -96,6 +96,7 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
         dummyHash = crypto::HashPassword(crypto::RandomToken(), PasswordCost());
         if (dummyHash.empty()) throw std::runtime_error("password hashing failed (out of memory?)");
         std::filesystem::create_directories(uploadDir);
+        if (!options.webDir.empty()) webFiles.emplace(options.webDir);
     } catch (const std::exception& e) {
         engine::Log::Error("game API: {}", e.what());
         db.reset();
@@ -137,6 +138,7 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
     AddTournamentRoutes();
     AddTokenRoutes();
     AddContentRoutes();
+    if (webFiles) webFiles->AddRoutes(http);  // last: every API route comes first
     BuildAdImages();
     EnsureCurrentInstances(Now());
 

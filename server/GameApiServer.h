@@ -45,6 +45,9 @@ struct ServerOptions {
     // Fair play: plays a recorded run again (the game's code, given by the program that runs the
     // server). Without one, a configuration with fairPlay record or enforce does not start.
     ReplayVerifier replayVerifier;
+    // A folder of web files (the browser build of the client) served at "/" behind the API's
+    // routes; empty: none. A folder that cannot be read stops the start.
+    std::string webDir;
 };
 
 class GameApiServer {

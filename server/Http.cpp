@@ -514,9 +514,9 @@ class Session : public std::enable_shared_from_this<Session> {
             out_ += v;
             out_ += "\r\n";
         }
-        out_ += "Content-Length: ";
-        out_ += std::to_string(res_.body.size());
-        out_ += keep ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
+        if (res_.status == 304) res_.body.clear();  // no body, and no length: it would be the 200's
+        else out_ += "Content-Length: " + std::to_string(res_.body.size()) + "\r\n";
+        out_ += keep ? "\r\n" : "Connection: close\r\n\r\n";
         if (head_) res_.body.clear();
         head_ = false;
         return keep;

@@ -6,6 +6,7 @@
 #include "server/GameApiServer.h"
 #include "server/Http.h"
 #include "server/Throttle.h"
+#include "server/WebFiles.h"
 
 #include <nlohmann/json.hpp>
 
@@ -106,6 +107,7 @@ class GameApiServer::Impl {
     int port = 0;
     std::string publicBase;
     std::string uploadDir;
+    std::optional<WebFiles> webFiles;  // the web bundle served at "/", when options.webDir names one
     crypto::CodeKey codeKey{};  // keys the stored digests of one-time codes
     std::mutex outboxMutex;
     std::deque<OutboxMessage> outbox;

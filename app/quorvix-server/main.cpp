@@ -23,7 +23,7 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: quorvix-server [--port N] [--host ADDR] [--db FILE|URL] [--config FILE] [--dev]\n"
                  "                      [--access-token-seconds N] [--threads N] [--quiet]\n"
-                 "                      [--reuse-port] [--db-connections N]\n"
+                 "                      [--reuse-port] [--db-connections N] [--web DIR]\n"
                  "       quorvix-server --verify FILE [--seed N] [--score S]\n"
                  "  --port N     TCP port (default 8080; 0 picks a free one and prints it)\n"
                  "  --host ADDR  address to listen on (default 127.0.0.1)\n"
@@ -35,6 +35,7 @@ void Usage() {
                  "  --config F   JSON configuration (default: the built-in tournaments)\n"
                  "  --dev        dev outbox: one-time codes and mails go to the log and GET /dev/outbox\n"
                  "  --quiet      no access log line per request\n"
+                 "  --web DIR    serve the files in DIR (the browser build of the game) at /, behind the API\n"
                  "  --verify F   play the replay in F again; prints its score, frames and CPU time and\n"
                  "               exits 1 when it does not verify (against the match seed N, the score S)\n");
 }
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
             options.accessTokenSeconds = number(1, 365 * 24 * 3600);
         else if (a == "--threads")
             options.threads = number(1, 1024);
+        else if (a == "--web")
+            options.webDir = value();
         else if (a == "--quiet")
             options.accessLog = false;
         else if (a == "--verify")

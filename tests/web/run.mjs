@@ -1,0 +1,319 @@
+// The browser cases: headless chromium on phone-shaped screens with touch, against quorvix-server
+// --web on loopback. Two pages: our probe page (tests/web/probe: WebGL 2, touch, fetch, IndexedDB,
+// so that the server's side and this harness are proven on their own) and the browser build of
+// the game (tools/web's bundle), whose cases are skipped, saying so, while there is no bundle.
+//
+//   node tests/web/run.mjs --server build/default/app/quorvix-server/quorvix-server \
+//        --probe tests/web/probe [--bundle DIR] [--only TEXT]
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { Browser, sleep } from './cdp.mjs';
+import {
+  PORTRAIT, LANDSCAPE, PLAY_GREEN, FIRST_FRAME_HOOK, Server, screenshotStats, findColour, changed,
+  pageProblems, until, assert,
+} from './harness.mjs';
+
+const args = Object.fromEntries(
+  process.argv.slice(2).reduce((acc, a, i, all) => (a.startsWith('--') ? [...acc, [a.slice(2), all[i + 1]]] : acc), []));
+const serverBin = args.server;
+const probeDir = args.probe;
+const bundleDir = args.bundle && args.bundle !== 'none' ? args.bundle : null;
+if (!serverBin || !probeDir) {
+  console.error('usage: run.mjs --server BIN --probe DIR [--bundle DIR] [--only TEXT]');
+  process.exit(2);
+}
+
+const results = [];
+async function test(name, fn, skipWhy = null) {
+  if (args.only && !name.includes(args.only)) return;
+  if (skipWhy) {
+    results.push({ name, status: 'skip' });
+    console.log(`SKIP ${name}: ${skipWhy}`);
+    return;
+  }
+  const t0 = Date.now();
+  try {
+    await fn();
+    results.push({ name, status: 'ok' });
+    console.log(`ok   ${name} (${Date.now() - t0} ms)`);
+  } catch (e) {
+    results.push({ name, status: 'FAIL' });
+    console.log(`FAIL ${name} (${Date.now() - t0} ms)\n     ${String(e.stack || e).split('\n').join('\n     ')}`);
+  }
+}
+
+// A page on a phone screen that marks its first drawn frame.
+async function phonePage(browser, screen) {
+  const page = await browser.newPage();
+  await page.emulate({ width: screen.width, height: screen.height, dpr: screen.dpr });
+  await page.addInitScript(FIRST_FRAME_HOOK);
+  return page;
+}
+
+const firstFrame = (page, timeoutMs) =>
+  until('the first drawn frame', () => page.evaluate(`performance.getEntriesByName('vanto-first-frame')[0]?.startTime ?? 0`), timeoutMs);
+
+// The page fills the screen at its device pixels, and neither scrolls nor zooms.
+async function checkLayout(page, screen) {
+  const l = await page.evaluate(`(() => {
+    const c = document.querySelector('canvas'), s = document.scrollingElement;
+    return { iw: innerWidth, ih: innerHeight, cw: c.width, ch: c.height, sw: s.scrollWidth, sh: s.scrollHeight,
+             scale: visualViewport.scale, dpr: devicePixelRatio };
+  })()`);
+  assert(l.iw === screen.width && l.ih === screen.height, `viewport ${l.iw}x${l.ih}`);
+  assert(l.dpr === screen.dpr, `devicePixelRatio ${l.dpr}`);
+  assert(Math.abs(l.cw - screen.width * screen.dpr) <= 1 && Math.abs(l.ch - screen.height * screen.dpr) <= 1,
+    `canvas ${l.cw}x${l.ch}, expected the screen's device pixels`);
+  assert(l.sw <= l.iw && l.sh <= l.ih && l.scale === 1, `page scrolls or zooms: ${JSON.stringify(l)}`);
+}
+
+function checkScreenshot(img, screen) {
+  assert(Math.abs(img.width - screen.width * screen.dpr) <= 1 && Math.abs(img.height - screen.height * screen.dpr) <= 1,
+    `screenshot ${img.width}x${img.height}`);
+}
+
+function noProblems(page) {
+  const p = pageProblems(page);
+  assert(p.length === 0, `the page reported:\n${p.join('\n')}`);
+}
+
+// The platform's teal (TOURNAMENTS, the lobby's PLAY).
+const TEAL = [0x1f, 0xb5, 0xa6];
+
+// The game's stored settings (the SQLite file in the page's data folder, read out of its file
+// system and queried here): the entries for the coins and the best score.
+async function storedSettings(page) {
+  const files = await page.evaluate(`(() => {
+    const out = {};
+    for (const f of FS.readdir('/data')) {
+      if (!/^settings\\.db/.test(f)) continue;
+      const bytes = FS.readFile('/data/' + f);
+      let s = '';
+      for (let i = 0; i < bytes.length; i += 8192) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+      out[f] = btoa(s);
+    }
+    return out;
+  })()`);
+  assert(files['settings.db'], `no settings.db in the page's /data: ${Object.keys(files)}`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vanto-settings-'));
+  try {
+    for (const [f, b64] of Object.entries(files)) fs.writeFileSync(path.join(dir, f), Buffer.from(b64, 'base64'));
+    const out = execFileSync('sqlite3', ['-separator', '\t', path.join(dir, 'settings.db'),
+      "SELECT key, value FROM entries WHERE key IN ('VANTO_COINS', 'HIGHSCORE')"], { encoding: 'utf8' });
+    return Object.fromEntries(out.split('\n').filter(Boolean).map((l) => l.split('\t')));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const browser = await Browser.launch();
+try {
+  // ---- the probe page
+  {
+    const server = await Server.start({ bin: serverBin, webDir: probeDir });
+    try {
+      for (const screen of [PORTRAIT, LANDSCAPE]) {
+        await test(`probe: the menu is drawn and a tap on PLAY opens the platform (${screen.name})`, async () => {
+          const page = await phonePage(browser, screen);
+          await page.navigate(server.url + '/');
+          await page.waitConsole(/^probe: screen menu$/);
+          await firstFrame(page, 10000);
+          await checkLayout(page, screen);
+          const menu = await screenshotStats(page);
+          checkScreenshot(menu.img, screen);
+          assert(menu.stats.colours >= 3 && menu.stats.covered >= 0.05, `blank menu: ${JSON.stringify(menu.stats)}`);
+          const play = findColour(menu.img, PLAY_GREEN, screen.dpr);
+          assert(play, 'no PLAY button on the menu');
+          const guests = server.count('SELECT COUNT(*) FROM users WHERE status_id=7');
+          await page.touch([[play.x, play.y]]);
+          const [, user] = await page.waitConsole(/^probe: guest user=(\d+)$/, 10000);
+          await page.waitConsole(/^probe: screen platform$/, 5000);
+          const platform = await until('the platform drawn', async () => {
+            const s = await screenshotStats(page);
+            return !findColour(s.img, PLAY_GREEN, screen.dpr) && s;
+          }, 5000);
+          assert(changed(menu.img, platform.img) > 0.3, 'the screen did not change');
+          assert(server.count('SELECT COUNT(*) FROM users WHERE status_id=7') === guests + 1, 'no new guest in the database');
+          assert(server.count(`SELECT COUNT(*) FROM users WHERE id=${user} AND status_id=7`) === 1, `no guest ${user}`);
+          noProblems(page);
+          await page.close();
+        });
+      }
+
+      let held = null; // the page of the run, kept for the reload
+      await test('probe: a run steered with touch holds saves its score exactly once', async () => {
+        const page = await phonePage(browser, PORTRAIT);
+        await page.navigate(server.url + '/');
+        await page.waitConsole(/^probe: screen menu$/);
+        await firstFrame(page, 10000);
+        const play = findColour((await screenshotStats(page)).img, PLAY_GREEN, PORTRAIT.dpr);
+        assert(play, 'no PLAY button');
+        await page.touch([[play.x, play.y]]);
+        const [, user] = await page.waitConsole(/^probe: guest user=(\d+)$/, 10000);
+        await page.waitConsole(/^probe: screen platform$/, 5000);
+        const saves = server.requests(/POST \/save_game_scores/).length;
+        await page.touch([[play.x, play.y]]);
+        await page.waitConsole(/^probe: screen run$/, 10000);
+        const { width: w, height: h } = PORTRAIT;
+        // Left, right, both halves at once, left again: 1.6 s of holds in all.
+        await page.touch([[w * 0.2, h * 0.8]], 400);
+        await page.touch([[w * 0.8, h * 0.8]], 400);
+        await page.touch([[w * 0.2, h * 0.8], [w * 0.8, h * 0.5]], 300);
+        await page.touch([[w * 0.25, h * 0.6]], 500);
+        const [, score, coins] = await page.waitConsole(/^probe: score saved score=(\d+) coins=(\d+)$/, 10000);
+        await sleep(1000); // a second save would have come by now
+        assert(page.console.filter((l) => /score saved/.test(l.text)).length === 1, 'saved more than once');
+        assert(Number(score) > 0, 'the holds did not count');
+        const rows = server.query(
+          `SELECT s.score, m.saves FROM scores s JOIN matches m ON m.id = s.match_id WHERE m.user_id = ${user}`);
+        assert(rows.length === 1, `${rows.length} score rows for the run`);
+        assert(Number(rows[0][0]) === Number(score) && rows[0][1] === '1', `stored ${rows[0]}, shown ${score}`);
+        assert(server.requests(/POST \/save_game_scores/).length === saves + 1, 'more than one save request');
+        noProblems(page);
+        held = { page, user, coins };
+      });
+
+      await test('probe: after a reload the session and the coins are still there', async () => {
+        assert(held, 'needs the run of the case before');
+        const { page, user, coins } = held;
+        const guests = server.count('SELECT COUNT(*) FROM users');
+        const from = page.console.length;
+        await page.reload();
+        const [, again, kept] = await page.waitConsole(/^probe: session user=(\d+) coins=(\d+)/, 10000, from);
+        assert(again === user, `session of user ${again}, expected ${user}`);
+        assert(kept === coins, `coins ${kept} after the reload, ${coins} before`);
+        assert(server.count('SELECT COUNT(*) FROM users') === guests, 'a new guest after the reload');
+        noProblems(page);
+        await page.close();
+      }, null);
+    } finally {
+      await server.stop();
+    }
+  }
+
+  // ---- the browser build of the game
+  // Skipped only when no bundle was asked for; a bundle folder without its page fails every case.
+  const bundleWhy = bundleDir
+    ? null
+    : 'no bundle of the browser build (tools/web, which builds it, is not in this tree yet, or --bundle none was given)';
+  const bundleMissing = bundleDir && !fs.existsSync(path.join(bundleDir, 'index.html'));
+  const server = bundleWhy || bundleMissing ? null : await Server.start({ bin: serverBin, webDir: bundleDir, extraArgs: ['--dev'] });
+  if (bundleMissing) {
+    for (const name of ['menu', 'flow', 'run', 'reload'])
+      await test(`bundle: ${name}`, async () => { throw new Error(`no index.html in ${bundleDir}: the bundle was not built`); });
+  } else try {
+
+    for (const screen of [PORTRAIT, LANDSCAPE]) {
+      await test(`bundle: the menu is drawn and a tap on PLAY opens the platform (${screen.name})`, async () => {
+        const page = await phonePage(browser, screen);
+        await page.navigate(server.url + '/');
+        await firstFrame(page, 60000);
+        const menu = await until('the menu with its PLAY button', async () => {
+          const s = await screenshotStats(page);
+          return findColour(s.img, PLAY_GREEN, screen.dpr, { tolerance: 12 }) && s;
+        }, 30000, 250);
+        checkScreenshot(menu.img, screen);
+        assert(menu.stats.colours >= 20 && menu.stats.covered >= 0.2, `menu barely drawn: ${JSON.stringify(menu.stats)}`);
+        await checkLayout(page, screen);
+        const play = findColour(menu.img, PLAY_GREEN, screen.dpr, { tolerance: 12 });
+        await page.touch([[play.x, play.y]], 80);
+        await until('the platform over the menu', async () => changed(menu.img, (await screenshotStats(page)).img) > 0.3,
+          20000, 250);
+        // A fresh page: the platform registers a guest, through fetch, with the server that served it.
+        const [, user] = await page.waitConsole(/Guest account (\d+) registered/, 20000);
+        assert(server.count(`SELECT COUNT(*) FROM users WHERE id=${user} AND status_id=7`) === 1, `no guest ${user}`);
+        noProblems(page);
+        await page.close();
+      }, bundleWhy);
+    }
+
+    await test('bundle: ?flow=first-start runs in the browser and the server keeps the guest and the match', async () => {
+      const page = await phonePage(browser, PORTRAIT);
+      await page.navigate(server.url + '/?flow=first-start');
+      const [line, user] = await page.waitConsole(/^flow first-start: (?:ok user=(\d+) tournament=\d+|failed.*)$/, 180000);
+      assert(user, line);
+      const windows = page.console.filter((l) => l.text.startsWith('window: ')).map((l) => l.text.slice(8));
+      const expected = ['StartWindow', 'HowQuorvixWindow', 'PrizesQuorvixWindow', 'BoosterQuorvixWindow',
+        'LeaderboardQuorvixWindow', 'TokensQuorvixWindow', 'DetailsQuorvixWindow'];
+      assert(JSON.stringify(windows) === JSON.stringify(expected), `windows ${windows.join(', ')}`);
+      assert(server.count(`SELECT COUNT(*) FROM users WHERE id=${user} AND status_id=7`) === 1, `no guest ${user}`);
+      assert(server.count(`SELECT COUNT(*) FROM matches WHERE user_id=${user}`) >= 1, `no match of ${user}`);
+      noProblems(page);
+      await page.close();
+    }, bundleWhy);
+
+    // The interactive way to a match: PLAY on the menu opens the platform (a new guest), its
+    // tutorial closed with X, TOURNAMENTS on the game's start screen, PLAY on the free tournament's
+    // card; then the run, steered by holds on the halves of the screen until the pursuers end it.
+    let played = null;
+    await test('bundle: a run steered with touch holds saves its score exactly once', async () => {
+      const screen = PORTRAIT;
+      const { width: w, height: h, dpr } = screen;
+      const page = await phonePage(browser, screen);
+      await page.navigate(server.url + '/');
+      await firstFrame(page, 60000);
+      const menu = await until('the menu', async () => findColour((await screenshotStats(page)).img, PLAY_GREEN, dpr, { tolerance: 12 }), 30000, 250);
+      await page.touch([[menu.x, menu.y]], 80);
+      const [, user] = await page.waitConsole(/Guest account (\d+) registered/, 20000);
+      await sleep(2000);
+      await page.touch([[w * 0.9, h * 0.045]], 80); // the tutorial's X
+      const tournaments = await until('the start screen with TOURNAMENTS', async () =>
+        findColour((await screenshotStats(page)).img, TEAL, dpr, { tolerance: 12, rect: [0, 0.8, 1, 0.95] }), 15000, 250);
+      await page.touch([[tournaments.x, tournaments.y]], 80);
+      const card = await until('the lobby with the free tournament\'s PLAY', async () =>
+        findColour((await screenshotStats(page)).img, TEAL, dpr, { tolerance: 12, rect: [0, 0.45, 0.62, 0.62] }), 15000, 250);
+      const entries = server.requests(/GET \/enter_tournament 200/).length;
+      const saves = server.requests(/POST \/save_game_scores/).length;
+      await page.touch([[card.x, card.y]], 80);
+      await until('the match entered', () => server.requests(/GET \/enter_tournament 200/).length === entries + 1, 15000);
+      await sleep(1500);
+      for (let i = 0; i < 40 && server.requests(/POST \/save_game_scores/).length === saves; ++i) {
+        const left = i % 3 !== 2;
+        await page.touch([[w * (left ? 0.2 : 0.8), h * 0.7]], 400 + (i % 4) * 150);
+        await sleep(100);
+      }
+      await until('the score saved', () => server.requests(/POST \/save_game_scores 200/).length === saves + 1, 90000, 250);
+      await sleep(3000); // a second save would have come by now
+      assert(server.requests(/POST \/save_game_scores/).length === saves + 1, 'more than one save request');
+      const rows = server.query(`SELECT m.saves, m.score FROM matches m WHERE m.user_id = ${user}`);
+      assert(rows.length === 1 && rows[0][0] === '1' && Number(rows[0][1]) > 0, `matches of the guest: ${JSON.stringify(rows)}`);
+      assert(server.count(`SELECT COUNT(*) FROM scores s JOIN matches m ON m.id = s.match_id WHERE m.user_id = ${user}`) === 1,
+        'not exactly one stored score');
+      noProblems(page);
+      played = { page, user };
+    }, bundleWhy);
+
+    await test('bundle: after a reload the session and the game\'s coins are still there', async () => {
+      assert(played, 'needs the run of the case before');
+      const { page } = played;
+      const before = await storedSettings(page);
+      assert(Number(before.HIGHSCORE) > 0, `no best score stored after the run: ${JSON.stringify(before)}`);
+      const guests = server.count('SELECT COUNT(*) FROM users');
+      const registered = server.requests(/POST \/register_newuser/).length;
+      await page.reload();
+      await firstFrame(page, 60000);
+      const menu = await until('the menu', async () => findColour((await screenshotStats(page)).img, PLAY_GREEN, PORTRAIT.dpr, { tolerance: 12 }), 30000, 250);
+      const signedIn = server.requests(/GET \/view_profile 200/).length;
+      await page.touch([[menu.x, menu.y]], 80);
+      // The stored session opens the platform: no new guest, the player's profile read with it.
+      await until('the platform with the stored session', () => server.requests(/GET \/view_profile 200/).length > signedIn, 20000);
+      assert(server.requests(/POST \/register_newuser/).length === registered, 'a new guest registered after the reload');
+      assert(server.count('SELECT COUNT(*) FROM users') === guests, 'a new guest in the database');
+      const after = await storedSettings(page);
+      assert(after.VANTO_COINS === before.VANTO_COINS && after.HIGHSCORE === before.HIGHSCORE,
+        `coins and best score ${JSON.stringify(before)} before the reload, ${JSON.stringify(after)} after`);
+      noProblems(page);
+      await page.close();
+    }, bundleWhy);
+  } finally {
+    if (server) await server.stop();
+  }
+} finally {
+  await browser.close();
+}
+
+const count = (s) => results.filter((r) => r.status === s).length;
+console.log(`web: ${count('ok')} passed, ${count('FAIL')} failed, ${count('skip')} skipped`);
+process.exit(count('FAIL') ? 1 : 0);
