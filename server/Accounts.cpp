@@ -688,6 +688,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
 
     Get("/view_profile", kAuth, [this](Call& c) {
         const std::string code = c.Query("code");
+        SettleDue(c.now);  // the balance it reports includes the prizes of the runs that ended
         Database::Reader tx(*db);
         std::optional<UserRow> u = code.empty() ? LoadUser(tx, c.userId) : LoadUserBy(tx, "code", code);
         if (!u) NotFound("Player not found");

@@ -47,6 +47,7 @@ struct TournamentConfig {
     std::int64_t duration = 3600;
     std::int64_t every = 0;  // 0: runs once
     std::int64_t count = 0;  // number of occurrences; 0: unlimited (recurring) or 1 (once)
+    double longestRunSeconds = 0;  // fair play: the longest run of game time; 0: the server's default
 };
 
 struct AdCampaign {
@@ -102,6 +103,7 @@ struct Config {
     std::map<std::string, Cents> products;  // store product id -> tokens credited
     std::string packageName = "com.vanto.game";
     std::string receiptSecret;
+    std::int64_t receiptMaxAgeSeconds = 3 * 24 * 3600;  // a receipt older than this is not credited
     std::string facebookSecret;
     std::string postbackSecret;
     Cents guestStartingBalance = 0;
@@ -136,6 +138,22 @@ struct Config {
     int fairPlayWorkers = 2;
     int fairPlayQueue = 32;
     double fairPlayMaxCpuSeconds = 10;
+    // What a replay's clock may claim beyond the wall time from the match's entry to its save.
+    double fairPlayClockAllowanceSeconds = 10;
+    double fairPlayLongestRunSeconds = 900;  // a tournament's longest run unless it sets one
+    // Checks (re-simulations) per player and per client address in fairPlayCheckWindowSeconds,
+    // and the checks one player may have waiting for a thread.
+    int fairPlayChecksPerPlayer = 30, fairPlayChecksPerAddress = 300, fairPlayCheckWindowSeconds = 3600;
+    int fairPlayQueuePerPlayer = 2;
+    // Of a refused replay at most this many bytes are kept (its beginning).
+    int fairPlayKeptReplayBytes = 4096;
+    // A score more than fairPlayReviewFactor times the best of every other player of its
+    // tournament occurrence (once it has fairPlayReviewMinPlayers others) is held for review.
+    double fairPlayReviewFactor = 3;
+    // The multiplied save waits for the signed completion of the match's offer video (the
+    // mediation's postback for "V_" + the match's videoRef).
+    bool fairPlayMultiplierVideo = false;
+    int fairPlayReviewMinPlayers = 3;
 
     // Throws std::runtime_error with a readable reason on a malformed file.
     static Config FromJson(const nlohmann::json& j);

@@ -91,7 +91,12 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
             if (!options.replayVerifier)
                 throw std::runtime_error("fairPlay is on but this program gives the server no replay verifier");
             verifierPool = std::make_unique<ReplayVerifierPool>(options.replayVerifier, config.fairPlayWorkers,
-                                                                config.fairPlayQueue);
+                                                                config.fairPlayQueue, config.fairPlayQueuePerPlayer);
+            Database* sharedDb = shared ? db.get() : nullptr;
+            checksByPlayer = std::make_unique<Throttle>(config.fairPlayChecksPerPlayer,
+                                                        config.fairPlayCheckWindowSeconds, sharedDb, "replay-checks-player");
+            checksByAddress = std::make_unique<Throttle>(config.fairPlayChecksPerAddress,
+                                                         config.fairPlayCheckWindowSeconds, sharedDb, "replay-checks-address");
         }
         dummyHash = crypto::HashPassword(crypto::RandomToken(), PasswordCost());
         if (dummyHash.empty()) throw std::runtime_error("password hashing failed (out of memory?)");

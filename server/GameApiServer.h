@@ -45,6 +45,9 @@ struct ServerOptions {
     // Fair play: plays a recorded run again (the game's code, given by the program that runs the
     // server). Without one, a configuration with fairPlay record or enforce does not start.
     ReplayVerifier replayVerifier;
+    // Fair play: the game time a replay claims, read without playing it (-1: not a replay); the
+    // pool keeps a thread for short runs of players who spent little. Empty: no such thread.
+    std::function<double(std::string_view)> replayGameSeconds;
     // A folder of web files (the browser build of the client) served at "/" behind the API's
     // routes; empty: none. A folder that cannot be read stops the start.
     std::string webDir;

@@ -50,8 +50,8 @@ bool HasLineBreak(std::string_view s) {
 }
 
 std::string ReceiptPayload(const Receipt& r) {
-    return "quorvix-receipt-v1\n" + r.productId + "\n" + r.transactionId + "\n" + r.packageName + "\n" +
-           std::to_string(r.purchaseTime);
+    return "quorvix-receipt-v2\n" + r.productId + "\n" + r.transactionId + "\n" + r.packageName + "\n" +
+           std::to_string(r.purchaseTime) + "\n" + r.accountId;
 }
 
 std::string FacebookPayload(const FacebookAssertion& a) {
@@ -92,13 +92,14 @@ std::string HmacSha256Hex(std::string_view message, std::string_view secret) {
 
 std::string SignReceipt(const Receipt& r, std::string_view secret) {
     if (!SodiumReady() || HasLineBreak(r.productId) || HasLineBreak(r.transactionId) ||
-        HasLineBreak(r.packageName))
+        HasLineBreak(r.packageName) || HasLineBreak(r.accountId))
         return {};
-    nlohmann::json j = {{"v", 1},
+    nlohmann::json j = {{"v", 2},
                         {"productId", r.productId},
                         {"transactionId", r.transactionId},
                         {"packageName", r.packageName},
                         {"purchaseTime", r.purchaseTime},
+                        {"accountId", r.accountId},
                         {"signature", HmacSha256Hex(ReceiptPayload(r), secret)}};
     return j.dump();
 }
@@ -114,14 +115,16 @@ std::optional<Receipt> VerifyReceipt(std::string_view text, std::string_view sec
     const std::string* product = str("productId");
     const std::string* transaction = str("transactionId");
     const std::string* package = str("packageName");
+    const std::string* account = str("accountId");
     const std::string* signature = str("signature");
     auto time = j.find("purchaseTime");
     auto version = j.find("v");
-    if (!product || !transaction || !package || !signature || time == j.end() || !time->is_number_integer() ||
-        version == j.end() || *version != 1)
+    if (!product || !transaction || !package || !account || !signature || time == j.end() ||
+        !time->is_number_integer() || version == j.end() || *version != 2)
         return std::nullopt;
-    Receipt r{*product, *transaction, *package, time->get<std::int64_t>()};
-    if (HasLineBreak(r.productId) || HasLineBreak(r.transactionId) || HasLineBreak(r.packageName))
+    Receipt r{*product, *transaction, *package, time->get<std::int64_t>(), *account};
+    if (HasLineBreak(r.productId) || HasLineBreak(r.transactionId) || HasLineBreak(r.packageName) ||
+        HasLineBreak(r.accountId))
         return std::nullopt;
     if (!MacMatches(*signature, Hmac(ReceiptPayload(r), secret))) return std::nullopt;
     return r;

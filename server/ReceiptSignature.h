@@ -15,16 +15,18 @@ namespace server {
 
 // A purchase receipt as the purchase sandbox delivers it to the client. The receipt text is a
 // JSON object:
-//   {"v":1,"productId":"...","transactionId":"...","packageName":"...","purchaseTime":<unix s>,
-//    "signature":"<lower-case hex of HMAC-SHA256>"}
+//   {"v":2,"productId":"...","transactionId":"...","packageName":"...","purchaseTime":<unix s>,
+//    "accountId":"...","signature":"<lower-case hex of HMAC-SHA256>"}
 // The signature covers the canonical text
-//   "quorvix-receipt-v1\n" productId "\n" transactionId "\n" packageName "\n" purchaseTime
-// so no member may contain a line break.
+//   "quorvix-receipt-v2\n" productId "\n" transactionId "\n" packageName "\n" purchaseTime "\n" accountId
+// so no member may contain a line break. `accountId` is the account reference the app gave the
+// store when the purchase started (the game server's user id): the purchase belongs to it.
 struct Receipt {
     std::string productId;
     std::string transactionId;
     std::string packageName;
     std::int64_t purchaseTime = 0;
+    std::string accountId;
 };
 
 // Returns the receipt text, or "" when a member contains a line break.

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -201,9 +202,18 @@ class GameApiServer::Impl {
     // Fair play: the pool that checks replays (made in Start() when config.fairPlay is not off),
     // and the check of one save's replay (Tournaments.cpp). Runs without any database lock.
     std::unique_ptr<ReplayVerifierPool> verifierPool;
+    // Checks (re-simulations) per player and per address, and the matches being checked now in
+    // this process (a match is checked once at a time).
+    std::unique_ptr<Throttle> checksByPlayer, checksByAddress;
+    std::mutex checkingMutex;
+    std::set<std::int64_t> checking;
     // `replay` receives the decoded bytes, which are kept with the verdict.
-    ReplayVerdict CheckReplay(const std::optional<std::string>& replayBase64, std::optional<std::int32_t> seed,
-                              std::int64_t claimedScore, std::optional<std::string>& replay);
+    ReplayVerdict CheckReplay(const std::optional<std::string>& replayBase64, ReplayRequest request,
+                              const std::string& player, std::optional<std::string>& replay);
+    // The score of a tournament match reaches the standings, unless it is far above every other
+    // player's: then it is held for an operator's review (quorvix-server --review).
+    bool RecordTournamentScore(Database::Transaction& tx, std::int64_t instance, std::int64_t user,
+                               std::int64_t match, std::int64_t score, std::int64_t now);
 };
 
 json UserLoginData(const UserRow& u);

@@ -4,7 +4,6 @@
 #include "server/ServerImpl.h"
 
 #include <charconv>
-#include <cmath>
 
 namespace server {
 namespace {
@@ -23,12 +22,29 @@ std::string TokenText(Cents c) {
     return buf;
 }
 
-std::optional<double> ParseAmount(const std::string& s) {
-    if (s.empty() || s.size() > 32) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (!end || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-    return v;
+// An amount from outside: a plain decimal, digits with at most two after a point ("5", "0.5",
+// "79.99"), in hundredths. Anything else (signs, spaces, exponents, hex, a third decimal place,
+// "5." or ".5") is refused, never rounded.
+std::optional<Cents> ParseCents(const std::string& s) {
+    if (s.empty() || s.size() > 16) return std::nullopt;  // 13 whole digits and ".dd" fit a Cents
+    size_t i = 0;
+    Cents whole = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) whole = whole * 10 + (s[i] - '0');
+    if (i == 0) return std::nullopt;
+    Cents fraction = 0;
+    if (i < s.size()) {
+        if (s[i] != '.') return std::nullopt;
+        const size_t digits = s.size() - i - 1;
+        if (digits < 1 || digits > 2) return std::nullopt;
+        for (size_t k = i + 1; k < s.size(); ++k) {
+            if (s[k] < '0' || s[k] > '9') return std::nullopt;
+            fraction = fraction * 10 + (s[k] - '0');
+        }
+        if (digits == 1) fraction *= 10;
+    }
+    const Cents cents = whole * 100 + fraction;
+    if (cents > kMaxCents) return std::nullopt;
+    return cents;
 }
 
 }  // namespace
@@ -60,10 +76,13 @@ void GameApiServer::Impl::AddTokenRoutes() {
         if (!receipt || receipt->transactionId != transaction || receipt->productId != product ||
             receipt->packageName != config.packageName || (package && *package != receipt->packageName))
             Refuse("Invalid receipt");
+        // The store carries the account the purchase was started for; a receipt of another
+        // account (or of none) is not this player's to redeem.
+        if (receipt->accountId != std::to_string(c.userId)) Refuse("This receipt belongs to another account.");
         const auto it = config.products.find(product);
         if (it == config.products.end()) Refuse("Unknown product");
-        const auto tokens = ParseAmount(tokensText);
-        if (!tokens || TokensToCents(*tokens) != std::optional<Cents>(it->second))
+        const auto tokens = ParseCents(tokensText);
+        if (!tokens || *tokens != it->second)
             Refuse("The token amount does not match the product.");
         Database::Transaction tx(*db);
         // The transaction id is claimed by the first request that inserts it, also when two
@@ -86,6 +105,10 @@ void GameApiServer::Impl::AddTokenRoutes() {
             if (!s.Step() || s.Int(0) != c.userId) Refuse("This transaction has already been processed.");
             return json{{"message", "Tokens already added"}, {"data", TokenText(BalanceOf(tx, c.userId))}};
         }
+        // A first credit only for a recent purchase (one delivered again after it was credited is
+        // answered above, however old).
+        if (c.now - receipt->purchaseTime > config.receiptMaxAgeSeconds)
+            Refuse("This purchase is too old to be credited.");
         if (!Credit(tx, c.userId, it->second, "purchase", transaction, c.now))
             Refuse("This purchase would take your balance above the limit.");
         const Cents balance = BalanceOf(tx, c.userId);
@@ -102,13 +125,28 @@ void GameApiServer::Impl::AddTokenRoutes() {
             Unauthorized("Postback not authorised");
         const std::string eventId = c.RequiredMember("eventId");
         std::string who = c.RequiredMember("appuserid");
-        if (who.rfind("O_", 0) == 0 || who.rfind("R_", 0) == 0) who.erase(0, 2);
+        // "V_" + a match's videoRef: the video of that match's multiplier offer was watched to its
+        // end (no tokens; the multiplied save waits for it).
+        if (who.rfind("V_", 0) == 0) {
+            Database::Transaction tx(*db);
+            tx.Prepare("UPDATE matches SET video_at=? WHERE video_ref=? AND video_at IS NULL")
+                .Bind(1, c.now)
+                .Bind(2, who.substr(2))
+                .Run();
+            if (tx.Changes() != 1) Refuse("No match waits for this video.");
+            tx.Commit();
+            return json{{"message", "Video completed"}};
+        }
+        const bool video = who.rfind("R_", 0) == 0;
+        if (who.rfind("O_", 0) == 0 || video) who.erase(0, 2);
         std::int64_t userId = 0;
         auto [p, ec] = std::from_chars(who.data(), who.data() + who.size(), userId);
         if (ec != std::errc() || p != who.data() + who.size() || userId <= 0) BadRequest("Invalid appuserid");
-        const auto rewards = ParseAmount(c.RequiredMember("rewards"));
-        const auto cents = rewards ? TokensToCents(*rewards) : std::nullopt;
+        const auto cents = ParseCents(c.RequiredMember("rewards"));
         if (!cents || *cents <= 0 || *cents > config.maxPostbackTokens) BadRequest("Invalid rewards");
+        // A rewarded video is worth what /ad_tokens tells the player; another amount is refused.
+        if (video && *cents != config.rewardedVideoTokens)
+            Refuse("The reward does not match the rewarded video's reward.");
         const Cents amount = *cents;
         Database::Transaction tx(*db);
         if (!LoadUser(tx, userId)) NotFound("Unknown user");

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 namespace app {
@@ -18,7 +19,7 @@ bool ParseInt(std::string_view s, long long lo, long long hi, long long& out) {
 const char* Usage() {
     return "usage: vanto [--config FILE] [--scene NAME] [--frames N] [--seed N] [--size WxH]\n"
            "       vanto --headless [--config FILE] [--scene NAME] [--frames N] [--seed N] [--press-play]\n"
-           "       vanto --headless --autoplay [--seed N] [--runs K] [--tune NAME=VALUE ...] [--record FILE]\n"
+           "       vanto --headless --autoplay [--seed N] [--runs K] [--tune NAME=VALUE ...] [--record FILE [--secret S]]\n"
            "       vanto --screenshot FILE [--config FILE] [--scene NAME] [--frames N] [--seed N] [--size "
            "WxH]\n"
            "             [--press-play | --autoplay | --show SCREEN]   (SCREEN: start, settings, store, reward,\n"
@@ -150,6 +151,10 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
             const char* v = value("a file for the replay");
             if (!v) return false;
             o.recordPath = v;
+        } else if (a == "--secret") {
+            const char* v = value("the match's secret");
+            if (!v) return false;
+            o.matchSecret = v;
         } else if (a == "--dev-server") {
             o.devServer = true;
         } else {
@@ -221,6 +226,64 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
              : headless                  ? RunMode::Headless
                                          : RunMode::Window;
     return true;
+}
+
+namespace {
+
+std::string PercentDecoded(std::string_view s) {
+    std::string out;
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out += ' ';
+        } else if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+            out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> ArgumentsFromQuery(std::string_view query, const std::string& program,
+                                            std::vector<std::string>* ignored) {
+    std::vector<std::string> args{program};
+    if (query.starts_with('?')) query.remove_prefix(1);
+    bool headless = false;
+    auto add = [&](std::initializer_list<std::string> more) { args.insert(args.end(), more); };
+    while (!query.empty()) {
+        const size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        if (pair.empty()) continue;
+        const size_t eq = pair.find('=');
+        const std::string key = PercentDecoded(pair.substr(0, eq));
+        const std::string value = eq == std::string_view::npos ? std::string() : PercentDecoded(pair.substr(eq + 1));
+        const bool on = value == "1" || value == "true" || value.empty();
+        if (key == "flow") {
+            headless = true;
+            add({"--flow", value});
+        } else if (key == "autoplay") {
+            if (on) {
+                headless = true;
+                add({"--autoplay"});
+            }
+        } else if (key == "verbose") {
+            if (on) add({"--verbose"});
+        } else if (key == "flow-arg" || key == "seed" || key == "runs" || key == "scene" || key == "frames" ||
+                   key == "tune") {
+            add({"--" + key, value});
+        } else if (ignored) {
+            ignored->push_back(key);
+        }
+    }
+    if (headless) args.insert(args.begin() + 1, "--headless");
+    return args;
 }
 
 }  // namespace app

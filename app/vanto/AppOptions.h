@@ -2,6 +2,7 @@
 // Command line of the `vanto` program.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct AppOptions {
     bool verbose = false;
     // --record FILE: the first bot run is played as a match and its replay written to FILE.
     std::string recordPath;
+    // --secret S: the match's secret (the server's entry reply) written into that replay.
+    std::string matchSecret;
     // --keys MOVES: the grid game played headless with these moves (U, D, L, R), a line per board.
     std::string keys;
     // --fair-play MODE: the embedded server's fair play (off, record, enforce).
@@ -51,6 +54,15 @@ struct AppOptions {
 
 // Parses argv; returns false with `error` set for an unknown option or a bad value.
 bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::string& error);
+
+// The command line of the browser build, from its page's address query ("?flow=first-start&seed=7"):
+// `program`, then the option of each known key, percent-decoded (ParseOptions checks the values):
+//   flow=NAME -> --headless --flow NAME    flow-arg=K=V -> --flow-arg K=V   seed=N -> --seed N
+//   autoplay=1 -> --headless --autoplay    runs=N -> --runs N               scene=S -> --scene S
+//   frames=N -> --frames N                 tune=K=V -> --tune K=V           verbose=1 -> --verbose
+// Other keys are listed in `ignored`.
+std::vector<std::string> ArgumentsFromQuery(std::string_view query, const std::string& program,
+                                            std::vector<std::string>* ignored = nullptr);
 const char* Usage();
 
 }  // namespace app

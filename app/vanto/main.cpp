@@ -11,7 +11,15 @@
 // 4 bad client configuration.
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "app/vanto/WebPage.h"
+#include "server/DefaultConfig.h"
+#else
 #include "app/fairplay/FairPlayVerifier.h"
+#include "platform/core/EmbeddedServer.h"
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/vanto/AppOptions.h"
 #include "app/vanto/ClientConfig.h"
@@ -42,6 +51,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
+#include "engine/net/HttpClient.h"
 #include "engine/render/Image.h"
 #include "sdk/gallery/GalleryPicker.h"
 #include "engine/render/RenderSystem.h"
@@ -51,7 +61,6 @@
 #include "game/run/GameManager.h"
 #include "platform/core/CheckServer.h"
 #include "platform/core/DeviceServices.h"
-#include "platform/core/EmbeddedServer.h"
 #include "platform/core/QuorvixManager.h"
 #include "platform/ui/shell/QuorvixUI.h"
 
@@ -71,15 +80,20 @@ struct PlatformRun {
     bool wanted = false;
     bool devServer = false;
     std::string fairPlay;  // the embedded server's fair play ("": as configured)
+    bool virtualClock = false;  // the game runs on the virtual clock (headless)
     platform::PlatformConfig config;
+#ifndef __EMSCRIPTEN__
     std::unique_ptr<platform::EmbeddedServer> server;
+#endif
 
     ~PlatformRun() {
         content::UseNoPlatform();
+#ifndef __EMSCRIPTEN__
         if (server) {
             server->Stop();
             Log::Info("vanto: embedded game server stopped");
         }
+#endif
     }
     // Once the window (if any) is up: the server when none is configured, the menu's bridge and
     // the runtime's HTTP client with the configured CA file. Returns 0 or an exit code.
@@ -120,17 +134,33 @@ int LoadPlatformConfig(const app::AppOptions& o, PlatformRun& p) {
 
 int PlatformRun::Attach(Runtime& rt) {
     if (!wanted) return 0;
+#ifdef __EMSCRIPTEN__
+    // The page talks to the server that served it; the desktop stand-ins sign with the keys that
+    // server checks by default, as they do beside the embedded server.
+    if (config.NeedsEmbeddedServer()) {
+        config.customDeployment = app::web::PageOrigin();
+        if (config.facebookSecret.empty()) config.facebookSecret = server::kDevelopmentFacebookKey;
+        if (config.mediationPostbackKey.empty()) config.mediationPostbackKey = server::kDevelopmentPostbackKey;
+        if (config.purchaseSandboxKey.empty()) config.purchaseSandboxKey = server::kDevelopmentReceiptKey;
+    }
+    Log::Info("vanto: game API at {}", ConfiguredServer(config));
+#else
     std::string error;
     platform::EmbeddedServerOptions serverOptions;
     serverOptions.dev = devServer;
     serverOptions.fairPlay = fairPlay;
+    serverOptions.virtualClockGame = virtualClock;
     if (!platform::UseEmbeddedServerIfNeeded(config, server, serverOptions, &error)) {
         std::fprintf(stderr, "vanto: %s\n", error.c_str());
         return kExitFailure;
     }
     if (!server) Log::Info("vanto: game API at {}", ConfiguredServer(config));
+#endif
     // Before the menu creates the platform core: push, advertising id, location, support chat.
     platform::InstallDeviceServices();
+#ifdef __EMSCRIPTEN__
+    app::web::InstallPageServices();  // links in a new tab, the browser's geolocation
+#endif
     content::UsePlatform(config);
     platform::QuorvixManager::InstallHttpClient(rt, config);
     return 0;
@@ -304,6 +334,11 @@ int RunScreenshot(const app::AppOptions& o, const std::string& scene, int seed, 
 // A scripted flow: on the null renderer, or rendered offscreen with a picture of every window it
 // passes (--shots DIR).
 int RunFlowMode(const app::AppOptions& o, PlatformRun& platformRun) {
+#ifdef __EMSCRIPTEN__
+    // The flow runs to its end inside main(): the page cannot hand control back to the browser
+    // in between, so its exchanges with the server are made blocking.
+    engine::net::SetBlockingTransport(true);
+#endif
     content::flows::Flow::Args args;
     for (const auto& [k, v] : o.flowArgs) args[k] = v;
     if (!content::flows::FindFlow(o.flow)) {
@@ -362,6 +397,55 @@ int RunFlowMode(const app::AppOptions& o, PlatformRun& platformRun) {
     return rc;
 }
 
+#ifdef __EMSCRIPTEN__
+// The page: the browser calls one frame per animation frame; main() returns at once and what the
+// loop needs lives until the tab closes.
+struct PageLoop {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Runtime> runtime;
+};
+
+void PageFrame(void* arg) {
+    auto* loop = static_cast<PageLoop*>(arg);
+    try {
+        loop->runtime->Step();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vanto: stopped by an unexpected error: %s\n", e.what());
+        emscripten_cancel_main_loop();
+    }
+}
+
+bool g_pageLoopRunning = false;
+
+int RunWindow(const app::AppOptions& o, const std::string& scene, PlatformRun& platformRun) {
+    WindowOptions wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    WindowError err;
+    auto* loop = new PageLoop;
+    loop->window = Window::Open(wo, err);
+    if (!loop->window) return NoWindow(err);
+    std::string glError;
+    auto backend = CreateGlBackend(&glError);
+    if (!backend) {
+        std::fprintf(stderr, "vanto: the browser's WebGL cannot run the renderer: %s\n", glError.c_str());
+        return kExitNoDisplay;
+    }
+    loop->runtime = std::make_unique<Runtime>(RuntimeOptions{ClockKind::Real});
+    Runtime& rt = *loop->runtime;
+    rt.AddSystem(std::make_shared<WindowSystem>(*loop->window));
+    rt.AddSystem(AudioSystem::Create());
+    auto rs = std::make_shared<RenderSystem>(std::move(backend));
+    rt.AddSystem(rs);  // the browser shows the canvas after each animation frame: no swap
+    if (const int rc = platformRun.Attach(rt)) return rc;
+    // The profile picture comes from the page's file picker.
+    sdk::gallery::Picker::Install(app::web::PagePicker());
+    if (!rt.LoadSceneNow(scene)) return kExitFailure;
+    g_pageLoopRunning = true;
+    emscripten_set_main_loop_arg(&PageFrame, loop, 0, 0);
+    return 0;
+}
+#else
 int RunWindow(const app::AppOptions& o, const std::string& scene, PlatformRun& platformRun) {
     WindowOptions wo;
     wo.width = o.width;
@@ -395,6 +479,7 @@ int RunWindow(const app::AppOptions& o, const std::string& scene, PlatformRun& p
     }
     return 0;
 }
+#endif
 
 int Run(const app::AppOptions& o) {
     // Per-event lines are debug lines; a bot run prints its result lines and warnings only.
@@ -402,9 +487,16 @@ int Run(const app::AppOptions& o) {
         Log::SetMinLevel(LogLevel::Debug);
     else if (o.autoplay && o.mode == app::RunMode::Headless)
         Log::SetMinLevel(LogLevel::Warning);
+#ifdef __EMSCRIPTEN__
+    if (o.mode == app::RunMode::CheckServer) {
+        std::fprintf(stderr, "vanto: --check-server needs the desktop build\n");
+        return kExitUsage;
+    }
+#else
     if (o.mode == app::RunMode::CheckServer)
         return o.checkServerUrl == "embedded" ? platform::RunCheckServerOnEmbeddedServer()
                                               : platform::RunCheckServer(o.checkServerUrl);
+#endif
     for (const std::string& assignment : o.tuning) {
         std::string error;
         if (!content::ApplyTuningOverride(content::Tuning(), assignment, error)) {
@@ -429,9 +521,15 @@ int Run(const app::AppOptions& o) {
     Random::InitState(seed);
     // Only the menu carries the platform's bridge: runs that start elsewhere, and bot runs, play
     // without the platform.
+#ifdef __EMSCRIPTEN__
+    // The page's loop outlives main(), and with it the platform of its one run.
+    PlatformRun& platformRun = *new PlatformRun;
+#else
     PlatformRun platformRun;
+#endif
     platformRun.devServer = o.devServer;
     platformRun.fairPlay = o.fairPlay;
+    platformRun.virtualClock = o.mode != app::RunMode::Window;  // every other mode plays on the virtual clock
     if (!o.configPath.empty() && scene != content::game::kMenuScene) {
         std::fprintf(stderr,
                      "vanto: --config: the platform starts with the menu; scene \"%s\" plays without it\n",
@@ -445,7 +543,7 @@ int Run(const app::AppOptions& o) {
             if (o.autoplay) {
                 std::string replay;
                 content::RunAutoplay(seed, o.runs, content::Tuning(), std::cout, 300, false,
-                                     o.recordPath.empty() ? nullptr : &replay);
+                                     o.recordPath.empty() ? nullptr : &replay, 180, o.matchSecret);
                 if (!o.recordPath.empty()) {
                     if (replay.empty()) {
                         std::fprintf(stderr, "vanto: --record: the run did not end as a match; no replay\n");
@@ -479,6 +577,15 @@ int Run(const app::AppOptions& o) {
 int main(int argc, char** argv) {
     app::AppOptions options;
     std::string error;
+#ifdef __EMSCRIPTEN__
+    // The page's address query is the command line (app/vanto/WebPage.h).
+    const std::vector<std::string> pageArgs = app::web::PageArguments(argc, argv);
+    std::vector<char*> pageArgv;
+    for (const auto& a : pageArgs) pageArgv.push_back(const_cast<char*>(a.c_str()));
+    pageArgv.push_back(nullptr);
+    argc = static_cast<int>(pageArgs.size());
+    argv = pageArgv.data();
+#endif
     if (!app::ParseOptions(argc, argv, options, error)) {
         std::fprintf(stderr, "vanto: %s\n%s", error.c_str(), app::Usage());
         return kExitUsage;
@@ -487,8 +594,10 @@ int main(int argc, char** argv) {
         std::fputs(app::Usage(), stdout);
         return 0;
     }
+#ifndef __EMSCRIPTEN__
     // The embedded server checks match replays with this build's game.
-    platform::EmbeddedServer::SetReplayVerifier(app::GameReplayVerifier());
+    platform::EmbeddedServer::SetReplayVerifier(app::GameReplayVerifier(), app::GameReplaySeconds());
+#endif
     int rc = 0;
     try {
         rc = Run(options);
@@ -499,6 +608,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vanto: stopped by an unexpected error: %s\n", e.what());
         rc = kExitFailure;
     }
+#ifdef __EMSCRIPTEN__
+    if (g_pageLoopRunning) return rc;  // the page plays on
+#endif
     SDL_Quit();
     return rc;
 }

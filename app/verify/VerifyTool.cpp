@@ -3,6 +3,7 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -11,7 +12,7 @@
 namespace app {
 
 int RunVerifyTool(const std::string& path, std::optional<std::int32_t> seed, std::optional<std::int64_t> score,
-                  std::ostream& out) {
+                  std::ostream& out, std::optional<std::string> secret) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;
     if (!file || !(bytes << file.rdbuf())) {
@@ -20,6 +21,7 @@ int RunVerifyTool(const std::string& path, std::optional<std::int32_t> seed, std
     }
     content::ReplayCheck check;
     check.seed = seed;
+    check.secret = std::move(secret);
     check.claimedScore = score;
     const content::ReplayVerdict v = content::VerifyReplay(bytes.str(), check);
     if (v.verified)

@@ -1,4 +1,4 @@
-// vanto-verify FILE [--seed N] [--score S]: plays a recorded run again and prints its verdict, as
+// vanto-verify FILE [--seed N] [--secret S] [--score S]: plays a recorded run again and prints its verdict, as
 // `quorvix-server --verify` does, with the simulation only (no server, no window).
 #include <charconv>
 #include <cstdio>
@@ -20,7 +20,7 @@ std::optional<T> Number(std::string_view s) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: vanto-verify FILE [--seed N] [--score S]\n");
+    std::fprintf(stderr, "usage: vanto-verify FILE [--seed N] [--secret S] [--score S]\n");
     return 2;
 }
 
@@ -30,11 +30,14 @@ int main(int argc, char** argv) {
     std::string path;
     std::optional<std::int32_t> seed;
     std::optional<std::int64_t> score;
+    std::optional<std::string> secret;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if ((a == "--seed" || a == "--score") && i + 1 < argc) {
             const std::string_view v = argv[++i];
             if (a == "--seed" ? !(seed = Number<std::int32_t>(v)) : !(score = Number<std::int64_t>(v))) return Usage();
+        } else if (a == "--secret" && i + 1 < argc) {
+            secret = argv[++i];
         } else if (path.empty() && !a.starts_with("--")) {
             path = a;
         } else {
@@ -42,5 +45,5 @@ int main(int argc, char** argv) {
         }
     }
     if (path.empty()) return Usage();
-    return app::RunVerifyTool(path, seed, score, std::cout);
+    return app::RunVerifyTool(path, seed, score, std::cout, secret);
 }

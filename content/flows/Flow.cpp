@@ -9,11 +9,17 @@
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 
+#ifdef __EMSCRIPTEN__
+#include "engine/net/HttpClient.h"
+#else
 #include <httplib.h>
+#endif
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <optional>
 #include <map>
 #include <ostream>
 #include <thread>
@@ -51,10 +57,29 @@ engine::GameObject* OpenWindowObject(std::string_view name) {
     return nullptr;
 }
 
+void RealMoment() {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+}
+
 // A frame of the flow while it waits: a moment of real time for the server's reply.
 void WaitFrame(engine::Runtime& rt) {
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    RealMoment();
     rt.Step();
+}
+
+std::string QueryEncoded(std::string_view s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -231,6 +256,20 @@ int Flow::Get(std::string_view url, std::string* body) const {
     const size_t scheme = u.find("://");
     const size_t pathStart = scheme == std::string::npos ? std::string::npos : u.find('/', scheme + 3);
     if (scheme == std::string::npos) Fail("get " + u, "not an address");
+#ifdef __EMSCRIPTEN__
+    // A flow in the page runs on the blocking transport (engine/net/HttpClient.h).
+    (void)pathStart;
+    engine::net::HttpClient client;
+    engine::net::HttpRequest request;
+    request.url = u;
+    std::optional<engine::net::HttpResponse> reply;
+    client.Send(request, [&](const engine::net::HttpResponse& r) { reply = r; });
+    client.Poll();
+    if (!reply) Fail("get " + u, "no reply");
+    if (reply->statusCode == 0) Fail("get " + u, "no reply: " + reply->error);
+    if (body) *body = reply->body;
+    return static_cast<int>(reply->statusCode);
+#else
     httplib::Client client(u.substr(0, pathStart));
     client.set_connection_timeout(5);
     client.set_read_timeout(10);
@@ -238,11 +277,12 @@ int Flow::Get(std::string_view url, std::string* body) const {
     if (!res) Fail("get " + u, "no reply: " + httplib::to_string(res.error()));
     if (body) *body = res->body;
     return res->status;
+#endif
 }
 
 std::vector<Flow::OutboxMessage> Flow::DevOutbox(std::string_view to) const {
     std::string body;
-    const std::string url = ServerUrl() + "/dev/outbox?to=" + httplib::detail::encode_query_param(std::string(to));
+    const std::string url = ServerUrl() + "/dev/outbox?to=" + QueryEncoded(to);
     const int status = Get(url, &body);
     if (status != 200)
         Fail("read the development outbox", "HTTP " + std::to_string(status) +

@@ -52,7 +52,7 @@ std::string MaskSecrets(std::string_view in) {
     // Header values up to the end of the line; member values up to their end.
     static constexpr std::string_view kHeaderKeys[] = {"authorization", "quorvix"};
     static constexpr std::string_view kKeys[] = {"authorization", "quorvix",     "token",      "refresh",
-                                                 "password",      "oldpassword", "newpassword"};
+                                                 "password",      "oldpassword", "newpassword", "secret"};
     std::string out;
     out.reserve(in.size());
     size_t i = 0;
@@ -152,9 +152,32 @@ static std::string PlainLine(std::string_view text) {
     return out;
 }
 
+namespace {
+thread_local Log::OncePerLine* t_once = nullptr;
+}
+
+Log::OncePerLine::OncePerLine() : outer_(t_once) {
+    t_once = this;
+}
+
+Log::OncePerLine::~OncePerLine() {
+    t_once = outer_;
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
     const std::string masked = PlainLine(MaskSecrets(text));
+    if (OncePerLine* once = t_once; once && level >= LogLevel::Warning) {
+        if (std::find(once->seen_.begin(), once->seen_.end(), masked) != once->seen_.end()) {
+            ++once->dropped_;
+            return;
+        }
+        if (once->seen_.size() < 256) once->seen_.push_back(masked);
+        else {
+            ++once->dropped_;  // past 256 distinct lines nothing more is written
+            return;
+        }
+    }
     std::map<int, Sink> sinks;
     {
         std::lock_guard lock(s.mutex);

@@ -117,7 +117,9 @@ bool DesktopUrlLauncher::Open(const std::string& url) {
     // stdin/out/err: no database files, no listening socket of the embedded server.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+#ifndef __EMSCRIPTEN__  // the browser build opens links in a tab (app/vanto/WebPage.cpp)
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

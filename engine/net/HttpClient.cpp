@@ -34,15 +34,6 @@ std::string WithoutDigits(std::string_view text) {
     return out;
 }
 
-bool ValidHeader(const std::string& name, const std::string& value) {
-    if (name.empty()) return false;
-    for (char c : name)
-        if (c == ':' || c <= ' ' || c == 0x7f) return false;
-    for (char c : value)
-        if (c == '\r' || c == '\n' || c == '\0') return false;
-    return true;
-}
-
 std::optional<std::string> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -249,14 +240,11 @@ void HttpClient::Finish(Transfer& t, int code) {
         r.error = WithoutDigits(curl_easy_strerror(result));
         Log::Warning("http: {} {} failed: {}", MethodName(t.request.method), t.request.url,
                      t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(result));
-    } else if (status >= 300 && status <= 399) {
-        r.error = std::to_string(status) + " unexpected redirect";
-        Log::Warning("http: {} {} answered {} (redirects are not followed)", MethodName(t.request.method),
-                     t.request.url, status);
-    } else if (status < 200 || status > 299) {
-        std::string reason = t.reason.empty() ? std::string(ReasonPhrase(status)) : t.reason;
-        r.error = std::to_string(status);
-        if (!reason.empty()) r.error += " " + reason;
+    } else {
+        r.error = StatusError(status, t.reason);
+        if (status >= 300 && status <= 399)
+            Log::Warning("http: {} {} answered {} (redirects are not followed)", MethodName(t.request.method),
+                         t.request.url, status);
     }
     Log::Debug("http: {} {} -> {} ({} bytes)", MethodName(t.request.method), t.request.url, status,
                r.body.size());

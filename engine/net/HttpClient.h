@@ -1,5 +1,6 @@
 #pragma once
-// HTTP client on libcurl's multi interface. Nothing runs in the background: the owner calls
+// HTTP client on libcurl's multi interface (HttpClient.cpp), or on the page's fetch() in the
+// browser build (HttpClientFetch.cpp, the same contract). Nothing runs in the background: the owner calls
 // Poll() once per frame, transfers advance inside it and completion callbacks run inside it, on
 // the caller's thread. Requests run concurrently and complete in any order. Not thread-safe:
 // one thread owns a client. A callback may Send and Cancel, but must not destroy the client nor
@@ -75,5 +76,13 @@ class HttpClient {
     std::string caError_;
     bool polling_ = false;
 };
+
+#ifdef __EMSCRIPTEN__
+// The browser build's transport is the page's fetch(): replies arrive between frames, once the
+// page has handed control back to the browser. A program that runs a blocking loop instead (the
+// flow runner) switches to the blocking form: each request is one synchronous exchange made in
+// the next Poll(). Same results and callbacks otherwise.
+void SetBlockingTransport(bool blocking);
+#endif
 
 }  // namespace engine::net

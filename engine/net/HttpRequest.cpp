@@ -42,6 +42,24 @@ std::optional<std::string_view> HttpResponse::Header(std::string_view name) cons
     return Find(headers, name);
 }
 
+bool ValidHeader(std::string_view name, std::string_view value) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (c == ':' || c <= ' ' || c == 0x7f) return false;
+    for (char c : value)
+        if (c == '\r' || c == '\n' || c == '\0') return false;
+    return true;
+}
+
+std::string StatusError(long statusCode, std::string_view reason) {
+    if (statusCode >= 200 && statusCode <= 299) return {};
+    if (statusCode >= 300 && statusCode <= 399) return std::to_string(statusCode) + " unexpected redirect";
+    std::string error = std::to_string(statusCode);
+    const std::string_view phrase = reason.empty() ? ReasonPhrase(statusCode) : reason;
+    if (!phrase.empty()) error += " " + std::string(phrase);
+    return error;
+}
+
 std::string_view ReasonPhrase(long code) {
     switch (code) {
         case 100:

@@ -49,4 +49,11 @@ struct HttpResponse {
 // The standard reason phrase of a status ("Not Found"), or "" for an unknown code.
 std::string_view ReasonPhrase(long statusCode);
 
+// Shared by the transports (libcurl natively, fetch in the browser):
+// A header a request may carry: a token for a name, no line breaks or NUL in the value.
+bool ValidHeader(std::string_view name, std::string_view value);
+// The error text of a reply with that status: "" for 2xx, "<status> unexpected redirect" for 3xx
+// (redirects are never followed), else "<status> <reason>" (the given reason, else the standard one).
+std::string StatusError(long statusCode, std::string_view reason = {});
+
 }  // namespace engine::net

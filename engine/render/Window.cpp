@@ -5,6 +5,15 @@
 
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
 #include <sanitizer/lsan_interface.h>
@@ -53,11 +62,109 @@ struct DriverAllocations {
 #endif
 };
 
+#ifdef __EMSCRIPTEN__
+// A phone's browser shows its on-screen keyboard only for a focused text element, never for a
+// canvas. While a field takes text on a touch screen, a hidden input element has the focus; what is
+// typed into it is queued ("t<text>", "b" for a deletion, "r" for Enter, one per line) and replayed
+// as SDL's own text and key events in PumpEvents. Its key events do not reach SDL's page-wide
+// listeners, so nothing arrives twice. With a mouse and keyboard, SDL's key events alone are used.
+// clang-format off
+EM_JS(void, vanto_soft_keyboard, (int on), {
+    const K = Module.vantoKeyboard || (Module.vantoKeyboard = { queue: "", input: null });
+    if (!on) { if (K.input) K.input.blur(); return; }
+    if (!window.matchMedia || !window.matchMedia("(pointer: coarse)").matches) return;
+    if (!K.input) {
+        const input = document.createElement("input");
+        input.type = "text";
+        input.autocomplete = "off";
+        input.setAttribute("autocapitalize", "off");
+        input.setAttribute("autocorrect", "off");
+        input.setAttribute("aria-hidden", "true");
+        input.style.cssText = "position:fixed;left:0;bottom:0;width:1px;height:1px;opacity:0;border:0;padding:0;font-size:16px;";
+        const stop = (e) => {
+            e.stopPropagation();
+            if (e.type !== "keydown") return;
+            if (e.key === "Enter") { K.queue += "r\n"; e.preventDefault(); }
+            if (e.key === "Backspace") { K.queue += "b\n"; e.preventDefault(); }
+        };
+        ["keydown", "keypress", "keyup"].forEach((t) => input.addEventListener(t, stop));
+        input.addEventListener("input", (e) => {
+            if (e.inputType && e.inputType.startsWith("delete")) K.queue += "b\n";
+            else if (e.data) K.queue += "t" + e.data.split("\n").join(" ") + "\n";
+            input.value = "";
+        });
+        document.body.appendChild(input);
+        K.input = input;
+    }
+    K.input.focus({ preventScroll: true });
+});
+
+EM_JS(char*, vanto_soft_keyboard_take, (), {
+    const K = Module.vantoKeyboard;
+    if (!K || !K.queue) return 0;
+    const s = K.queue;
+    K.queue = "";
+    const n = lengthBytesUTF8(s) + 1;
+    const p = _malloc(n);
+    stringToUTF8(s, p, n);
+    return p;
+});
+// clang-format on
+
+void PushKey(SDL_Keycode key, SDL_Scancode code) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = code;
+        SDL_PushEvent(&e);
+    }
+}
+
+// Replays what the on-screen keyboard typed since the last frame.
+void TakeSoftKeyboard() {
+    char* raw = vanto_soft_keyboard_take();
+    if (!raw) return;
+    const std::string queued(raw);
+    std::free(raw);
+    for (size_t at = 0; at < queued.size();) {
+        size_t nl = queued.find('\n', at);
+        if (nl == std::string::npos) nl = queued.size();
+        const std::string_view line(queued.data() + at, nl - at);
+        at = nl + 1;
+        if (line == "b") {
+            PushKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+        } else if (line == "r") {
+            PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
+        } else if (line.size() > 1 && line[0] == 't') {
+            std::string_view text = line.substr(1);
+            while (!text.empty()) {
+                // SDL's text event holds up to 31 bytes: cut at a character boundary.
+                size_t n = std::min<size_t>(text.size(), SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
+                while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+                SDL_Event e{};
+                e.type = SDL_TEXTINPUT;
+                std::memcpy(e.text.text, text.data(), n);
+                SDL_PushEvent(&e);
+                text.remove_prefix(n);
+            }
+        }
+    }
+}
+#endif
+
 void StartText() {
     SDL_StartTextInput();
+#ifdef __EMSCRIPTEN__
+    vanto_soft_keyboard(1);
+#endif
 }
 void StopText() {
     SDL_StopTextInput();
+#ifdef __EMSCRIPTEN__
+    vanto_soft_keyboard(0);
+#endif
 }
 
 const char* NoDisplayHint() {
@@ -78,8 +185,13 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& 
     std::unique_ptr<Window> w(new Window());
     // A visible window needs a display; SDL would otherwise fall back to its offscreen driver and
     // run with a window nobody can see.
+    // The page's canvas is the display of the browser build.
     const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+#ifdef __EMSCRIPTEN__
+    const bool driverChosen = true;
+#else
     const bool driverChosen = chosen && *chosen;
+#endif
     const char* x11 = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     if (!options.hidden && !driverChosen && !(x11 && *x11) && !(wayland && *wayland)) {
@@ -205,6 +317,9 @@ bool Window::PumpEvents() {
     scale.drawableWidth = dw;
     scale.drawableHeight = dh;
     bool keepRunning = true;
+#ifdef __EMSCRIPTEN__
+    TakeSoftKeyboard();
+#endif
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) {

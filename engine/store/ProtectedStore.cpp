@@ -123,8 +123,10 @@ bool CreateKey(const fs::path& path, Key& key) {
     err = created ? 0 : errno;
     if (!created && err != EEXIST) {
         // Some file systems have no hard links; a rename that refuses to replace does the same.
+#ifndef __EMSCRIPTEN__  // the page's link() (app/vanto/WebPage.cpp) creates the name itself
         created = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
         err = created ? 0 : errno;
+#endif
     }
     ::unlink(tmp.c_str());
     if (!created && err != EEXIST)

@@ -13,7 +13,20 @@
 #include "engine/core/Log.h"
 #include "engine/store/SettingsStore.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace engine::storedetail {
+
+void AfterWrite() {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({
+        if (Module.vantoSyncStore) Module.vantoSyncStore();
+    });
+#endif
+}
+
 namespace fs = std::filesystem;
 
 bool IsCorruption(int rc) {

@@ -19,6 +19,10 @@ namespace engine::storedetail {
 // "<file>.corrupt-<UTC time>[-n]"; returns the new name. Throws StoreError when it cannot.
 std::filesystem::path MoveAside(const std::filesystem::path& path, std::string_view what);
 
+// Called after every write a store made. The browser build writes its file system back to the
+// page's IndexedDB here (web/pre.js); on the desktop the file is already on disk.
+void AfterWrite();
+
 // True for the result codes that mean the file's contents cannot be trusted.
 bool IsCorruption(int rc);
 
@@ -121,7 +125,10 @@ void RunWrite(std::unique_ptr<SqliteFile>& file, std::unique_ptr<Statements>& st
             rc = u.Step();
             if (rc != SQLITE_DONE) error = file->ErrorText(rc);
         }
-        if (rc == SQLITE_DONE) return;
+        if (rc == SQLITE_DONE) {
+            AfterWrite();
+            return;
+        }
         if (IsCorruption(rc) && attempt == 0) {
             stmts.reset();
             file = SqliteFile::Replace(std::move(file), error);

@@ -144,7 +144,8 @@ Canvas::Canvas(const Canvas& o)
       uiScaleMode(o.uiScaleMode),
       scaleFactor(o.scaleFactor),
       referenceResolution(o.referenceResolution),
-      matchWidthOrHeight(o.matchWidthOrHeight) {}
+      matchWidthOrHeight(o.matchWidthOrHeight),
+      takesPointerFromScene(o.takesPointerFromScene) {}
 
 Canvas::~Canvas() {
     // A canvas destroyed while enabled (its scene torn down) must not stay registered.
@@ -212,6 +213,13 @@ void Canvas::BuildOverlay(render::DrawList2D& out, int w, int h) {
 
 Graphic* Canvas::Raycast(Vector2 pixelPosition) const {
     return RaycastNode(gameObject(), PixelToCanvas(pixelPosition));
+}
+
+bool Canvas::PointerTakenFromScene(Vector2 p) {
+    UpdateAllLayouts();
+    for (Canvas* c : SortedForRaycast())
+        if (c->Raycast(p)) return c->takesPointerFromScene;
+    return false;
 }
 
 std::vector<Canvas*> Canvas::SortedForRaycast() {

@@ -31,6 +31,9 @@ class Canvas : public ComponentT<Canvas>, public render::OverlayProvider {
     float scaleFactor = 1;
     Vector2 referenceResolution{540, 960};
     float matchWidthOrHeight = 0.5f;
+    // A press on this canvas's raycast targets is its own: the scene below does not read it as
+    // play input (an ad over the game).
+    bool takesPointerFromScene = false;
 
     Canvas() = default;
     Canvas(const Canvas& o);
@@ -59,6 +62,9 @@ class Canvas : public ComponentT<Canvas>, public render::OverlayProvider {
 
     // Enabled canvases, topmost first.
     static std::vector<Canvas*> SortedForRaycast();
+    // Whether the topmost canvas hit at that pixel (origin bottom-left) takes the pointer from the
+    // scene (`takesPointerFromScene`).
+    static bool PointerTakenFromScene(Vector2 pixelPosition);
     static const std::vector<Canvas*>& All() { return Enabled(); }
 
   protected:

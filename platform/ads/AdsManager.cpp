@@ -91,6 +91,7 @@ void AdsManager::OnDestroy() {
 void AdsManager::BuildViews() {
     using engine::ui::UiFactory;
     auto& canvas = UiFactory::CreateCanvas("RefreshCanvas", kAdCanvasSortOrder, {540, 960}, 0.5f);
+    canvas.takesPointerFromScene = true;  // a tap on an own ad never steers the game
     auto& root = canvas.gameObject();
     root.SetActive(false);  // wakes once every part is in place
     auto& refresh = root.AddComponent<platform::Refresh>();
@@ -188,6 +189,10 @@ void AdsManager::CloseFullScreenAd() {
 bool AdsManager::IsOwnFullScreenAdShown() const {
     auto* b = background.get();
     return b && b->activeInHierarchy();
+}
+
+bool AdsManager::IsFullScreenAdUp() const {
+    return IsOwnFullScreenAdShown() || Mediation().showing() != sdk::AdMediation::Showing::None;
 }
 
 bool AdsManager::IsOwnBannerShown() const {
@@ -290,10 +295,15 @@ void AdsManager::ShowInterstitial() {
     ++interstitialRequests;
     const auto settings = host.gameAdSettings ? host.gameAdSettings() : std::nullopt;
     if (settings && !InterstitialAllowed(settings->appVersion)) return;
+    if (interstitialThisBreak_) {
+        engine::Log::Info("AdsManager: no interstitial: one was shown since the last run");
+        return;
+    }
     engine::Log::Warning("Showing Interstitial");
     auto& med = Mediation();
     if (med.IsInterstitialReady()) {
         med.ShowInterstitial();
+        interstitialThisBreak_ = true;
         Shown("interstitial");
     } else {
         engine::Log::Info("AdsManager: no interstitial ready; loading one for next time");
@@ -347,11 +357,19 @@ bool AdsManager::IsRewardedVideoAvailable() const {
 void AdsManager::ShowRewardedVideo(std::function<void()> action, bool shouldAddID) {
     onReward = std::move(action);
     auto& med = Mediation();
+    // Untagged videos (the score multiplier's) carry the match's video reference instead, so that
+    // the mediation's signed completion of it reaches the server before the multiplied save.
+    const std::string videoRef = !shouldAddID && host.matchVideoRef ? host.matchVideoRef() : std::string();
     med.SetRewardedVideoServerParameters(
-        {{"userId", shouldAddID ? "R_" + std::to_string(QuorvixPrefs::UserId()) : std::string()}});
+        {{"userId", shouldAddID ? "R_" + std::to_string(QuorvixPrefs::UserId())
+                                : videoRef.empty() ? std::string() : "V_" + videoRef}});
     const bool ready = med.IsRewardedVideoAvailable();
     med.ShowRewardedVideo();
     if (ready) Shown(shouldAddID ? "rewarded video (tagged)" : "rewarded video");
+}
+
+void AdsManager::SetRewardedVideoReward(float tokens) {
+    Mediation().settings.rewardedVideoTokens = tokens;
 }
 
 void AdsManager::ShowOfferwall() {

@@ -51,7 +51,8 @@ class AdsManager : public engine::ComponentT<AdsManager> {
     // Banner on (game has the screen) or off. On: the own server's banner, or else the
     // mediation banner; off: the mediation banner is hidden.
     void DisplayBanner(bool show);
-    // The version gate, then a mediation interstitial when one is ready (else one is loaded).
+    // The version gate and the one-per-break rule, then a mediation interstitial when one is ready
+    // (else one is loaded).
     void ShowInterstitial();
     // The free-tokens panel when a rewarded video is ready, else the mediation offerwall.
     void ShowOfferwall();
@@ -70,6 +71,9 @@ class AdsManager : public engine::ComponentT<AdsManager> {
     // Shows a mediation rewarded video; `action` runs when it pays out (one pending at a time).
     // With `shouldAddID` the video is tagged "R_" + the user id for the server's reward.
     void ShowRewardedVideo(std::function<void()> action, bool shouldAddID);
+    // The rewarded-video placement pays what the game server advertises (/ad_tokens): handed to
+    // the mediation service, whose postback the server checks against it.
+    void SetRewardedVideoReward(float tokens);
     // Install-attribution event.
     void SendAttributionEvent(std::string_view name, std::string_view value = {});
 
@@ -100,6 +104,8 @@ class AdsManager : public engine::ComponentT<AdsManager> {
         std::function<void(bool)> updateUIToFitBanner;
         // The game settings of the last joined tournament (nullopt: none received).
         std::function<std::optional<GameAdSettings>()> gameAdSettings;
+        // The entered match's video reference (its multiplier video is completed under it).
+        std::function<std::string()> matchVideoRef;
     };
     static inline Host host;
 
@@ -115,6 +121,12 @@ class AdsManager : public engine::ComponentT<AdsManager> {
     // The close control of the own full-screen ad: hides it.
     void CloseFullScreenAd();
     bool IsOwnFullScreenAdShown() const;
+    // Any full-screen ad up: the own one, or a mediation interstitial, video or offerwall. No run
+    // starts while one is (QuorvixManager waits for it).
+    bool IsFullScreenAdUp() const;
+    // A run has started: the break between two runs begins anew. One break (the wreck, the
+    // standings, play again) shows at most one interstitial.
+    void RunStarted() { interstitialThisBreak_ = false; }
     bool IsOwnBannerShown() const;
 
     // The interstitial gate: false (logged) when this app's version is newer than the one the
@@ -148,6 +160,7 @@ class AdsManager : public engine::ComponentT<AdsManager> {
     void Shown(std::string what);
     engine::Task CrossButtonAfter(float seconds);
     std::vector<std::function<void()>> unsubscribe_;
+    bool interstitialThisBreak_ = false;
     engine::TaskHandle crossTimer_{};
 };
 

@@ -44,11 +44,15 @@ void JoinMatchAssistant::Join(int tournamentID) {
 void JoinMatchAssistant::OnJoinTournamentMatchSuccess(const JoinMatchResponse& reply) {
     auto* ui = QuorvixUI::Instance();
     if (!reply.IsSuccess()) {
-        if (reply.message.find("Not enough credits") != std::string::npos && ui) {
+        if (!ui) return;
+        if (reply.message.find("Not enough credits") != std::string::npos) {
             if (QuorvixPrefs::IsRegisteredQuorvixUser())
                 ui->ShowCreditsWarning();
             else
                 ui->ShowUnregisteredUserWarning();
+        } else {
+            // Any other refusal (closed, a password needed...) says why.
+            ui->ShowPopup("Alert", reply.message.empty() ? "This tournament cannot be entered now." : reply.message);
         }
         return;
     }
@@ -63,7 +67,12 @@ void JoinMatchAssistant::OnJoinTournamentMatchSuccess(const JoinMatchResponse& r
     if (ui) ui->EnableUI(false);
 
     tournamentToken = reply.data->token;
-    if (facade) facade->m_GameAdSettings = reply.gameAdSettings;
+    if (facade) {
+        facade->m_GameAdSettings = reply.gameAdSettings;
+        facade->currentMatchSeed = reply.data->seed;
+        facade->currentMatchSecret = reply.data->secret;
+        facade->currentVideoRef = reply.data->videoRef;
+    }
 
     if (reply.data->metaData) {
         metaData = *reply.data->metaData;

@@ -174,10 +174,11 @@ void Quorvix::SendScore(const PendingScore& save, bool isRetry, std::function<vo
     engine::Ref<Quorvix> self(this);
     ws->Send<SaveScoreResponse>(
         std::move(call),
-        [self, save, isRetry, onScoreSaved, onFailed](const SaveScoreResponse& reply) {
+        [self, save, onScoreSaved, onFailed](const SaveScoreResponse& reply) {
             auto* f = self.get();
-            // A retry of a save whose first reply was lost on the way: the server has it.
-            const bool held = isRetry && reply.message == kAlreadySaved;
+            // The match token is this client's alone: "already saved" answers an earlier attempt
+            // of this save whose reply was lost (a retry, or a resend below the client). Saved.
+            const bool held = reply.message == kAlreadySaved;
             if (!reply.IsSuccess() && !held) {
                 if (f) f->ScoreSaved(save);  // refused: sending it again would not change that
                 if (onFailed) onFailed(reply.message);
@@ -299,18 +300,18 @@ engine::Task Quorvix::RetryScores() {
 
 void Quorvix::SaveTokens(const std::string& transactionNumber, const std::string& receipt,
                          const std::string& productId, int numberOfTokens, std::function<void()> onSuccess,
-                         OnText onFailure) {
+                         OnPurchaseFailure onFailure) {
     auto* ws = QuorvixWebService::Instance();
     if (!ws) {
         engine::Log::Error("Quorvix: no web service; the purchase {} is not saved", transactionNumber);
-        if (onFailure) onFailure("No connection to the game server.");
+        if (onFailure) onFailure("No connection to the game server.", false);
         return;
     }
     ws->BuyTokens(
         GameUID(), numberOfTokens, transactionNumber, productId, receipt,
         [numberOfTokens, onSuccess, onFailure](const BuyTokensResponse& reply) {
             if (!reply.IsSuccess()) {
-                if (onFailure) onFailure(reply.message);
+                if (onFailure) onFailure(reply.message, true);
                 return;
             }
             // The reply carries the balance after the credit: a purchase delivered again (the
@@ -326,7 +327,11 @@ void Quorvix::SaveTokens(const std::string& transactionNumber, const std::string
             if (onSuccess) onSuccess();
         },
         [onFailure](const std::string& error) {
-            if (onFailure) onFailure(error);
+            // A request the server could not take (400, 404, 413) fails the same way every time;
+            // no answer, a session to renew (401), throttling or a server failure may pass later.
+            const long status = QuorvixWebService::StatusOf(error);
+            const bool refused = status >= 400 && status < 500 && status != 401 && status != 408 && status != 429;
+            if (onFailure) onFailure(error, refused);
         });
 }
 

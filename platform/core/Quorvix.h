@@ -25,6 +25,10 @@ class Quorvix : public engine::ComponentT<Quorvix> {
     std::weak_ptr<IJoinGameCallback> joinGameCallback;
     std::optional<std::vector<LevelsResponseData>> m_AllTournaments;
     int CurrentTournamentId = 0;
+    // The entered match's fair-play data from the join reply: the server's seed of the run (none:
+    // the run seeds itself), the secret its replay carries, its multiplier video's reference.
+    std::optional<int> currentMatchSeed;
+    std::string currentMatchSecret, currentVideoRef;
     std::optional<GameAdSettings> m_GameAdSettings;
     std::string AdvertisingID;
     std::string GPSLocation;
@@ -41,9 +45,12 @@ class Quorvix : public engine::ComponentT<Quorvix> {
     // base score.
     void SaveScore(int score, const std::string& metaString, GameType gameType,
                    std::function<void()> onScoreSaved, OnText onFailed, const std::string& replay = {});
+    // `onFailure(why, refused)`: `refused` when the server turned the purchase down for good (its
+    // answer, or a request it could not take); otherwise it may be credited when sent again.
+    using OnPurchaseFailure = std::function<void(const std::string& why, bool refused)>;
     void SaveTokens(const std::string& transactionNumber, const std::string& receipt,
                     const std::string& productId, int numberOfTokens, std::function<void()> onSuccess,
-                    OnText onFailure);
+                    OnPurchaseFailure onFailure);
     void CleanTokenWhenFinishedTournament() { currentTournamentToken.clear(); }
     std::optional<LevelsResponseData> GetCurrentTournamentData() const;
     int GetCurrentTournamentIndex() const;

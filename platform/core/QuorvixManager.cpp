@@ -119,7 +119,30 @@ void QuorvixManager::StartGame(GameType gameType, const MetaData& metaData, bool
         return;
     }
     m_LevelID = *level;
-    OnTournamentStart.Raise(_PlayAgain);
+    // The run never plays under an ad (an interstitial of the replay's entry): it starts once the
+    // ad is closed.
+    auto* ads = AdsManager::Instance();
+    if (ads && ads->IsFullScreenAdUp()) {
+        engine::Log::Info("QuorvixManager: the run starts when the ad on the screen is closed");
+        if (startWait_.id) StopTask(startWait_);
+        startWait_ = StartTask(StartAfterAds(_PlayAgain));
+        return;
+    }
+    BeginRun(_PlayAgain);
+}
+
+engine::Task QuorvixManager::StartAfterAds(bool playAgain) {
+    co_await engine::WaitUntil([] {
+        auto* ads = AdsManager::Instance();
+        return !ads || !ads->IsFullScreenAdUp();
+    });
+    startWait_ = {};
+    BeginRun(playAgain);
+}
+
+void QuorvixManager::BeginRun(bool playAgain) {
+    if (auto* ads = AdsManager::Instance()) ads->RunStarted();
+    OnTournamentStart.Raise(playAgain);
 }
 
 void QuorvixManager::GameOver(int _Score, const std::string& _MetaString, const std::string& replay) {
@@ -171,11 +194,21 @@ void QuorvixManager::ConfigureAds() {
         auto* f = Quorvix::Instance();
         return f ? f->m_GameAdSettings : std::nullopt;
     };
+    AdsManager::host.matchVideoRef = []() -> std::string {
+        auto* f = Quorvix::Instance();
+        return f ? f->currentVideoRef : std::string();
+    };
 }
 
 int QuorvixManager::GetSeed() const {
     auto* f = Quorvix::Instance();
-    return f ? f->CurrentTournamentId : 0;
+    if (!f) return 0;
+    return f->currentMatchSeed ? *f->currentMatchSeed : f->CurrentTournamentId;
+}
+
+std::string QuorvixManager::GetMatchSecret() const {
+    auto* f = Quorvix::Instance();
+    return f ? f->currentMatchSecret : std::string();
 }
 
 bool QuorvixManager::IsQuorvixUIOn() const {

@@ -115,6 +115,13 @@ void QuorvixPrefs::SetHasShownSignUpWindow(bool value) {
     SetFlag(K::HasShownSignUpWindow, value);
 }
 
+std::string QuorvixPrefs::AnnouncedPrize() {
+    return GetText(K::AnnouncedPrize);
+}
+void QuorvixPrefs::SetAnnouncedPrize(std::string_view value) {
+    SetText(K::AnnouncedPrize, value);
+}
+
 void QuorvixPrefs::ClearPrefs() {
     Secrets().Delete(K::AccessToken);
     Secrets().Delete(K::RefreshToken);

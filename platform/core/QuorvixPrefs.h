@@ -37,6 +37,9 @@ class QuorvixPrefs {
     static void SetIsPhoneVerified(bool value);
     static bool HasShownSignUpWindow();
     static void SetHasShownSignUpWindow(bool value);
+    // The last finished tournament whose prize was announced to this player ("<user>:<tournament>").
+    static std::string AnnouncedPrize();
+    static void SetAnnouncedPrize(std::string_view value);
 
     // Removes the session and the account copy; UserId, SMSAvailable and IsPhoneVerified stay.
     static void ClearPrefs();
@@ -58,6 +61,7 @@ class QuorvixPrefs {
         static constexpr std::string_view CurrentTokenBalance = "Quorvix_CurrentTokenBalance";
         static constexpr std::string_view IsPhoneVerified = "Quorvix_IsPhoneVerified";
         static constexpr std::string_view HasShownSignUpWindow = "Quorvix_HasShownSignUpScreen";
+        static constexpr std::string_view AnnouncedPrize = "Quorvix_AnnouncedPrize";
     };
 };
 

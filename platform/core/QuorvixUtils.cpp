@@ -36,7 +36,16 @@ bool QuorvixUtils::IsUsernameValid(std::string_view username) {
     return !username.empty();
 }
 bool QuorvixUtils::IsPasswordValid(std::string_view password) {
-    return password.size() > 7;
+    return CharacterCount(password) > 7;
+}
+std::string QuorvixUtils::WithFee(std::string_view caption, float entryFee) {
+    if (!(entryFee > 0)) return std::string(caption);
+    return std::string(caption) + " (" + FormatGeneral(entryFee) + (entryFee == 1.0f ? " TOKEN)" : " TOKENS)");
+}
+size_t QuorvixUtils::CharacterCount(std::string_view text) {
+    size_t n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
 }
 bool QuorvixUtils::IsPhoneNumberValid(std::string_view phoneNumber) {
     return phoneNumber.size() > 9;

@@ -17,7 +17,11 @@ namespace platform {
 class QuorvixUtils {
   public:
     static bool IsUsernameValid(std::string_view username);
-    static bool IsPasswordValid(std::string_view password);        // 8 characters or more
+    static bool IsPasswordValid(std::string_view password);        // 8 characters (code points) or more
+    // Characters of a UTF-8 text: code points (each byte that does not continue a sequence).
+    static size_t CharacterCount(std::string_view text);
+    // A button's caption with the entry fee it takes: "PLAY (10 TOKENS)"; `caption` when free.
+    static std::string WithFee(std::string_view caption, float entryFee);
     static bool IsPhoneNumberValid(std::string_view phoneNumber);  // 10 characters or more
     static bool IsPhoneNumberPrefixValid(std::string_view phoneNumber);
     // The whole text matches the e-mail pattern, ignoring letter case.

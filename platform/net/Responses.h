@@ -299,11 +299,18 @@ struct JoinMatchData {
     std::string token;
     std::optional<std::map<std::string, std::string>> metaData;
     std::string level;  // stands in for metaData["level"] when metaData is absent
+    // Fair play: the match's secret (recorded into the run's replay), the reference of its
+    // multiplier video, and a tournament's seed of the run (none: the run seeds itself).
+    std::string secret, videoRef;
+    std::optional<int> seed;
     template <class V>
     void Fields(V& v) {
         v("token", token);
         v("metaData", metaData);
         v("level", level);
+        v("secret", secret);
+        v("videoRef", videoRef);
+        v("seed", seed);
     }
 };
 
@@ -396,10 +403,15 @@ struct LeaderboardData {
 struct LeaderboardResponseData {
     std::vector<LeaderboardData> players;
     std::optional<LeaderboardData> me;
+    // The last finished tournament's reply also names it.
+    int tournament_id = 0;
+    std::string name;
     template <class V>
     void Fields(V& v) {
         v("players", players);
         v("me", me);
+        v("tournament_id", tournament_id);
+        v("name", name);
     }
 };
 

@@ -414,11 +414,14 @@ void AdMediation::SendPostback(const std::string& appUserId, double tokens, std:
     ++postbacksSent_;
     Log::Info("AdMediation: postback of {} tokens for {}", TokensText(tokens), appUserId);
     http_->Send(std::move(req), [appUserId, done](const engine::net::HttpResponse& res) {
-        const bool ok = res.Ok();
+        // The game server answers a refusal with 200 and success "false".
+        const auto reply = nlohmann::json::parse(res.body, nullptr, false);
+        const bool ok = res.Ok() && reply.is_object() && reply.value("success", "") == "true";
         if (ok)
             Log::Info("AdMediation: postback for {} credited", appUserId);
         else
-            Log::Warning("AdMediation: postback for {} refused: {}", appUserId, res.error);
+            Log::Warning("AdMediation: postback for {} refused: {}", appUserId,
+                         !res.error.empty() ? res.error : reply.is_object() ? reply.value("message", "") : res.body);
         if (done) done(ok);
     });
 }
@@ -430,6 +433,7 @@ MediationSandboxHost* AdMediation::Host() {
     if (!engine::Runtime::TryCurrent()) return nullptr;
     showing_ = Showing::None;
     auto& canvas = UiFactory::CreateCanvas("AdMediationSandbox", kSortOrder, {540, 960}, 0.5f);
+    canvas.takesPointerFromScene = true;  // a tap on an ad never steers the game
     auto& root = canvas.gameObject();
     engine::DontDestroyOnLoad(root);
     auto& host = root.AddComponent<MediationSandboxHost>();

@@ -38,7 +38,9 @@ struct AdMediationSettings {
     // key the postbacks are signed with (shared with the game server's postbackSecret).
     std::string postbackUrl;
     std::string postbackKey;
-    double rewardedVideoTokens = 5;  // tokens one watched video is worth
+    // Tokens one watched video is worth: the placement's reward, which the app sets to what the
+    // game server advertises for it (the server refuses a postback of another amount).
+    double rewardedVideoTokens = 5;
     double offerTokens = 10;         // tokens one completed offerwall offer is worth
     float rewardedVideoSeconds = 15;
     float interstitialSeconds = 5;  // until the interstitial's close control shows

@@ -123,9 +123,9 @@ bool PurchaseSandbox::IsWindowOpen() const {
     return selling_.has_value();
 }
 
-void PurchaseSandbox::InitiatePurchase(const std::string& productId) {
+void PurchaseSandbox::InitiatePurchase(const std::string& productId, const std::string& accountId) {
     auto product = ProductById(productId);
-    Post([product, productId](PurchaseSandbox& s) {
+    Post([product, productId, accountId](PurchaseSandbox& s) {
         auto listener = s.listener_.lock();
         if (!listener) return;
         if (!product) {
@@ -137,6 +137,7 @@ void PurchaseSandbox::InitiatePurchase(const std::string& productId) {
             return;
         }
         s.selling_ = product;
+        s.sellingAccount_ = accountId;
         std::weak_ptr<PurchaseSandbox> self = s.weak_from_this();
         OpenPurchaseWindow(
             *s.root_.get(), *product, s.options_.packageName,
@@ -168,7 +169,7 @@ void PurchaseSandbox::Buy() {
     purchase.purchasedProduct = product;
     purchase.transactionID = NewTransactionId();
     purchase.receipt = server::SignReceipt({product.storeSpecificId, purchase.transactionID, options_.packageName,
-                                            static_cast<std::int64_t>(std::time(nullptr))},
+                                            static_cast<std::int64_t>(std::time(nullptr)), sellingAccount_},
                                            options_.signingKey);
     // Sold only once it is on disk: a crash from here on finds it at the next initialization.
     bool unreadable = false;

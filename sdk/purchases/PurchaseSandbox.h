@@ -52,7 +52,7 @@ class PurchaseSandbox : public PurchaseService,
     void Initialize(std::weak_ptr<StoreListener> listener, const ConfigurationBuilder& builder) override;
     // StoreController
     std::vector<Product> products() const override { return products_; }
-    void InitiatePurchase(const std::string& productId) override;
+    void InitiatePurchase(const std::string& productId, const std::string& accountId) override;
     void ConfirmPendingPurchase(const PurchaseEventArgs& purchase) override;
     // ExtensionProvider
     std::string storeName() const override { return options_.storeName; }
@@ -83,6 +83,7 @@ class PurchaseSandbox : public PurchaseService,
     std::vector<ProductDefinition> definitions_;
     std::vector<Product> products_;
     std::optional<Product> selling_;  // the product in the purchase window
+    std::string sellingAccount_;      // and the account it is bought for
     engine::Ref<engine::GameObject> root_;
 };
 

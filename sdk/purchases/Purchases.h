@@ -64,8 +64,9 @@ class StoreController {
   public:
     virtual ~StoreController() = default;
     virtual std::vector<Product> products() const = 0;
-    // Opens the store's own purchase window for the product (the app's id).
-    virtual void InitiatePurchase(const std::string& productId) = 0;
+    // Opens the store's own purchase window for the product (the app's id), on behalf of the app's
+    // account `accountId` (stores carry it in the receipt, so the purchase can be tied to it).
+    virtual void InitiatePurchase(const std::string& productId, const std::string& accountId) = 0;
     // Finishes a purchase answered with Pending; the store forgets it.
     virtual void ConfirmPendingPurchase(const PurchaseEventArgs& purchase) = 0;
 };

@@ -181,6 +181,37 @@ CREATE TABLE replays(
   created_at BIGINT NOT NULL);
 CREATE INDEX replays_match ON replays(match_id);
 )sql",
+    // 4: a match of a tournament is never practice, whatever its fee (free tournaments were filed
+    // as practice and left the players' history).
+    R"sql(
+UPDATE matches SET practice=0 WHERE instance_id IS NOT NULL;
+)sql",
+    // 5: fair play bound to the server: each match's secret (issued with its entry, in its replay),
+    // whether its replay was played (one check per match), the signed completion of its multiplier
+    // video; each tournament occurrence's secret seed; the runs taken (one save per run); scores
+    // held for an operator's review.
+    R"sql(
+ALTER TABLE matches ADD COLUMN secret TEXT;
+ALTER TABLE matches ADD COLUMN checked BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE matches ADD COLUMN video_ref TEXT;
+ALTER TABLE matches ADD COLUMN video_at BIGINT;
+CREATE UNIQUE INDEX matches_video_ref ON matches(video_ref);
+ALTER TABLE tournament_instances ADD COLUMN seed BIGINT;
+CREATE TABLE runs(
+  digest TEXT PRIMARY KEY,
+  match_id BIGINT NOT NULL REFERENCES matches(id),
+  created_at BIGINT NOT NULL);
+CREATE TABLE held_scores(
+  match_id BIGINT PRIMARY KEY REFERENCES matches(id),
+  instance_id BIGINT NOT NULL REFERENCES tournament_instances(id),
+  user_id BIGINT NOT NULL REFERENCES users(id),
+  score BIGINT NOT NULL,
+  achieved_at BIGINT NOT NULL,
+  reason TEXT NOT NULL,
+  decision TEXT,
+  decided_at BIGINT);
+CREATE INDEX held_scores_open ON held_scores(instance_id, decision);
+)sql",
 };
 
 std::string Trimmed(const char* s) {

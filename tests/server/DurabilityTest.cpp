@@ -347,7 +347,7 @@ TEST_F(ThreeProcesses, TheSameRequestAtThreeProcessesIsTakenOnce) {
         const std::string tx = "GPA." + std::to_string(round);
         const json purchase = {{"transaction_id", tx}, {"product_id", "100"}, {"tokens", "100"},
                                {"receipt", server::crypto::Base64Encode(server::SignReceipt(
-                                               {"100", tx, "com.vanto.game", now}, "receipt-secret-for-process-tests"))},
+                                               {"100", tx, "com.vanto.game", now, std::to_string(user)}, "receipt-secret-for-process-tests"))},
                                {"package_name", "com.vanto.game"}};
         // The same player hears "credited" from each; the ledger shows one credit (checked below).
         EXPECT_EQ(Taken(AtOnce([&](httplib::Client& c) { return Call(c, "POST", "/buy_tokens", access, purchase); })), 3);

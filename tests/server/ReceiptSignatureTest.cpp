@@ -6,16 +6,17 @@ namespace server {
 namespace {
 
 TEST(ReceiptSignature, ReceiptRoundTripsAndRejectsAnyChange) {
-    const Receipt r{"500", "GPA.1234-5678", "com.vanto.game", 1800000000};
+    const Receipt r{"500", "GPA.1234-5678", "com.vanto.game", 1800000000, "17"};
     const std::string text = SignReceipt(r, "k");
     auto ok = VerifyReceipt(text, "k");
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->productId, "500");
     EXPECT_EQ(ok->transactionId, "GPA.1234-5678");
+    EXPECT_EQ(ok->accountId, "17");
     EXPECT_FALSE(VerifyReceipt(text, "other"));
     EXPECT_FALSE(VerifyReceipt(text, ""));
     for (auto [from, to] :
-         {std::pair{"GPA.1234", "GPA.1235"}, {"1800000000", "1800000001"}, {"com.vanto", "com.vantx"}}) {
+         {std::pair{"GPA.1234", "GPA.1235"}, {"1800000000", "1800000001"}, {"com.vanto", "com.vantx"}, {"\"17\"", "\"18\""}}) {
         std::string t = text;
         t.replace(t.find(from), std::string(from).size(), to);
         EXPECT_FALSE(VerifyReceipt(t, "k")) << t;

@@ -16,9 +16,12 @@ namespace {
 
 class TokensTest : public ServerTest {
   protected:
-    json Purchase(const std::string& transaction, const std::string& product, const std::string& tokens,
-                  const char* secret = kReceiptSecret) {
-        const std::string receipt = SignReceipt({product, transaction, "com.vanto.game", now.load()}, secret);
+    // A purchase by `buyer`: the receipt carries the buyer's account reference (the user id).
+    json Purchase(const Player& buyer, const std::string& transaction, const std::string& product,
+                  const std::string& tokens, const char* secret = kReceiptSecret, std::int64_t boughtAt = -1) {
+        const std::string receipt = SignReceipt(
+            {product, transaction, "com.vanto.game", boughtAt < 0 ? now.load() : boughtAt, std::to_string(buyer.id)},
+            secret);
         return {{"app_game_uid", "vanto"}, {"tokens", tokens},           {"transaction_id", transaction},
                 {"product_id", product},   {"receipt", Base64(receipt)}, {"package_name", "com.vanto.game"},
                 {"device_type", "Android"}};
@@ -27,37 +30,37 @@ class TokensTest : public ServerTest {
 
 TEST_P(TokensTest, PurchaseIsCreditedOncePerVerifiedReceipt) {
     Player p = NewGuest();
-    Reply r = Post("/buy_tokens", Purchase("GPA.1'; DROP TABLE purchases;--", "100", "100"), p.access);
+    Reply r = Post("/buy_tokens", Purchase(p, "GPA.1'; DROP TABLE purchases;--", "100", "100"), p.access);
     ASSERT_TRUE(r.Ok()) << r.body;
     EXPECT_TRUE(r.body["data"].is_string());
     EXPECT_DOUBLE_EQ(Credits(p), 120.0);
 
     // Delivered again to the same player (not yet confirmed): answered as credited, nothing added.
-    Reply again = Post("/buy_tokens", Purchase("GPA.1'; DROP TABLE purchases;--", "100", "100"), p.access);
+    Reply again = Post("/buy_tokens", Purchase(p, "GPA.1'; DROP TABLE purchases;--", "100", "100"), p.access);
     EXPECT_EQ(again.body["success"], "true") << again.body;
     EXPECT_EQ(again.body["data"], "120");
     EXPECT_DOUBLE_EQ(Credits(p), 120.0);
     // Replayed by another player: refused.
     Player q = NewGuest();
-    EXPECT_EQ(Post("/buy_tokens", Purchase("GPA.1'; DROP TABLE purchases;--", "100", "100"), q.access)
+    EXPECT_EQ(Post("/buy_tokens", Purchase(p, "GPA.1'; DROP TABLE purchases;--", "100", "100"), q.access)
                   .body["success"],
               "false");
 
     // Tampering: wrong secret, receipt of another transaction or product, edited receipt text,
     // a token count that is not the product's.
-    json wrongSecret = Purchase("GPA.2", "100", "100", "not the secret");
-    json otherTx = Purchase("GPA.3", "100", "100");
+    json wrongSecret = Purchase(p, "GPA.2", "100", "100", "not the secret");
+    json otherTx = Purchase(p, "GPA.3", "100", "100");
     otherTx["transaction_id"] = "GPA.4";
-    json otherProduct = Purchase("GPA.5", "100", "500");
+    json otherProduct = Purchase(p, "GPA.5", "100", "500");
     otherProduct["product_id"] = "500";
-    json edited = Purchase("GPA.6", "100", "100");
-    std::string text = SignReceipt({"100", "GPA.6", "com.vanto.game", now.load()}, kReceiptSecret);
+    json edited = Purchase(p, "GPA.6", "100", "100");
+    std::string text = SignReceipt({"100", "GPA.6", "com.vanto.game", now.load(), std::to_string(p.id)}, kReceiptSecret);
     text.replace(text.find("\"100\""), 5, "\"500\"");
     edited["receipt"] = Base64(text);
     edited["product_id"] = "500";
     edited["tokens"] = "500";
-    json moreTokens = Purchase("GPA.7", "100", "1000");
-    json notBase64 = Purchase("GPA.8", "100", "100");
+    json moreTokens = Purchase(p, "GPA.7", "100", "1000");
+    json notBase64 = Purchase(p, "GPA.8", "100", "100");
     notBase64["receipt"] = "%%%";
     for (const json& b : {wrongSecret, otherTx, otherProduct, edited, moreTokens, notBase64}) {
         Reply no = Post("/buy_tokens", b, p.access);
@@ -86,10 +89,80 @@ TEST_P(TokensTest, PostbacksNeedTheServerSecretAndCountOnce) {
     ASSERT_TRUE(post(body, SignPostbackBody(body, kPostbackSecret), false).Ok());
     EXPECT_DOUBLE_EQ(Credits(p), 35.0);
     EXPECT_EQ(post(body, SignPostbackBody(body, kPostbackSecret), false).body["success"], "false");
+    // A rewarded video pays what /ad_tokens advertises (5): a postback that claims another amount
+    // is refused, whatever the mediation service was set up to send.
+    for (const char* claimed : {"15", "4.99", "5.01"}) {
+        const std::string other =
+            json{{"rewards", claimed}, {"appuserid", "R_" + std::to_string(p.id)}, {"eventId", std::string("ev-") + claimed}}
+                .dump();
+        EXPECT_EQ(post(other, SignPostbackBody(other, kPostbackSecret), false).body["success"], "false") << claimed;
+    }
+    EXPECT_DOUBLE_EQ(Credits(p), 35.0);
     const std::string video =
-        json{{"rewards", "5"}, {"appuserid", "R_" + std::to_string(p.id)}, {"eventId", "ev-2"}}.dump();
+        json{{"rewards", "5.00"}, {"appuserid", "R_" + std::to_string(p.id)}, {"eventId", "ev-2"}}.dump();
     ASSERT_TRUE(post(video, SignPostbackBody(video, kPostbackSecret), false).Ok());
     EXPECT_DOUBLE_EQ(Credits(p), 40.0);
+}
+
+// A receipt is bound to the account that bought it: another player sending it first is refused
+// and the buyer is still credited; a receipt older than `receiptMaxAgeSeconds` is refused, unless
+// it was credited before (the purchase service delivers it until it is confirmed).
+TEST_P(TokensTest, ReceiptBelongsToItsBuyerAndExpires) {
+    Player a = NewGuest("device-a"), b = NewGuest("device-b");
+    EXPECT_EQ(Post("/buy_tokens", Purchase(a, "GPA.a1", "100", "100"), b.access).body["success"], "false");
+    EXPECT_DOUBLE_EQ(Credits(b), 20.0);
+    ASSERT_TRUE(Post("/buy_tokens", Purchase(a, "GPA.a1", "100", "100"), a.access).Ok());
+    EXPECT_DOUBLE_EQ(Credits(a), 120.0);
+    // A receipt without an account reference binds no one.
+    json unbound = Purchase(a, "GPA.a2", "100", "100");
+    unbound["receipt"] = Base64(SignReceipt({"100", "GPA.a2", "com.vanto.game", now.load()}, kReceiptSecret));
+    EXPECT_EQ(Post("/buy_tokens", unbound, a.access).body["success"], "false");
+
+    const std::int64_t day = 24 * 3600;
+    EXPECT_EQ(Post("/buy_tokens", Purchase(a, "GPA.old", "100", "100", kReceiptSecret, now - 4 * day), a.access)
+                  .body["success"],
+              "false");
+    const std::int64_t boughtAt = now - 3 * day + 60;  // a minute before it is too old
+    ASSERT_TRUE(Post("/buy_tokens", Purchase(a, "GPA.recent", "100", "100", kReceiptSecret, boughtAt), a.access).Ok());
+    EXPECT_DOUBLE_EQ(Credits(a), 220.0);
+    now += 120;
+    Reply again = Post("/buy_tokens", Purchase(a, "GPA.recent", "100", "100", kReceiptSecret, boughtAt), a.access);
+    EXPECT_EQ(again.body["success"], "true") << again.body;
+    EXPECT_DOUBLE_EQ(Credits(a), 220.0);
+}
+
+// An amount from outside (a purchase's token count, a postback's reward) is a plain decimal with at
+// most two decimal places: hex, padding, exponents and a third decimal place were read by strtod
+// ("0.005" was credited as 0.01).
+TEST_P(TokensTest, OutsideAmountsArePlainDecimalsWithAtMostTwoPlaces) {
+    Player p = NewGuest();
+    int n = 0;
+    auto postback = [&](const std::string& rewards) {
+        const std::string b =
+            json{{"rewards", rewards}, {"appuserid", "O_" + std::to_string(p.id)}, {"eventId", "ev-" + std::to_string(n++)}}
+                .dump();
+        return Decode(cli->Post("/ispostback", {{kPostbackSignatureHeader, SignPostbackBody(b, kPostbackSecret)}}, b,
+                                "application/json"));
+    };
+    // Each case as a reward and as the token count of the 100-token pack.
+    const struct {
+        const char *rewards, *tokens;
+    } bad[] = {{"0x10", "0x64"}, {" 5", " 100"}, {"5 ", "100 "}, {"+5", "+100"},  {"0.005", "100.001"},
+               {"1e1", "1e2"},   {"5.", "100."}, {".5", ".100"}, {"1,5", "1,00"}, {"", ""},
+               {"5\n", "100\n"}};
+    for (const auto& c : bad) {
+        EXPECT_EQ(postback(c.rewards).body["success"], "false") << "rewards \"" << c.rewards << "\"";
+        EXPECT_EQ(Post("/buy_tokens", Purchase(p, "GPA.strict-" + std::to_string(n++), "100", c.tokens), p.access)
+                      .body["success"],
+                  "false")
+            << "tokens \"" << c.tokens << "\"";
+    }
+    EXPECT_DOUBLE_EQ(Credits(p), 20.0);
+    ASSERT_TRUE(postback("5").Ok());
+    ASSERT_TRUE(postback("0.5").Ok());
+    ASSERT_TRUE(postback("1.25").Ok());
+    ASSERT_TRUE(Post("/buy_tokens", Purchase(p, "GPA.strict-ok", "100", "100.00"), p.access).Ok());
+    EXPECT_DOUBLE_EQ(Credits(p), 126.75);
 }
 
 class CappedBalanceTest : public TokensTest {
@@ -128,7 +201,7 @@ TEST_P(CappedBalanceTest, PostbackAmountsAreCheckedBeforeConversionAndBalancesSt
     EXPECT_DOUBLE_EQ(Credits(p), 100.0);
 
     // A purchase that does not fit is refused whole: no purchase row, so it can be sent again later.
-    Reply buy = Post("/buy_tokens", Purchase("GPA.cap", "100", "100"), p.access);
+    Reply buy = Post("/buy_tokens", Purchase(p, "GPA.cap", "100", "100"), p.access);
     EXPECT_EQ(buy.body["success"], "false") << buy.body;
     EXPECT_DOUBLE_EQ(Credits(p), 100.0);
 }

@@ -214,14 +214,18 @@ TEST_P(TournamentsTest, HistoryAndScoreTablesForTournamentsAndPractice) {
     ASSERT_TRUE(practice2.Ok()) << practice2.body;
     EXPECT_EQ(practice2.body["data"]["metaData"]["level"], "1");
 
+    // A match of a tournament is history, free or paid; practice (no tournament) is not.
     Reply history = Get("/my_history?appGameUid=vanto", p.access);
     ASSERT_TRUE(history.Ok());
-    ASSERT_EQ(history.body["data"].size(), 2u);
-    EXPECT_EQ(history.body["data"][0]["score"], 800);  // newest first
-    EXPECT_EQ(history.body["data"][0]["name"], "Paid Chase");
+    ASSERT_EQ(history.body["data"].size(), 3u);
+    EXPECT_EQ(history.body["data"][0]["score"], 50);  // newest first
+    EXPECT_EQ(history.body["data"][0]["name"], "Free Run");
+    EXPECT_EQ(history.body["data"][1]["score"], 800);
+    EXPECT_EQ(history.body["data"][1]["name"], "Paid Chase");
     EXPECT_EQ(history.body["data"][0]["created_at"].get<std::string>().back(), 'Z');
     Reply practiceHistory = Get("/practice_my_leaderboard?appGameUid=vanto", p.access);
-    ASSERT_EQ(practiceHistory.body["data"].size(), 2u);  // the unsaved practice entry is not listed
+    ASSERT_EQ(practiceHistory.body["data"].size(), 1u);  // the unsaved practice entry is not listed
+    EXPECT_EQ(practiceHistory.body["data"][0]["name"], "Practice");
     Reply table = Get("/tournament_score_leaderboard?appGameUid=vanto", p.access);
     ASSERT_EQ(table.body["data"].size(), 1u);
     EXPECT_EQ(table.body["data"][0]["score"], 800);
@@ -230,10 +234,10 @@ TEST_P(TournamentsTest, HistoryAndScoreTablesForTournamentsAndPractice) {
     // Another player's history by code, as the profile view asks for it.
     Player q = NewGuest();
     const std::string code = Get("/view_profile?appGameUid=vanto", p.access)["data"]["code"];
-    EXPECT_EQ(Get("/my_history?appGameUid=vanto&code=" + code, q.access)["data"].size(), 2u);
+    EXPECT_EQ(Get("/my_history?appGameUid=vanto&code=" + code, q.access)["data"].size(), 3u);
     Reply prof = Get("/view_profile?appGameUid=vanto", p.access);
-    EXPECT_EQ(prof.body["data"]["tournamentsEntered"], 1);
-    EXPECT_EQ(prof.body["data"]["practiceGames"], 3);  // entries, saved or not
+    EXPECT_EQ(prof.body["data"]["tournamentsEntered"], 2);
+    EXPECT_EQ(prof.body["data"]["practiceGames"], 2);  // entries, saved or not
     EXPECT_EQ(prof.body["data"]["highestTournamentScore"], 800);
     EXPECT_EQ(prof.body["data"]["highestPracticeScore"], 60);
 }

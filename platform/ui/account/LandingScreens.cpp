@@ -150,6 +150,7 @@ void LandingWindowUI::updateUIForLoginOrSignUp() {
         SetText(withEmailTextLabel, "Link email");
         SetText(withFacebookTextLabel, "Link FB");
         SetText(withPhoneTextLabel, "Link phone");
+        SetText(landingWindowDescriptionText, "Add another way to sign in to your Quorvix account");
         SetVisible(loginOrSignUpInsteadBtn, false);
         SetVisible(withEmailBtn, QuorvixPrefs::Email().empty());
         SetVisible(withPhoneBtn, !QuorvixPrefs::IsPhoneVerified());
@@ -353,7 +354,7 @@ void LoginEmailUI::OnEnable() {
 }
 
 bool LoginEmailUI::IsFormValid() const {
-    return QuorvixUtils::IsEmailValid(TextOf(emailField)) && TextOf(passwordField).size() >= 8;
+    return QuorvixUtils::IsEmailValid(TextOf(emailField)) && QuorvixUtils::IsPasswordValid(TextOf(passwordField));
 }
 
 void LoginEmailUI::EmailField_OnValueChanged() {
@@ -385,7 +386,7 @@ void LoginEmailUI::LoginBtn_OnClick() {
         Popup("ERROR", "Please enter a valid email address.");
         return;
     }
-    if (password.size() < 8) {
+    if (!QuorvixUtils::IsPasswordValid(password)) {
         Popup("ERROR", "Password must be at least 8 characters long.");
         return;
     }
@@ -561,6 +562,10 @@ void RegistrationWindowUI::Awake() {
 void RegistrationWindowUI::OnEnable() {
     ShowSection(IsEmail());
     SetText(titleText, IsLinking() ? "Link your account" : "Create your account");
+    // Linking adds a sign-in method to this account: no Facebook sign-up (Facebook links from the
+    // landing window) and no "Have an account? LOG IN".
+    for (auto* b : {fbBtn.get(), loginBtnEmail.get(), loginBtnPhone.get()})
+        if (b) b->gameObject().SetActive(!IsLinking());
 }
 
 void RegistrationWindowUI::ShowSection(bool email) {
@@ -678,7 +683,7 @@ void RegistrationEmailUI::onEmailInputChange() {
 }
 
 void RegistrationEmailUI::onPasswordInputChange() {
-    SetActive(isValidPassword, TextOf(passwordField).size() >= 8);
+    SetActive(isValidPassword, QuorvixUtils::IsPasswordValid(TextOf(passwordField)));
 }
 
 void RegistrationEmailUI::ContinueBtn_OnClick() {
@@ -688,7 +693,7 @@ void RegistrationEmailUI::ContinueBtn_OnClick() {
         Popup("ERROR", "Please enter a valid email address.");
         return;
     }
-    if (password.size() < 8) {
+    if (!QuorvixUtils::IsPasswordValid(password)) {
         Popup("ERROR", "Password must be at least 8 characters long.");
         return;
     }

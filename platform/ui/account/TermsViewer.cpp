@@ -58,7 +58,7 @@ std::string TermsOfUseAndRulesWindow::HTMLDataToText(std::string_view html) {
         {"<strong>", "<b>"},
         {"</strong>", "</b>"},
         {"<p>", ""},
-        {"</p>", ""},
+        {"</p>", "\n"},  // a paragraph ends its line
         {"<u>", ""},
         {"</u>", ""},
         {"<ol>", ""},
@@ -66,7 +66,7 @@ std::string TermsOfUseAndRulesWindow::HTMLDataToText(std::string_view html) {
         {"<em>", ""},
         {"</em>", ""},
         {"</span>", ""},
-        {"</li>", ""},
+        {"</li>", "\n"},  // so does a list item
         {"</a>", ""},
         {"&nbsp;", ""},
         {"&ndash;", "\xE2\x80\x93"},
@@ -163,10 +163,12 @@ std::string TermsOfUseAndRulesWindow::ToToolkitRichText(std::string_view in) {
             if (closing) {
                 if (pop("h")) lineBreak();
             } else {
+                // A heading starts a line of its own.
+                if (!pending.empty() || (!out.empty() && out.back() != kLineBreak)) lineBreak();
                 push({"h", "<size=" + std::to_string(int(kHeadingSize)) + "><color=#F2F4F8><b>", "</b></color></size>"});
             }
         } else if (closing && (name == "div" || name == "ul" || name == "ol" || name == "table" || name == "tr" ||
-                               name == "blockquote")) {
+                               name == "blockquote" || name == "p" || name == "li")) {
             lineBreak();
         }
         // Any other tag is dropped: the toolkit would show it as text.

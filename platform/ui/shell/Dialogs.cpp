@@ -101,7 +101,11 @@ void AlertDialogHandler::Fill(std::shared_ptr<engine::render::Texture> iconTex, 
                               const std::string& msg, const std::string& positiveText,
                               const std::string& negativeText, Action positiveBtnAction,
                               Action negativeBtnAction, Action closeBtnAction) {
-    if (auto* i = icon.get()) i->texture = std::move(iconTex);
+    if (auto* i = icon.get()) {
+        // A dialog without an icon shows none (an empty picture would draw a white square).
+        i->gameObject().SetActive(iconTex != nullptr);
+        i->texture = std::move(iconTex);
+    }
     if (auto* t = headingTxt.get()) t->text = heading;
     if (auto* t = messageTxt.get()) t->text = msg;
     if (auto* t = positiveBtnTxt.get()) t->text = positiveText;

@@ -44,10 +44,13 @@ void CountdownTimer::Init(int seconds, bool /*purpleBackground*/) {
 }
 
 engine::Task CountdownTimer::Count() {
+    if (secondsRemaining <= 0) co_return;
     while (secondsRemaining > 0) {
         co_await engine::Wait(1.0f);
         --secondsRemaining;
     }
+    ShowLabels();
+    if (onFinished) onFinished();
 }
 
 void CountdownTimer::ShowLabels() {

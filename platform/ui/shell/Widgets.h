@@ -9,6 +9,7 @@
 #include "platform/ui/shell/Dialogs.h"
 #include "platform/ui/shell/ShellElements.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class CountdownTimer : public engine::ComponentT<CountdownTimer> {
 
     // Counts down once per second while more than 0 remain; the labels follow every frame.
     void Init(int seconds, bool purpleBackground);
+    // Called once when a countdown started above 0 reaches 0.
+    std::function<void()> onFinished;
 
     struct Labels {
         std::string days, hours, minutes, seconds;

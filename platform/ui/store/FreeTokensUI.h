@@ -22,6 +22,9 @@ class FreeTokensUI : public engine::ComponentT<FreeTokensUI> {
     engine::Ref<ShellButton> watchVideoBtn, offerwallBtn, closeBtn;
 
     void ShowFreeTokensPanel(bool _Show);
+    // What a watched video brings, as the server advertises it: shown, and handed to the ads
+    // manager for the rewarded-video placement.
+    void ShowVideoReward(float tokens);
     void UpdateTokensGotGet(const std::string& _TokensToGet);
     void UpdateCreditUI();
     void ShowVideoAdForFreeTokens();

@@ -51,8 +51,7 @@ void FreeTokensUI::OnEnable() {
             ws->GetFreeTokensCount(
                 [self](const GetFreeTokensCountResponse& reply) {
                     auto* s = self.get();
-                    if (s && !s->hasTokenCount && reply.IsSuccess() && reply.data)
-                        s->UpdateTokensGotGet(QuorvixUtils::FormatGeneral(reply.data->tokens));
+                    if (s && !s->hasTokenCount && reply.IsSuccess() && reply.data) s->ShowVideoReward(reply.data->tokens);
                 },
                 [](const std::string&) {});
 }
@@ -64,6 +63,11 @@ void FreeTokensUI::OnDisable() {
 
 void FreeTokensUI::ShowFreeTokensPanel(bool _Show) {
     gameObject().SetActive(_Show);
+}
+
+void FreeTokensUI::ShowVideoReward(float tokens) {
+    if (auto* ads = AdsManager::Instance()) ads->SetRewardedVideoReward(tokens);
+    UpdateTokensGotGet(QuorvixUtils::FormatGeneral(tokens));
 }
 
 void FreeTokensUI::UpdateTokensGotGet(const std::string& _TokensToGet) {
@@ -82,21 +86,14 @@ void FreeTokensUI::ShowVideoAdForFreeTokens() {
         return;
     }
     ads->SendAttributionEvent("VideoAdForFreeTokens");
-    ads->ApiCall_FullScreen([](bool needThirdPartyAd) {
-        auto* a = AdsManager::Instance();
-        if (!a) return;
-        if (needThirdPartyAd) {
-            // The server credits the tagged video; the balance is read back once it has paid out.
-            a->ShowRewardedVideo(
-                [] {
-                    if (auto* m = AdsManager::Instance()) m->ReloadCredits();
-                },
-                true);
-        } else {
-            engine::Log::Info("called");
-            a->ReloadCredits();
-        }
-    });
+    // Only a rewarded view pays, and only the mediation service reports one to the game server
+    // (the own server's full-screen ads are not rewarded): the tagged video, whose payout reloads
+    // the balance.
+    ads->ShowRewardedVideo(
+        [] {
+            if (auto* m = AdsManager::Instance()) m->ReloadCredits();
+        },
+        true);
 }
 
 void FreeTokensUI::OpenOfferWall() {

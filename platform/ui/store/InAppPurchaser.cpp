@@ -2,9 +2,16 @@
 
 #include "engine/core/Log.h"
 #include "platform/core/Quorvix.h"
+#include "platform/core/QuorvixPrefs.h"
 #include "platform/ui/shell/QuorvixUI.h"
 
+#include "engine/store/SettingsStore.h"
+
+#include <nlohmann/json.hpp>
+
 #include <charconv>
+#include <ctime>
+#include <fstream>
 
 using engine::Log;
 namespace iap = sdk::purchases;
@@ -98,7 +105,8 @@ void InAppPurchaser::BuyTokens(int ID) {
         return;
     }
     if (auto* ui = QuorvixUI::Instance()) ui->ShowLoadingBar();
-    controller->InitiatePurchase(std::to_string(ID));
+    // The store ties the purchase to this account: the game server credits its receipt to no one else.
+    controller->InitiatePurchase(std::to_string(ID), std::to_string(QuorvixPrefs::UserId()));
 }
 
 iap::ProcessingResult InAppPurchaser::ProcessPurchase(const iap::PurchaseEventArgs& args) {
@@ -141,10 +149,23 @@ void InAppPurchaser::SendNextCredit() {
             if (auto c = controller.lock()) c->ConfirmPendingPurchase(credit.args);
             if (auto* s = self.get()) s->CreditDone();
         },
-        [self, transaction = credit.args.transactionID](const std::string& why) {
-            // Not confirmed: nothing is charged, and the service delivers it again later.
-            Log::Warning("Purchase {} not credited ({}); left pending", transaction, why);
-            ShowPurchaseError();
+        [self, controller, credit](const std::string& why, bool refused) {
+            if (!refused) {
+                // Not confirmed: the service delivers it again later.
+                Log::Warning("Purchase {} not credited ({}); left pending", credit.args.transactionID, why);
+                ShowPurchaseError();
+            } else {
+                // Sending it again would get the same answer: it is finished, with one message,
+                // and kept in the log for support.
+                Log::Warning("Purchase {} refused by the server ({}); finished", credit.args.transactionID, why);
+                KeepRefused(credit.args, why);
+                if (auto c = controller.lock()) c->ConfirmPendingPurchase(credit.args);
+                if (auto* ui = QuorvixUI::Instance())
+                    ui->ShowPopup("Purchase not credited",
+                                  (why.empty() ? std::string("The game server refused this purchase.") : why) +
+                                      "\n\nTransaction " + credit.args.transactionID +
+                                      " is kept in your purchase records: show them to support.");
+            }
             if (auto* s = self.get()) s->CreditDone();
         });
 }
@@ -158,7 +179,27 @@ void InAppPurchaser::CreditDone() {
 void InAppPurchaser::OnPurchaseFailed(const iap::Product& product, iap::PurchaseFailureReason reason) {
     Log::Info("OnPurchaseFailed: {} {}", product.id, iap::ToString(reason));
     HideLoadingBar();
+    if (reason == iap::PurchaseFailureReason::UserCancelled) {
+        if (auto* ui = QuorvixUI::Instance()) ui->ShowPopup("Purchase", kPurchaseCancelled);
+        return;
+    }
     ShowPurchaseError();
+}
+
+void InAppPurchaser::KeepRefused(const iap::PurchaseEventArgs& purchase, const std::string& why) {
+    const auto path = engine::UserDataDir() / kRefusedLogName;
+    std::ofstream out(path, std::ios::app);
+    const std::time_t now = std::time(nullptr);
+    char when[32] = "";
+    std::tm tm{};
+    if (gmtime_r(&now, &tm)) std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    const nlohmann::json line = {{"time", when},
+                                 {"transaction", purchase.transactionID},
+                                 {"product", purchase.purchasedProduct.storeSpecificId},
+                                 {"reason", why},
+                                 {"receipt", purchase.receipt}};
+    out << line.dump() << "\n";
+    if (!out.flush()) Log::Error("Purchase {}: the refused-purchases log {} is not writable", purchase.transactionID, path.string());
 }
 
 void InAppPurchaser::OnInitialized(std::shared_ptr<iap::StoreController> controller,

@@ -35,6 +35,10 @@ class InAppPurchaser : public engine::ComponentT<InAppPurchaser> {
 
     static constexpr const char* kPurchaseError =
         "Error purchasing tokens.  You were not charged for this transaction.  Please try again.";
+    static constexpr const char* kPurchaseCancelled = "Purchase cancelled.";
+    // Purchases the server refused for good, one line each (time, transaction, product, reason,
+    // receipt), in the user data folder: what the player shows to support.
+    static constexpr const char* kRefusedLogName = "refused-purchases.log";
 
   protected:
     void Start() override;
@@ -56,6 +60,7 @@ class InAppPurchaser : public engine::ComponentT<InAppPurchaser> {
     };
     void SendNextCredit();
     void CreditDone();
+    static void KeepRefused(const sdk::purchases::PurchaseEventArgs& purchase, const std::string& why);
     std::deque<Credit> credits_;
     bool crediting_ = false;
 };

@@ -77,6 +77,10 @@ void StoreWindowUI::OnEnable() {
         openedWith_ = lobby->storeBalance;
         Init(openedWith_, false);
     }
+    engine::Ref<StoreWindowUI> self(this);
+    balanceHandler_ = QuorvixUI::OnUpdateAllTokenTexts.Add([self] {
+        if (auto* s = self.get()) s->UpdateCreditUI();
+    });
     if (auto* l = listBox.get()) l->ClearList();
     if (auto* ui = QuorvixUI::Instance()) ui->ShowLoadingBar();
     waiting_ = true;
@@ -84,6 +88,8 @@ void StoreWindowUI::OnEnable() {
 }
 
 void StoreWindowUI::OnDisable() {
+    QuorvixUI::OnUpdateAllTokenTexts.Remove(balanceHandler_);
+    balanceHandler_ = 0;
     // Leaving while the list waits for the purchase service: the task stops with the window, and
     // its loading bar goes with it.
     if (waiting_) {

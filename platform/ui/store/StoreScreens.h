@@ -62,6 +62,7 @@ class StoreWindowUI : public engine::ComponentT<StoreWindowUI> {
     void AddFreeEntry();
     bool waiting_ = false;  // the list's loading bar is shown
     float openedWith_ = 0;  // the balance the lobby last opened the store with
+    std::uint64_t balanceHandler_ = 0;  // every balance the server reports is shown at once
 };
 
 class BuyCoinsSuccessScreen : public engine::ComponentT<BuyCoinsSuccessScreen> {

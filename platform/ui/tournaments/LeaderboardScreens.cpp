@@ -331,12 +331,16 @@ void LeaderboardWindowUI::Update() {
     if (c && c->leaderboardRequests != seenRequest_) TakeRequest();
 }
 
-void LeaderboardWindowUI::ShowHeader() {
+void LeaderboardWindowUI::ShowHeader(std::optional<int> rank) {
     auto* panel = GameOverScreen.get();
     if (!panel || panel->transform().childCount() < 3) return;
     auto* m = QuorvixManager::Instance();
-    const std::string header =
-        "<Size=55> " + (m ? m->m_GameName : std::string()) + " </Size> \n E - sports Tournament";
+    auto* f = Quorvix::Instance();
+    const auto t = f ? f->GetCurrentTournamentData() : std::nullopt;
+    const std::string title = t ? t->name : (m ? m->m_GameName : std::string());
+    // A tournament's name is longer than the game's: a size at which "Hourly Free Run" fits.
+    const std::string header = "<Size=" + std::string(t ? "42" : "55") + "> " + title + " </Size> \n " +
+                               (rank && *rank > 0 ? "Rank #" + std::to_string(*rank) : std::string("E - sports Tournament"));
     auto& third = panel->transform().GetChild(2).gameObject();
     if (auto* rich = third.GetComponent<RichLabel>()) rich->text = header;
     else if (auto* t = third.GetComponent<ShellText>()) t->text = header;
@@ -388,10 +392,13 @@ void LeaderboardWindowUI::Init(GameType gameType_, RankingType rankingType_, Lea
     } else if (auto* l = leaderboardPanelScoreValueText.get()) {
         l->text = panelScore;
     }
-    if (auto* name = tournamentNameTxt.get()) {
+    {
         auto* f = Quorvix::Instance();
         const auto t = f ? f->GetCurrentTournamentData() : std::nullopt;
-        name->text = t ? t->name : std::string();
+        if (auto* name = tournamentNameTxt.get()) name->text = t ? t->name : std::string();
+        // PLAY AGAIN shows the fee it takes.
+        if (auto* b = playAgainBtn.get())
+            if (auto* caption = kit::Caption(*b)) caption->text = QuorvixUtils::WithFee("PLAY AGAIN", t ? t->entryFee : 0);
     }
     RequestLeaderboard(gameType, leaderboardType, rankingType);
     if (auto& gps = PlatformServices::Current().initLocation) gps(true);
@@ -425,6 +432,7 @@ void LeaderboardWindowUI::RequestLeaderboard(GameType gameType_, LeaderboardType
                     });
                 const auto& me = reply.data->me;
                 s->m_CurrentHighscore = me && me->score ? std::to_string(*me->score) : std::string();
+                if (me) s->ShowHeader(me->position);
             }
             SetOn(s->loadingView, false);
             s->RewardMultiplierLogic(s->m_CurrentScore);

@@ -160,7 +160,8 @@ class LeaderboardWindowUI : public engine::ComponentT<LeaderboardWindowUI> {
     void Update() override;
 
   private:
-    void ShowHeader();
+    // The tournament's name, and the player's rank once the standings have it.
+    void ShowHeader(std::optional<int> rank = std::nullopt);
     void TakeRequest();
     void ShowOffer(int multiplier);
     void RewardStep();

@@ -245,6 +245,9 @@ void TournamentCardItem::SetValues(const LevelsResponseData& info, bool /*displa
         if (auto* b = joinTournamentButton.get()) b->gameObject().SetActive(false);
         if (auto* go = unlockCountdownTimer.get()) {
             if (auto* timer = go->GetComponent<CountdownTimer>()) {
+                timer->onFinished = [self = engine::Ref<TournamentCardItem>(this)] {
+                    if (auto* s = self.get()) s->CountdownEnded();
+                };
                 if (info.secondsToStart > 0) timer->Init(info.secondsToStart, true);
             } else {
                 go->SetActive(false);
@@ -255,8 +258,15 @@ void TournamentCardItem::SetValues(const LevelsResponseData& info, bool /*displa
     SetActive(lockPanel, false);
     SetActive(countdownTimer, true);
     if (auto* go = countdownTimer.get())
-        if (auto* timer = go->GetComponent<CountdownTimer>()) timer->Init(info.secondsLeft, true);
+        if (auto* timer = go->GetComponent<CountdownTimer>()) {
+            timer->onFinished = [self = engine::Ref<TournamentCardItem>(this)] {
+                if (auto* s = self.get()) s->CountdownEnded();
+            };
+            timer->Init(info.secondsLeft, true);
+        }
     SetText(titleTxt, info.name);
+    if (auto* b = joinTournamentButton.get())
+        if (auto* caption = kit::Caption(*b)) caption->text = QuorvixUtils::WithFee("PLAY", info.entryFee);
     tournamentInfo = info;
     SetActive(passwordLock, info.askPassword);
     if (!info.payouts || info.payouts->data.empty()) return;
@@ -314,6 +324,15 @@ void TournamentCardItem::ActivateButton(bool active) {
     b->interactable = active;
     if (b->gameObject().activeInHierarchy())
         if (auto* a = b->GetComponent<engine::ui::Animator>()) a->Play(active ? "Wiggle" : "Idle");
+}
+
+// The tournament closed or opened: no PLAY until the lobby has the list again.
+void TournamentCardItem::CountdownEnded() {
+    if (auto* b = joinTournamentButton.get()) {
+        ActivateButton(false);
+        b->gameObject().SetActive(false);
+    }
+    if (auto* lobby = gameObject().GetComponentInParent<TournamentLobbyUI>()) lobby->RefreshTournaments();
 }
 
 void TournamentCardItem::OnJoinButtonClick() {
@@ -488,9 +507,29 @@ void TournamentLobbyUI::OnProfile(const ViewProfileResponse& reply) {
             if (!s || !r.IsSuccess() || !r.data) return;
             auto* ui = QuorvixUI::Instance();
             auto* panel = ui && ui->freeTokensUI.get() ? ui->freeTokensUI->GetComponent<FreeTokensUI>() : nullptr;
-            if (panel) panel->UpdateTokensGotGet(FormatTokens(r.data->tokens));
+            if (panel) panel->ShowVideoReward(r.data->tokens);
         },
         [](const std::string&) {});
+}
+
+void TournamentLobbyUI::RefreshTournaments() {
+    auto* ws = QuorvixWebService::Instance();
+    auto* facade = Quorvix::Instance();
+    if (refreshing_ || !ws || !gameObject().activeInHierarchy()) return;
+    refreshing_ = true;
+    engine::Ref<TournamentLobbyUI> self(this);
+    ws->GetLevels(
+        facade ? facade->GameUID() : ws->GameUID(), GameType::PAYED,
+        [self](const LevelsResponse& r) {
+            if (auto* s = self.get()) {
+                s->refreshing_ = false;
+                s->OnLevels(r);
+            }
+        },
+        [self](const std::string& error) {
+            engine::Log::Error("Lobby: the tournament list did not load: {}", error);
+            if (auto* s = self.get()) s->refreshing_ = false;
+        });
 }
 
 void TournamentLobbyUI::OnLevels(const LevelsResponse& reply) {
@@ -529,10 +568,25 @@ void TournamentLobbyUI::CreateCards(const std::vector<LevelsResponseData>& list)
     pager->SetEnabled(true);
 }
 
+// A prize the player won in the last finished tournament, once per tournament.
+void TournamentLobbyUI::AnnouncePrize(const LeaderboardResponseData& last) {
+    const auto& me = last.me;
+    if (!me || me->position <= 0 || last.tournament_id == 0) return;
+    const float amount = std::strtof(me->payoutAmount.c_str(), nullptr);
+    if (me->payoutAmount.empty() || !(amount > 0)) return;
+    const std::string key = std::to_string(QuorvixPrefs::UserId()) + ":" + std::to_string(last.tournament_id);
+    if (QuorvixPrefs::AnnouncedPrize() == key) return;
+    QuorvixPrefs::SetAnnouncedPrize(key);
+    const std::string prize = me->isCash == 0 ? "$" + me->payoutAmount : me->payoutAmount + " tokens";
+    if (auto* ui = QuorvixUI::Instance())
+        ui->ShowPopup("Congratulations!", "You won " + prize + " in " + last.name + ".");
+}
+
 void TournamentLobbyUI::OnLastTournament(const LastTournamentResultResponse& reply) {
     auto* box = lastTournamentListBox.get();
     if (!reply.IsSuccess() || !reply.data || !box || !lastTournamentItemPrefab) return;
     const std::string myCode = reply.data->me ? reply.data->me->code : std::string();
+    AnnouncePrize(*reply.data);
     box->ClearList();
     for (const auto& p : reply.data->players) {
         auto& row = engine::Instantiate(*lastTournamentItemPrefab, nullptr);
@@ -643,8 +697,23 @@ void TournamentLobbyUI::DetailsBtn_OnClick() {
     if (!t || !c) return;
     auto* w = c->Window("SingleTournamentLobbyWindow");
     if (!w) return;
+    // The details count on from the focused card's countdown, not from when the list came.
+    auto info = *t;
+    auto* pager = m_TournamentList.get();
+    auto* cardObject = pager ? pager->Card(pager->targetPanel()) : nullptr;
+    if (auto* card = cardObject ? cardObject->GetComponent<TournamentCardItem>() : nullptr) {
+        auto remaining = [](const engine::Ref<engine::GameObject>& go) -> std::optional<int> {
+            auto* timer = go.get() ? go->GetComponent<CountdownTimer>() : nullptr;
+            return timer && go->activeSelf() ? std::optional<int>(timer->secondsRemaining) : std::nullopt;
+        };
+        if (info.secondsLeft > 0) {
+            if (auto left = remaining(card->countdownTimer)) info.secondsLeft = *left;
+        } else if (auto toStart = remaining(card->unlockCountdownTimer)) {
+            info.secondsToStart = *toStart;
+        }
+    }
     c->ShowWindow(w);
-    if (auto* single = w->GetComponent<SingleTournamentLobbyWindow>()) single->Init(t);
+    if (auto* single = w->GetComponent<SingleTournamentLobbyWindow>()) single->Init(info);
 }
 
 void TournamentLobbyUI::AllTournamentsBtn_OnClick() {
@@ -756,7 +825,8 @@ void TournamentPasswordUI::ConfirmPassword() {
                 return;
             }
             engine::Log::Info("Start Playing Password Correct !!!");
-            auto* lobby = engine::FindObjectOfType<TournamentLobbyUI>();
+            // The lobby joins, also when the dialog was opened over the level list.
+            auto* lobby = engine::FindObjectOfType<TournamentLobbyUI>(true);
             if (!lobby) return;
             lobby->TryToJoinTournament(s->currentTournemtnID);
             s->Back();
@@ -970,6 +1040,15 @@ void LevelSelectionWindowUI::Select(const LevelsResponseData& tournament) {
             else if (auto* ui = QuorvixUI::Instance())
                 ui->ShowUnregisteredUserWarning();
             return;
+        }
+        if (tournament.askPassword) {
+            auto* c = gameObject().GetComponentInParent<TournamentLobbyScreenUI>();
+            auto* w = c ? c->Window("TournamentPasswordWindow") : nullptr;
+            if (auto* dialog = w ? w->GetComponent<TournamentPasswordUI>() : nullptr) {
+                dialog->currentTournemtnID = tournament.id;
+                c->ShowOverlay("TournamentPasswordWindow");
+                return;
+            }
         }
         if (!matchAssistant.get()) throw std::runtime_error("the window has no join assistant");
         matchAssistant->JoinTournamentMatch(tournament.id);

@@ -102,6 +102,8 @@ class TournamentCardItem : public engine::ComponentT<TournamentCardItem> {
     void OnJoinButtonClick();
     void OnFetchPicSuccess(std::shared_ptr<engine::render::Texture> texture);
     void OnFetchPicFailure(const std::string& error);
+    // Its countdown reached 0 (the tournament closed, or opened): PLAY goes, the list is asked again.
+    void CountdownEnded();
 
     void RemapReferences(const engine::CloneMap& map) override;
 
@@ -161,6 +163,9 @@ class TournamentLobbyUI : public engine::ComponentT<TournamentLobbyUI> {
     void AllTournamentsBtn_OnClick();
     void CloseLastTournamentView();
     void ScrollViewDidFinishScrollingOnIndex();
+    // Asks the server for the tournaments again (a card's countdown ended) and remakes the cards;
+    // one request at a time.
+    void RefreshTournaments();
     void UpdateCreditUI();
     void ShowCreditsWarning(float currentCredits);
     void ShowUnregisteredUserWarning();
@@ -181,7 +186,9 @@ class TournamentLobbyUI : public engine::ComponentT<TournamentLobbyUI> {
     void OnProfile(const ViewProfileResponse& reply);
     void OnLevels(const LevelsResponse& reply);
     void OnLastTournament(const LastTournamentResultResponse& reply);
+    void AnnouncePrize(const LeaderboardResponseData& last);
     void CreateCards(const std::vector<LevelsResponseData>& list);
+    bool refreshing_ = false;
 };
 
 // The password dialog of a tournament that asks for one.

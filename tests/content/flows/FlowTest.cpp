@@ -2,6 +2,8 @@
 // cannot be done is reported (window and step named, non-zero result).
 #include "tests/platform/ui/ScreenFixture.h"
 
+#include "platform/net/QuorvixWebService.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,5 +50,33 @@ TEST_F(FlowTest, DevOutboxIsReadableWhenTheServerKeepsOne) {
     EXPECT_TRUE(flow().DevOutbox("nobody@example.com").empty());
     EXPECT_EQ(flow().Get(ServerUrl() + "/no/such/path"), 404);
 }
+
+// The token flows go through the real windows (the lobby's buttons, the cards, the standings)
+// and make one player: the next account the server makes is the second.
+class TokenFlowTest : public platformtest::ScreenFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TokenFlowTest, TapsThroughTheWindowsWithOnePlayer) {
+    const std::string name = GetParam();
+    std::ostringstream out;
+    ASSERT_EQ(RunFlow(rt(), name, {}, out), 0) << out.str();
+    EXPECT_NE(out.str().find("window: TournamentLobbyWindow\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(name == "ads" ? "window: LeaderboardWindow\n" : "window: FreeTokensPanel\n"),
+              std::string::npos)
+        << out.str();
+    if (name == "free-tokens") EXPECT_NE(out.str().find("before=20 after=25"), std::string::npos) << out.str();
+    bool done = false;
+    std::int64_t next = 0;
+    platform::QuorvixWebService::Instance()->RegisterNewUser(
+        [&](const platform::RegisterFirstTimeResponse& r) {
+            done = true;
+            if (r.data) next = r.data->userId;
+        },
+        [&](const std::string&) { done = true; });
+    flow().WaitUntil("another player", [&] { return done; });
+    EXPECT_EQ(next, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flows, TokenFlowTest, ::testing::Values("free-tokens", "ads"),
+                         [](const auto& info) { return std::string(info.param) == "ads" ? "Ads" : "FreeTokens"; });
 
 }  // namespace

@@ -375,7 +375,10 @@ TEST_F(MatchTest, SaveTokensAddsToTheStoredBalanceAndReopensTheStore) {
     srv_.On("/buy_tokens", ScriptedReply{200, R"({"success":"false","message":"Receipt not valid"})"});
     std::vector<std::string> failed;
     Facade().SaveTokens("tx-2", "receipt", "100", 100, nullptr,
-                        [&](const std::string& m) { failed.push_back(m); });
+                        [&](const std::string& m, bool refused) {
+                            EXPECT_TRUE(refused);
+                            failed.push_back(m);
+                        });
     ASSERT_TRUE(Settle());
     EXPECT_EQ(failed, std::vector<std::string>{"Receipt not valid"});
     EXPECT_FLOAT_EQ(QuorvixPrefs::CurrentTokenBalance(), 105.5f);
@@ -437,7 +440,13 @@ TEST_F(LiveMatchTest, FreeMatchFromJoinToLeaderboardAndReplayWithTheSameSeed) {
     EXPECT_FALSE(UI().isUIenabled());
     EXPECT_EQ(Manager().m_GameType, GameType::FREE);
     EXPECT_EQ(Manager().m_LevelID, 3);
-    EXPECT_EQ(Manager().GetSeed(), id);
+    // The run's seed is the occurrence's secret one from the entry, not its id; the match has a
+    // secret of its own for its replay.
+    ASSERT_TRUE(Facade().currentMatchSeed);
+    EXPECT_EQ(Manager().GetSeed(), *Facade().currentMatchSeed);
+    EXPECT_NE(Manager().GetSeed(), id);
+    EXPECT_EQ(Manager().GetMatchSecret().size(), 32u);
+    const std::string firstSecret = Manager().GetMatchSecret();
     const std::string firstToken = Facade().currentTournamentToken;
     EXPECT_FALSE(firstToken.empty());
     ASSERT_EQ(restarts_.size(), 1u);
@@ -456,6 +465,7 @@ TEST_F(LiveMatchTest, FreeMatchFromJoinToLeaderboardAndReplayWithTheSameSeed) {
     ASSERT_TRUE(Settle());
     EXPECT_EQ(starts, (std::vector<bool>{false, true}));
     EXPECT_NE(Facade().currentTournamentToken, firstToken);
+    EXPECT_NE(Manager().GetMatchSecret(), firstSecret);
     EXPECT_FALSE(Manager().m_IsPayedTournament);
     ASSERT_EQ(firstRandomAfterRestart_.size(), 2u);
     EXPECT_EQ(firstRandomAfterRestart_[0], firstRandomAfterRestart_[1]);

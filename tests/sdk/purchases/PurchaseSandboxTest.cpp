@@ -76,7 +76,7 @@ TEST_F(PurchaseSandboxTest, SoldPurchaseCarriesAVerifiableReceiptAndComesAgainUn
     ASSERT_EQ(products.size(), 1u);
     EXPECT_EQ(products[0].localizedPriceString, "$0.99");
 
-    store->InitiatePurchase("100");
+    store->InitiatePurchase("100", "42");
     rt_->RunFrames(2);
     ASSERT_TRUE(store->IsWindowOpen());
     store->Buy();
@@ -88,6 +88,7 @@ TEST_F(PurchaseSandboxTest, SoldPurchaseCarriesAVerifiableReceiptAndComesAgainUn
     EXPECT_EQ(receipt->productId, "100");
     EXPECT_EQ(receipt->transactionId, sold.transactionID);
     EXPECT_EQ(receipt->packageName, "com.vanto.game");
+    EXPECT_EQ(receipt->accountId, "42");
     EXPECT_FALSE(server::VerifyReceipt(sold.receipt, "another key"));
 
     // Answered Pending and never confirmed: the next start delivers it again, same transaction.
@@ -113,9 +114,9 @@ TEST_F(PurchaseSandboxTest, FailuresReachTheListener) {
 
     auto l = std::make_shared<Recorder>();
     auto store = Start(l);
-    store->InitiatePurchase("300");  // configured, but the store does not sell it
+    store->InitiatePurchase("300", "42");  // configured, but the store does not sell it
     rt_->RunFrames(2);
-    store->InitiatePurchase("100");
+    store->InitiatePurchase("100", "42");
     rt_->RunFrames(2);
     store->Cancel();
     rt_->RunFrames(2);
@@ -132,7 +133,7 @@ TEST_F(PurchaseSandboxTest, UnreadablePendingFileIsKeptAside) {
     auto l = std::make_shared<Recorder>();
     auto store = Start(l);
     EXPECT_TRUE(l->purchases.empty());
-    store->InitiatePurchase("100");
+    store->InitiatePurchase("100", "42");
     rt_->RunFrames(2);
     store->Buy();
     rt_->RunFrames(2);

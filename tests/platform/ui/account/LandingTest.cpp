@@ -52,6 +52,11 @@ TEST_F(LandingTest, LayoutFollowsTheModeAndTheLinkedMethods) {
         EXPECT_EQ(Shown(In("EmailButton")), c.mailShown);
         EXPECT_EQ(Shown(In("PhoneOption/PhoneButton")), c.phoneShown);
         EXPECT_EQ(Shown(In("SwitchButton")), c.switchShown);
+        // Each mode says what it is for (linking kept the log-in or sign-up text of before).
+        EXPECT_EQ(flow().Text(In("Description")),
+                  c.isLogin     ? "Log in to your Quorvix account to get back into the tournament arena"
+                  : c.isLinking ? "Add another way to sign in to your Quorvix account"
+                                : "Choose the most convenient way to save your progress and create your Quorvix account");
         if (c.fbShown) {
             EXPECT_EQ(flow().Text(In("FacebookButton")), c.fb);
         }
@@ -109,6 +114,9 @@ TEST_F(LandingTest, EmailLogInChecksTheAddressFirstThenThePasswordAndSendsNothin
     EXPECT_FALSE(Interactable(In("EmailSection/LoginButton")));  // empty form
     for (const Case& c : {Case{"not-an-address", "short", false, "ERROR: Please enter a valid email address."},
                           Case{"ann@example.com", "1234567", false, "ERROR: Password must be at least 8 characters long."},
+                          // Four characters in eight bytes: characters count, not bytes.
+                          Case{"ann@example.com", "\u00e9\u00e9\u00e9\u00e9", false,
+                               "ERROR: Password must be at least 8 characters long."},
                           Case{"not-an-address", "long-enough-1", false, "ERROR: Please enter a valid email address."}}) {
         SCOPED_TRACE(std::string(c.email) + " / " + c.password);
         flow().Type(In("EmailSection/EmailField/Field"), c.email);

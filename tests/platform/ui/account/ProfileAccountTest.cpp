@@ -115,6 +115,9 @@ TEST_F(ProfileAccountTest, PasswordChecksRunInOrderAndTheSaveButtonFollowsTheFor
         {"short7!", "newpass12", "other123", false, "Must enter your last password"},
         {"oldpass12", "short", "short", false,
          "Please enter a new password.  New password must be at least 8 characters long."},
+        // Four characters in eight bytes: characters count, not bytes.
+        {"oldpass12", "\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9\u00e9", false,
+         "Please enter a new password.  New password must be at least 8 characters long."},
         {"oldpass12", "newpass12", "newpass13", false, "Password and confirm password do not match."},
         // The same password three times: the button stays off, the handler itself would send it.
         {"samepass1", "samepass1", "samepass1", false, nullptr},
@@ -221,6 +224,9 @@ TEST_F(ProfileAccountTest, PasswordButtonRoutesByAccount) {
     AtMyAccount();
     QuorvixPrefs::SetEmail("");
     TapControl("ChangePasswordButton");
+    flow().WaitUntil("the dialog", [&] { return UI().alertDialogHandler->IsShown(); });
+    // It has no icon of its own: none shows (not a white square).
+    EXPECT_TRUE(UI().alertDialogHandler->icon->texture || !UI().alertDialogHandler->icon->gameObject().activeInHierarchy());
     flow().AnswerAlert("Link Email", false);
     EXPECT_TRUE(LobbyShows("MyAccountWindow"));
     TapControl("ChangePasswordButton");
@@ -280,6 +286,7 @@ TEST_F(ProfileAccountTest, GuestLogOutAsksFirstAndCancelChangesNothing) {
               "You are about to logout without saving your progress.  If you don't save your account, all progress, "
               "tokens, and history will be lost. \n<color=#FF4500>Are you sure you want to logout?</color>");
     EXPECT_EQ(alert.positiveBtnTxt->text, "Log Out");
+    EXPECT_TRUE(alert.icon->texture || !alert.icon->gameObject().activeInHierarchy());  // no white square
     flow().AnswerAlert("Confirmation", false);
     EXPECT_EQ(QuorvixPrefs::AccessToken(), session);
     EXPECT_TRUE(LobbyShows("MyAccountWindow"));
@@ -339,18 +346,21 @@ TEST_F(ProfileAccountTest, ProfileViewTabsSwitchStatisticsAndAskOnceForEachChang
     flow().WaitUntil("the profile", [&] { return view.currentProfileData.has_value(); });
     EXPECT_EQ(view.userNameTxt->text, QuorvixPrefs::Username());
     EXPECT_EQ(view.profileTournamentType->text, "Tournaments");
-    EXPECT_EQ(view.profileHighestScore->text, "0");
+    // A free tournament's match is a tournament match: its score is the tournament history.
+    EXPECT_EQ(view.profileHighestScore->text, "1234");
+    auto* rows = view.listBox->GetItem();
+    flow().WaitUntil("the tournament scores", [&] { return rows->transform().childCount() == 1; });
+    EXPECT_EQ(rows->transform().GetChild(0).Find("Score")->gameObject().GetComponent<platform::ShellText>()->text,
+              "1234");
 
     const int asked = view.scoreboardRequests;
     TapControl("PracticeTab");
     EXPECT_EQ(view.profileTournamentType->text, "Practices");
     EXPECT_EQ(view.gameType, platform::GameType::FREE);
-    // The practice scores, one row each.
-    auto* rows = view.listBox->GetItem();
-    flow().WaitUntil("the practice scores", [&] { return rows->transform().childCount() == 1; });
-    auto& row = rows->transform().GetChild(0);
-    EXPECT_EQ(row.Find("Score")->gameObject().GetComponent<platform::ShellText>()->text, "1234");
-    EXPECT_FALSE(view.noScoresTxt->gameObject().activeSelf());
+    // No practice (a match without a tournament) was played.
+    EXPECT_EQ(view.profileHighestScore->text, "0");
+    flow().WaitUntil("the practice scores", [&] { return view.noScoresTxt->gameObject().activeSelf(); });
+    EXPECT_EQ(rows->transform().childCount(), 0);
     TapControl("PracticeTab");
     EXPECT_EQ(view.scoreboardRequests, asked + 1) << "the tab already shown asks nothing";
     TapControl("TournamentsTab");

@@ -39,6 +39,11 @@ TEST_F(RegistrationTest, EmailChecksRunInOrderAndTheTermsOnlyInCreateMode) {
         {false, "ann@example.com", "1234567", false, "ERROR: Password must be at least 8 characters long."},
         {false, "ann@example.com", "12345678", false, "ERROR: Please accept our Terms of Use and Privacy Policy."},
         {true, "ann@example.com", "1234567", false, "ERROR: Password must be at least 8 characters long."},
+        // Four characters in eight (or twelve) bytes: characters count, not bytes.
+        {false, "ann@example.com", "\u00e9\u00e9\u00e9\u00e9", false, "ERROR: Password must be at least 8 characters long."},
+        {true, "ann@example.com", "\u20ac\u20ac\u20ac\u20ac", false, "ERROR: Password must be at least 8 characters long."},
+        {false, "ann@example.com", "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", false,
+         "ERROR: Please accept our Terms of Use and Privacy Policy."},
     };
     OpenPlatform();
     CreateGuest();
@@ -49,7 +54,17 @@ TEST_F(RegistrationTest, EmailChecksRunInOrderAndTheTermsOnlyInCreateMode) {
         EXPECT_EQ(flow().Text("TitleBar/Title"), c.linking ? "Link your account" : "Create your account");
         EXPECT_EQ(flow().Text(In("EmailSection/ContinueButton")), c.linking ? "LINK ACCOUNT" : "CREATE ACCOUNT");
         EXPECT_EQ(Shown(In("EmailSection/Terms/AgreementCheckbox")), !c.linking);
+        // Linking is not signing up: no "Sign up with Facebook", no "Have an account? LOG IN".
+        EXPECT_EQ(Shown(In("FacebookButton")), !c.linking);
+        EXPECT_EQ(Shown(In("EmailSection/LoginLink")), !c.linking);
         FillEmail(c.email, c.password);
+        flow().Frames(1);
+        // The password's tick: eight characters or more.
+        auto* form = engine::FindObjectOfType<platform::RegistrationEmailUI>();
+        ASSERT_TRUE(form && form->isValidPassword.get());
+        const std::string_view popup = c.popup;
+        if (popup.find("valid email") == std::string_view::npos)  // past the address: the password decides
+            EXPECT_EQ(form->isValidPassword->activeSelf(), popup.find("Password must") == std::string_view::npos);
         flow().Tap(In("EmailSection/ContinueButton"));
         EXPECT_EQ(Popup(), c.popup);
         EXPECT_FALSE(LoadingBarShown());

@@ -1,5 +1,6 @@
 // The terms, privacy and rules viewer: the HTML turned into the toolkit's rich text, the lines as
 // text boxes reused across openings, and the three modes in both containers.
+#include "platform/core/EmbeddedServer.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "tests/platform/ui/account/ProfileTestSupport.h"
 
@@ -19,11 +20,12 @@ struct Conversion {
 
 TEST(TermsText, HtmlBecomesRichTextByTheFixedReplacements) {
     const Conversion cases[] = {
-        {"<p>two&nbsp;words</p>", "\n\ntwowords"},
+        // Paragraphs and list items end their line (they used to run into each other).
+        {"<p>two&nbsp;words</p>", "\n\ntwowords\n"},
         {"<strong>bold</strong> plain", "\n\n<b>bold</b> plain"},
-        {"<span class=\"x\">a</span><li id=\"1\">b</li><a href=\"https://q.example\">c</a>", "\n\nabc"},
-        {"<ul><li>one</li><li>two</li></ul>", "\n\n<ul>onetwo</ul>"},
-        {"<ol><li>x</li></ol><em>e</em><u>u</u>", "\n\nxeu"},
+        {"<span class=\"x\">a</span><li id=\"1\">b</li><a href=\"https://q.example\">c</a>", "\n\nab\nc"},
+        {"<ul><li>one</li><li>two</li></ul>", "\n\n<ul>one\ntwo\n</ul>"},
+        {"<ol><li>x</li></ol><em>e</em><u>u</u>", "\n\nx\neu"},
         {"<P>upper</P> <SPAN>kept</SPAN>", "\n\n<P>upper</P> <SPAN>kept</SPAN>"},
         {"a &ndash; &ldquo;q&rdquo;", "\n\na \xE2\x80\x93 \"q\""},
         {"<br><h1>h</h1><i>i</i>", "\n\n<br><h1>h</h1><i>i</i>"},
@@ -44,7 +46,9 @@ TEST(TermsText, WhatTheToolkitCannotDrawBecomesLinesOrGoes) {
         {"<b>one\ntwo</b>", "<b>one</b>\n<b>two</b>"},
         {"<b><i>x</b>y</i>", "<b><i>x</i></b><i>y</i>"},
         {"<b>never closed", "<b>never closed</b>"},
-        {"</b>stray <P>upper</P> <div>d</div>", "stray upper d\n"},
+        {"</b>stray <P>upper</P> <div>d</div>", "stray upper\n d\n"},
+        // A heading starts its own line.
+        {"intro<h2>Head</h2>body", "intro\n<size=40><color=#F2F4F8><b>Head</b></color></size>\nbody"},
         {"<i>it</i> <EM>em</EM>", "<i>it</i> <i>em</i>"},
         {"1 < 2 &amp; 3 &lt;b&gt;", "1 < 2 & 3 <b>"},
         {"a <3 b", "a <3 b"},
@@ -84,6 +88,31 @@ TEST_F(TermsViewerTest, TermsFromMyAccountShowTheServersTextAndClosingEmptiesIt)
     EXPECT_FALSE(UI().tournamentLobbyScreenUI->IsWindowActive("TermsOfUseOrPrivacyWindow"));
     for (const auto& line : Lines(viewer)) EXPECT_EQ(line, "");
     EXPECT_EQ(viewer.textBoxes.size(), lines.size()) << "the boxes stay for the next text";
+}
+
+// Paragraphs, headings and list items of the server's terms each get their own lines.
+class TermsBlocksTest : public TermsViewerTest {
+  protected:
+    TermsBlocksTest() {
+        std::string json = platform::EmbeddedServer::DefaultConfigJson();
+        const std::string from = "\"guestStartingBalance\": 20,";
+        json.replace(json.find(from), from.size(),
+                     from + R"( "termsHtml": "<p>One</p><p>Two</p><h2>Head</h2><ul><li>Item one</li><li>Item two</li></ul>",)");
+        serverOptions_.configJson = json;
+    }
+};
+
+TEST_F(TermsBlocksTest, ParagraphsHeadingsAndListItemsAreLinesOfTheirOwn) {
+    RegisteredAtMyAccount();
+    TapControl("TermsButton");
+    flow().AtWindow("TermsOfUseOrPrivacyWindow");
+    auto& viewer = Viewer(*UI().tournamentLobbyScreenUI, "TermsOfUseOrPrivacyWindow");
+    flow().WaitUntil("the terms", [&] { return viewer.textBoxes.size() > 2; });
+    std::vector<std::string> shown;
+    for (const auto& line : Lines(viewer))
+        if (!line.empty()) shown.push_back(line);
+    EXPECT_EQ(shown, (std::vector<std::string>{"One", "Two", "<size=40><color=#F2F4F8><b>Head</b></color></size>",
+                                               "Item one", "Item two"}));
 }
 
 TEST_F(TermsViewerTest, PrivacyOpensInTheLandingContainerAndRulesInTheLobby) {

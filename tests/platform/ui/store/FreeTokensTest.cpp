@@ -82,6 +82,55 @@ TEST_F(FreeTokensTest, WatchedVideoIsCreditedByTheServerAndClosedEarlyPaysNothin
     EXPECT_TRUE(flow().OpenWindows().empty() || flow().OpenWindows().back() != "FreeTokensPanel");
 }
 
+// The video pays what the panel promised: the server's reward for the placement (20 here, not
+// the stand-in's own 5, which the server refuses).
+class FreeTokensRewardTest : public FreeTokensTest {
+  protected:
+    FreeTokensRewardTest() {
+        std::string json = platform::EmbeddedServer::DefaultConfigJson();
+        const std::string from = "\"guestStartingBalance\": 20,";
+        json.replace(json.find(from), from.size(), from + " \"rewardedVideoTokens\": 20,");
+        serverOptions_.configJson = json;
+        config_.mediationPostbackKey = platform::EmbeddedServer::kDevelopmentPostbackKey;
+    }
+};
+
+TEST_F(FreeTokensRewardTest, WatchedVideoPaysTheRewardThePanelShows) {
+    OpenPanel();
+    flow().WaitUntil("count", [&] { return flow().Text("Body/Viewport/Content/Video/Reward") == "X 20"; });
+    flow().Tap(kWatch);
+    flow().WaitUntil("video", [&] { return med_->showing() == Showing::RewardedVideo; });
+    flow().WaitUntil("posted", [&] { return med_->postbacksSent() == 1 && med_->postbacksInFlight() == 0; }, 20);
+    flow().WaitUntil("balance reloaded", [&] { return flow().Text(kBalance) == "40"; }, 10);
+    flow().Tap("/AdMediationSandbox/RewardedVideo/Close");
+}
+
+// The own ad server has a full-screen ad: WATCH VIDEO still plays the rewarded video, which pays
+// (the own full-screen ad was shown instead and paid nothing).
+class FreeTokensOwnAdTest : public FreeTokensTest {
+  protected:
+    FreeTokensOwnAdTest() {
+        std::string json = platform::EmbeddedServer::DefaultConfigJson();
+        const std::string from = "\"guestStartingBalance\": 20,";
+        json.replace(json.find(from), from.size(),
+                     from + R"( "ads": {"campaigns": [{"id": "f1", "kind": "fullscreen", "format": "png",
+                     "title": "Vanto", "clickUrl": "https://example.com/f1"}]},)");
+        serverOptions_.configJson = json;
+        config_.mediationPostbackKey = platform::EmbeddedServer::kDevelopmentPostbackKey;
+    }
+};
+
+TEST_F(FreeTokensOwnAdTest, WatchVideoPaysEvenWhenTheOwnServerHasAFullScreenAd) {
+    OpenPanel();
+    flow().WaitUntil("count", [&] { return flow().Text("Body/Viewport/Content/Video/Reward") == "X 5"; });
+    flow().Tap(kWatch);
+    flow().WaitUntil("an ad", [&] {
+        return med_->showing() == Showing::RewardedVideo || platform::AdsManager::Instance()->IsOwnFullScreenAdShown();
+    });
+    EXPECT_FALSE(platform::AdsManager::Instance()->IsOwnFullScreenAdShown());
+    flow().WaitUntil("balance reloaded", [&] { return flow().Text(kBalance) == "25"; }, 20);
+}
+
 TEST_F(FreeTokensTest, OfferwallCreditIsReadBackWhenItCloses) {
     OpenPanel();
     flow().Tap(kOffers);

@@ -4,14 +4,19 @@
 // configuration no longer has.
 #include "content/flows/Flows.h"
 #include "content/flows/LobbySteps.h"
+#include "engine/store/SettingsStore.h"
+#include "platform/core/EmbeddedServer.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/store/InAppPurchaser.h"
 #include "platform/ui/store/StoreScreens.h"
 #include "platform/ui/tournaments/TournamentLobby.h"
+#include "sdk/ads/AdMediation.h"
 #include "sdk/purchases/PurchaseSandbox.h"
 #include "tests/platform/ui/ScreenFixture.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <optional>
 
@@ -154,6 +159,27 @@ TEST_F(StoreTest, WithoutProductsEachThreeSecondPassEndsWithOneFreeEntry) {
     EXPECT_FALSE(UI().loadingBar->IsShown());
 }
 
+// Free tokens earned from the store's free entry: the store shows the server's new balance.
+TEST_F(StoreTest, BalanceFollowsAFreeTokensVideoWatchedFromTheStore) {
+    auto med = std::make_shared<sdk::AdMediation>();
+    med->settings.rewardedVideoSeconds = 2;
+    sdk::AdMediation::Install(med);
+    OpenStore();
+    flow().WaitIdle();
+    flow().WaitUntil("a video ready", [&] { return med->IsRewardedVideoAvailable(); });
+    flow().Tap(std::string(kList) + "/FreeTokens/Row/BuyButton");
+    flow().AtWindow("FreeTokensPanel");
+    flow().Tap("Body/Viewport/Content/Video/WatchVideo");
+    flow().WaitUntil("paid", [&] { return med->postbacksSent() == 1 && med->postbacksInFlight() == 0; }, 20);
+    flow().Tap("/AdMediationSandbox/RewardedVideo/Close");
+    flow().WaitUntil("the panel's balance", [&] { return flow().Text("Body/Viewport/Content/Balance/Tokens") == "25"; });
+    flow().Tap("TitleBar/Close");
+    flow().AtWindow("StoreWindow");
+    EXPECT_FLOAT_EQ(ServerBalance(), 25);
+    EXPECT_EQ(flow().Text("Body/Viewport/Content/Balance/Row/Amount"), "25");
+    sdk::AdMediation::Install(nullptr);
+}
+
 TEST_F(StoreTest, PurchaseIsCreditedThenConfirmedWithTheSuccessScreen) {
     OpenStore();
     flow().WaitIdle();
@@ -245,15 +271,56 @@ TEST_F(StoreTest, ProductOfNoConfiguredPackIsLeftPendingAndNotCredited) {
     EXPECT_FLOAT_EQ(ServerBalance(), 20);
 }
 
-TEST_F(StoreTest, CancelledPurchaseShowsTheErrorAndBuysNothing) {
+TEST_F(StoreTest, CancelledPurchaseSaysSoAndBuysNothing) {
     OpenStore();
     flow().WaitIdle();
     flow().Tap(std::string(kList) + "/Pack100/Row/BuyButton");
     flow().Tap(std::string("/") + PurchaseSandbox::kCancelPath);
-    EXPECT_EQ(flow().DismissPopup("Error"), kError);
+    EXPECT_EQ(flow().DismissPopup(), "Purchase cancelled.");
     EXPECT_FALSE(UI().loadingBar->IsShown());
     EXPECT_TRUE(sandbox_->Pending().empty());
     EXPECT_FLOAT_EQ(ServerBalance(), 20);
+}
+
+// A purchase the server refuses for good (here a pack its price list does not have) is finished:
+// one message with the server's reason and the transaction, kept in the refused-purchases log for
+// support, and not delivered again (it used to stay pending and show its error at every start).
+class RefusedPurchaseTest : public StoreTest {
+  protected:
+    RefusedPurchaseTest() {
+        std::string json = platform::EmbeddedServer::DefaultConfigJson();
+        const std::string from = ", \"1200\": 1200}";
+        json.replace(json.find(from), from.size(), "}");
+        serverOptions_.configJson = json;
+        config_.purchaseSandboxKey = platform::EmbeddedServer::kDevelopmentReceiptKey;
+    }
+};
+
+TEST_F(RefusedPurchaseTest, IsFinishedWithOneClearMessageAndLogged) {
+    OpenStore();
+    flow().WaitIdle();
+    std::string transaction;
+    sandbox_->beforeConfirm = [&](const sdk::purchases::PurchaseEventArgs& p) { transaction = p.transactionID; };
+    BuyInWindow("Pack1200");
+    const std::string message = flow().DismissPopup();
+    ASSERT_FALSE(transaction.empty());  // finished
+    EXPECT_TRUE(sandbox_->Pending().empty());
+    EXPECT_NE(message.find("Unknown product"), std::string::npos) << message;
+    EXPECT_NE(message.find(transaction), std::string::npos) << message;
+    EXPECT_FALSE(flow().PopupShown());
+    std::ifstream log(engine::UserDataDir() / "refused-purchases.log");
+    std::stringstream kept;
+    kept << log.rdbuf();
+    EXPECT_NE(kept.str().find(transaction), std::string::npos) << kept.str();
+    EXPECT_NE(kept.str().find("Unknown product"), std::string::npos) << kept.str();
+    EXPECT_FLOAT_EQ(ServerBalance(), 20);
+
+    // The next start has nothing to deliver: no popup over the lobby.
+    Restart();
+    platform::InAppPurchaser::Instance()->InitializePurchasing();
+    flow().WaitUntil("initialize", [] { return platform::InAppPurchaser::Instance()->IsInitialized(); });
+    flow().Seconds(2);
+    EXPECT_FALSE(flow().PopupShown());
 }
 
 }  // namespace

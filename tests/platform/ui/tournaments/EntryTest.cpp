@@ -204,5 +204,32 @@ TEST_F(EntryTest, TheLevelListJoinsWhatTheServerBalanceCovers) {
     }
 }
 
+// The level list's PLAY: a password tournament asks for its password, a refused entry says why
+// (both used to fail without a word).
+TEST_F(EntryTest, TheLevelListAsksForThePasswordAndSaysWhyAnEntryIsRefused) {
+    AdvanceServerClock(14 * 3600 + 49 * 60);  // 02:59: "Night Owl Cup" opens in a minute
+    OpenLobby();
+    auto openList = [&] {
+        Tap(Lobby().allTournamentsBtn);
+        flow().AtWindow("LevelSelectionWindow");
+        auto* w = engine::FindObjectOfType<LevelSelectionWindowUI>();
+        flow().WaitUntil("rows", [&] { return w->listBox->GetItem(5) != nullptr; });
+        flow().Frames(2);
+        return w;
+    };
+    QuorvixPrefs::SetUserStatus(1);
+    auto* w = openList();
+    Tap(w->listBox->GetItem(IndexOf("Night Owl Cup"))->GetComponent<LevelItem>()->selectBtn);
+    EXPECT_EQ(flow().DismissPopup(), "This tournament is not open.");
+
+    Tap(w->listBox->GetItem(IndexOf("Friends League"))->GetComponent<LevelItem>()->selectBtn);
+    flow().AtWindow("TournamentPasswordWindow");
+    flow().Type("Panel/Body/PasswordInput/Field", "chase");
+    flow().Tap("Panel/Body/Buttons/JoinButton");
+    WaitUntilJoined();
+    EXPECT_EQ(Facade().CurrentTournamentId, IdOf("Friends League"));
+    EXPECT_FLOAT_EQ(ServerBalance(), 18);
+}
+
 }  // namespace
 }  // namespace platformtest

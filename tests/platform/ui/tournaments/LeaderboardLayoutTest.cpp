@@ -54,12 +54,24 @@ TEST_P(LeaderboardLayoutTest, FilledWindowsLayOutCleanly) {
     flow().Frames(3);
     ExpectClean("a guest's history");
     platform::QuorvixPrefs::SetUserStatus(1);
-    UI().ShowSingleTournamentRankingAndHistoryWindow(platform::GameType::FREE, platform::RankingType::HISTORY, t);
+    // The free match is the player's tournament history.
+    UI().ShowSingleTournamentRankingAndHistoryWindow(platform::GameType::PAYED, platform::RankingType::HISTORY, t);
     flow().Frames(2);
     flow().WaitUntil("load", [&] { return !Rankings().loadingView->activeSelf(); });
     flow().Frames(2);
     ASSERT_EQ(content::flows::HistoryRows(*Rankings().historyListBox->GetItem()).size(), 1u);
     ExpectClean("a history");
+}
+
+// A paid match's standings: PLAY AGAIN carries the fee and still fits.
+TEST_P(LeaderboardLayoutTest, PaidStandingsWithTheFeeLayOutCleanly) {
+    ToLobby();
+    content::flows::JoinMatch(flow(), content::flows::PickTournament(flow(), "Daily Chase"));
+    content::flows::PlayRun(flow(), 7, 0);
+    auto& board = content::flows::AtLeaderboard(flow());
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.continueBtn->gameObject()));
+    flow().Frames(2);
+    ExpectClean("the paid standings panel");
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, LeaderboardLayoutTest, ::testing::Values(false, true),

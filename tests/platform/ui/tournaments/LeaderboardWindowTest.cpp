@@ -2,13 +2,22 @@
 // the score is saved once and shown, continue (with the free-match interstitial cadence), play
 // again, back to the lobby, and the video multiplier's second save.
 #include "tests/platform/ui/tournaments/LeaderboardTestSupport.h"
+#include "platform/ui/shell/ScreenKit.h"
 
 #include "engine/core/Time.h"
 #include "game/run/GameManager.h"
+#include "game/run/PlayerController.h"
+#include "engine/core/Screen.h"
+#include "engine/input/Input.h"
 #include "platform/core/QuorvixManager.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
 #include "engine/store/SettingsStore.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
 
 namespace platformtest {
 namespace {
@@ -48,7 +57,8 @@ TEST_F(LeaderboardWindowTest, MatchEndsOnTheGameOverPanelWithItsSavedScore) {
               "Current Score: <Color=Orange>" + std::to_string(score) + "</Color>");
     auto* header = board.GameOverScreen->transform().GetChild(2).gameObject().GetComponent<platform::RichLabel>();
     ASSERT_NE(header, nullptr);
-    EXPECT_EQ(header->text, "<Size=55> Vanto </Size> \n E - sports Tournament");
+    // The header names the tournament and the player's rank (a new player's only score: first).
+    EXPECT_EQ(header->text, "<Size=42> " + Facade().GetCurrentTournamentData()->name + " </Size> \n Rank #1");
     EXPECT_TRUE(Active(board.GameOverScreen));
     EXPECT_FALSE(Active(board.LeaderboardScreen));
     // A video is ready and this match is the player's best: the current multiplier is offered,
@@ -161,6 +171,22 @@ TEST_F(LeaderboardWindowTest, PlayAgainEntersOnceWithANewTokenAndTheSameSeed) {
     // The standings hold the better of the two runs.
     EXPECT_NE(OwnRow(*board.HighScoreView).find(" | " + std::to_string(std::max(first, second)) + " | "),
               std::string::npos);
+}
+
+// PLAY AGAIN shows the fee it takes: nothing for a free match, the tokens for a paid one.
+TEST_F(LeaderboardWindowTest, PlayAgainShowsTheFeeOfAPaidTournament) {
+    ToLobby();
+    const int paid = content::flows::PickTournament(flow(), "Daily Chase");
+    content::flows::JoinMatch(flow(), paid);
+    content::flows::PlayRun(flow(), 7, 0);
+    auto& board = content::flows::AtLeaderboard(flow());
+    EXPECT_EQ(platform::kit::Caption(*board.playAgainBtn)->text, "PLAY AGAIN (10 TOKENS)");
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.backBtn->gameObject()));
+    const int free = content::flows::PickTournament(flow(), "");
+    content::flows::JoinMatch(flow(), free);
+    content::flows::PlayRun(flow(), 7, 0);
+    content::flows::AtLeaderboard(flow());
+    EXPECT_EQ(platform::kit::Caption(*board.playAgainBtn)->text, "PLAY AGAIN");
 }
 
 TEST_F(LeaderboardWindowTest, BackLeavesTheMatchForTheLobby) {
@@ -341,6 +367,170 @@ TEST_F(LeaderboardWindowTest, RepeatOfAStoredSaveCountsAsSaved) {
     EXPECT_TRUE(Facade().PendingScores().empty());
     EXPECT_FALSE(flow().PopupShown());
     EXPECT_NE(OwnRow(*board.HighScoreView).find(" | " + std::to_string(score) + " | "), std::string::npos);
+}
+
+// A pass-through to the game server that answers the first score save with the reply to that
+// same request sent a second time: what the client gets when the first reply is lost on the way
+// and the request goes out again below it (a connection layer, an outbox).
+class LostSaveReplyProxy {
+  public:
+    explicit LostSaveReplyProxy(std::string target) : target_(std::move(target)) {
+        auto forward = [this](const httplib::Request& req, httplib::Response& res) {
+            httplib::Client cli(target_);
+            httplib::Headers headers;
+            for (const auto& [k, v] : req.headers)
+                if (k != "Host" && k != "Content-Length" && k != "REMOTE_ADDR" && k != "REMOTE_PORT" &&
+                    k != "LOCAL_ADDR" && k != "LOCAL_PORT")
+                    headers.emplace(k, v);
+            std::string path = req.path;
+            if (!req.params.empty()) path += "?" + httplib::detail::params_to_query_str(req.params);
+            auto send = [&] {
+                return req.method == "POST"
+                           ? cli.Post(path, headers, req.body, req.get_header_value("Content-Type"))
+                           : cli.Get(path, headers);
+            };
+            auto reply = send();
+            if (req.path == "/save_game_scores" && !lost_.exchange(true)) reply = send();
+            if (!reply) {
+                res.status = 502;
+                return;
+            }
+            res.status = reply->status;
+            res.set_content(reply->body, reply->get_header_value("Content-Type"));
+        };
+        server_.Get(".*", forward);
+        server_.Post(".*", forward);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~LostSaveReplyProxy() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    bool Lost() const { return lost_; }
+
+  private:
+    std::string target_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> lost_{false};
+};
+
+// The first reply to the save is lost and the request is sent again below the client: its
+// "already saved" answers this client's own save, which is saved: the standings open.
+TEST_F(LeaderboardWindowTest, AlreadySavedForTheClientsOwnSaveIsSuccessWhicheverAttemptItAnswers) {
+    const int id = ToLobby();
+    LostSaveReplyProxy proxy(server_->BaseUrl());
+    platform::QuorvixManager::Instance()->customDeployment = proxy.Url();
+    content::flows::JoinMatch(flow(), id);
+    const int score = content::flows::PlayRun(flow(), 7, 0);
+    auto& board = content::flows::AtLeaderboard(flow());
+    EXPECT_TRUE(proxy.Lost());
+    EXPECT_EQ(board.score, score);
+    EXPECT_TRUE(Facade().PendingScores().empty());
+    EXPECT_FALSE(flow().PopupShown());
+    EXPECT_NE(OwnRow(*board.HighScoreView).find(" | " + std::to_string(score) + " | "), std::string::npos);
+}
+
+// The server asks for an interstitial at every free-match opportunity (the wreck, CONTINUE and
+// the replay's entry).
+class InterstitialEveryTimeTest : public LeaderboardWindowTest {
+  protected:
+    InterstitialEveryTimeTest() {
+        std::string json = platform::EmbeddedServer::DefaultConfigJson();
+        const std::string from = "\"guestStartingBalance\": 20,";
+        json.replace(json.find(from), from.size(), from + " \"gameAdSettings\": {\"f2pGamesPlayed\": 1},");
+        serverOptions_.configJson = json;
+    }
+    static bool InterstitialUp() {
+        return sdk::AdMediation::Current().showing() == sdk::AdMediation::Showing::Interstitial;
+    }
+    static bool Playing() {
+        auto* gm = ::game::GameManager::Instance();
+        return gm && gm->State() == ::game::GameState::Playing;
+    }
+};
+
+// One break between two runs shows one interstitial: the wreck's; CONTINUE and PLAY AGAIN show no
+// second one (it used to show one at each, and the replay's run started under it).
+TEST_F(InterstitialEveryTimeTest, OneInterstitialBetweenTwoRuns) {
+    const int id = ToLobby();
+    content::flows::JoinMatch(flow(), id);
+    content::flows::PlayRun(flow(), 7, 0);
+    flow().WaitUntil("the wreck's interstitial", [] { return InterstitialUp(); }, 10);
+    flow().Tap("/AdMediationSandbox/Interstitial/Close", 20);
+    auto& board = content::flows::AtLeaderboard(flow());
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.continueBtn->gameObject()));
+    flow().Seconds(1);
+    EXPECT_FALSE(InterstitialUp());
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.playAgainBtn->gameObject()));
+    flow().WaitUntil("the replay's run", [] { return Playing(); }, 30);
+    EXPECT_FALSE(InterstitialUp());
+    EXPECT_EQ(std::count(Ads().shownLog.begin(), Ads().shownLog.end(), "interstitial"), 1);
+}
+
+// An interstitial up when the replay's entry comes back: the run waits until it is closed.
+TEST_F(InterstitialEveryTimeTest, RunStartsOnlyOnceTheInterstitialIsClosed) {
+    auto& med = sdk::AdMediation::Current();
+    med.SetFill(sdk::AdKind::Interstitial, sdk::AdFill::NoFill);  // none for the wreck and CONTINUE
+    const int id = ToLobby();
+    content::flows::JoinMatch(flow(), id);
+    content::flows::PlayRun(flow(), 7, 0);
+    auto& board = content::flows::AtLeaderboard(flow());
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.continueBtn->gameObject()));
+    med.SetFill(sdk::AdKind::Interstitial, sdk::AdFill::Fill);
+    med.LoadInterstitial();
+    flow().WaitUntil("an interstitial loaded", [&] { return med.IsInterstitialReady(); });
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.playAgainBtn->gameObject()));
+    flow().WaitUntil("the replay's interstitial", [] { return InterstitialUp(); }, 20);
+    flow().WaitUntil("the entry done", [&] { return !UI().isUIenabled(); });
+    flow().Seconds(3);
+    EXPECT_TRUE(InterstitialUp());
+    EXPECT_FALSE(Playing());
+    flow().Tap("/AdMediationSandbox/Interstitial/Close", 20);
+    flow().WaitUntil("the run once the ad is closed", [] { return Playing(); }, 10);
+}
+
+// A finger held on the screen.
+class Finger : public engine::ComponentT<Finger> {
+  public:
+    engine::Vector2 at;
+    bool down = true;
+
+  protected:
+    void Update() override { engine::Input::SimulatePointer(at, down); }
+};
+
+// During a run a press on the banner is the banner's: it does not steer the car; the same press
+// above the banner does.
+TEST_F(LeaderboardWindowTest, PressOnTheBannerDoesNotSteer) {
+    const int id = ToLobby();
+    content::flows::JoinMatch(flow(), id);
+    auto& med = sdk::AdMediation::Current();
+    flow().WaitUntil("the run with its banner", [&] {
+        auto* gm = ::game::GameManager::Instance();
+        return gm && gm->State() == ::game::GameState::Playing && med.IsBannerShown();
+    }, 30);
+    // Whether the car turned while the left side of the screen was held at that height (pressed
+    // in every frame's update, as a finger on the screen is).
+    auto hold = [&](float yPixels) {
+        auto* car = engine::FindObjectOfType<::game::PlayerController>();
+        auto& finger = engine::GameObject::Create("Finger").AddComponent<Finger>();
+        finger.at = {0.1f * engine::Screen::width(), yPixels};
+        bool turned = false;
+        for (int i = 0; i < 20; ++i) {
+            flow().Frames(1);
+            turned = turned || (car && car->turning);
+        }
+        finger.down = false;
+        flow().Frames(2);
+        engine::Destroy(finger.gameObject());
+        return turned;
+    };
+    EXPECT_FALSE(hold(10));                               // on the banner
+    EXPECT_TRUE(hold(0.5f * engine::Screen::height()));  // above it
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The lobby: its loading sequence, the cards in each state, the paged row's focus and the
 // current tournament, the sign-up prompt.
 #include "tests/platform/ui/tournaments/LobbyFixture.h"
+#include "platform/ui/shell/ScreenKit.h"
 
 #include "engine/ui/UiTestDriver.h"
 #include "platform/core/QuorvixPrefs.h"
@@ -100,16 +101,17 @@ struct CardCase {
     bool entryIcon;
     const char* winners;
     bool padlock;
+    const char* play;  // PLAY shows the fee it takes
 };
 
 TEST_F(LobbyTest, CardsShowPrizeEntryWinnersAndPadlockOfTheirTournament) {
     OpenLobby();
     const CardCase cases[] = {
-        {"Hourly Free Run", "Hourly Free Run", "60", true, "Free", false, "Top 3", false},
-        {"Practice Chase", "Practice Chase", "10", true, "Free", false, "Top 1", false},
-        {"Daily Chase", "Daily Chase", "500", true, "10", true, "Top 3", false},
-        {"Cash Cup", "Cash Cup", "$100", false, "25", true, "Top 2", false},
-        {"Friends League", "Friends League", "40", true, "2", true, "Top 3", true},
+        {"Hourly Free Run", "Hourly Free Run", "60", true, "Free", false, "Top 3", false, "PLAY"},
+        {"Practice Chase", "Practice Chase", "10", true, "Free", false, "Top 1", false, "PLAY"},
+        {"Daily Chase", "Daily Chase", "500", true, "10", true, "Top 3", false, "PLAY (10 TOKENS)"},
+        {"Cash Cup", "Cash Cup", "$100", false, "25", true, "Top 2", false, "PLAY (25 TOKENS)"},
+        {"Friends League", "Friends League", "40", true, "2", true, "Top 3", true, "PLAY (2 TOKENS)"},
     };
     auto iconShown = [](const engine::Ref<ShellText>& t) {
         return t->transform().GetChild(0).gameObject().activeSelf();
@@ -124,6 +126,7 @@ TEST_F(LobbyTest, CardsShowPrizeEntryWinnersAndPadlockOfTheirTournament) {
         EXPECT_EQ(iconShown(card.entryFeeValueTxt), c.entryIcon);
         EXPECT_EQ(card.winnersFeeValueTxt->text, c.winners);
         EXPECT_EQ(card.passwordLock->activeSelf(), c.padlock);
+        EXPECT_EQ(platform::kit::Caption(*card.joinTournamentButton)->text, c.play);
         EXPECT_FALSE(card.lockPanel->activeSelf());
         ASSERT_TRUE(card.tournamentInfo);
         EXPECT_EQ(card.tournamentInfo->name, c.tournament);
@@ -197,6 +200,57 @@ TEST_F(LobbyTest, TheFocusedCardIsTheCurrentTournamentAndAloneCanBeJoined) {
     content::flows::WaitForLobbyCards(flow());
     EXPECT_EQ(Pager().targetPanel(), IndexOf("Friends League"));
     EXPECT_EQ(Facade().CurrentTournamentId, IdOf("Friends League"));
+}
+
+// A card follows its countdown. 12:49:55: the hourly run has 5 s left. An entry the server
+// refuses (closed there already) says why; when the countdown ends the list is asked again and
+// the card shows the next run, locked (it kept an animated PLAY that did nothing).
+TEST_F(LobbyTest, AnEndingCardClosesAndARefusedEntrySaysWhy) {
+    AdvanceServerClock(39 * 60 + 55);
+    OpenLobby();
+    content::flows::FocusCard(flow(), "Hourly Free Run");
+    RecordExchanges();
+    AdvanceServerClock(10);
+    Tap(Card("Hourly Free Run").joinTournamentButton);
+    EXPECT_EQ(flow().DismissPopup(), "This tournament is not open.");
+    EXPECT_TRUE(UI().isUIenabled());
+    flow().Seconds(6);
+    flow().WaitUntil("the list asked again", [&] { return CountExchanges("/view_all_tournaments") >= 1; });
+    content::flows::WaitForLobbyCards(flow());
+    auto& card = Card("Hourly Free Run");
+    EXPECT_TRUE(card.lockPanel->activeInHierarchy());
+    EXPECT_FALSE(card.joinTournamentButton->gameObject().activeInHierarchy());
+}
+
+// The details count down from where the card is now, not from when the list arrived (they ran
+// as far behind as the lobby had been open).
+TEST_F(LobbyTest, DetailsCountDownWithTheCard) {
+    OpenLobby();
+    flow().Seconds(40);
+    auto& card = Card("Hourly Free Run");
+    const int left = card.countdownTimer->GetComponent<CountdownTimer>()->secondsRemaining;
+    Tap(card.detailsButton);
+    flow().AtWindow("SingleTournamentLobbyWindow");
+    auto* single = engine::FindObjectOfType<SingleTournamentLobbyWindow>();
+    ASSERT_TRUE(single && single->tournamentCard.get());
+    const int shown = single->tournamentCard->countdownTimer->GetComponent<CountdownTimer>()->secondsRemaining;
+    EXPECT_LE(std::abs(shown - left), 1) << shown << " vs " << left;
+}
+
+// 02:59:55: "Night Owl Cup" opens in 5 s; when its countdown ends the card opens.
+TEST_F(LobbyTest, AnOpeningCardOpensWhenItsCountdownEnds) {
+    AdvanceServerClock(14 * 3600 + 49 * 60 + 55);
+    OpenLobby();
+    ASSERT_TRUE(Card("Night Owl Cup").lockPanel->activeInHierarchy());
+    AdvanceServerClock(6);
+    flow().Seconds(6);
+    flow().WaitUntil("the card opens", [&] {
+        auto* go = Pager().count() > 0 ? Card("Night Owl Cup").lockPanel.get() : nullptr;
+        return go && !go->activeInHierarchy();
+    });
+    content::flows::WaitForLobbyCards(flow());
+    content::flows::FocusCard(flow(), "Night Owl Cup");
+    EXPECT_TRUE(Card("Night Owl Cup").joinTournamentButton->interactable);
 }
 
 // The register-now prompt of a guest with at least 50 tokens, once per installation.
@@ -330,6 +384,17 @@ TEST_F(LastTournamentTest, ShowsTheFinishedTournamentWithThePlayersOwnRowMarked)
     EXPECT_EQ(second->rankTxt->text, "2");
     EXPECT_EQ(second->nameTxt->text.find("(you)"), std::string::npos);
     EXPECT_EQ(second->scoreTxt->text, "500");
+    // The prize is announced, naming the tournament and the amount.
+    EXPECT_EQ(flow().DismissPopup("Congratulations!"), "You won 30 tokens in Hourly Free Run.");
+    // The balance beside it includes the prize (the profile used to be read before the list
+    // request settled the run: 20 beside a table saying 30).
+    flow().WaitNetworkIdle();
+    EXPECT_FLOAT_EQ(ServerBalance(), 50);
+    EXPECT_EQ(content::flows::LobbyBalance(flow()), "50");
+    // 50 tokens: the guest is asked once to register, over the lobby.
+    flow().AtWindow("RegisterNowQuorvixWindow");
+    flow().Tap("TitleBar/Close");
+    flow().AtWindow("TournamentLobbyWindow");
 
     // Closing empties the table and hides it; the cards are there beneath.
     Tap(Lobby().closeLastTournamentBtn);
@@ -337,6 +402,14 @@ TEST_F(LastTournamentTest, ShowsTheFinishedTournamentWithThePlayersOwnRowMarked)
     EXPECT_EQ(box.GetItem()->transform().childCount(), 0);
     content::flows::WaitForLobbyCards(flow());
     EXPECT_GT(Pager().count(), 0);
+
+    // Once: back in the lobby, the table may show again but the prize is not announced again.
+    UI().ShowMyAccountWindow();
+    UI().ShowTournamentLobby();
+    content::flows::WaitForLobbyCards(flow());
+    flow().WaitNetworkIdle();
+    flow().Frames(5);
+    EXPECT_FALSE(flow().PopupShown());
 }
 
 }  // namespace

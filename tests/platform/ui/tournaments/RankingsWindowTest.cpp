@@ -5,6 +5,8 @@
 
 #include "platform/core/QuorvixManager.h"
 #include "platform/core/QuorvixPrefs.h"
+#include "content/flows/LobbySteps.h"
+#include "platform/ui/tournaments/TournamentLobby.h"
 
 namespace platformtest {
 namespace {
@@ -122,16 +124,25 @@ TEST_F(RankingsWindowTest, GuestHistoryIsAnInvitationAndRequestsNothing) {
     EXPECT_TRUE(UI().landingScreenUI->IsWindowActive("LandingWindow"));
 }
 
-TEST_F(RankingsWindowTest, RegisteredHistoryNumbersTheRowsInReplyOrder) {
+// The matches of a free tournament are the player's history: the lobby's Scores button lists them
+// (they used to be filed as practice, and a player who registered after free matches read "No
+// games played yet").
+TEST_F(RankingsWindowTest, RegisteredHistoryOfFreeMatchesNumbersTheRowsInReplyOrder) {
     const int id = ToLobby();
     for (int score : {30, 10, 20}) SaveMatch(id, score);
     platform::QuorvixPrefs::SetUserStatus(static_cast<int>(platform::RegistationStatus::EMAILCONFIRMED));
-    // Free matches are the practice history.
-    Open(platform::GameType::FREE, platform::RankingType::HISTORY, id);
+    Facade().CurrentTournamentId = id;
+    content::flows::FocusCard(flow(), Facade().GetCurrentTournamentData()->name);
+    auto* lobby = engine::FindObjectOfType<platform::TournamentLobbyUI>();
+    ASSERT_TRUE(lobby && lobby->scoresBtn.get());
+    flow().Tap(content::flows::PathIn(lobby->gameObject(), lobby->scoresBtn->gameObject()));
+    flow().AtWindow("SingleTournamentRankingAndHistoryWindow");
+    flow().WaitUntil("load", [&] { return !Rankings().loadingView->activeSelf(); });
+    flow().Frames(2);
     auto& w = Rankings();
     EXPECT_FALSE(Active(w.verifyAcctView));
     EXPECT_TRUE(w.historyListBox->gameObject().activeInHierarchy());
-    EXPECT_EQ(Exchanges("/practice_my_leaderboard", 200), 1);
+    EXPECT_EQ(Exchanges("/my_history", 200), 1);
     const auto rows = HistoryRows(*w.historyListBox->GetItem());
     ASSERT_EQ(rows.size(), 3u);
     const std::string name = Facade().GetCurrentTournamentData()->name;
