@@ -22,21 +22,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    // Pictures up to the decoder's limit decode through the same code as small ones; beyond a
-    // quarter of it they only cost the run its speed.
-    const auto [w, h] = platform::ImageHeaderSize(bytes);
-    if (w > platform::kMaxImageSide || h > platform::kMaxImageSide) {
-        if (platform::DecodeImage(bytes)) __builtin_trap();  // refused before any decoding
-        return 0;
-    }
-    if (w > platform::kMaxImageSide / 4 || h > platform::kMaxImageSide / 4) return 0;
+    // Every picture goes through the decoder: its budget refuses the costly ones before the work.
     std::string error;
     if (auto tex = platform::DecodeImage(bytes, &error)) {
         if (tex->width() <= 0 || tex->height() <= 0) __builtin_trap();
-        (void)platform::EncodePNG(*tex, &error);
+        if (static_cast<size_t>(tex->width()) * tex->height() > platform::kMaxImagePixels) __builtin_trap();
+        // The encoder takes the profile picture, at most 750 a side: larger ones only cost time.
+        if (tex->width() <= 1024 && tex->height() <= 1024) (void)platform::EncodePNG(*tex, &error);
     } else if (error.empty()) {
         __builtin_trap();  // a refusal always says why
     }
+    // Every frame of a GIF, as the ad player decodes it.
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "GIF") {
+        error.clear();
+        if (auto gif = platform::DecodeGifFrames(bytes, &error)) {
+            if (gif->frames.empty() || gif->frames.size() > platform::kMaxGifFrames ||
+                gif->frames.size() != gif->delaysMs.size())
+                __builtin_trap();
+        } else if (error.empty()) {
+            __builtin_trap();
+        }
+    }
+    // The stored profile picture's path (Base64 around the same decoder), for the sizes it has.
+    if (size > 256 * 1024) return 0;
     try {
         (void)platform::QuorvixUtils::StringToTexture(platform::QuorvixUtils::Base64Encode(bytes));
     } catch (const std::invalid_argument&) {

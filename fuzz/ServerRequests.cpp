@@ -1,11 +1,12 @@
-// The game API server's request decoding: a real server on loopback, and for each input a request
-// to one of its routes (picked by the first byte) with the rest as the JSON body, the query string
-// or the picture upload's multipart body; authenticated routes carry a live guest's token. Every
-// request must get an answer; a hang or a crash of the server fails the run.
+// The game API server's request decoding: a real server, and for each input a request to one of
+// its routes (picked by the first byte) with the rest as the JSON body, the query string or the
+// picture upload's multipart body; authenticated routes carry a live guest's token. The requests
+// go to the handlers in this thread without a socket (GameApiServer::Answer), which is what makes
+// a million inputs a matter of minutes; the HTTP layer's own parsing has its tests. Every request
+// must get an answer; a hang or a crash of the server fails the run.
 #include "engine/core/Log.h"
 #include "server/GameApiServer.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -15,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,21 +43,24 @@ const Route kRoutes[] = {
 };
 
 std::unique_ptr<server::GameApiServer> g_server;
-std::unique_ptr<httplib::Client> g_client;
 std::string g_token;
 
 void NewGuest() {
-    auto res = g_client->Post("/register_newuser?appGameUid=vanto", "{}", "application/json");
-    if (!res) __builtin_trap();
-    const auto j = nlohmann::json::parse(res->body, nullptr, false);
-    g_token = j.is_object() && j.contains("data") ? j["data"].value("token", "") : "";
+    const auto res = g_server->Answer("POST", "/register_newuser?appGameUid=vanto",
+                                      {{"Content-Type", "application/json"}}, "{}");
+    if (res.status != 200) __builtin_trap();
+    const auto j = nlohmann::json::parse(res.body, nullptr, false);
+    g_token = j.is_object() && j.contains("data") && j["data"].is_object() ? j["data"].value("token", "") : "";
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The store in memory (/dev/shm where there is one): every input writes to it.
     engine::Log::SetMinLevel(engine::LogLevel::Error);
-    const auto dir = std::filesystem::temp_directory_path() / ("vanto-fuzz-server-" + std::to_string(getpid()));
+    const auto dir = (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                           : std::filesystem::temp_directory_path()) /
+                     ("vanto-fuzz-server-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     server::ServerOptions o;
     o.dbPath = (dir / "quorvix.db").string();
@@ -71,10 +77,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     o.passwordMemLimit = 8192;
     g_server = std::make_unique<server::GameApiServer>(o);
     if (!g_server->Start("127.0.0.1", 0)) __builtin_trap();
-    g_client = std::make_unique<httplib::Client>("127.0.0.1", g_server->Port());
-    g_client->set_keep_alive(true);
-    g_client->set_tcp_nodelay(true);
-    g_client->set_read_timeout(10);
     NewGuest();
     return 0;
 }
@@ -84,22 +86,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Route& route = kRoutes[data[0] % std::size(kRoutes)];
     const bool withToken = (data[1] & 1) == 0;
     const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
-    httplib::Headers headers;
-    if (withToken) headers.emplace("Authorization", "Bearer " + g_token);
-    const auto send = [&]() -> httplib::Result {
-        if (std::string_view(route.path) == "/image_upload") {
-            httplib::MultipartFormDataItems items = {{"image", rest, "picture.png", "image/png"}};
-            return g_client->Post(route.path, headers, items);
-        }
-        if (route.post)
-            return g_client->Post(std::string(route.path) + "?appGameUid=vanto", headers, rest, "application/json");
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (withToken) headers.emplace_back("Authorization", "Bearer " + g_token);
+    server::GameApiServer::Answered res;
+    if (std::string_view(route.path) == "/image_upload") {
+        // One part named "image" around the bytes, as the client's upload sends it.
+        const std::string boundary = "fuzzboundary7d2c";
+        headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
+        res = g_server->Answer("POST", route.path, headers,
+                               "--" + boundary +
+                                   "\r\nContent-Disposition: form-data; name=\"image\"; filename=\"picture.png\"\r\n"
+                                   "Content-Type: image/png\r\n\r\n" + rest + "\r\n--" + boundary + "--\r\n");
+    } else if (route.post) {
+        headers.emplace_back("Content-Type", "application/json");
+        res = g_server->Answer("POST", std::string(route.path) + "?appGameUid=vanto", headers, rest);
+    } else {
         // The bytes as the query string, as they arrive (the server decodes it).
         std::string query;
         for (char c : rest) query += (c == '#' || c == ' ' || static_cast<unsigned char>(c) < 0x21) ? '_' : c;
-        return g_client->Get(std::string(route.path) + "?appGameUid=vanto&" + query, headers);
-    };
-    const httplib::Result res = send();
-    if (!res) __builtin_trap();  // the server must answer every request
-    if (res->status == 401 && withToken) NewGuest();
+        res = g_server->Answer("GET", std::string(route.path) + "?appGameUid=vanto&" + query, headers, "");
+    }
+    if (res.status < 100 || res.status > 599) __builtin_trap();  // every request gets an answer
+    if (res.status == 401 && withToken) NewGuest();
     return 0;
 }

@@ -28,8 +28,11 @@ const char* const kKeys[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The store in memory (/dev/shm where there is one): every input writes to it.
     engine::Log::SetMinLevel(engine::LogLevel::Error);
-    const auto dir = std::filesystem::temp_directory_path() / ("vanto-fuzz-stored-" + std::to_string(getpid()));
+    const auto dir = (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                           : std::filesystem::temp_directory_path()) /
+                     ("vanto-fuzz-stored-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     engine::Prefs::Install(engine::SettingsStore::Open(dir / "settings.db"), engine::ProtectedStore::Open(dir / "secure"));
     return 0;

@@ -1,5 +1,6 @@
 // Accounts and sessions: guests, e-mail, phone and Facebook sign-in, profiles, passwords.
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "server/ReceiptSignature.h"
 #include "server/ServerImpl.h"
 
@@ -96,7 +97,8 @@ constexpr size_t kMaxNameBytes = 256;
 
 std::string CheckUsername(const std::string& name) {
     const long characters = Utf8Characters(name);
-    if (characters < 1 || characters > kMaxNameCharacters || name.size() > kMaxNameBytes || HasControl(name))
+    if (characters < 1 || characters > kMaxNameCharacters || name.size() > kMaxNameBytes || HasControl(name) ||
+        !engine::HasVisibleCharacter(name))
         Refuse("Please enter a valid name (1 to 64 characters).");
     return name;
 }
@@ -253,17 +255,6 @@ void GameApiServer::Impl::Deliver(const std::string& channel, const std::string&
 void GameApiServer::Impl::SendOtp(Database::Transaction& tx, const std::string& phone,
                                   std::optional<std::int64_t> userId, const std::string& purpose,
                                   std::int64_t now) {
-    {
-        auto s = tx.Prepare("SELECT MAX(created_at), COUNT(*) FROM otps WHERE phone=? AND created_at>?");
-        s.Bind(1, phone).Bind(2, now - 3600);
-        if (s.Step() && !s.IsNull(0)) {
-            if (s.Int(0) > now - config.otp.resendIntervalSeconds)
-                Refuse("Please wait before requesting another code.");
-            if (s.Int(1) >= config.otp.maxPerHour)
-                Refuse("Too many codes requested. Please try again later.");
-        }
-    }
-    tx.Prepare("UPDATE otps SET used=1 WHERE phone=? AND used=0").Bind(1, phone).Run();
     const std::string code = crypto::RandomDigits(6);
     const auto digest = crypto::HashShortSecret(codeKey, code, phone);
     auto ins = tx.Prepare(
@@ -319,11 +310,10 @@ void GameApiServer::Impl::AddAccountRoutes() {
         CheckGame(game);
         const auto deviceToken = c.Member("device_token");
         const auto deviceType = c.Member("device_type");
-        if (guards->guestsByAddress.Blocked(c.req.remote_addr, c.now) ||
-            (deviceToken && guards->guestsByDevice.Blocked(*deviceToken, c.now)))
+        Attempts made(c.now);
+        if (!made.Take(guards->guestsByAddress, c.req.remote_addr) ||
+            (deviceToken && !made.Take(guards->guestsByDevice, *deviceToken)))
             Refuse("Too many new accounts. Please try again later.");
-        guards->guestsByAddress.Hit(c.req.remote_addr, c.now);
-        if (deviceToken) guards->guestsByDevice.Hit(*deviceToken, c.now);
         Database::Transaction tx(*db);
         std::int64_t id = 0;
         for (int attempt = 0; attempt < 5 && id == 0; ++attempt) {
@@ -350,6 +340,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
         const Tokens t = CreateSession(tx, id);
         const UserRow u = *LoadUser(tx, id);
         tx.Commit();
+        made.Keep();
         return json{{"message", "Guest account created"},
                     {"data",
                      {{"username", u.username},
@@ -371,6 +362,16 @@ void GameApiServer::Impl::AddAccountRoutes() {
         if (bodyEmail && *bodyEmail != email) BadRequest("E-mail in body and credentials differ");
         if (!ValidEmail(email)) Refuse("Please enter a valid email address.");
         CheckNewPassword(password);
+        // Cheap checks and counts before the hash, which is slow on purpose.
+        {
+            Database::Reader rd(*db);
+            if (LoadUser(rd, c.userId)->email) Refuse("This account already has an e-mail address.");
+        }
+        CountRegistrationCheck(c);
+        {
+            Database::Reader rd(*db);
+            if (LoadUserBy(rd, "email", email)) Refuse("This e-mail address is already registered.");
+        }
         const std::string hash = HashNewPassword(password);
         Database::Transaction tx(*db);
         UserRow u = *LoadUser(tx, c.userId);
@@ -379,7 +380,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
         tx.Prepare(
               "UPDATE users SET email=?, password_hash=?, status_id=?, device_token=COALESCE(?, "
               "device_token), "
-              "device_type=COALESCE(?, device_type), updated_at=? WHERE id=?")
+              "device_type=COALESCE(?, device_type), updated_at=? WHERE id=? AND email IS NULL")
             .Bind(1, email)
             .Bind(2, hash)
             .Bind(3, u.status == kGuest ? int(kEmailUnconfirmed) : u.status)
@@ -388,6 +389,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
             .Bind(6, c.now)
             .Bind(7, u.id)
             .Run();
+        if (tx.Changes() != 1) Refuse("This account already has an e-mail address.");
         u = *LoadUser(tx, c.userId);
         SendMailLink(tx, u, "confirm", c.now);
         tx.Commit();
@@ -400,6 +402,8 @@ void GameApiServer::Impl::AddAccountRoutes() {
         const std::string phone = c.RequiredMember("phone_number");
         if (!ValidPhone(phone)) Refuse("Please enter your phone number.");
         const auto username = c.Member("username");
+        CountRegistrationCheck(c);
+        CountCodeRequest(c, phone);
         Database::Transaction tx(*db);
         if (auto other = LoadUserBy(tx, "phone_number", phone);
             other && other->id != c.userId && other->phoneVerified)
@@ -458,23 +462,41 @@ void GameApiServer::Impl::AddAccountRoutes() {
         if (!decoded || decoded->find(':') == std::string::npos) Unauthorized("Invalid email/password.");
         const std::string email = decoded->substr(0, decoded->find(':'));
         const std::string password = decoded->substr(decoded->find(':') + 1);
+        const std::string device = c.req.get_header_value("VendorId");
         std::optional<UserRow> u;
+        bool known = false;
         {
-            Database::Transaction tx(*db);
-            u = LoadUserBy(tx, "email", email);
+            Database::Reader rd(*db);
+            u = LoadUserBy(rd, "email", email);
+            known = u && KnownDevice(rd, u->id, device);
         }
-        // Failures count per account (per e-mail address while it has none) and per address. An
-        // unknown address is checked against the stand-in hash, so both answers cost the same.
+        // Failures count per account (per e-mail address while it names none) and address; from a
+        // device that has logged in to the account before, per account and device instead, so
+        // that strangers failing elsewhere never hold it up; from new devices per account over
+        // every address as well; and per address over every account. Each attempt is counted
+        // before the check; a right password takes its counts back. An unknown address is
+        // checked against the stand-in hash, so both answers cost the same.
         const std::string account = u ? "user:" + std::to_string(u->id) : "email:" + email;
-        CheckNotLockedOut(account, c.req.remote_addr, c.now);
+        // (The device by the digest of its id, as known_devices keeps it: bounded, and not the id.)
+        const auto deviceDigest = crypto::HashToken(device);
+        const std::string pair =
+            known ? account + "|device:" +
+                        crypto::Base64Encode(std::string_view(reinterpret_cast<const char*>(deviceDigest.data()),
+                                                              deviceDigest.size()))
+                  : account + "|" + c.req.remote_addr;
+        Attempts attempt(c.now);
+        if (!attempt.Take(guards->loginByAddress, c.req.remote_addr) || !attempt.Take(guards->login, pair) ||
+            (!known && !attempt.Take(guards->loginByAccount, account)))
+            Refuse(kTooManyAttempts);
         // Hash outside the database lock: Argon2id is slow on purpose.
         if (!CheckPassword(u && password.size() <= kMaxPassword ? u->passwordHash : std::nullopt, password)) {
-            CountFailure(account, c.req.remote_addr, c.now);
+            attempt.Keep();
             Unauthorized("Invalid email/password.");
         }
-        guards->loginByAccount.Clear(account);
+        guards->login.Clear(pair);
         Database::Transaction tx(*db);
         const Tokens t = CreateSession(tx, u->id);
+        RememberDevice(tx, u->id, device, c.now);
         tx.Commit();
         json data = UserLoginData(*u);
         data["token"] = t.access;
@@ -487,6 +509,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
         CheckGame(c.Query("appGameUid"));
         const std::string phone = c.RequiredMember("phone_number");
         if (!ValidPhone(phone)) Refuse("Please enter your phone number.");
+        CountCodeRequest(c, phone);
         Database::Transaction tx(*db);
         std::optional<std::int64_t> pendingUser;
         {
@@ -512,26 +535,51 @@ void GameApiServer::Impl::AddAccountRoutes() {
         const std::string otp = c.RequiredMember("otp");
         const std::string phone = c.RequiredMember("phone_number");
         Database::Transaction tx(*db);
-        auto s = tx.Prepare(
-            "SELECT id, user_id, purpose, code_hash, expires_at, attempts FROM otps WHERE phone=? AND used=0 "
-            "ORDER BY id DESC LIMIT 1");
-        s.Bind(1, phone);
-        if (!s.Step() || s.IsNull(1) || s.Int(4) <= c.now) Refuse("Invalid OTP.");
-        const std::int64_t otpId = s.Int(0), userId = s.Int(1);
-        const std::string purpose = s.Text(2);
-        crypto::Digest stored{};
-        const std::string blob = s.Text(3);
-        if (blob.size() == stored.size()) std::copy(blob.begin(), blob.end(), stored.begin());
-        const int attempts = static_cast<int>(s.Int(5));
-        if (attempts >= config.otp.maxAttempts) Refuse("Too many attempts. Please request a new code.");
-        if (!crypto::DigestEquals(stored, crypto::HashShortSecret(codeKey, otp, phone))) {
-            tx.Prepare("UPDATE otps SET attempts=attempts+1 WHERE id=?").Bind(1, otpId).Run();
+        // Every live code of the number is valid until it is used or expires (a later request does
+        // not take an earlier code away); a wrong guess costs each of them one attempt.
+        std::int64_t otpId = 0, userId = 0;
+        std::string purpose;
+        bool spent = true;
+        {
+            const auto guess = crypto::HashShortSecret(codeKey, otp, phone);
+            auto s = tx.Prepare(
+                "SELECT id, user_id, purpose, code_hash, attempts FROM otps WHERE phone=? AND used=0 AND "
+                "expires_at>? AND user_id IS NOT NULL ORDER BY id DESC LIMIT 32");
+            s.Bind(1, phone).Bind(2, c.now);
+            bool any = false;
+            while (s.Step()) {
+                any = true;
+                if (s.Int(4) >= config.otp.maxAttempts) continue;
+                spent = false;
+                crypto::Digest stored{};
+                const std::string blob = s.Text(3);
+                if (blob.size() == stored.size()) std::copy(blob.begin(), blob.end(), stored.begin());
+                if (otpId == 0 && crypto::DigestEquals(stored, guess)) {
+                    otpId = s.Int(0);
+                    userId = s.Int(1);
+                    purpose = s.Text(2);
+                }
+            }
+            if (!any) Refuse("Invalid OTP.");
+        }
+        if (spent) Refuse("Too many attempts. Please request a new code.");
+        if (otpId == 0) {
+            tx.Prepare("UPDATE otps SET attempts=attempts+1 WHERE phone=? AND used=0 AND expires_at>?")
+                .Bind(1, phone)
+                .Bind(2, c.now)
+                .Run();
             tx.Commit();
             Refuse("Invalid OTP.");
         }
         // The code is taken by whichever request marks it first.
         tx.Prepare("UPDATE otps SET used=1 WHERE id=? AND used=0").Bind(1, otpId).Run();
         if (tx.Changes() != 1) Refuse("Invalid OTP.");
+        // The other live codes sent for the same purpose go with it.
+        tx.Prepare("UPDATE otps SET used=1 WHERE phone=? AND user_id=? AND purpose=? AND used=0")
+            .Bind(1, phone)
+            .Bind(2, userId)
+            .Bind(3, purpose)
+            .Run();
         UserRow u = *LoadUser(tx, userId);
         json data;
         if (purpose == "verify") {
@@ -577,6 +625,9 @@ void GameApiServer::Impl::AddAccountRoutes() {
         const auto username = c.Member("username");
         const auto phone = c.Member("phoneNumber");
         const auto fbId = c.Member("facebook_login_id");
+        // Adding an address, number or Facebook account asks whether it is taken: counted first.
+        if (c.Member("email") || phone || fbId) CountRegistrationCheck(c);
+        if (phone && ValidPhone(*phone)) CountCodeRequest(c, *phone);
         Database::Transaction tx(*db);
         if (fbId) SpendFacebookAssertion(tx, c, *fbId);
         UserRow u = *LoadUser(tx, c.userId);
@@ -648,17 +699,23 @@ void GameApiServer::Impl::AddAccountRoutes() {
         const std::string newPassword = c.RequiredMember("newPassword");
         std::optional<UserRow> u;
         {
-            Database::Transaction tx(*db);
-            u = LoadUser(tx, c.userId);
+            Database::Reader rd(*db);
+            u = LoadUser(rd, c.userId);
         }
         if (!u->passwordHash) Refuse("This account has no password yet. Use \"Forgot password\" to set one.");
-        const std::string account = "user:" + std::to_string(c.userId);
-        CheckNotLockedOut(account, c.req.remote_addr, c.now);
-        if (!CheckPassword(oldPassword.size() <= kMaxPassword ? u->passwordHash : std::nullopt, oldPassword)) {
-            CountFailure(account, c.req.remote_addr, c.now);
-            Refuse("Your current password is incorrect.");
+        // A signed-in device: failures count per session (and per address), so failed log-ins from
+        // elsewhere do not stop the change.
+        const std::string key = "user:" + std::to_string(c.userId) + "|session:" + std::to_string(c.sessionId);
+        {
+            Attempts attempt(c.now);
+            if (!attempt.Take(guards->loginByAddress, c.req.remote_addr) || !attempt.Take(guards->login, key))
+                Refuse(kTooManyAttempts);
+            if (!CheckPassword(oldPassword.size() <= kMaxPassword ? u->passwordHash : std::nullopt, oldPassword)) {
+                attempt.Keep();
+                Refuse("Your current password is incorrect.");
+            }
         }
-        guards->loginByAccount.Clear(account);
+        guards->login.Clear(key);
         CheckNewPassword(newPassword);
         const std::string hash = HashNewPassword(newPassword);
         Database::Transaction tx(*db);
@@ -726,17 +783,37 @@ void GameApiServer::Impl::AddAccountRoutes() {
         return json{{"data", d}};
     });
 
+    // How long a rotated refresh token is answered again with the pair it got (a lost reply).
+    static constexpr std::int64_t kRefreshGraceSeconds = 60;
     Post("/refresh", kJsonBody, [this](Call& c) {
         const std::string access = c.RequiredMember("token");
         const std::string refresh = c.RequiredMember("refresh");
         const auto rd = crypto::HashToken(refresh), ad = crypto::HashToken(access);
         Database::Transaction tx(*db);
         {
-            // A refresh token that was already rotated away is being replayed: end that session.
-            auto used = tx.Prepare("SELECT session_id FROM used_refresh WHERE hash=?");
+            // A refresh token that was already rotated away. Shortly after its rotation, while the
+            // pair it was answered with is still the session's, it is the same client whose reply
+            // was lost: it gets that pair again (nothing new is minted). Otherwise it is being
+            // replayed: end that session.
+            auto used = tx.Prepare("SELECT session_id, used_at, reply FROM used_refresh WHERE hash=?");
             used.BindBlob(1, rd.data(), rd.size());
             if (used.Step()) {
                 const std::int64_t sid = used.Int(0);
+                if (!used.IsNull(1) && !used.IsNull(2) && c.now >= used.Int(1) &&
+                    c.now - used.Int(1) <= kRefreshGraceSeconds)
+                    if (auto pair = crypto::OpenWithToken(refresh, used.Text(2)); pair) {
+                        const auto cut = pair->find('\n');
+                        auto current = tx.Prepare("SELECT refresh_hash, revoked FROM sessions WHERE id=?");
+                        current.Bind(1, sid);
+                        if (cut != std::string::npos && current.Step() && current.Int(1) == 0) {
+                            const std::string stored = current.Text(0);
+                            const auto given = crypto::HashToken(std::string_view(*pair).substr(cut + 1));
+                            crypto::Digest sd{};
+                            if (stored.size() == sd.size()) std::copy(stored.begin(), stored.end(), sd.begin());
+                            if (crypto::DigestEquals(sd, given))
+                                return json{{"data", {{"token", pair->substr(0, cut)}, {"refresh", pair->substr(cut + 1)}}}};
+                        }
+                    }
                 tx.Prepare("UPDATE sessions SET revoked=1 WHERE id=?").Bind(1, sid).Run();
                 tx.Commit();
                 engine::Log::Warning("game API: refresh token reused; session {} revoked", sid);
@@ -756,9 +833,12 @@ void GameApiServer::Impl::AddAccountRoutes() {
         const auto na = crypto::HashToken(t.access), nr = crypto::HashToken(t.refresh);
         // Two requests with the same refresh token (here or in another server process): the
         // unique hash and the condition on the stored token let exactly one of them rotate it.
-        tx.Prepare("INSERT INTO used_refresh(hash, session_id) VALUES(?,?) ON CONFLICT DO NOTHING")
+        const std::string sealed = crypto::SealForToken(refresh, t.access + "\n" + t.refresh);
+        tx.Prepare("INSERT INTO used_refresh(hash, session_id, used_at, reply) VALUES(?,?,?,?) ON CONFLICT DO NOTHING")
             .BindBlob(1, rd.data(), rd.size())
             .Bind(2, sid)
+            .Bind(3, c.now)
+            .BindBlob(4, sealed.data(), sealed.size())
             .Run();
         if (tx.Changes() != 1) Unauthorized("Session expired");
         tx.Prepare(
@@ -775,6 +855,11 @@ void GameApiServer::Impl::AddAccountRoutes() {
         tx.Commit();
         return json{{"data", {{"token", t.access}, {"refresh", t.refresh}}}};
     });
+
+    // While every hash slot and queue place is taken, a log-in or password change is answered 429
+    // on its event loop, before a worker or the store sees it (the answer would be the same).
+    for (const char* path : {"/login", "/change_password"})
+        http.SetBusy(path, [this] { return guards->hashers.Full(); });
 
     Post("/logout", kJsonBody | kAuth, [this](Call& c) {
         Database::Transaction tx(*db);

@@ -144,6 +144,23 @@ Config Config::FromJson(const json& j) {
     if (c.fairPlayWorkers < 1 || c.fairPlayWorkers > 256 || c.fairPlayQueue < 1 ||
         !(c.fairPlayMaxCpuSeconds > 0 && c.fairPlayMaxCpuSeconds <= 3600))
         throw std::runtime_error("fairPlayWorkers (1 to 256), fairPlayQueue and fairPlayMaxCpuSeconds (up to 3600) must be positive");
+    c.fairPlayClockAllowanceSeconds = Get<double>(j, "fairPlayClockAllowanceSeconds", c.fairPlayClockAllowanceSeconds);
+    c.fairPlayLongestRunSeconds = Get<double>(j, "fairPlayLongestRunSeconds", c.fairPlayLongestRunSeconds);
+    c.fairPlayChecksPerPlayer = Get<int>(j, "fairPlayChecksPerPlayer", c.fairPlayChecksPerPlayer);
+    c.fairPlayChecksPerAddress = Get<int>(j, "fairPlayChecksPerAddress", c.fairPlayChecksPerAddress);
+    c.fairPlayCheckWindowSeconds = Get<int>(j, "fairPlayCheckWindowSeconds", c.fairPlayCheckWindowSeconds);
+    c.fairPlayQueuePerPlayer = Get<int>(j, "fairPlayQueuePerPlayer", c.fairPlayQueuePerPlayer);
+    c.fairPlayKeptReplayBytes = Get<int>(j, "fairPlayKeptReplayBytes", c.fairPlayKeptReplayBytes);
+    c.fairPlayReviewFactor = Get<double>(j, "fairPlayReviewFactor", c.fairPlayReviewFactor);
+    c.fairPlayReviewMinPlayers = Get<int>(j, "fairPlayReviewMinPlayers", c.fairPlayReviewMinPlayers);
+    c.fairPlayMultiplierVideo = Get<bool>(j, "fairPlayMultiplierVideo", c.fairPlayMultiplierVideo);
+    if (!(c.fairPlayClockAllowanceSeconds >= 0 && c.fairPlayClockAllowanceSeconds <= 1e7) ||
+        !(c.fairPlayLongestRunSeconds > 0 && c.fairPlayLongestRunSeconds <= 86400) || c.fairPlayChecksPerPlayer < 1 ||
+        c.fairPlayChecksPerAddress < 1 || c.fairPlayCheckWindowSeconds < 1 || c.fairPlayQueuePerPlayer < 1 ||
+        c.fairPlayKeptReplayBytes < 0 || !(c.fairPlayReviewFactor >= 1) || c.fairPlayReviewMinPlayers < 1)
+        throw std::runtime_error(
+            "fair play settings out of range (fairPlayLongestRunSeconds up to 86400, review factor at least 1, "
+            "limits positive)");
     if (auto it = j.find("gameAdSettings"); it != j.end()) {
         c.p2pGamesPlayed = Get<int>(*it, "p2pGamesPlayed", c.p2pGamesPlayed);
         c.f2pGamesPlayed = Get<int>(*it, "f2pGamesPlayed", c.f2pGamesPlayed);
@@ -155,6 +172,8 @@ Config Config::FromJson(const json& j) {
         c.otp.maxAttempts = Get<int>(*it, "maxAttempts", c.otp.maxAttempts);
         c.otp.resendIntervalSeconds = Get<int>(*it, "resendIntervalSeconds", c.otp.resendIntervalSeconds);
         c.otp.maxPerHour = Get<int>(*it, "maxPerHour", c.otp.maxPerHour);
+        c.otp.maxPerAddressPerHour = Get<int>(*it, "maxPerAddressPerHour", c.otp.maxPerAddressPerHour);
+        c.otp.maxPerNumberPerHour = Get<int>(*it, "maxPerNumberPerHour", c.otp.maxPerNumberPerHour);
     }
     if (auto it = j.find("throttle"); it != j.end()) {
         ThrottleConfig& t = c.throttle;
@@ -163,11 +182,17 @@ Config Config::FromJson(const json& j) {
             const char* key;
         } members[] = {{&t.windowSeconds, "windowSeconds"},
                        {&t.loginFailuresPerAccount, "loginFailuresPerAccount"},
+                       {&t.loginDelaySeconds, "loginDelaySeconds"},
+                       {&t.loginFailuresPerAccountFromNewDevices, "loginFailuresPerAccountFromNewDevices"},
                        {&t.loginFailuresPerAddress, "loginFailuresPerAddress"},
                        {&t.tournamentPasswordFailures, "tournamentPasswordFailures"},
+                       {&t.tournamentPasswordFailuresPerAddress, "tournamentPasswordFailuresPerAddress"},
+                       {&t.registrationChecksPerPlayer, "registrationChecksPerPlayer"},
+                       {&t.registrationChecksPerAddress, "registrationChecksPerAddress"},
                        {&t.guestsPerAddress, "guestsPerAddress"},
                        {&t.guestsPerDevice, "guestsPerDevice"},
                        {&t.passwordHashers, "passwordHashers"},
+                       {&t.passwordHashQueue, "passwordHashQueue"},
                        {&t.passwordHashWaitMs, "passwordHashWaitMs"}};
         for (const auto& m : members) {
             *m.value = Get<int>(*it, m.key, *m.value);
@@ -229,6 +254,9 @@ Config Config::FromJson(const json& j) {
         tc.duration = Get<std::int64_t>(t, "durationSeconds", 3600);
         tc.every = Get<std::int64_t>(t, "everySeconds", 0);
         tc.count = Get<std::int64_t>(t, "count", 0);
+        tc.longestRunSeconds = Get<double>(t, "longestRunSeconds", 0);
+        if (!(tc.longestRunSeconds >= 0 && tc.longestRunSeconds <= 86400))
+            throw std::runtime_error("longestRunSeconds must be 0 (the default) to 86400");
         if (tc.duration <= 0) throw std::runtime_error("durationSeconds must be positive");
         if (tc.every != 0 && tc.every < tc.duration)
             throw std::runtime_error("everySeconds must be 0 or >= durationSeconds");

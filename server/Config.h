@@ -47,6 +47,7 @@ struct TournamentConfig {
     std::int64_t duration = 3600;
     std::int64_t every = 0;  // 0: runs once
     std::int64_t count = 0;  // number of occurrences; 0: unlimited (recurring) or 1 (once)
+    double longestRunSeconds = 0;  // fair play: the longest run of game time; 0: the server's default
 };
 
 struct AdCampaign {
@@ -62,20 +63,36 @@ struct AdCampaign {
 struct OtpConfig {
     int ttlSeconds = 300;
     int maxAttempts = 5;
-    int resendIntervalSeconds = 30;
-    int maxPerHour = 5;
+    int resendIntervalSeconds = 30;  // per number and client address
+    int maxPerHour = 5;              // per number and client address
+    int maxPerAddressPerHour = 10;   // per client address over every number
+    int maxPerNumberPerHour = 20;    // per number over every address
 };
 
-// Limits on guessing and flooding. Failures count over `windowSeconds` from a key's first one;
-// a key at its limit is refused until its window ends.
+// Limits on guessing and flooding. Attempts are counted before they are checked. Fixed windows
+// start at a key's first attempt and refuse the key until they end; log-in failures instead give
+// growing delays.
 struct ThrottleConfig {
     int windowSeconds = 900;
-    int loginFailuresPerAccount = 5;   // wrong passwords (log-in, change of password) per account
-    int loginFailuresPerAddress = 50;  // the same, per client address over every account
+    // Wrong passwords per account and client address (and per account and known device, and per
+    // session for a change of password): past this many, each further try waits loginDelaySeconds,
+    // doubling with every failure, up to windowSeconds.
+    int loginFailuresPerAccount = 5;
+    int loginDelaySeconds = 60;
+    // Wrong passwords per account from devices that never logged in to it, over every address
+    // (the same growing delays); a device that has logged in before is not held by this count.
+    int loginFailuresPerAccountFromNewDevices = 20;
+    int loginFailuresPerAddress = 50;  // wrong passwords per client address over every account
     int tournamentPasswordFailures = 5;  // wrong tournament passwords per player and tournament
+    int tournamentPasswordFailuresPerAddress = 20;  // the same, per client address and tournament
+    // Requests per hour that ask whether an e-mail address, phone number or Facebook account is
+    // taken (registration, profile edits), per player and per client address.
+    int registrationChecksPerPlayer = 10;
+    int registrationChecksPerAddress = 30;
     int guestsPerAddress = 50;           // new guest accounts per address and hour
     int guestsPerDevice = 10;            // new guest accounts per device id and hour
     int passwordHashers = 4;             // Argon2id computations at once
+    int passwordHashQueue = 8;           // requests that may wait for one; more get 429 at once
     int passwordHashWaitMs = 2000;       // how long a request waits for one before 429
 };
 
@@ -137,6 +154,22 @@ struct Config {
     int fairPlayWorkers = 2;
     int fairPlayQueue = 32;
     double fairPlayMaxCpuSeconds = 10;
+    // What a replay's clock may claim beyond the wall time from the match's entry to its save.
+    double fairPlayClockAllowanceSeconds = 10;
+    double fairPlayLongestRunSeconds = 900;  // a tournament's longest run unless it sets one
+    // Checks (re-simulations) per player and per client address in fairPlayCheckWindowSeconds,
+    // and the checks one player may have waiting for a thread.
+    int fairPlayChecksPerPlayer = 30, fairPlayChecksPerAddress = 300, fairPlayCheckWindowSeconds = 3600;
+    int fairPlayQueuePerPlayer = 2;
+    // Of a refused replay at most this many bytes are kept (its beginning).
+    int fairPlayKeptReplayBytes = 4096;
+    // A score more than fairPlayReviewFactor times the best of every other player of its
+    // tournament occurrence (once it has fairPlayReviewMinPlayers others) is held for review.
+    double fairPlayReviewFactor = 3;
+    // The multiplied save waits for the signed completion of the match's offer video (the
+    // mediation's postback for "V_" + the match's videoRef).
+    bool fairPlayMultiplierVideo = false;
+    int fairPlayReviewMinPlayers = 3;
 
     // Throws std::runtime_error with a readable reason on a malformed file.
     static Config FromJson(const nlohmann::json& j);

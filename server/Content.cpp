@@ -3,9 +3,29 @@
 #include "server/AdImages.h"
 #include "server/ServerImpl.h"
 
+#include <cstdlib>
+
+namespace server {
+namespace {
+// The most one allocation of the PNG decoder may take on this thread: what the picture's header
+// promised (its pixels at the widest sample size), so that image data that inflates to more than
+// that, whatever it says, stops the decoding instead of growing its buffer.
+thread_local std::size_t tDecodeBudget = 0;
+void* DecoderMalloc(std::size_t n) {
+    return n <= tDecodeBudget ? std::malloc(n) : nullptr;
+}
+void* DecoderRealloc(void* p, std::size_t n) {
+    return n <= tDecodeBudget ? std::realloc(p, n) : nullptr;
+}
+}  // namespace
+}  // namespace server
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
+#define STBI_MALLOC(n) ::server::DecoderMalloc(n)
+#define STBI_REALLOC(p, n) ::server::DecoderRealloc(p, n)
+#define STBI_FREE(p) std::free(p)
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -252,14 +272,22 @@ void GameApiServer::Impl::AddContentRoutes() {
             BadRequest("Only PNG pictures are accepted");
         int w = 0, h = 0, n = 0;
         const auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
-        if (!stbi_info_from_memory(bytes, static_cast<int>(data.size()), &w, &h, &n) || w <= 0 || h <= 0 ||
+        tDecodeBudget = 64 * 1024;
+        const bool readable = stbi_info_from_memory(bytes, static_cast<int>(data.size()), &w, &h, &n);
+        tDecodeBudget = 0;
+        if (!readable || w <= 0 || h <= 0 ||
             w > config.imageMaxSide || h > config.imageMaxSide)
             BadRequest("The picture is not a valid PNG of at most " + std::to_string(config.imageMaxSide) +
                        " pixels a side");
         // The decode below allocates width x height x channels: bounded from the header first.
         if (static_cast<std::int64_t>(w) * h > config.imageMaxPixels)
             BadRequest("The picture has more than " + std::to_string(config.imageMaxPixels) + " pixels");
+        // Decoding may take what the header promised: rows of up to 8 bytes a pixel (16-bit RGBA)
+        // with their filter bytes, and a little for the decoder's own tables.
+        tDecodeBudget = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 8 + static_cast<std::size_t>(h) +
+                        64 * 1024;
         stbi_uc* pixels = stbi_load_from_memory(bytes, static_cast<int>(data.size()), &w, &h, &n, 0);
+        tDecodeBudget = 0;
         if (!pixels) BadRequest("The picture is not a valid PNG");
         stbi_image_free(pixels);
         const std::string name = crypto::RandomHex(16) + ".png";
@@ -298,15 +326,18 @@ void GameApiServer::Impl::AddContentRoutes() {
         kUploadPath,
         [this, storePicture](const web::Request& req, web::Response& res) {
             Serve(req, res, kAuth | kRawBody, [&](Call& c) {
-                if (guards->uploads.Blocked(std::to_string(c.userId), c.now))
+                // Stored pictures count; a refused upload stores nothing and takes its count back.
+                Attempts stored(c.now);
+                if (!stored.Take(guards->uploads, std::to_string(c.userId)))
                     TooManyRequests("Too many picture uploads. Please try again later.");
-                // Stored pictures count; a refused upload stores nothing.
                 json out = storePicture(c, ReadUploadPart(req, config.imageMaxBytes));
-                guards->uploads.Hit(std::to_string(c.userId), c.now);
+                stored.Keep();
                 return out;
             });
         },
-        config.imageMaxBytes + kUploadOverhead);
+        config.imageMaxBytes + kUploadOverhead,
+        // The token is checked from the headers before any of the body is read or held.
+        [this](const web::Request& req, web::Response& res) { return CheckHeaders(req, res, kAuth); });
 
     http.Get(R"(/images/([0-9a-f]{32}\.png))", [this](const web::Request& req, web::Response& res) {
         std::ifstream in(std::filesystem::path(uploadDir) / req.matches[1].str(), std::ios::binary);

@@ -53,6 +53,43 @@ Digest HashToken(std::string_view token) {
     return d;
 }
 
+namespace {
+Digest TokenKey(std::string_view token) {
+    static constexpr std::string_view kContext = "vanto token-sealed box\x01";
+    Digest k{};
+    crypto_generichash_state st;
+    crypto_generichash_init(&st, nullptr, 0, k.size());
+    crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(kContext.data()), kContext.size());
+    crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(token.data()), token.size());
+    crypto_generichash_final(&st, k.data(), k.size());
+    return k;
+}
+}  // namespace
+
+std::string SealForToken(std::string_view token, std::string_view plain) {
+    Digest key = TokenKey(token);
+    std::string out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
+    auto* bytes = reinterpret_cast<unsigned char*>(out.data());
+    randombytes_buf(bytes, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(bytes + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.data()),
+                          plain.size(), bytes, key.data());
+    sodium_memzero(key.data(), key.size());
+    return out;
+}
+
+std::optional<std::string> OpenWithToken(std::string_view token, std::string_view sealed) {
+    if (sealed.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) return std::nullopt;
+    Digest key = TokenKey(token);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(sealed.data());
+    std::string plain(sealed.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+    const bool ok = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
+                                               bytes + crypto_secretbox_NONCEBYTES,
+                                               sealed.size() - crypto_secretbox_NONCEBYTES, bytes, key.data()) == 0;
+    sodium_memzero(key.data(), key.size());
+    if (!ok) return std::nullopt;
+    return plain;
+}
+
 Digest HashShortSecret(const CodeKey& key, std::string_view secret, std::string_view context) {
     Digest d{};
     crypto_generichash_state st;

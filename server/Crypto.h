@@ -27,6 +27,10 @@ Digest HashShortSecret(const CodeKey& key, std::string_view secret, std::string_
 // that is not a key is an error naming it (replacing it would void every pending code).
 CodeKey LoadOrCreateCodeKey(const std::string& path);
 bool DigestEquals(const Digest& a, const Digest& b);
+// Seals `plain` under a key derived from `token` (not from its stored digest): only someone who
+// presents the token again can open it. Nonce and box in one string.
+std::string SealForToken(std::string_view token, std::string_view plain);
+std::optional<std::string> OpenWithToken(std::string_view token, std::string_view sealed);
 // Compares two texts without leaking where they differ.
 bool TextEquals(std::string_view a, std::string_view b);
 

@@ -86,12 +86,18 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
         else
             for (size_t i = 0; i < codeKey.size(); ++i)
                 codeKey[i] = static_cast<unsigned char>(std::stoul(config.codeKey.substr(2 * i, 2), nullptr, 16));
-        guards = std::make_unique<Guards>(config.throttle, config.imageUploadsPerHour, shared ? db.get() : nullptr);
+        guards = std::make_unique<Guards>(config.throttle, config.otp, config.imageUploadsPerHour,
+                                          shared ? db.get() : nullptr);
         if (config.fairPlay != FairPlayMode::Off) {
             if (!options.replayVerifier)
                 throw std::runtime_error("fairPlay is on but this program gives the server no replay verifier");
             verifierPool = std::make_unique<ReplayVerifierPool>(options.replayVerifier, config.fairPlayWorkers,
-                                                                config.fairPlayQueue);
+                                                                config.fairPlayQueue, config.fairPlayQueuePerPlayer);
+            Database* sharedDb = shared ? db.get() : nullptr;
+            checksByPlayer = std::make_unique<Throttle>(config.fairPlayChecksPerPlayer,
+                                                        config.fairPlayCheckWindowSeconds, sharedDb, "replay-checks-player");
+            checksByAddress = std::make_unique<Throttle>(config.fairPlayChecksPerAddress,
+                                                         config.fairPlayCheckWindowSeconds, sharedDb, "replay-checks-address");
         }
         dummyHash = crypto::HashPassword(crypto::RandomToken(), PasswordCost());
         if (dummyHash.empty()) throw std::runtime_error("password hashing failed (out of memory?)");
@@ -112,6 +118,10 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
     limits.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     limits.headerTimeout = std::chrono::seconds(std::max(1, options.headerSeconds));
     limits.bodyChunkTimeout = std::chrono::seconds(std::max(1, options.bodyChunkSeconds));
+    limits.bodyTimeout = std::chrono::seconds(std::max(1, options.bodySeconds));
+    limits.bodyMinRate = std::max<std::size_t>(1, options.bodyMinBytesPerSecond);
+    limits.bodyMaxTimeout = std::chrono::seconds(std::max(options.bodySeconds, options.bodyMaxSeconds));
+    limits.bodyMemory = options.bodyMemoryBytes;
     limits.keepAliveTimeout = std::chrono::seconds(std::max(1, options.keepAliveSeconds));
     limits.writeTimeout = std::chrono::seconds(10);
     limits.bodyLimit = options.bodyLimit;
@@ -121,6 +131,8 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
                           : res.status == 413 ? "Request body too large"
                           : res.status == 400 ? "Bad request"
                           : res.status == 431 ? "Request headers too large"
+                          : res.status == 429 ? "The server is busy. Please try again in a moment."
+                          : res.status == 503 ? "The server is busy. Please try again in a moment."
                                               : "Request failed";
         Reply(res, res.status, Failure(msg));
     });
@@ -229,6 +241,20 @@ void GameApiServer::Impl::Serve(const web::Request& req, web::Response& res, uns
     }
 }
 
+bool GameApiServer::Impl::CheckHeaders(const web::Request& req, web::Response& res, unsigned flags) {
+    Call call{req, Now(), 0, 0, json()};
+    try {
+        if (flags & kAuth) Authenticate(call);
+        return true;
+    } catch (const ApiError& e) {
+        Reply(res, e.status, Failure(e.message));
+    } catch (const std::exception& e) {
+        engine::Log::Error("game API: {} {}: {}", req.method, req.path, e.what());
+        Reply(res, 500, Failure("Internal server error"));
+    }
+    return false;
+}
+
 GameApiServer::Impl::Tokens GameApiServer::Impl::CreateSession(Database::Transaction& tx,
                                                                std::int64_t userId) {
     Tokens t{crypto::RandomToken(), crypto::RandomToken()};
@@ -281,6 +307,18 @@ void GameApiServer::Stop() {
 std::uint64_t GameApiServer::PasswordChecks() const {
     return impl_->passwordChecks.load();
 }
+GameApiServer::Answered GameApiServer::Answer(const std::string& method, const std::string& target,
+                                              const std::vector<std::pair<std::string, std::string>>& headers,
+                                              std::string body) const {
+    web::Request req;
+    req.method = method;
+    req.target = target;
+    for (const auto& [name, value] : headers) req.headers.emplace(name, value);
+    req.body = std::move(body);
+    req.remote_addr = "127.0.0.1";
+    web::Response res = impl_->http.Answer(std::move(req));
+    return {res.status, std::move(res.body)};
+}
 
 bool GameApiServer::Impl::CheckPassword(const std::optional<std::string>& hash, std::string_view password) {
     const auto slot = guards->hashers.Acquire(guards->hashWait);
@@ -293,21 +331,49 @@ bool GameApiServer::Impl::CheckPassword(const std::optional<std::string>& hash, 
 std::string GameApiServer::Impl::HashNewPassword(std::string_view password) {
     const auto slot = guards->hashers.Acquire(guards->hashWait);
     if (!slot) TooManyRequests();
+    ++passwordChecks;
     std::string hash = crypto::HashPassword(password, PasswordCost());
     if (hash.empty()) throw std::runtime_error("password hashing failed");
     return hash;
 }
 
-void GameApiServer::Impl::CheckNotLockedOut(const std::string& account, const std::string& address,
-                                            std::int64_t now) {
-    if (guards->loginByAccount.Blocked(account, now) || guards->loginByAddress.Blocked(address, now))
+void GameApiServer::Impl::CountRegistrationCheck(const Call& c) {
+    Attempts a(c.now);
+    if (!a.Take(guards->registrationChecks, std::to_string(c.userId)) ||
+        !a.Take(guards->registrationChecksByAddress, c.req.remote_addr))
         Refuse(kTooManyAttempts);
+    a.Keep();
 }
 
-void GameApiServer::Impl::CountFailure(const std::string& account, const std::string& address,
-                                       std::int64_t now) {
-    guards->loginByAccount.Hit(account, now);
-    guards->loginByAddress.Hit(address, now);
+void GameApiServer::Impl::CountCodeRequest(const Call& c, const std::string& phone) {
+    const std::string& address = c.req.remote_addr;
+    Attempts a(c.now);
+    if (!a.Take(guards->codeResend, phone + "|" + address)) Refuse("Please wait before requesting another code.");
+    if (!a.Take(guards->codesByNumberAndAddress, phone + "|" + address) || !a.Take(guards->codesByAddress, address) ||
+        !a.Take(guards->codesByNumber, phone))
+        Refuse("Too many codes requested. Please try again later.");
+    a.Keep();
+}
+
+bool GameApiServer::Impl::KnownDevice(Database::Reader& rd, std::int64_t userId, const std::string& device) {
+    if (device.empty()) return false;
+    const auto digest = crypto::HashToken(device);
+    auto s = rd.Prepare("SELECT 1 FROM known_devices WHERE user_id=? AND device=?");
+    s.Bind(1, userId).BindBlob(2, digest.data(), digest.size());
+    return s.Step();
+}
+
+void GameApiServer::Impl::RememberDevice(Database::Transaction& tx, std::int64_t userId, const std::string& device,
+                                         std::int64_t now) {
+    if (device.empty()) return;
+    const auto digest = crypto::HashToken(device);
+    tx.Prepare(
+          "INSERT INTO known_devices(user_id, device, last_login) VALUES(?,?,?) "
+          "ON CONFLICT(user_id, device) DO UPDATE SET last_login=excluded.last_login")
+        .Bind(1, userId)
+        .BindBlob(2, digest.data(), digest.size())
+        .Bind(3, now)
+        .Run();
 }
 
 }  // namespace server

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/FairPlay.h"
 
@@ -39,12 +41,21 @@ struct ServerOptions {
     std::size_t maxConnectionsPerAddress = 256;   // open connections from one client address
     int headerSeconds = 10;     // from a request's first byte to the end of its headers
     int bodyChunkSeconds = 10;  // longest wait for the next piece of a request body
+    // A whole body must arrive within bodySeconds after its headers, plus one second for every
+    // bodyMinBytesPerSecond bytes received, and never later than bodyMaxSeconds.
+    int bodySeconds = 20;
+    std::size_t bodyMinBytesPerSecond = 1024;
+    int bodyMaxSeconds = 300;
+    std::size_t bodyMemoryBytes = 64 * 1024 * 1024;  // request bodies held at once, in all
     bool reusePort = false;     // SO_REUSEPORT: several server processes may share the port
     // PostgreSQL (dbPath a postgresql:// URL): most database connections of this process; 0: 16.
     int dbConnections = 0;
     // Fair play: plays a recorded run again (the game's code, given by the program that runs the
     // server). Without one, a configuration with fairPlay record or enforce does not start.
     ReplayVerifier replayVerifier;
+    // Fair play: the game time a replay claims, read without playing it (-1: not a replay); the
+    // pool keeps a thread for short runs of players who spent little. Empty: no such thread.
+    std::function<double(std::string_view)> replayGameSeconds;
     // A folder of web files (the browser build of the client) served at "/" behind the API's
     // routes; empty: none. A folder that cannot be read stops the start.
     std::string webDir;
@@ -63,9 +74,18 @@ class GameApiServer {
     int Port() const;
     std::string BaseUrl() const;  // "http://host:port", no trailing slash
     void Stop();
-    // Argon2id password verifications run so far (log-ins and password checks, including those
-    // made against the stand-in hash for an unknown account).
+    // Argon2id computations run so far: password checks (including those made against the
+    // stand-in hash for an unknown account) and hashes of new passwords.
     std::uint64_t PasswordChecks() const;
+
+    // Answers one request on the caller's thread, without a socket, as the server would answer it
+    // (fuzzers and tests; after Start). `headers` are name and value pairs.
+    struct Answered {
+        int status = 0;
+        std::string body;
+    };
+    Answered Answer(const std::string& method, const std::string& target,
+                    const std::vector<std::pair<std::string, std::string>>& headers, std::string body) const;
 
     class Impl;
 

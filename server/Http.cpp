@@ -9,6 +9,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -168,13 +169,18 @@ struct Route {
     std::regex pattern;
     Handler handler;
     std::size_t bodyLimit = 0;
+    HeaderCheck check;
+    std::function<bool()> busy;
 };
 
 bool IsPattern(const std::string& s) {
     return s.find_first_of("()[]*+?|^$\\") != std::string::npos;
 }
 
-// A fixed set of threads taking tasks in order.
+// A fixed set of threads taking tasks in turn by client address: each address with tasks waiting
+// gets the next free thread in its turn, so a flood of requests from a few addresses delays
+// another address's requests by about one task per flooding address, not by the whole flood.
+// Within an address, tasks run in the order they came.
 class WorkerPool {
   public:
     explicit WorkerPool(int n) {
@@ -182,10 +188,9 @@ class WorkerPool {
             threads_.emplace_back([this] {
                 std::unique_lock lock(mutex_);
                 for (;;) {
-                    wake_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
+                    wake_.wait(lock, [this] { return stop_ || !turns_.empty(); });
                     if (stop_) return;
-                    auto task = std::move(tasks_.front());
-                    tasks_.pop_front();
+                    auto task = Next();
                     lock.unlock();
                     task();
                     task = nullptr;  // its captures go before the lock is taken again
@@ -193,10 +198,12 @@ class WorkerPool {
                 }
             });
     }
-    void Push(std::function<void()> task) {
+    void Push(const std::string& address, std::function<void()> task) {
         {
             std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
+            auto& queue = queues_[address];
+            if (queue.empty()) turns_.push_back(address);
+            queue.push_back(std::move(task));
         }
         wake_.notify_one();
     }
@@ -209,13 +216,32 @@ class WorkerPool {
         wake_.notify_all();
         for (auto& t : threads_) t.join();
         threads_.clear();
-        return std::move(tasks_);
+        std::deque<std::function<void()>> dropped;
+        for (auto& [address, queue] : queues_)
+            for (auto& task : queue) dropped.push_back(std::move(task));
+        queues_.clear();
+        turns_.clear();
+        return dropped;
     }
 
   private:
+    // The first task of the address whose turn it is; caller holds mutex_ and turns_ is not empty.
+    std::function<void()> Next() {
+        const auto it = queues_.find(turns_.front());
+        turns_.pop_front();
+        auto task = std::move(it->second.front());
+        it->second.pop_front();
+        if (!it->second.empty())
+            turns_.push_back(it->first);
+        else if (queues_.size() > 4096)
+            queues_.erase(it);  // an address's empty queue is kept for its next request, up to a point
+        return task;
+    }
+
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
+    std::unordered_map<std::string, std::deque<std::function<void()>>> queues_;
+    std::deque<std::string> turns_;  // the addresses with tasks waiting, each once
     std::vector<std::thread> threads_;
     bool stop_ = false;
 };
@@ -225,6 +251,13 @@ bool IsParseError(const beast::error_code& ec) {
     static const auto& category = beast::error_code(bhttp::error::end_of_stream).category();
     return ec && ec.category() == category && ec != bhttp::error::end_of_stream &&
            ec != bhttp::error::partial_message;
+}
+
+class Session;
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 constexpr std::string_view kServiceUnavailable =
@@ -253,24 +286,30 @@ struct Server::Impl {
     std::size_t open = 0;
     std::unordered_map<std::string, std::size_t> perAddress;
 
-    bool Admit(const std::string& address) {
-        std::lock_guard lock(countMutex);
-        if (open >= limits.maxConnections) return false;
-        std::size_t& n = perAddress[address];
-        if (n >= limits.maxConnectionsPerAddress) {
-            if (n == 0) perAddress.erase(address);
-            return false;
-        }
-        ++n;
-        ++open;
+    // Every open connection (its place in the vector is its index_), so that a full server can
+    // pick one to shed; under countMutex.
+    std::vector<Session*> sessions;
+    std::minstd_rand shedPick{std::random_device{}()};
+    // Bytes of bodies held by connections (see Limits::bodyMemory).
+    std::atomic<std::size_t> bodiesHeld{0};
+
+    // Whether a new connection from `address` may open; when the server is full, one that has
+    // sent least for longest is shed to make room (defined after Session).
+    bool Admit(const std::string& address);
+    // The connection to shed, marked so; null when none may be. Caller holds countMutex (and must
+    // drop the reference only after releasing it).
+    std::shared_ptr<Session> PickToShed();
+    void Register(Session* s);
+    void Unregister(Session* s, const std::string& address);
+
+    bool HoldBody(std::size_t n) {
+        std::size_t held = bodiesHeld.load();
+        do {
+            if (n > limits.bodyMemory || held > limits.bodyMemory - n) return false;
+        } while (!bodiesHeld.compare_exchange_weak(held, held + n));
         return true;
     }
-    void Release(const std::string& address) {
-        std::lock_guard lock(countMutex);
-        --open;
-        auto it = perAddress.find(address);
-        if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
-    }
+    void ReleaseBody(std::size_t n) { bodiesHeld -= n; }
 
     // The route for a method and a decoded path, its captures in `matches`.
     const Route* Find(const std::string& method, const std::string& path, std::vector<Match>& matches) const {
@@ -292,13 +331,14 @@ struct Server::Impl {
         return nullptr;
     }
 
-    void Add(int m, const std::string& pattern, Handler h, std::size_t bodyLimit) {
+    void Add(int m, const std::string& pattern, Handler h, std::size_t bodyLimit, HeaderCheck check = {}) {
         Route r;
         r.regex = IsPattern(pattern);
         r.path = pattern;
         if (r.regex) r.pattern = std::regex(pattern);
         r.handler = std::move(h);
         r.bodyLimit = bodyLimit;
+        r.check = std::move(check);
         if (!r.regex) exact[m][pattern] = routes[m].size();
         routes[m].push_back(std::move(r));
     }
@@ -316,10 +356,30 @@ class Session : public std::enable_shared_from_this<Session> {
           timer_(socket_.get_executor()),
           buffer_(server.limits.headerLimit + 64 * 1024),
           address_(std::move(address)) {}
-    ~Session() { server_.Release(address_); }
+    ~Session() {
+        ReleaseHeldBody();
+        server_.Unregister(this, address_);
+    }
 
     void Start() { WaitForRequest(); }
     tcp::socket::executor_type Executor() { return socket_.get_executor(); }
+
+    // What a full server reads to pick a connection to shed (from the accepting thread).
+    enum Phase : int { kReading, kBusy, kLingering };
+    std::atomic<int> phase_{kBusy};           // kReading: waiting for a request, its headers or body
+    std::atomic<std::int64_t> phaseStart_{0};  // steady milliseconds
+    std::atomic<std::uint64_t> phaseBytes_{0};
+    std::atomic<bool> shedding_{false};
+    std::size_t index_ = 0;  // in server_.sessions, under its countMutex
+
+    // On the connection's loop: closes it unless a handler has it by now.
+    void Shed() {
+        if (phase_ == kBusy) {
+            shedding_ = false;
+            return;
+        }
+        Close();
+    }
 
   private:
     using Self = std::shared_ptr<Session>;
@@ -346,6 +406,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
     // Between requests nothing is allocated for the connection but the socket and its timer.
     void WaitForRequest() {
+        phaseStart_ = SteadyMs();
+        phaseBytes_ = 0;
         if (buffer_.size() > 0) return ReadHeader();
         if (buffer_.capacity() > 4096) buffer_.shrink_to_fit();
         // 75 to 100 % of the limit: connections opened together do not all close together.
@@ -356,6 +418,7 @@ class Session : public std::enable_shared_from_this<Session> {
             if (ec) return self->Close();
             self->ReadHeader();
         });
+        phase_ = kReading;  // last: from here on only the loop touches the connection
     }
 
     void ReadHeader() {
@@ -366,9 +429,11 @@ class Session : public std::enable_shared_from_this<Session> {
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         Arm(server_.limits.headerTimeout);
         bhttp::async_read_header(socket_, buffer_, *parser_,
-                                 [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                     self->phaseBytes_ += n;
                                      self->OnHeader(ec);
                                  });
+        phase_ = kReading;
     }
 
     void OnHeader(beast::error_code ec) {
@@ -403,9 +468,52 @@ class Session : public std::enable_shared_from_this<Session> {
             parser_->body_limit(limit);
         }
         if (parser_->is_done()) return Dispatch();
-        if (expectContinue) {
+        expectContinue_ = expectContinue;
+        if (route_ && route_->check && !body.over) {
+            // The route judges the headers first (a token, say), on a worker: nothing of the body
+            // is read or held before it agrees.
+            Disarm();
+            phase_ = kBusy;
+            return server_.workers->Push(address_, [self = shared_from_this()] { self->RunCheck(); });
+        }
+        ContinueBody();
+    }
+
+    void RunCheck() {
+        res_ = Response();
+        bool ok = false;
+        try {
+            ok = route_->check(req_, res_);
+        } catch (...) {
+            res_ = Response();
+            res_.status = 500;
+        }
+        if (ok) return asio::post(socket_.get_executor(), [self = shared_from_this()] { self->ContinueBody(); });
+        if (res_.status < 400) res_.status = 500;
+        // The body was not read: the connection ends with the reply.
+        parser_.reset();
+        keepAlive_ = false;
+        Finish();
+        WriteFromWorker();
+    }
+
+    // Headers accepted: the body is held within the memory budget, then read.
+    void ContinueBody() {
+        bodyStart_ = std::chrono::steady_clock::now();
+        bodyRead_ = 0;
+        auto& body = parser_->get().body();
+        if (!body.over) {
+            const auto declared = parser_->content_length();
+            const std::size_t need = declared ? static_cast<std::size_t>(*declared) : body.keep;
+            if (need > 0) {
+                if (!server_.HoldBody(need)) return Refuse(503);
+                heldBody_ = need;
+            }
+        }
+        if (expectContinue_) {
             static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
             Arm(server_.limits.writeTimeout);
+            phase_ = kBusy;
             return asio::async_write(socket_, asio::buffer(kContinue),
                                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                          if (ec) return self->Close();
@@ -415,12 +523,22 @@ class Session : public std::enable_shared_from_this<Session> {
         ReadBody();
     }
 
+    // The next piece of the body, within the deadline of the piece and that of the whole.
     void ReadBody() {
-        Arm(server_.limits.bodyChunkTimeout);
+        const auto now = std::chrono::steady_clock::now();
+        const auto& l = server_.limits;
+        const auto byRate = bodyStart_ + l.bodyTimeout +
+                            std::chrono::milliseconds(bodyRead_ * 1000 / std::max<std::size_t>(1, l.bodyMinRate));
+        const auto deadline = std::min({byRate, bodyStart_ + l.bodyMaxTimeout, now + l.bodyChunkTimeout});
+        if (deadline <= now) return Close();
+        Arm(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1));
         bhttp::async_read_some(socket_, buffer_, *parser_,
-                               [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                               [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                   self->bodyRead_ += n;
+                                   self->phaseBytes_ += n;
                                    self->OnBody(ec);
                                });
+        phase_ = kReading;
     }
 
     void OnBody(beast::error_code ec) {
@@ -440,8 +558,10 @@ class Session : public std::enable_shared_from_this<Session> {
     void Dispatch() {
         Disarm();
         parser_.reset();
+        phase_ = kBusy;
         if (!route_) return Respond(404, keepAlive_);
-        server_.workers->Push([self = shared_from_this()] {
+        if (route_->busy && route_->busy()) return Respond(429, keepAlive_);
+        server_.workers->Push(address_, [self = shared_from_this()] {
             self->RunHandler();
             self->WriteFromWorker();
         });
@@ -484,6 +604,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // only formats a body.
     void Respond(int status, bool keepAlive) {
         Disarm();
+        phase_ = kBusy;
         parser_.reset();
         res_ = Response();
         res_.status = status;
@@ -556,6 +677,7 @@ class Session : public std::enable_shared_from_this<Session> {
         });
     }
     void AfterWrite(bool keep) {
+        ReleaseHeldBody();
         req_ = Request();
         res_ = Response();
         std::string().swap(out_);
@@ -571,6 +693,7 @@ class Session : public std::enable_shared_from_this<Session> {
         lingerBuffer_ = std::make_unique<char[]>(kLingerBuffer);
         Arm(std::chrono::milliseconds(2000));
         LingerRead();
+        phase_ = kLingering;
     }
     void LingerRead() {
         socket_.async_read_some(asio::buffer(lingerBuffer_.get(), kLingerBuffer),
@@ -581,6 +704,11 @@ class Session : public std::enable_shared_from_this<Session> {
                                 });
     }
     static constexpr std::size_t kLingerBuffer = 16 * 1024, kLingerMax = 16 * 1024 * 1024;
+
+    void ReleaseHeldBody() {
+        if (heldBody_ > 0) server_.ReleaseBody(heldBody_);
+        heldBody_ = 0;
+    }
 
     Server::Impl& server_;
     tcp::socket socket_;
@@ -596,9 +724,80 @@ class Session : public std::enable_shared_from_this<Session> {
     bool keepAlive_ = false, head_ = false;
     std::unique_ptr<char[]> lingerBuffer_;
     std::size_t lingered_ = 0;
+    bool expectContinue_ = false;
+    std::chrono::steady_clock::time_point bodyStart_;
+    std::size_t bodyRead_ = 0;
+    std::size_t heldBody_ = 0;  // of the memory budget
 };
 
 }  // namespace
+
+bool Server::Impl::Admit(const std::string& address) {
+    std::shared_ptr<Session> shed;
+    {
+        std::lock_guard lock(countMutex);
+        std::size_t& n = perAddress[address];
+        if (n >= limits.maxConnectionsPerAddress || (open >= limits.maxConnections && !(shed = PickToShed()))) {
+            if (n == 0) perAddress.erase(address);
+            return false;
+        }
+        ++n;
+        ++open;
+    }
+    // Outside the lock: the reference held here may be the last one, and the connection's
+    // destructor takes the lock.
+    if (shed) {
+        auto executor = shed->Executor();
+        asio::post(executor, [shed = std::move(shed)] { shed->Shed(); });
+    }
+    return true;
+}
+
+// The connection that has sent least for longest in its current wait (the fewest bytes a second
+// since it began waiting for a request, or its headers or body), among up to 64 picked at random;
+// connections that are closing anyway go first, connections a handler holds never. It is closed
+// on its own loop; the new connection takes its place meanwhile.
+std::shared_ptr<Session> Server::Impl::PickToShed() {
+    if (sessions.empty()) return nullptr;
+    const std::int64_t now = SteadyMs();
+    Session* victim = nullptr;
+    double worst = 0;
+    const std::size_t samples = std::min<std::size_t>(64, sessions.size());
+    for (std::size_t i = 0; i < samples; ++i) {
+        Session* s = sessions.size() <= 64 ? sessions[i] : sessions[shedPick() % sessions.size()];
+        const int phase = s->phase_;
+        if (phase == Session::kBusy || s->shedding_) continue;
+        const double age = static_cast<double>(std::max<std::int64_t>(1, now - s->phaseStart_));
+        const double rate = phase == Session::kLingering ? -1.0 : static_cast<double>(s->phaseBytes_ + 1) / age;
+        if (!victim || rate < worst) {
+            victim = s;
+            worst = rate;
+        }
+    }
+    if (!victim) return nullptr;
+    auto held = victim->weak_from_this().lock();
+    if (!held) return nullptr;  // going already
+    victim->shedding_ = true;
+    return held;
+}
+
+void Server::Impl::Register(Session* s) {
+    std::lock_guard lock(countMutex);
+    s->index_ = sessions.size();
+    sessions.push_back(s);
+}
+
+void Server::Impl::Unregister(Session* s, const std::string& address) {
+    std::lock_guard lock(countMutex);
+    if (s->index_ < sessions.size() && sessions[s->index_] == s) {
+        sessions[s->index_] = sessions.back();
+        sessions[s->index_]->index_ = s->index_;
+        sessions.pop_back();
+    }
+    --open;
+    auto it = perAddress.find(address);
+    if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+}
 
 void Server::Impl::Accept() {
     // The last loop only accepts; connections go round the others.
@@ -623,6 +822,7 @@ void Server::Impl::Accept() {
         } else {
             socket.set_option(tcp::no_delay(true), e);
             auto session = std::make_shared<Session>(*this, std::move(socket), std::move(address));
+            Register(session.get());
             asio::post(session->Executor(), [session] { session->Start(); });
         }
         Accept();
@@ -637,8 +837,12 @@ Server::~Server() {
 void Server::Get(const std::string& pattern, Handler h, std::size_t bodyLimit) {
     impl_->Add(0, pattern, std::move(h), bodyLimit);
 }
-void Server::Post(const std::string& pattern, Handler h, std::size_t bodyLimit) {
-    impl_->Add(1, pattern, std::move(h), bodyLimit);
+void Server::Post(const std::string& pattern, Handler h, std::size_t bodyLimit, HeaderCheck check) {
+    impl_->Add(1, pattern, std::move(h), bodyLimit, std::move(check));
+}
+void Server::SetBusy(const std::string& path, std::function<bool()> busy) {
+    if (auto it = impl_->exact[1].find(path); it != impl_->exact[1].end())
+        impl_->routes[1][it->second].busy = std::move(busy);
 }
 void Server::set_error_handler(Handler h) {
     impl_->errorHandler = std::move(h);
@@ -661,6 +865,12 @@ int Server::Listen(const std::string& host, int port) {
     Impl& s = *impl_;
     if (s.running) return -1;
     s.limits = limits;
+    // A connection the kernel cannot give a descriptor for would wait in the listen queue, neither
+    // served nor refused: the cap stays below the descriptor limit, with room for the store's files.
+    if (rlimit fds{}; ::getrlimit(RLIMIT_NOFILE, &fds) == 0 && fds.rlim_cur != RLIM_INFINITY) {
+        const std::size_t room = fds.rlim_cur > 128 ? static_cast<std::size_t>(fds.rlim_cur) - 128 : 16;
+        s.limits.maxConnections = std::min(s.limits.maxConnections, room);
+    }
     const int ioThreads = std::max(1, limits.ioThreads);
     s.contexts.clear();
     for (int i = 0; i <= ioThreads; ++i) s.contexts.push_back(std::make_unique<asio::io_context>(1));
@@ -722,6 +932,39 @@ void Server::Stop() {
     // The accepting loop goes first: its pending accept holds a socket made on a connection
     // loop, which must still exist when that socket is destroyed. Then every connection still open.
     while (!s.contexts.empty()) s.contexts.pop_back();
+}
+
+Response Server::Answer(Request req) const {
+    const std::size_t q = req.target.find('?');
+    req.path = DecodeUrl(std::string_view(req.target).substr(0, q), false);
+    if (q != std::string::npos) ParseQuery(std::string_view(req.target).substr(q + 1), req.params);
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+        ParseQuery(req.body, req.params);
+    Response res;
+    const Route* route = impl_->Find(req.method, req.path, req.matches);
+    const std::size_t limit = route && route->bodyLimit ? route->bodyLimit : limits.bodyLimit;
+    if (!route) {
+        res.status = 404;
+    } else if (req.body.size() > limit) {
+        res.status = 413;
+    } else {
+        try {
+            route->handler(req, res);
+        } catch (...) {
+            res = Response();
+            res.status = 500;
+            if (impl_->exceptionHandler) try {
+                    impl_->exceptionHandler(req, res);
+                } catch (...) {
+                }
+        }
+    }
+    if (res.status == -1) res.status = 200;
+    if (res.status >= 400 && res.body.empty() && impl_->errorHandler) try {
+            impl_->errorHandler(req, res);
+        } catch (...) {
+        }
+    return res;
 }
 
 }  // namespace server::web

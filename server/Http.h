@@ -2,8 +2,11 @@
 // The server's HTTP/1.1 layer. Connections live on a few event-loop threads and cost memory, not
 // threads; route handlers run on a bounded pool of worker threads (they block on the database and
 // on password hashing). Each connection has deadlines for its request line and headers, for each
-// piece of a body and for idling between requests; connections are capped in total and per client
-// address; a body over its route's limit is refused from its declared length before it is read.
+// piece of a body and for a whole body (extended only while a minimum rate arrives), and for idling
+// between requests; connections are capped in total and per client address, and a full server
+// sheds the connection that has sent least for longest to take a new one; a body over its route's
+// limit is refused from its declared length before it is read, and bodies in flight share one
+// memory budget. A route may check a request's headers before its body is read.
 // Requests of one connection are handled one at a time, so pipelined requests are answered in order.
 #include <chrono>
 #include <cstddef>
@@ -57,6 +60,9 @@ struct Response {
 };
 
 using Handler = std::function<void(const Request&, Response&)>;
+// Runs on a worker once a request's headers are in (Request::body still empty): false refuses the
+// request with the reply left in the Response, before any of its body is read.
+using HeaderCheck = std::function<bool(const Request&, Response&)>;
 using Logger = std::function<void(const Request&, const Response&)>;
 
 struct Limits {
@@ -66,6 +72,14 @@ struct Limits {
     std::size_t maxConnectionsPerAddress = 256;
     std::chrono::milliseconds headerTimeout{10000};     // request line and headers, from the first byte
     std::chrono::milliseconds bodyChunkTimeout{10000};  // each read of a body
+    // A whole body: within bodyTimeout of its headers plus one second for every bodyMinRate bytes
+    // received, and never after bodyMaxTimeout.
+    std::chrono::milliseconds bodyTimeout{20000};
+    std::size_t bodyMinRate = 1024;
+    std::chrono::milliseconds bodyMaxTimeout{300000};
+    // Bodies held at once over every connection (by declared length, or a route's limit for a
+    // chunked body); a body that would pass it is refused with 503 before it is read.
+    std::size_t bodyMemory = 64 * 1024 * 1024;
     std::chrono::milliseconds keepAliveTimeout{5000};   // waiting for a request (also the first one)
     std::chrono::milliseconds writeTimeout{10000};      // sending one reply
     std::size_t headerLimit = 16 * 1024;                // request line and headers
@@ -89,7 +103,10 @@ class Server {
     // A pattern with any of ()[]*+?|^$\ is a regular expression matched against the whole path;
     // any other is the path itself. GET routes also answer HEAD. bodyLimit 0: limits.bodyLimit.
     void Get(const std::string& pattern, Handler h, std::size_t bodyLimit = 0);
-    void Post(const std::string& pattern, Handler h, std::size_t bodyLimit = 0);
+    void Post(const std::string& pattern, Handler h, std::size_t bodyLimit = 0, HeaderCheck check = {});
+    // While `busy()` says so, a request for the POST route `path` (an exact path) is answered 429
+    // on its event loop, without a worker: for routes whose work waits for a bounded pool.
+    void SetBusy(const std::string& path, std::function<bool()> busy);
     // Fills the body of a reply with status >= 400 that has none (unknown path, 413, ...).
     void set_error_handler(Handler h);
     // Called when a handler throws; the reply is what it leaves in the response.
@@ -102,6 +119,11 @@ class Server {
     // running. Their replies are dropped.
     void Stop();
     bool IsRunning() const;
+    // Answers one request on the caller's thread as a connection would once it has read it
+    // (route, body limit, handler, exception and error handlers; the logger is not called):
+    // fuzzers and tests drive the handlers this way without a socket. `req` needs method, target
+    // and body; path and query parameters are filled here.
+    Response Answer(Request req) const;
     std::size_t OpenConnections() const;
 
     struct Impl;

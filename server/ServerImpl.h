@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -123,6 +124,9 @@ class GameApiServer::Impl {
     void Get(const std::string& path, unsigned flags, Handler h);
     void Post(const std::string& path, unsigned flags, Handler h);
     void Serve(const web::Request& req, web::Response& res, unsigned flags, const Handler& h);
+    // The checks of `flags` that need only the headers (kAuth), for a route's HeaderCheck: false
+    // with the refusal in `res`.
+    bool CheckHeaders(const web::Request& req, web::Response& res, unsigned flags);
 
     // Sessions.
     struct Tokens {
@@ -139,6 +143,7 @@ class GameApiServer::Impl {
     std::optional<UserRow> LoadUserBy(Tx& tx, const char* column, const std::string& value);
     void Deliver(const std::string& channel, const std::string& to, const std::string& subject,
                  const std::string& body);
+    // Sends a new code; the request was counted by CountCodeRequest before its transaction.
     void SendOtp(Database::Transaction& tx, const std::string& phone, std::optional<std::int64_t> userId,
                  const std::string& purpose, std::int64_t now);
     void SendMailLink(Database::Transaction& tx, const UserRow& user, const std::string& purpose,
@@ -158,20 +163,36 @@ class GameApiServer::Impl {
     void EnsureCurrentInstances(std::int64_t now);
     void SettleDue(std::int64_t now);
 
-    // Throttles and the Argon2id limit, made in Start() from config.throttle.
+    // Throttles and the Argon2id limit, made in Start() from the configuration.
     struct Guards {
         // shared: the database all server processes count in (PostgreSQL), or null for this
         // process's memory.
-        Guards(const ThrottleConfig& t, int uploadsPerHour, Database* shared = nullptr)
-            : loginByAccount(t.loginFailuresPerAccount, t.windowSeconds, shared, "login-account"),
+        Guards(const ThrottleConfig& t, const OtpConfig& o, int uploadsPerHour, Database* shared = nullptr)
+            : login(t.loginFailuresPerAccount, t.windowSeconds, shared, "login", t.loginDelaySeconds),
+              loginByAccount(t.loginFailuresPerAccountFromNewDevices, t.windowSeconds, shared, "login-account",
+                             t.loginDelaySeconds),
               loginByAddress(t.loginFailuresPerAddress, t.windowSeconds, shared, "login-address"),
               tournamentPasswords(t.tournamentPasswordFailures, t.windowSeconds, shared, "tournament-password"),
+              tournamentPasswordsByAddress(t.tournamentPasswordFailuresPerAddress, t.windowSeconds, shared,
+                                           "tournament-password-address"),
+              registrationChecks(t.registrationChecksPerPlayer, 3600, shared, "registration-checks"),
+              registrationChecksByAddress(t.registrationChecksPerAddress, 3600, shared, "registration-checks-address"),
               guestsByAddress(t.guestsPerAddress, 3600, shared, "guests-address"),
               guestsByDevice(t.guestsPerDevice, 3600, shared, "guests-device"),
               uploads(uploadsPerHour, 3600, shared, "uploads"),
-              hashers(t.passwordHashers),
+              codeResend(1, o.resendIntervalSeconds, shared, "otp-resend"),
+              codesByNumberAndAddress(o.maxPerHour, 3600, shared, "otp-number-address"),
+              codesByAddress(o.maxPerAddressPerHour, 3600, shared, "otp-address"),
+              codesByNumber(o.maxPerNumberPerHour, 3600, shared, "otp-number"),
+              hashers(t.passwordHashers, t.passwordHashQueue),
               hashWait(t.passwordHashWaitMs) {}
-        Throttle loginByAccount, loginByAddress, tournamentPasswords, guestsByAddress, guestsByDevice, uploads;
+        // Wrong passwords: `login` per account and address, account and known device, or session;
+        // `loginByAccount` per account from new devices; `loginByAddress` per address.
+        Throttle login, loginByAccount, loginByAddress;
+        Throttle tournamentPasswords, tournamentPasswordsByAddress;
+        Throttle registrationChecks, registrationChecksByAddress;
+        Throttle guestsByAddress, guestsByDevice, uploads;
+        Throttle codeResend, codesByNumberAndAddress, codesByAddress, codesByNumber;
         Slots hashers;
         std::chrono::milliseconds hashWait;
     };
@@ -180,13 +201,19 @@ class GameApiServer::Impl {
     // so that such a check costs what a real one does.
     std::string dummyHash;
     std::atomic<std::uint64_t> passwordChecks{0};
-    // Argon2id under the hashing limit (429 when no slot comes free in time). A missing hash is
-    // checked against dummyHash and fails.
+    // Argon2id under the hashing limit (429 when the queue is full or no slot comes free in time).
+    // A missing hash is checked against dummyHash and fails.
     bool CheckPassword(const std::optional<std::string>& hash, std::string_view password);
     std::string HashNewPassword(std::string_view password);  // throws on failure
-    // Refuses with kTooManyAttempts while the account or the address is locked out.
-    void CheckNotLockedOut(const std::string& account, const std::string& address, std::int64_t now);
-    void CountFailure(const std::string& account, const std::string& address, std::int64_t now);
+    // Counts one request that asks whether an e-mail, number or Facebook account is taken, per
+    // player and address; refuses with kTooManyAttempts past either limit.
+    void CountRegistrationCheck(const Call& c);
+    // Counts a request for a one-time code to `phone` (per number and address, per address, per
+    // number); refuses past a limit. Called before the request's transaction.
+    void CountCodeRequest(const Call& c, const std::string& phone);
+    // Whether `device` (the client's VendorId) has logged in to the account before; remembering it.
+    bool KnownDevice(Database::Reader& rd, std::int64_t userId, const std::string& device);
+    void RememberDevice(Database::Transaction& tx, std::int64_t userId, const std::string& device, std::int64_t now);
 
     // Facebook sign-in: the assertion in "fb_assertion" must vouch for `facebookId` and not have
     // been used before; it is marked used in `tx`, so a request that fails later leaves it unused.
@@ -201,9 +228,18 @@ class GameApiServer::Impl {
     // Fair play: the pool that checks replays (made in Start() when config.fairPlay is not off),
     // and the check of one save's replay (Tournaments.cpp). Runs without any database lock.
     std::unique_ptr<ReplayVerifierPool> verifierPool;
+    // Checks (re-simulations) per player and per address, and the matches being checked now in
+    // this process (a match is checked once at a time).
+    std::unique_ptr<Throttle> checksByPlayer, checksByAddress;
+    std::mutex checkingMutex;
+    std::set<std::int64_t> checking;
     // `replay` receives the decoded bytes, which are kept with the verdict.
-    ReplayVerdict CheckReplay(const std::optional<std::string>& replayBase64, std::optional<std::int32_t> seed,
-                              std::int64_t claimedScore, std::optional<std::string>& replay);
+    ReplayVerdict CheckReplay(const std::optional<std::string>& replayBase64, ReplayRequest request,
+                              const std::string& player, std::optional<std::string>& replay);
+    // The score of a tournament match reaches the standings, unless it is far above every other
+    // player's: then it is held for an operator's review (quorvix-server --review).
+    bool RecordTournamentScore(Database::Transaction& tx, std::int64_t instance, std::int64_t user,
+                               std::int64_t match, std::int64_t score, std::int64_t now);
 };
 
 json UserLoginData(const UserRow& u);

@@ -4,47 +4,92 @@
 
 namespace server {
 
-bool Throttle::Blocked(const std::string& key, std::int64_t now) {
-    if (shared_) {
-        Database::Reader rd(*shared_);
-        auto s = rd.Prepare("SELECT count FROM throttle_counts WHERE name=? AND key=? AND window_start>?");
-        s.Bind(1, name_).Bind(2, key).Bind(3, now - window_);
-        return s.Step() && s.Int(0) >= limit_;
-    }
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(key);
-    return it != entries_.end() && now < it->second.start + window_ && it->second.count >= limit_;
-}
+namespace {
+// Past this many doublings a delay is longer than any window.
+constexpr int kMaxDoublings = 20;
+}  // namespace
 
-void Throttle::Hit(const std::string& key, std::int64_t now) {
+bool Throttle::Take(const std::string& key, std::int64_t now) {
     if (shared_) {
-        // One statement: hits from several processes at once each count.
+        // One statement: the row lock orders attempts from every process, and the WHERE of the
+        // update refuses (returns no row) an attempt over the limit without counting it.
+        bool prune = false;
+        {
+            std::lock_guard lock(mutex_);
+            prune = ++sharedTakes_ % 1024 == 0;
+        }
         Database::Transaction tx(*shared_);
-        tx.Prepare(
-              "INSERT INTO throttle_counts(name, key, window_start, count) VALUES(?,?,?,1) "
-              "ON CONFLICT(name, key) DO UPDATE SET "
-              "count=CASE WHEN throttle_counts.window_start>? THEN throttle_counts.count+1 ELSE 1 END, "
-              "window_start=CASE WHEN throttle_counts.window_start>? THEN throttle_counts.window_start "
-              "ELSE excluded.window_start END")
-            .Bind(1, name_)
-            .Bind(2, key)
-            .Bind(3, now)
-            .Bind(4, now - window_)
-            .Bind(5, now - window_)
-            .Run();
-        if (++sharedHits_ % 1024 == 0)
+        bool taken = false;
+        {
+            auto s = delay_ > 0
+                         ? tx.Prepare(
+                               "INSERT INTO throttle_counts(name, key, window_start, count) VALUES(?,?,?,1) "
+                               "ON CONFLICT(name, key) DO UPDATE SET "
+                               "count=CASE WHEN throttle_counts.window_start<=? THEN 1 ELSE throttle_counts.count+1 END, "
+                               "window_start=excluded.window_start "
+                               "WHERE throttle_counts.window_start<=? OR throttle_counts.count<? OR "
+                               "(throttle_counts.count-?<? AND throttle_counts.window_start+"
+                               "(CAST(? AS BIGINT)<<CAST(throttle_counts.count-? AS INTEGER))<=?) "
+                               "RETURNING count")
+                         : tx.Prepare(
+                               "INSERT INTO throttle_counts(name, key, window_start, count) VALUES(?,?,?,1) "
+                               "ON CONFLICT(name, key) DO UPDATE SET "
+                               "count=CASE WHEN throttle_counts.window_start<=? THEN 1 ELSE throttle_counts.count+1 END, "
+                               "window_start=CASE WHEN throttle_counts.window_start<=? THEN excluded.window_start "
+                               "ELSE throttle_counts.window_start END "
+                               "WHERE throttle_counts.window_start<=? OR throttle_counts.count<? "
+                               "RETURNING count");
+            const std::int64_t since = now - window_;
+            s.Bind(1, name_).Bind(2, key).Bind(3, now).Bind(4, since).Bind(5, since);
+            if (delay_ > 0)
+                s.Bind(6, limit_)
+                    .Bind(7, limit_)
+                    .Bind(8, kMaxDoublings)
+                    .Bind(9, delay_)
+                    .Bind(10, limit_)
+                    .Bind(11, now);
+            else
+                s.Bind(6, since).Bind(7, limit_);
+            taken = s.Step();
+            while (s.Step()) {
+            }
+        }
+        if (prune)
             tx.Prepare("DELETE FROM throttle_counts WHERE name=? AND window_start<=?")
                 .Bind(1, name_)
                 .Bind(2, now - window_)
                 .Run();
         tx.Commit();
-        return;
+        return taken;
     }
     std::lock_guard lock(mutex_);
     if (entries_.size() >= pruneAt_) Prune(now);
     Entry& e = entries_[key];
-    if (e.count == 0 || now >= e.start + window_) e = {now, 0};
+    const bool expired = e.count == 0 || e.start <= now - window_;
+    if (!expired && e.count >= limit_) {
+        if (delay_ <= 0) return false;
+        const int over = e.count - limit_;
+        if (over >= kMaxDoublings || e.start + (static_cast<std::int64_t>(delay_) << over) > now) return false;
+    }
+    if (expired) e = {now, 0};
     ++e.count;
+    if (delay_ > 0) e.start = now;
+    return true;
+}
+
+void Throttle::Refund(const std::string& key) {
+    if (shared_) {
+        Database::Transaction tx(*shared_);
+        tx.Prepare("UPDATE throttle_counts SET count=count-1 WHERE name=? AND key=? AND count>0")
+            .Bind(1, name_)
+            .Bind(2, key)
+            .Run();
+        tx.Commit();
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(key);
+    if (it != entries_.end() && it->second.count > 0) --it->second.count;
 }
 
 void Throttle::Clear(const std::string& key) {
@@ -60,16 +105,44 @@ void Throttle::Clear(const std::string& key) {
 
 void Throttle::Prune(std::int64_t now) {
     for (auto it = entries_.begin(); it != entries_.end();)
-        it = now >= it->second.start + window_ ? entries_.erase(it) : std::next(it);
+        it = it->second.start <= now - window_ ? entries_.erase(it) : std::next(it);
     // Keys still inside their window stay; the next sweep waits until the map has doubled.
     pruneAt_ = std::max<std::size_t>(1024, entries_.size() * 2);
 }
 
+Attempts::~Attempts() {
+    if (kept_) return;
+    for (auto& [throttle, key] : taken_) {
+        try {
+            throttle->Refund(key);
+        } catch (...) {
+            // a count left standing errs on the safe side
+        }
+    }
+}
+
+bool Attempts::Take(Throttle& t, const std::string& key) {
+    if (!t.Take(key, now_)) return false;
+    taken_.emplace_back(&t, key);
+    return true;
+}
+
 Slots::Slot Slots::Acquire(std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_);
-    if (!freed_.wait_for(lock, wait, [this] { return free_ > 0; })) return Slot();
+    if (free_ <= 0) {
+        if (waiting_ >= queue_) return Slot();
+        ++waiting_;
+        const bool got = freed_.wait_for(lock, wait, [this] { return free_ > 0; });
+        --waiting_;
+        if (!got) return Slot();
+    }
     --free_;
     return Slot(this);
+}
+
+bool Slots::Full() {
+    std::lock_guard lock(mutex_);
+    return free_ <= 0 && waiting_ >= queue_;
 }
 
 void Slots::Release() {

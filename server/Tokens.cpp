@@ -125,6 +125,18 @@ void GameApiServer::Impl::AddTokenRoutes() {
             Unauthorized("Postback not authorised");
         const std::string eventId = c.RequiredMember("eventId");
         std::string who = c.RequiredMember("appuserid");
+        // "V_" + a match's videoRef: the video of that match's multiplier offer was watched to its
+        // end (no tokens; the multiplied save waits for it).
+        if (who.rfind("V_", 0) == 0) {
+            Database::Transaction tx(*db);
+            tx.Prepare("UPDATE matches SET video_at=? WHERE video_ref=? AND video_at IS NULL")
+                .Bind(1, c.now)
+                .Bind(2, who.substr(2))
+                .Run();
+            if (tx.Changes() != 1) Refuse("No match waits for this video.");
+            tx.Commit();
+            return json{{"message", "Video completed"}};
+        }
         const bool video = who.rfind("R_", 0) == 0;
         if (who.rfind("O_", 0) == 0 || video) who.erase(0, 2);
         std::int64_t userId = 0;

@@ -49,15 +49,46 @@ double SevenDigitUnit(double x) {
 
 // The post-match video offer saves the first score times a whole multiplier from 2 to 4; large
 // scores lose their last digits on the way, so the comparison allows for that rounding.
+bool IsScoreTimes(std::int64_t first, std::int64_t second, int m);
+
 bool IsMultipliedScore(std::int64_t first, std::int64_t second) {
     if (first <= 0) return false;
-    for (int m = 2; m <= 4; ++m) {
-        const double expected = static_cast<double>(first) * m;
-        const double tolerance =
-            m * SevenDigitUnit(static_cast<double>(first)) + SevenDigitUnit(static_cast<double>(second));
-        if (std::fabs(static_cast<double>(second) - expected) <= tolerance) return true;
-    }
+    for (int m = 2; m <= 4; ++m)
+        if (IsScoreTimes(first, second, m)) return true;
     return false;
+}
+
+// The secret seed of a tournament occurrence's run: every player of it plays the same run, and
+// nobody can play it before entering.
+std::int64_t RandomSeed() {
+    return static_cast<std::int64_t>(std::stoul(crypto::RandomHex(4), nullptr, 16) & 0x7fffffffu);
+}
+
+// The multipliers the post-match video offer makes for a first score `s` when the player's best
+// in the tournament (this match included) is `best`, from `low` to `high`: below the best the
+// smallest that beats it (low or low + 1); at the best any from low to high (the offer grows with
+// each multiplied match). Empty: no offer.
+std::vector<int> OfferedMultipliers(std::int64_t s, std::int64_t best, int low = 2, int high = 4) {
+    std::vector<int> out;
+    if (s < 1) return out;
+    if (best > s) {
+        if (low * s > best)
+            out.push_back(low);
+        else if ((low + 1) * s > best)
+            out.push_back(low + 1);
+        return out;
+    }
+    for (int m = low; m <= high; ++m)
+        if (best < 1 || m * s > best) out.push_back(m);
+    return out;
+}
+
+// `second` is `first` times m, allowing for the 7-digit rounding of large scores.
+bool IsScoreTimes(std::int64_t first, std::int64_t second, int m) {
+    const double expected = static_cast<double>(first) * m;
+    const double tolerance =
+        m * SevenDigitUnit(static_cast<double>(first)) + SevenDigitUnit(static_cast<double>(second));
+    return std::fabs(static_cast<double>(second) - expected) <= tolerance;
 }
 
 struct Paging {
@@ -123,13 +154,14 @@ std::int64_t GameApiServer::Impl::EnsureInstance(Database::Transaction& tx, cons
         if (s.Step()) return s.Int(0);
     }
     tx.Prepare(
-          "INSERT INTO tournament_instances(config_key, seq, game_uid, starts_at, ends_at) "
-          "VALUES(?,?,?,?,?) ON CONFLICT DO NOTHING")
+          "INSERT INTO tournament_instances(config_key, seq, game_uid, starts_at, ends_at, seed) "
+          "VALUES(?,?,?,?,?,?) ON CONFLICT DO NOTHING")
         .Bind(1, o.config->key)
         .Bind(2, o.seq)
         .Bind(3, o.config->gameUid)
         .Bind(4, o.start)
         .Bind(5, o.end)
+        .Bind(6, RandomSeed())
         .Run();
     auto s = tx.Prepare("SELECT id FROM tournament_instances WHERE config_key=? AND seq=?");
     s.Bind(1, o.config->key).Bind(2, o.seq);
@@ -144,6 +176,10 @@ void GameApiServer::Impl::EnsureCurrentInstances(std::int64_t now) {
     tx.Commit();
 }
 
+// An occurrence with a score held for review is settled once every held score is decided.
+static const std::string kNotUnderReview =
+    "AND NOT EXISTS (SELECT 1 FROM held_scores h WHERE h.instance_id=tournament_instances.id AND h.decision IS NULL)";
+
 // Pays out every tournament that has ended and is not settled yet. The settled flag is switched in
 // the same transaction as the credits, and only by the transaction that finds it still clear, so
 // each payout happens exactly once however many server processes settle at the same time. On
@@ -151,7 +187,9 @@ void GameApiServer::Impl::EnsureCurrentInstances(std::int64_t now) {
 void GameApiServer::Impl::SettleDue(std::int64_t now) {
     {
         Database::Reader rd(*db);
-        auto s = rd.Prepare("SELECT 1 FROM tournament_instances WHERE settled=0 AND ends_at<=? LIMIT 1");
+        auto s = rd.Prepare(
+            "SELECT 1 FROM tournament_instances WHERE settled=0 AND ends_at<=? AND NOT EXISTS (SELECT 1 FROM "
+            "held_scores h WHERE h.instance_id=tournament_instances.id AND h.decision IS NULL) LIMIT 1");
         s.Bind(1, now);
         if (!s.Step()) return;
     }
@@ -160,11 +198,10 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
         std::int64_t id = 0;
         std::string key;
         {
-            auto s = tx.Prepare(
-                tx.Dialect() == store::Dialect::kPostgres
-                    ? "SELECT id, config_key FROM tournament_instances WHERE settled=0 AND ends_at<=? "
-                      "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED"
-                    : "SELECT id, config_key FROM tournament_instances WHERE settled=0 AND ends_at<=? LIMIT 1");
+            const std::string sql =
+                "SELECT id, config_key FROM tournament_instances WHERE settled=0 AND ends_at<=? " + kNotUnderReview +
+                (tx.Dialect() == store::Dialect::kPostgres ? " ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED" : " LIMIT 1");
+            auto s = tx.Prepare(sql.c_str());
             s.Bind(1, now);
             // Another thread may have settled them in a group not on disk yet; the transaction
             // waits for that group as it ends, so what the caller reads next has the results.
@@ -226,9 +263,8 @@ void GameApiServer::Impl::SettleDue(std::int64_t now) {
     }
 }
 
-ReplayVerdict GameApiServer::Impl::CheckReplay(const std::optional<std::string>& replayBase64,
-                                              std::optional<std::int32_t> seed, std::int64_t claimedScore,
-                                              std::optional<std::string>& replay) {
+ReplayVerdict GameApiServer::Impl::CheckReplay(const std::optional<std::string>& replayBase64, ReplayRequest request,
+                                              const std::string& player, std::optional<std::string>& replay) {
     ReplayVerdict refused;
     if (!replayBase64 || replayBase64->empty()) {
         refused.message = "the save carries no replay of the run";
@@ -239,29 +275,81 @@ ReplayVerdict GameApiServer::Impl::CheckReplay(const std::optional<std::string>&
         refused.message = "the replay is not Base64";
         return refused;
     }
-    ReplayRequest request;
     request.replay = *replay;
-    request.seed = seed;
-    request.claimedScore = claimedScore;
+    if (options.replayGameSeconds) request.gameSeconds = options.replayGameSeconds(request.replay);
     request.limits.maxCpuSeconds = config.fairPlayMaxCpuSeconds;
     request.limits.maxWallSeconds = config.fairPlayMaxCpuSeconds * 3 + 5;
-    auto verdict = verifierPool->Verify(std::move(request));
-    // Every checker busy and the queue full: a moment later it goes through (the client sends
-    // again on a server-side failure).
+    request.clockAllowanceSeconds = config.fairPlayClockAllowanceSeconds;
+    auto verdict = verifierPool->Verify(std::move(request), player);
+    // Every checker busy and the queue (or this player's share of it) full: a moment later it
+    // goes through (the client sends again on a server-side failure).
     if (!verdict) throw ApiError{503, "The server is busy checking scores. Please try again in a moment."};
     return std::move(*verdict);
 }
 
+bool GameApiServer::Impl::RecordTournamentScore(Database::Transaction& tx, std::int64_t instance, std::int64_t user,
+                                                std::int64_t match, std::int64_t score, std::int64_t now) {
+    // Already held (its multiplied save): the held score grows, nothing reaches the standings.
+    {
+        auto h = tx.Prepare("SELECT decision FROM held_scores WHERE match_id=?");
+        h.Bind(1, match);
+        if (h.Step() && h.IsNull(0)) {
+            tx.Prepare("UPDATE held_scores SET score=?, achieved_at=? WHERE match_id=?")
+                .Bind(1, score)
+                .Bind(2, now)
+                .Bind(3, match)
+                .Run();
+            return true;
+        }
+    }
+    if (config.fairPlay != FairPlayMode::Off) {
+        auto o = tx.Prepare("SELECT COUNT(*), MAX(score) FROM best_scores WHERE instance_id=? AND user_id<>?");
+        o.Bind(1, instance).Bind(2, user);
+        o.Step();
+        const std::int64_t others = o.Int(0), best = o.Int(1);
+        if (others >= config.fairPlayReviewMinPlayers &&
+            static_cast<double>(score) > config.fairPlayReviewFactor * static_cast<double>(std::max<std::int64_t>(best, 1))) {
+            tx.Prepare(
+                  "INSERT INTO held_scores(match_id, instance_id, user_id, score, achieved_at, reason) "
+                  "VALUES(?,?,?,?,?,?)")
+                .Bind(1, match)
+                .Bind(2, instance)
+                .Bind(3, user)
+                .Bind(4, score)
+                .Bind(5, now)
+                .Bind(6, fmt::format("{} is more than {} times the best of the {} other players ({})", score,
+                                     config.fairPlayReviewFactor, others, best))
+                .Run();
+            engine::Log::Warning("fair play: match {} of tournament {} held for review (score {}, others' best {})",
+                                 match, instance, score, best);
+            return true;
+        }
+    }
+    tx.Prepare(
+          "INSERT INTO best_scores(instance_id, user_id, score, achieved_at) VALUES(?,?,?,?) "
+          "ON CONFLICT(instance_id, user_id) DO UPDATE SET score=excluded.score, "
+          "achieved_at=excluded.achieved_at "
+          "WHERE excluded.score > best_scores.score")
+        .Bind(1, instance)
+        .Bind(2, user)
+        .Bind(3, score)
+        .Bind(4, now)
+        .Run();
+    return false;
+}
+
 namespace {
-// The replay kept with its verdict (fair play record and enforce).
+// The replay kept with its verdict (fair play record and enforce); of a refused one at most
+// `keptBytes` (its beginning).
 void KeepReplay(Database::Transaction& tx, std::int64_t matchId, std::int64_t claimed,
-                const std::optional<std::string>& bytes, const ReplayVerdict& v, std::int64_t now) {
+                const std::optional<std::string>& bytes, const ReplayVerdict& v, std::int64_t now, int keptBytes) {
     auto s = tx.Prepare(
         "INSERT INTO replays(match_id, claimed_score, replay, verified, simulated_score, message, cpu_ms, created_at) "
         "VALUES(?,?,?,?,?,?,?,?)");
     s.Bind(1, matchId).Bind(2, claimed);
-    if (bytes)
-        s.BindBlob(3, bytes->data(), bytes->size());
+    const std::size_t keep = bytes ? (v.verified ? bytes->size() : std::min<std::size_t>(bytes->size(), keptBytes)) : 0;
+    if (bytes && keep > 0)
+        s.BindBlob(3, bytes->data(), keep);
     else
         s.BindNull(3);
     s.Bind(4, v.verified ? 1 : 0);
@@ -269,7 +357,7 @@ void KeepReplay(Database::Transaction& tx, std::int64_t matchId, std::int64_t cl
         s.Bind(5, v.score);
     else
         s.BindNull(5);
-    s.Bind(6, v.message).Bind(7, static_cast<std::int64_t>(v.cpuSeconds * 1000)).Bind(8, now).Run();
+    s.Bind(6, v.message.substr(0, 1000)).Bind(7, static_cast<std::int64_t>(v.cpuSeconds * 1000)).Bind(8, now).Run();
 }
 }  // namespace
 
@@ -332,21 +420,29 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         std::int64_t id = 0;
         if (!ParseInt(c.RequiredMember("tournamentId"), id)) BadRequest("Invalid tournament id");
         const std::string password = c.Member("password").value_or("");
-        Database::Transaction tx(*db);
-        auto s = tx.Prepare("SELECT config_key FROM tournament_instances WHERE id=?");
-        s.Bind(1, id);
-        if (!s.Step()) NotFound("Tournament not found");
-        const TournamentConfig* t = FindTournament(s.Text(0));
+        const TournamentConfig* t = nullptr;
+        {
+            Database::Reader rd(*db);
+            auto s = rd.Prepare("SELECT config_key FROM tournament_instances WHERE id=?");
+            s.Bind(1, id);
+            if (!s.Step()) NotFound("Tournament not found");
+            t = FindTournament(s.Text(0));
+        }
         if (!t) NotFound("Tournament not found");
         if (t->password) {
-            // Guesses count per player and tournament occurrence.
-            const std::string key = std::to_string(c.userId) + ":" + std::to_string(id);
-            if (guards->tournamentPasswords.Blocked(key, c.now)) Refuse(kTooManyAttempts);
+            // Guesses count per player and tournament occurrence, and per address and occurrence,
+            // before they are checked (the counts are taken back for the right password). No
+            // database connection is held meanwhile: the counts may live in the database.
+            Attempts guess(c.now);
+            if (!guess.Take(guards->tournamentPasswords, std::to_string(c.userId) + ":" + std::to_string(id)) ||
+                !guess.Take(guards->tournamentPasswordsByAddress, c.req.remote_addr + ":" + std::to_string(id)))
+                Refuse(kTooManyAttempts);
             if (!crypto::TextEquals(*t->password, password)) {
-                guards->tournamentPasswords.Hit(key, c.now);
+                guess.Keep();
                 Refuse("Wrong password");
             }
         }
+        Database::Transaction tx(*db);
         tx.Prepare("INSERT INTO password_grants(user_id, instance_id) VALUES(?,?) ON CONFLICT DO NOTHING")
             .Bind(1, c.userId)
             .Bind(2, id)
@@ -370,9 +466,16 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         return json{{"data", rules}};
     });
 
-    auto joinReply = [this](const std::string& token, const std::string& level) {
+    // With the token: the match's secret (it goes into the run's replay, which then proves this
+    // match only), the reference its multiplier video is completed under, and for a tournament
+    // the seed of the occurrence's run (a practice run seeds itself).
+    auto joinReply = [this](const std::string& token, const std::string& level, const std::string& secret,
+                            const std::string& videoRef, std::optional<std::int64_t> seed) {
+        json data = {{"token", token},       {"metaData", {{"level", level}}}, {"level", level},
+                     {"secret", secret},     {"videoRef", videoRef}};
+        if (seed) data["seed"] = *seed;
         return json{{"message", "Good luck!"},
-                    {"data", {{"token", token}, {"metaData", {{"level", level}}}, {"level", level}}},
+                    {"data", data},
                     {"gameAdSettings",
                      {{"p2pGamesPlayed", config.p2pGamesPlayed},
                       {"f2pGamesPlayed", config.f2pGamesPlayed},
@@ -385,17 +488,20 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         CheckGame(game);
         const std::string token = crypto::RandomToken();
         const auto digest = crypto::HashToken(token);
+        const std::string secret = crypto::RandomHex(16), videoRef = crypto::RandomHex(16);
         Database::Transaction tx(*db);
         tx.Prepare(
-              "INSERT INTO matches(token_hash, user_id, instance_id, game_uid, practice, fee, created_at) "
-              "VALUES(?,?,NULL,?,1,0,?)")
+              "INSERT INTO matches(token_hash, user_id, instance_id, game_uid, practice, fee, created_at, secret, "
+              "video_ref) VALUES(?,?,NULL,?,1,0,?,?,?)")
             .BindBlob(1, digest.data(), digest.size())
             .Bind(2, c.userId)
             .Bind(3, game)
             .Bind(4, c.now)
+            .Bind(5, secret)
+            .Bind(6, videoRef)
             .Run();
         tx.Commit();
-        return joinReply(token, config.practiceLevel);
+        return joinReply(token, config.practiceLevel, secret, videoRef, std::nullopt);
     };
     Get("/enter_practice", kAuth, enterPractice);
 
@@ -407,12 +513,13 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         if (!ParseInt(c.Query("tournamentId"), id)) BadRequest("Invalid tournament id");
         Database::Transaction tx(*db);
         auto s = tx.Prepare(
-            "SELECT config_key, starts_at, ends_at, game_uid FROM tournament_instances WHERE id=?");
+            "SELECT config_key, starts_at, ends_at, game_uid, seed FROM tournament_instances WHERE id=?");
         s.Bind(1, id);
         if (!s.Step()) NotFound("Tournament not found");
         const TournamentConfig* t = FindTournament(s.Text(0));
         const std::int64_t start = s.Int(1), end = s.Int(2);
         const std::string game = s.Text(3);
+        std::int64_t seed = s.IsNull(4) ? -1 : s.Int(4);
         if (!t) NotFound("Tournament not found");
         if (c.now < start || c.now >= end) Refuse("This tournament is not open.");
         if (t->password) {
@@ -436,11 +543,23 @@ void GameApiServer::Impl::AddTournamentRoutes() {
                 .Bind(5, c.now)
                 .Run();
         }
+        if (seed < 0) {
+            // An occurrence made before runs had secret seeds gets one now, once.
+            tx.Prepare("UPDATE tournament_instances SET seed=? WHERE id=? AND seed IS NULL")
+                .Bind(1, RandomSeed())
+                .Bind(2, id)
+                .Run();
+            auto r = tx.Prepare("SELECT seed FROM tournament_instances WHERE id=?");
+            r.Bind(1, id);
+            r.Step();
+            seed = r.Int(0);
+        }
         const std::string token = crypto::RandomToken();
         const auto digest = crypto::HashToken(token);
+        const std::string secret = crypto::RandomHex(16), videoRef = crypto::RandomHex(16);
         tx.Prepare(
-              "INSERT INTO matches(token_hash, user_id, instance_id, game_uid, practice, fee, created_at) "
-              "VALUES(?,?,?,?,?,?,?)")
+              "INSERT INTO matches(token_hash, user_id, instance_id, game_uid, practice, fee, created_at, secret, "
+              "video_ref) VALUES(?,?,?,?,?,?,?,?,?)")
             .BindBlob(1, digest.data(), digest.size())
             .Bind(2, c.userId)
             .Bind(3, id)
@@ -448,15 +567,20 @@ void GameApiServer::Impl::AddTournamentRoutes() {
             .Bind(5, 0)  // a tournament's match, free or paid, is history; practice has no tournament
             .Bind(6, t->entryFee)
             .Bind(7, c.now)
+            .Bind(8, secret)
+            .Bind(9, videoRef)
             .Run();
         tx.Commit();
-        return joinReply(token, t->level);
+        return joinReply(token, t->level, secret, videoRef, seed);
     });
 
-    // One score per match token; one further save is accepted when it is the first score times a
-    // whole multiplier from 2 to 4 (the post-match video offer). With fair play on, the save's
-    // "replay" (Base64 of the recorded run) is checked first, outside every database lock: it
-    // must give the score (for the multiplied save: the first score).
+    // One score per match token; one further save is accepted when it is the first score times the
+    // multiplier the post-match video offer gives that match (after the video's signed completion
+    // when fairPlayMultiplierVideo is on). With fair play on, the first save's "replay" (Base64 of
+    // the recorded run) is checked: the match's state first (a closed tournament, a saved match, a
+    // match whose replay was already refused, the player's and the address's checks are all
+    // answered without playing anything), then the run is played again on the pool, outside
+    // every database lock. The multiplied save is not played again: its first score was proven.
     Post("/save_game_scores", kJsonBody | kAuth, [this](Call& c) {
         const std::string token = c.RequiredMember("token");
         const auto score = ParseScore(c.RequiredMember("score"));
@@ -465,35 +589,81 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         std::optional<ReplayVerdict> verdict;
         std::optional<std::string> replay;  // the decoded replay, kept with its verdict
         std::int64_t checkedMatch = 0;
-        std::int64_t proves = *score;  // the score the replay has to give
+        struct CheckingMark {
+            Impl* impl;
+            std::int64_t match = 0;
+            ~CheckingMark() {
+                if (!match) return;
+                std::lock_guard lock(impl->checkingMutex);
+                impl->checking.erase(match);
+            }
+        } mark{this};
+        const bool enforce = config.fairPlay == FairPlayMode::Enforce;
         if (config.fairPlay != FairPlayMode::Off) {
-            std::optional<std::int32_t> seed;
+            ReplayRequest request;
+            bool firstSave = false;
             {
                 Database::Reader rd(*db);
-                auto m = rd.Prepare("SELECT id, user_id, instance_id, saves, first_score FROM matches WHERE token_hash=?");
+                auto m = rd.Prepare(
+                    "SELECT m.id, m.user_id, m.instance_id, m.saves, m.checked, m.secret, m.created_at, i.starts_at, "
+                    "i.ends_at, i.seed, i.config_key FROM matches m LEFT JOIN tournament_instances i ON "
+                    "i.id=m.instance_id WHERE m.token_hash=?");
                 m.BindBlob(1, digest.data(), digest.size());
                 if (!m.Step() || m.Int(1) != c.userId) Refuse("Invalid match token");
                 checkedMatch = m.Int(0);
-                // A tournament's run is seeded with its id; a practice run's seed is its own.
-                if (!m.IsNull(2)) seed = static_cast<std::int32_t>(m.Int(2));
-                if (m.Int(3) == 1 && !m.IsNull(4) && IsMultipliedScore(m.Int(4), *score)) proves = m.Int(4);
+                const bool tournament = !m.IsNull(2);
+                if (tournament && (c.now < m.Int(7) || c.now >= m.Int(8))) Refuse("This tournament is closed.");
+                if (m.Int(3) >= 2) Refuse("The score of this match has already been saved.");
+                firstSave = m.Int(3) == 0;
+                if (firstSave && enforce && m.Int(4) != 0)
+                    Refuse("This score was not accepted: this match's replay was checked and refused.");
+                // A tournament's run is seeded with its occurrence's secret seed; a practice run's
+                // seed is its own.
+                if (tournament) request.seed = static_cast<std::int32_t>(m.Int(9));
+                if (!m.IsNull(5)) request.secret = m.Text(5);
+                request.claimedScore = *score;
+                request.secondsSinceEntry = static_cast<double>(c.now - m.Int(6));
+                const TournamentConfig* t = tournament ? FindTournament(m.Text(10)) : nullptr;
+                request.limits.maxRunSeconds = t && t->longestRunSeconds > 0 ? t->longestRunSeconds
+                                                                             : config.fairPlayLongestRunSeconds;
             }
-            verdict = CheckReplay(c.Member("replay"), seed, proves, replay);
-            if (!verdict->verified) {
-                engine::Log::Info("fair play: match {} refused ({})", checkedMatch, verdict->message);
-                if (config.fairPlay == FairPlayMode::Enforce) {
-                    {
-                        Database::Transaction keep(*db);
-                        KeepReplay(keep, checkedMatch, *score, replay, *verdict, c.now);
-                        keep.Commit();
+            if (firstSave) {
+                const std::string player = std::to_string(c.userId), address = c.req.remote_addr;
+                // Counted before the check, so that saves sent at once cannot pass the limit together;
+                // a save that brought no replay to play is given back.
+                Attempts checks(c.now);
+                if (!checks.Take(*checksByPlayer, player) || !checks.Take(*checksByAddress, address))
+                    Refuse("Too many score checks. Please try again later.");
+                {
+                    std::lock_guard lock(checkingMutex);
+                    if (!checking.insert(checkedMatch).second)
+                        throw ApiError{503, "This match's score is being checked. Please try again in a moment."};
+                    mark.match = checkedMatch;
+                }
+                const bool hasReplay = c.Member("replay").value_or("").size() > 0;
+                verdict = CheckReplay(c.Member("replay"), std::move(request), player, replay);
+                if (hasReplay) checks.Keep();
+                if (!verdict->verified) {
+                    engine::Log::Info("fair play: match {} refused ({})", checkedMatch, verdict->message);
+                    if (enforce) {
+                        {
+                            Database::Transaction keep(*db);
+                            KeepReplay(keep, checkedMatch, *score, replay, *verdict, c.now,
+                                       config.fairPlayKeptReplayBytes);
+                            // A replay that was played and refused closes the match: one check
+                            // per match.
+                            if (verdict->frames > 0)
+                                keep.Prepare("UPDATE matches SET checked=1 WHERE id=?").Bind(1, checkedMatch).Run();
+                            keep.Commit();
+                        }
+                        Refuse("This score was not accepted: " + verdict->message + ".");
                     }
-                    Refuse("This score was not accepted: " + verdict->message + ".");
                 }
             }
         }
         Database::Transaction tx(*db);
         auto s = tx.Prepare(
-            "SELECT m.id, m.user_id, m.instance_id, m.saves, m.first_score, i.starts_at, i.ends_at "
+            "SELECT m.id, m.user_id, m.instance_id, m.saves, m.first_score, i.starts_at, i.ends_at, m.video_at "
             "FROM matches m LEFT JOIN tournament_instances i ON i.id=m.instance_id WHERE m.token_hash=?");
         s.BindBlob(1, digest.data(), digest.size());
         if (!s.Step() || s.Int(1) != c.userId) Refuse("Invalid match token");
@@ -502,11 +672,32 @@ void GameApiServer::Impl::AddTournamentRoutes() {
         const std::int64_t instance = tournament ? s.Int(2) : 0;
         const std::int64_t saves = s.Int(3);
         const std::int64_t first = s.IsNull(4) ? 0 : s.Int(4);
+        const bool videoCompleted = !s.IsNull(7);
         if (tournament && (c.now < s.Int(5) || c.now >= s.Int(6))) Refuse("This tournament is closed.");
         // Each update counts on the number of saves it read, so that of two saves of the same
         // match at the same instant (in this process or another) only one is taken.
         bool taken = false;
         if (saves == 0) {
+            if (verdict && verdict->verified && !verdict->runDigest.empty()) {
+                // One run, one save: the same inputs saved again (another match, another player,
+                // the same run in a new file) are refused.
+                tx.Prepare("INSERT INTO runs(digest, match_id, created_at) VALUES(?,?,?) ON CONFLICT DO NOTHING")
+                    .Bind(1, verdict->runDigest)
+                    .Bind(2, matchId)
+                    .Bind(3, c.now)
+                    .Run();
+                if (tx.Changes() != 1) {
+                    verdict->verified = false;
+                    verdict->message = "the same run was saved before";
+                    engine::Log::Info("fair play: match {} refused ({})", matchId, verdict->message);
+                    if (enforce) {
+                        tx.Prepare("UPDATE matches SET checked=1 WHERE id=?").Bind(1, matchId).Run();
+                        KeepReplay(tx, matchId, *score, replay, *verdict, c.now, config.fairPlayKeptReplayBytes);
+                        tx.Commit();
+                        Refuse("This score was not accepted: " + verdict->message + ".");
+                    }
+                }
+            }
             tx.Prepare("UPDATE matches SET saves=1, first_score=?, score=?, scored_at=? WHERE id=? AND saves=0")
                 .Bind(1, *score)
                 .Bind(2, *score)
@@ -514,36 +705,45 @@ void GameApiServer::Impl::AddTournamentRoutes() {
                 .Bind(4, matchId)
                 .Run();
             taken = tx.Changes() == 1;
-        } else if (saves == 1 && IsMultipliedScore(first, *score) &&
-                   !(config.fairPlay == FairPlayMode::Enforce && proves != first)) {
-            tx.Prepare("UPDATE matches SET saves=2, score=?, scored_at=? WHERE id=? AND saves=1")
-                .Bind(1, *score)
-                .Bind(2, c.now)
-                .Bind(3, matchId)
-                .Run();
-            taken = tx.Changes() == 1;
+        } else if (saves == 1 && first > 0) {
+            // The multiplier the offer gives this match: from the player's best in the tournament
+            // (practice: over practice matches), this match included.
+            std::int64_t best = first;
+            if (tournament) {
+                auto b = tx.Prepare(
+                    "SELECT MAX(score) FROM (SELECT score FROM best_scores WHERE instance_id=? AND user_id=? UNION ALL "
+                    "SELECT score FROM held_scores WHERE instance_id=? AND user_id=?) AS mine");
+                b.Bind(1, instance).Bind(2, c.userId).Bind(3, instance).Bind(4, c.userId);
+                if (b.Step() && !b.IsNull(0)) best = std::max(best, b.Int(0));
+            }
+            const std::vector<int> offered =
+                config.fairPlay == FairPlayMode::Off ? std::vector<int>{2, 3, 4} : OfferedMultipliers(first, best);
+            const bool offeredHere =
+                std::any_of(offered.begin(), offered.end(), [&](int m) { return IsScoreTimes(first, *score, m); });
+            if (!offeredHere && IsMultipliedScore(first, *score))
+                Refuse("This score was not accepted: the video offer of this match is not that multiplier.");
+            if (offeredHere && config.fairPlayMultiplierVideo && !videoCompleted)
+                Refuse("This score was not accepted: the video of this match's offer has not been completed.");
+            if (offeredHere) {
+                tx.Prepare("UPDATE matches SET saves=2, score=?, scored_at=? WHERE id=? AND saves=1")
+                    .Bind(1, *score)
+                    .Bind(2, c.now)
+                    .Bind(3, matchId)
+                    .Run();
+                taken = tx.Changes() == 1;
+            }
         }
         if (!taken) Refuse("The score of this match has already been saved.");
-        if (verdict) KeepReplay(tx, matchId, *score, replay, *verdict, c.now);
+        if (verdict) KeepReplay(tx, matchId, *score, replay, *verdict, c.now, config.fairPlayKeptReplayBytes);
         tx.Prepare("INSERT INTO scores(match_id, score, created_at) VALUES(?,?,?)")
             .Bind(1, matchId)
             .Bind(2, *score)
             .Bind(3, c.now)
             .Run();
-        if (tournament) {
-            tx.Prepare(
-                  "INSERT INTO best_scores(instance_id, user_id, score, achieved_at) VALUES(?,?,?,?) "
-                  "ON CONFLICT(instance_id, user_id) DO UPDATE SET score=excluded.score, "
-                  "achieved_at=excluded.achieved_at "
-                  "WHERE excluded.score > best_scores.score")
-                .Bind(1, instance)
-                .Bind(2, c.userId)
-                .Bind(3, *score)
-                .Bind(4, c.now)
-                .Run();
-        }
+        bool held = false;
+        if (tournament) held = RecordTournamentScore(tx, instance, c.userId, matchId, *score, c.now);
         tx.Commit();
-        return json{{"message", "Score saved"}};
+        return json{{"message", held ? "Score saved. It is held for review before it counts." : "Score saved"}};
     });
 
     Get("/leaderboard", kAuth, [this](Call& c) {

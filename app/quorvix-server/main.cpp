@@ -1,5 +1,7 @@
 // quorvix-server: the Quorvix game API and own ad server as a stand-alone process.
 #include "app/fairplay/FairPlayVerifier.h"
+#include "app/verify/VerifyTool.h"
+#include "server/Review.h"
 #include "engine/core/Log.h"
 #include "server/DefaultConfig.h"
 #include "server/GameApiServer.h"
@@ -9,7 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -23,7 +27,8 @@ void Usage() {
                  "usage: quorvix-server [--port N] [--host ADDR] [--db FILE|URL] [--config FILE] [--dev]\n"
                  "                      [--access-token-seconds N] [--threads N] [--quiet]\n"
                  "                      [--reuse-port] [--db-connections N] [--web DIR]\n"
-                 "       quorvix-server --verify FILE [--seed N] [--score S]\n"
+                 "       quorvix-server --verify FILE [--seed N] [--secret S] [--score S]\n"
+                 "       quorvix-server --review [--db FILE|URL]   (and --review-accept ID, --review-reject ID)\n"
                  "  --port N     TCP port (default 8080; 0 picks a free one and prints it)\n"
                  "  --host ADDR  address to listen on (default 127.0.0.1)\n"
                  "  --db FILE    SQLite database (default quorvix.db)\n"
@@ -36,7 +41,12 @@ void Usage() {
                  "  --quiet      no access log line per request\n"
                  "  --web DIR    serve the files in DIR (the browser build of the game) at /, behind the API\n"
                  "  --verify F   play the replay in F again; prints its score, frames and CPU time and\n"
-                 "               exits 1 when it does not verify (against the match seed N, the score S)\n");
+                 "               exits 1 when it does not verify (against the match seed N, the match\n"
+                 "               secret, the score S)\n"
+                 "  --review     list the scores held for review (far above the other players' best):\n"
+                 "               match id, tournament, player, score, why; --review-accept ID lets the\n"
+                 "               match's score count, --review-reject ID keeps it out; the tournament is\n"
+                 "               settled once none of its scores waits\n");
 }
 
 }  // namespace
@@ -55,6 +65,10 @@ int main(int argc, char** argv) {
     std::string verifyPath;
     std::optional<std::int32_t> seed;
     std::optional<std::int64_t> claimed;
+    std::optional<std::string> secret;
+    bool review = false;
+    std::optional<std::int64_t> decide;
+    bool accept = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -105,6 +119,14 @@ int main(int argc, char** argv) {
             seed = number(INT32_MIN, INT32_MAX);
         else if (a == "--score")
             claimed = number(0, INT32_MAX);
+        else if (a == "--secret")
+            secret = value();
+        else if (a == "--review")
+            review = true;
+        else if (a == "--review-accept" || a == "--review-reject") {
+            accept = a == "--review-accept";
+            decide = number(1, INT32_MAX);
+        }
         else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -116,14 +138,40 @@ int main(int argc, char** argv) {
     }
     if (!verifyPath.empty()) {
         engine::Log::SetMinLevel(engine::LogLevel::Warning);
-        return app::RunVerifyTool(verifyPath, seed, claimed, std::cout);
+        return app::RunVerifyTool(verifyPath, seed, claimed, std::cout, secret);
     }
-    if (seed || claimed) {
-        std::fprintf(stderr, "quorvix-server: --seed and --score go with --verify\n");
+    if (seed || claimed || secret) {
+        std::fprintf(stderr, "quorvix-server: --seed, --secret and --score go with --verify\n");
         return 2;
+    }
+    if (review || decide) {
+        engine::Log::SetMinLevel(engine::LogLevel::Warning);
+        try {
+            if (decide) {
+                const std::string why =
+                    server::DecideHeldScore(options.dbPath, *decide, accept, static_cast<std::int64_t>(std::time(nullptr)));
+                if (!why.empty()) {
+                    std::fprintf(stderr, "quorvix-server: %s\n", why.c_str());
+                    return 1;
+                }
+                std::printf("match %lld: %s\n", static_cast<long long>(*decide), accept ? "accepted" : "rejected");
+                return 0;
+            }
+            const auto held = server::HeldScores(options.dbPath);
+            for (const auto& h : held)
+                std::printf("%lld\ttournament %lld\tplayer %lld (%s)\tscore %lld\t%s\n", static_cast<long long>(h.match),
+                            static_cast<long long>(h.instance), static_cast<long long>(h.user), h.username.c_str(),
+                            static_cast<long long>(h.score), h.reason.c_str());
+            std::printf("%zu held for review\n", held.size());
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quorvix-server: %s\n", e.what());
+            return 1;
+        }
     }
     // The game's replay check, for fair play (the server itself does not know the game).
     options.replayVerifier = app::GameReplayVerifier();
+    options.replayGameSeconds = app::GameReplaySeconds();
     // SIGINT and SIGTERM are taken by sigwait below; blocked before the server starts its
     // threads, so that none of them receives the signal instead.
     sigset_t stopSignals;

@@ -19,7 +19,7 @@ bool ParseInt(std::string_view s, long long lo, long long hi, long long& out) {
 const char* Usage() {
     return "usage: vanto [--config FILE] [--scene NAME] [--frames N] [--seed N] [--size WxH]\n"
            "       vanto --headless [--config FILE] [--scene NAME] [--frames N] [--seed N] [--press-play]\n"
-           "       vanto --headless --autoplay [--seed N] [--runs K] [--tune NAME=VALUE ...] [--record FILE]\n"
+           "       vanto --headless --autoplay [--seed N] [--runs K] [--tune NAME=VALUE ...] [--record FILE [--secret S]]\n"
            "       vanto --screenshot FILE [--config FILE] [--scene NAME] [--frames N] [--seed N] [--size "
            "WxH]\n"
            "             [--press-play | --autoplay | --show SCREEN]   (SCREEN: start, settings, store, reward,\n"
@@ -151,6 +151,10 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
             const char* v = value("a file for the replay");
             if (!v) return false;
             o.recordPath = v;
+        } else if (a == "--secret") {
+            const char* v = value("the match's secret");
+            if (!v) return false;
+            o.matchSecret = v;
         } else if (a == "--dev-server") {
             o.devServer = true;
         } else {

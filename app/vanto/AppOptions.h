@@ -44,6 +44,8 @@ struct AppOptions {
     bool verbose = false;
     // --record FILE: the first bot run is played as a match and its replay written to FILE.
     std::string recordPath;
+    // --secret S: the match's secret (the server's entry reply) written into that replay.
+    std::string matchSecret;
     // --keys MOVES: the grid game played headless with these moves (U, D, L, R), a line per board.
     std::string keys;
     // --fair-play MODE: the embedded server's fair play (off, record, enforce).

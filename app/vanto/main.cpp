@@ -9,6 +9,7 @@
 //
 // Exit codes: 0 done, 1 failure while running, 2 bad command line, 3 no display or no GL driver,
 // 4 bad client configuration.
+#include <csignal>
 #include <SDL.h>
 
 #ifdef __EMSCRIPTEN__
@@ -80,6 +81,7 @@ struct PlatformRun {
     bool wanted = false;
     bool devServer = false;
     std::string fairPlay;  // the embedded server's fair play ("": as configured)
+    bool virtualClock = false;  // the game runs on the virtual clock (headless)
     platform::PlatformConfig config;
 #ifndef __EMSCRIPTEN__
     std::unique_ptr<platform::EmbeddedServer> server;
@@ -148,6 +150,7 @@ int PlatformRun::Attach(Runtime& rt) {
     platform::EmbeddedServerOptions serverOptions;
     serverOptions.dev = devServer;
     serverOptions.fairPlay = fairPlay;
+    serverOptions.virtualClockGame = virtualClock;
     if (!platform::UseEmbeddedServerIfNeeded(config, server, serverOptions, &error)) {
         std::fprintf(stderr, "vanto: %s\n", error.c_str());
         return kExitFailure;
@@ -527,6 +530,7 @@ int Run(const app::AppOptions& o) {
 #endif
     platformRun.devServer = o.devServer;
     platformRun.fairPlay = o.fairPlay;
+    platformRun.virtualClock = o.mode != app::RunMode::Window;  // every other mode plays on the virtual clock
     if (!o.configPath.empty() && scene != content::game::kMenuScene) {
         std::fprintf(stderr,
                      "vanto: --config: the platform starts with the menu; scene \"%s\" plays without it\n",
@@ -540,7 +544,7 @@ int Run(const app::AppOptions& o) {
             if (o.autoplay) {
                 std::string replay;
                 content::RunAutoplay(seed, o.runs, content::Tuning(), std::cout, 300, false,
-                                     o.recordPath.empty() ? nullptr : &replay);
+                                     o.recordPath.empty() ? nullptr : &replay, 180, o.matchSecret);
                 if (!o.recordPath.empty()) {
                     if (replay.empty()) {
                         std::fprintf(stderr, "vanto: --record: the run did not end as a match; no replay\n");
@@ -591,9 +595,13 @@ int main(int argc, char** argv) {
         std::fputs(app::Usage(), stdout);
         return 0;
     }
+    // A write past the file-size limit (ulimit -f) is an error its writer reports, not the end.
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 #ifndef __EMSCRIPTEN__
     // The embedded server checks match replays with this build's game.
-    platform::EmbeddedServer::SetReplayVerifier(app::GameReplayVerifier());
+    platform::EmbeddedServer::SetReplayVerifier(app::GameReplayVerifier(), app::GameReplaySeconds());
 #endif
     int rc = 0;
     try {

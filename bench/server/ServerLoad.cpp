@@ -8,6 +8,10 @@
 //   vanto_server_load resilience [--idle 10000] [--slowloris 200] [--connections 32] [--seconds 10]
 //       the play mix while idle connections and connections sending a byte of their headers
 //       each second are held open (each reconnects when the server closes it)
+//   vanto_server_load hashing [--connections 32] [--seconds 5]
+//       the tournament list while (1) 250 connections of one guest from one address send
+//       /register_usernamepassword over and over, then (2) 256 connections from 64 addresses send
+//       wrong e-mail log-ins over and over (Argon2id at the server's default cost)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -29,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +94,35 @@ struct Target {
         }
         return 0;
     }
+    // CPU seconds (user + system) of every thread so far, and the context switches its threads
+    // made by waiting (voluntary: each one a sleep and a later wake-up).
+    struct Usage {
+        double cpu = 0;
+        long waits = 0;
+    };
+    Usage Used() const {
+        Usage u;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        if (close != std::string::npos) {
+            std::istringstream rest(text.substr(close + 2));
+            std::string field;
+            for (int i = 3; i <= 15 && rest >> field; ++i)
+                if (i == 14 || i == 15) u.cpu += std::atof(field.c_str()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        }
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+            std::ifstream f(task.path() / "status");
+            std::string key;
+            while (f >> key)
+                if (key == "voluntary_ctxt_switches:") {
+                    long v = 0;
+                    f >> v;
+                    u.waits += v;
+                }
+        }
+        return u;
+    }
     int Stop() {
         close(stdinFd);
         int status = 0;
@@ -127,13 +161,13 @@ int Connect(int port, const char* from) {
 // Content-Length. Reconnects when the server closed the connection.
 class Client {
   public:
-    explicit Client(int port) : port_(port) {}
+    explicit Client(int port, std::string from = {}) : port_(port), from_(std::move(from)) {}
     ~Client() {
         if (fd_ >= 0) close(fd_);
     }
     // The status (0 when no reply came), the body in `body`.
     int Do(const std::string& request, std::string& body) {
-        if (fd_ < 0) fd_ = Connect(port_, nullptr);
+        if (fd_ < 0) fd_ = Connect(port_, from_.empty() ? nullptr : from_.c_str());
         if (fd_ < 0) return 0;
         if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
             return Drop();
@@ -167,6 +201,7 @@ class Client {
         return 0;
     }
     int port_;
+    std::string from_;
     int fd_ = -1;
     std::string buf_;
 };
@@ -457,8 +492,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (mode != "throughput" && mode != "resilience") {
-        std::fprintf(stderr, "usage: %s throughput|resilience [options]\n", argv[0]);
+    if (mode != "throughput" && mode != "resilience" && mode != "hashing") {
+        std::fprintf(stderr, "usage: %s throughput|resilience|hashing [options]\n", argv[0]);
         return 2;
     }
     std::printf("descriptor limit %llu, %u cores\n", static_cast<unsigned long long>(fds.rlim_cur),
@@ -474,6 +509,7 @@ int main(int argc, char** argv) {
         Target hello;
         if (!hello.Start({TargetPath(argv[0]), "hello"})) return 1;
         Clock::time_point deadline = deadlineIn();
+        Target::Usage u0 = hello.Used();
         double t = RunClients(
             connections, hello.port, results, [](Client&, Honest&) { return true; },
             [&](Client& c, Honest& h, int) {
@@ -482,21 +518,31 @@ int main(int argc, char** argv) {
                 while (Clock::now() < deadline) Timed(h, [&] { return c.Do(req, body) == 200; });
             });
         const Summary bound = Summarise(results, t);
+        Target::Usage u1 = hello.Used();
         hello.Stop();
         std::printf("throughput, %d connections, %.1f s each\n", connections, seconds);
         Print("hello (bound)", bound);
+        const auto perRequest = [](const char* what, Target::Usage a, Target::Usage b, const Summary& s) {
+            const double n = std::max<double>(1, static_cast<double>(s.requests));
+            std::printf("  %-18s server %.1f us CPU and %.2f waits (voluntary context switches) a request\n", what,
+                        (b.cpu - a.cpu) * 1e6 / n, static_cast<double>(b.waits - a.waits) / n);
+        };
+        perRequest("", u0, u1, bound);
 
         Target api;
         if (!api.Start({TargetPath(argv[0]), "api", dir})) return 1;
         std::vector<Honest> players;
         deadline = deadlineIn();
+        u0 = api.Used();
         t = RunClients(connections, api.port, players, SignUp, [&](Client& c, Honest& h, int) {
             const std::string req = GetRequest("/view_all_tournaments?appGameUid=vanto", h.access);
             std::string body;
             while (Clock::now() < deadline) Timed(h, [&] { return c.Do(req, body) == 200; });
         });
         const Summary list = Summarise(players, t);
+        u1 = api.Used();
         Print("tournament list", list);
+        perRequest("", u0, u1, list);
         std::printf("  %-18s %8.0f %% of the bound\n", "", 100.0 * list.perSecond / bound.perSecond);
         for (auto& p : players) p.ms.clear(), p.requests = p.failures = 0;
 
@@ -509,6 +555,84 @@ int main(int argc, char** argv) {
         std::printf("  server peak RSS %ld MB\n", api.RssKb("VmHWM:") / 1024);
         api.Stop();
         ok = Consistent(dir + "/load.db", players) && list.failures == 0 && mix.failures == 0;
+    } else if (mode == "hashing") {
+        // Argon2id at its interactive cost (the server's default), under two floods of hashing
+        // requests; the honest clients only list.
+        Target api;
+        if (!api.Start({TargetPath(argv[0]), "api", dir})) return 1;
+        std::printf("hashing: %d honest clients listing, %.1f s each flood\n", connections, seconds);
+        std::string attackerToken;
+        {
+            Client c(api.port);
+            Honest h;
+            if (!SignUp(c, h)) return 1;
+            attackerToken = h.access;
+        }
+        const std::string b64chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        auto base64 = [&](const std::string& in) {
+            std::string out;
+            int val = 0, bits = -6;
+            for (unsigned char ch : in) {
+                val = (val << 8) + ch;
+                bits += 8;
+                while (bits >= 0) {
+                    out += b64chars[static_cast<size_t>((val >> bits) & 0x3F)];
+                    bits -= 6;
+                }
+            }
+            if (bits > -6) out += b64chars[static_cast<size_t>(((val << 8) >> (bits + 8)) & 0x3F)];
+            while (out.size() % 4) out += '=';
+            return out;
+        };
+        for (int flood = 0; flood < 2; ++flood) {
+            const int attackers = flood == 0 ? 250 : 256;
+            std::atomic<bool> stop{false};
+            std::atomic<std::int64_t> sent{0}, busy{0}, refused{0};
+            std::vector<std::thread> threads;
+            for (int i = 0; i < attackers; ++i)
+                threads.emplace_back([&, i] {
+                    // One address for the one guest; 64 for the log-ins (the honest clients are on 127.0.0.1).
+                    Client c(api.port, flood == 0 ? "127.0.4.1" : "127.0.3." + std::to_string(1 + i % 64));
+                    std::string body;
+                    for (int n = 0; !stop; ++n) {
+                        const std::string email = "a" + std::to_string(i) + "-" + std::to_string(n) + "@example.com";
+                        std::string req;
+                        if (flood == 0) {
+                            const std::string b = json{{"email", email}}.dump();
+                            req = "POST /register_usernamepassword HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " +
+                                  attackerToken + "\r\nQuorvix: " + base64(email + ":attacker-password") +
+                                  "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(b.size()) +
+                                  "\r\n\r\n" + b;
+                        } else {
+                            req = "POST /login?appGameUid=vanto HTTP/1.1\r\nHost: bench\r\nAuthorization: Basic " +
+                                  base64(email + ":wrong-password") +
+                                  "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+                        }
+                        const int status = c.Do(req, body);
+                        ++sent;
+                        if (status == 429) ++busy;
+                        if (status == 200 && body.find("\"success\":\"false\"") != std::string::npos) ++refused;
+                        if (status == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    }
+                });
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::vector<Honest> players;
+            const Clock::time_point deadline = deadlineIn();
+            const double t = RunClients(connections, api.port, players, SignUp, [&](Client& c, Honest& h, int) {
+                const std::string req = GetRequest("/view_all_tournaments?appGameUid=vanto", h.access);
+                std::string body;
+                while (Clock::now() < deadline) Timed(h, [&] { return c.Do(req, body) == 200; });
+            });
+            stop = true;
+            for (auto& th : threads) th.join();
+            const Summary list = Summarise(players, t);
+            Print(flood == 0 ? "list, 250 sign-ups" : "list, 256 log-ins", list);
+            std::printf("  %-18s %lld attacking requests: %lld answered 429, %lld refused\n", "",
+                        static_cast<long long>(sent.load()), static_cast<long long>(busy.load()),
+                        static_cast<long long>(refused.load()));
+            ok = ok && list.failures == 0;
+        }
+        api.Stop();
     } else {
         Target api;
         if (!api.Start({TargetPath(argv[0]), "api", dir})) return 1;

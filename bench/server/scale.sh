@@ -78,9 +78,10 @@ for setup in ${SETUPS:-sqlite pg1 pg3}; do
     PIDS=()
     cores=$(python3 -c "print(f'{($s1-$s0)/$TICKS/($t1-$t0):.1f}|{($p1-$p0)/$TICKS/($t1-$t0):.1f}')")
     IFS='|' read -r rps rounds p50 p99 l50 e50 s50 failed check <<<"$row"
-    WAITLINE=""
-    [ "${WAITS:-0}" = 1 ] && [ -s "$WORK/waits" ] && WAITLINE=$(sort "$WORK/waits" | uniq -c | sort -rn | head -6 | awk '{printf "%s %s; ", $1, $2}')
     echo "| $setup | $conns | $rps | $rounds | $p50 | $p99 | $l50 | $e50 | $s50 | $failed | ${cores%|*} | $([ "$setup" = sqlite ] && echo - || echo "${cores#*|}") | $check |"
-    [ -n "$WAITLINE" ] && echo "  waits ($setup, $conns): $WAITLINE"
+    # (if, not a && list: as the loop's last command a false test would be the script's status)
+    if [ "${WAITS:-0}" = 1 ] && [ -s "$WORK/waits" ]; then
+      echo "  waits ($setup, $conns): $(sort "$WORK/waits" | uniq -c | sort -rn | head -6 | awk '{printf "%s %s; ", $1, $2}')"
+    fi
   done
 done

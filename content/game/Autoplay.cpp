@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <ostream>
 
 #include <fmt/format.h>
@@ -32,6 +33,7 @@
 #include "game/run/PlayerController.h"
 #include "game/run/RunTape.h"
 #include "game/run/ScoreManager.h"
+#include "game/shell/CharacterManager.h"
 
 namespace content {
 
@@ -408,7 +410,7 @@ float AutoplayBot::Score(const Plan& plan, int applied, float x, float z, float 
 
 std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tuning, std::ostream& out,
                                      double maxSeconds, bool withVisuals, std::string* replay,
-                                     double recordSeconds) {
+                                     double recordSeconds, const std::string& secret) {
     RegisterScenes();
     const GameTuning saved = Tuning();
     Tuning() = tuning;
@@ -439,7 +441,7 @@ std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tunin
             };
             hooks.setOffline = [] {};
             ::game::PlatformLink::SetHooks(std::move(hooks));
-            ::game::RunTape::RecordNextRun(seed);
+            ::game::RunTape::RecordNextRun(seed, secret);
         }
         AutoplayRun run;
         {
@@ -502,6 +504,65 @@ std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tunin
     ::game::GameManager::isRestart = false;
     Tuning() = saved;
     return results;
+}
+
+std::string RecordMatch(const MatchRecording& how) {
+    RegisterScenes();
+    namespace fs = std::filesystem;
+    const fs::path scratch = fs::temp_directory_path() /
+                             fmt::format("vanto-record-{}-{}", static_cast<long>(getpid()),
+                                         std::hash<std::thread::id>{}(std::this_thread::get_id()));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    Prefs::Install(SettingsStore::Open(scratch / "settings.db"), ProtectedStore::Open(scratch / "secure"));
+    Prefs::Settings().SetInt(::game::CharacterManager::CURRENT_CHARACTER_KEY, how.car);
+    Input::Reset();
+    const int width = Screen::width(), height = Screen::height();
+    Screen::Set(how.screenWidth, how.screenHeight);
+    ::game::GameManager::isRestart = true;
+    ::game::GameManager::SetGameCount(0);
+    std::string replay;
+    bool over = false;
+    ::game::PlatformLink::Hooks hooks;
+    hooks.takeOpenRequest = [] { return false; };
+    hooks.openPlatform = [] {};
+    hooks.inPlatformMatch = [&] { return !over; };
+    hooks.matchOver = [&](int, const std::string&) {
+        over = true;
+        replay = ::game::RunTape::TakeFinished();
+    };
+    hooks.setOffline = [] {};
+    ::game::PlatformLink::SetHooks(std::move(hooks));
+    ::game::RunTape::RecordNextRun(how.seed, how.secret);
+    {
+        RuntimeOptions options;
+        options.clock = ClockKind::Fed;
+        options.simulationOnly = true;
+        Runtime rt(options);
+        rt.AddSystem(std::make_shared<InputSystem>());
+        TimeState& time = rt.time();
+        time.fixedDeltaTime = how.fixedStep;
+        time.maximumDeltaTime = how.maximumFrame;
+        time.time = time.fixedTime = time.unscaledTime = how.startTime;
+        if (rt.LoadSceneNow(game::kMainScene)) {
+            auto& bot = GameObject::Create("AutoplayBot").AddComponent<game::AutoplayBot>();
+            bot.seed = how.botSeed ? how.botSeed : static_cast<uint32_t>(how.seed) * 2654435761u + 1u;
+            bot.retireAt = how.startTime + how.botSeconds;
+            for (int64_t i = 0; !over && Time::timeAsDouble() < how.startTime + how.maxSeconds; ++i) {
+                time.timeScale = how.timeScale ? how.timeScale(i) : 1.0f;
+                rt.SetNextFrameSeconds(how.frameSeconds ? how.frameSeconds(i) : 1.0 / 60);
+                rt.Step();
+            }
+        }
+        ::game::RunTape::Stop();
+        ::game::PlatformLink::SetHooks({});
+    }
+    Input::Reset();
+    Prefs::Reset();
+    Screen::Set(width, height);
+    ::game::GameManager::isRestart = false;
+    fs::remove_all(scratch);
+    return over ? replay : std::string();
 }
 
 }  // namespace content

@@ -2,6 +2,7 @@
 // Headless autoplay: plays offline runs of "Main" with a simple bot driver on the virtual clock
 // and reports each run. The same seed and tuning give the same lines on every run of a build.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -33,10 +34,34 @@ struct AutoplayRun {
 //
 // With `replay` given, the first run is played as a platform match (no revival offer; it ends when
 // the match is over) and recorded: `replay` receives the encoded recording of it. The bot plays
-// that run for `recordSeconds` of game time, then lets go until the car is wrecked.
+// that run for `recordSeconds` of game time, then lets go until the car is wrecked; `secret` is
+// the match's (from the server's entry).
 std::vector<AutoplayRun> RunAutoplay(int seed, int runs, const GameTuning& tuning, std::ostream& out,
                                      double maxSeconds = 300, bool withVisuals = false,
-                                     std::string* replay = nullptr, double recordSeconds = 180);
+                                     std::string* replay = nullptr, double recordSeconds = 180,
+                                     const std::string& secret = {});
+
+// A bot's platform match recorded the way a client of our own could record one: every knob of the
+// recording (the clock's settings and frames, the screen, the car) is the caller's, so that tests
+// and benches write the replays a cheating player could write, with the game's own recorder.
+struct MatchRecording {
+    int seed = 0;
+    std::string secret;            // the match's secret (the entry's), written into the replay
+    double botSeconds = 20;        // game time the bot steers; then it lets go until the wreck
+    uint32_t botSeed = 0;          // the bot's own generator (its ties); 0: from the seed
+    double maxSeconds = 600;       // game time at most (the run is then cut off: no replay)
+    float fixedStep = 0.02f;       // the physics step the run is made with
+    float maximumFrame = 1.0f / 3.0f;
+    double startTime = 0;          // the runtime's clock (time, fixed time) when the scene is built
+    int screenWidth = 540, screenHeight = 960;
+    int car = 0;
+    // Frame i's clock seconds and time scale (default: 60 frames per second at scale 1).
+    std::function<double(int64_t)> frameSeconds;
+    std::function<float(int64_t)> timeScale;
+};
+
+// The encoded replay of that match ("" when it did not end within maxSeconds).
+std::string RecordMatch(const MatchRecording& how);
 
 namespace game {
 

@@ -3,6 +3,8 @@
 #include <time.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,6 +14,8 @@
 
 #include "content/Scenes.h"
 #include "content/game/GameScenes.h"
+#include "content/game/GameTemplates.h"
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
@@ -85,6 +89,60 @@ class MemorySecrets final : public ProtectedStore {
     std::map<std::string, std::string> values_;
 };
 
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The first rule of this build the replay breaks ("" when none). Costs one pass over its frames.
+std::string BrokenRule(const ::game::Replay& r, const ReplayCheck& check) {
+    using Rules = RunRulesOfThisBuild;
+    const auto& c = r.clock;
+    if (!SameBits(c.fixedDeltaTime, Rules::PhysicsStep()))
+        return fmt::format("the replay's physics step is {} s; this game steps {} s", c.fixedDeltaTime,
+                           Rules::PhysicsStep());
+    if (!SameBits(c.maximumDeltaTime, Rules::LargestFrameTime()))
+        return fmt::format("the replay's largest frame time is {} s; this game's is {} s", c.maximumDeltaTime,
+                           Rules::LargestFrameTime());
+    const double latest = Rules::kLatestStartClock;
+    if (!(c.time <= latest && c.unscaledTime <= latest && c.fixedTime <= latest && c.realtime <= latest) ||
+        !(c.fixedAccumulator >= -1e-6 && c.fixedAccumulator <= c.fixedDeltaTime))
+        return fmt::format("the replay's start clock ({:.0f} s) is not one a device runs to", c.time);
+    if (r.car < 0 || r.car >= Rules::Cars())
+        return fmt::format("the replay's car {} does not exist; this game has {} cars", r.car, Rules::Cars());
+    double clock = 0, game = 0, window = 0;
+    const double fastest = Rules::kFastestFrameRate;
+    for (size_t i = 0; i < r.frames.size(); ++i) {
+        const ::game::ReplayFrame& f = r.frames[i];
+        if (!Rules::TimeScaleUsed(f.timeScale))
+            return fmt::format("frame {} has the time scale {}; this game runs at 1 (0 while paused)", i + 1,
+                               f.timeScale);
+        const int w = f.screenWidth, h = f.screenHeight;
+        const double aspect = static_cast<double>(w) / std::max(1, h);
+        if (w < Rules::kSmallestScreenSide || h < Rules::kSmallestScreenSide || w > Rules::kLargestScreenSide ||
+            h > Rules::kLargestScreenSide || aspect < Rules::kNarrowestAspect || aspect > Rules::kWidestAspect)
+            return fmt::format("frame {} has a screen of {}x{}, which no phone or window has", i + 1, w, h);
+        clock += f.seconds;
+        window += f.seconds;
+        game += std::min(f.seconds, static_cast<double>(c.maximumDeltaTime)) * f.timeScale;
+        const size_t inWindow = i % ::game::kCheckpointFrames + 1;
+        if (inWindow == ::game::kCheckpointFrames || i + 1 == r.frames.size()) {
+            // A device draws at most so many frames a second, measured over 64 of them (one frame
+            // may follow a late one closely).
+            if (inWindow == ::game::kCheckpointFrames && window < inWindow / fastest)
+                return fmt::format("frames {} to {} last {:.3f} s: faster than a device draws ({:.0f} a second)",
+                                   i + 2 - inWindow, i + 1, window, fastest);
+            window = 0;
+        }
+    }
+    if (game > check.limits.maxRunSeconds)
+        return fmt::format("the run lasts {:.0f} s of game time; this tournament's longest run is {:.0f} s", game,
+                           check.limits.maxRunSeconds);
+    if (check.secondsSinceEntry && clock > *check.secondsSinceEntry + check.clockAllowanceSeconds)
+        return fmt::format("the replay's clock claims {:.0f} s of play; the match was entered {:.0f} s before its save",
+                           clock, *check.secondsSinceEntry);
+    return {};
+}
+
 // The physics steps the frames make, counted the way the runtime's accumulator does, up to `cap`.
 int64_t CountPhysicsSteps(const ::game::Replay& r, int64_t cap) {
     const double step = r.clock.fixedDeltaTime;
@@ -120,9 +178,24 @@ struct ThreadSetup {
 
 }  // namespace
 
+float RunRulesOfThisBuild::PhysicsStep() {
+    return TimeState{}.fixedDeltaTime;
+}
+float RunRulesOfThisBuild::LargestFrameTime() {
+    return TimeState{}.maximumDeltaTime;
+}
+bool RunRulesOfThisBuild::TimeScaleUsed(float scale) {
+    return scale == 1.0f || scale == 0.0f;
+}
+int RunRulesOfThisBuild::Cars() {
+    return static_cast<int>(game::Templates().carPaints.size());
+}
+
 ReplayVerdict VerifyReplay(std::string_view bytes, const ReplayCheck& check) {
     const double cpu0 = ThreadCpuSeconds();
     const auto wall0 = std::chrono::steady_clock::now();
+    // Whatever the run repeats every frame is logged once by this check.
+    Log::OncePerLine once;
     ReplayVerdict v;
     const auto refuse = [&](std::string message) {
         v.verified = false;
@@ -132,20 +205,29 @@ ReplayVerdict VerifyReplay(std::string_view bytes, const ReplayCheck& check) {
     };
 
     ::game::ReplayLimits decodeLimits;
-    decodeLimits.maxFrames = check.limits.maxFrames;
+    // No more frames than the longest run drawn at the fastest rate a device draws (pauses count).
+    decodeLimits.maxFrames = std::min<int64_t>(
+        check.limits.maxFrames,
+        static_cast<int64_t>(check.limits.maxRunSeconds * RunRulesOfThisBuild::kFastestFrameRate) + 1);
     auto decoded = ::game::DecodeReplay(bytes, decodeLimits);
     if (!decoded.replay) return refuse(decoded.error);
     auto replay = std::make_shared<::game::Replay>(std::move(*decoded.replay));
+    v.runDigest = ::game::ReplayInputsDigest(*replay);
     if (replay->simulationVersion != ::game::kSimulationVersion)
         return refuse(::game::SimulationVersionMismatch(replay->simulationVersion));
     if (check.seed && replay->seed != *check.seed)
         return refuse(fmt::format("the replay is of the seed {}; this match's seed is {}", replay->seed, *check.seed));
+    if (check.secret && replay->secret != *check.secret) return refuse("the replay belongs to another match");
     if (check.claimedScore && replay->score != *check.claimedScore)
         return refuse(fmt::format("the replay is of a run that scored {}; the save claims {}", replay->score,
                                   *check.claimedScore));
-    v.physicsSteps = CountPhysicsSteps(*replay, check.limits.maxPhysicsSteps);
-    if (v.physicsSteps > check.limits.maxPhysicsSteps)
-        return refuse(fmt::format("the replay's frames make more than {} physics steps", check.limits.maxPhysicsSteps));
+    if (std::string broken = BrokenRule(*replay, check); !broken.empty()) return refuse(std::move(broken));
+    // The longest run in this build's steps, and a few for the accumulator's rounding.
+    const int64_t stepBudget =
+        static_cast<int64_t>(std::ceil(check.limits.maxRunSeconds / RunRulesOfThisBuild::PhysicsStep())) + 16;
+    v.physicsSteps = CountPhysicsSteps(*replay, stepBudget);
+    if (v.physicsSteps > stepBudget)
+        return refuse(fmt::format("the replay's frames make more than {} physics steps", stepBudget));
 
     RegisterScenes();
     ThreadSetup setup;
@@ -172,6 +254,7 @@ ReplayVerdict VerifyReplay(std::string_view bytes, const ReplayCheck& check) {
     const ::game::ReplayFrame& first = replay->frames.front();
     Screen::Set(first.screenWidth, first.screenHeight);
     std::string fault;
+    const int64_t nonFinite0 = NonFiniteRefusals();
     {
         // Only the simulation: no look-only objects, no visual or sound work (the run's outcome is
         // the same as with them).
@@ -199,6 +282,15 @@ ReplayVerdict VerifyReplay(std::string_view bytes, const ReplayCheck& check) {
             rt.SetNextFrameSeconds(f.seconds);
             rt.Step();
             if (!::game::RunTape::PlaybackFault().empty()) break;
+            // No state may become non-finite: the run is refused at the first such value.
+            const ::game::GameManager* gm = ::game::GameManager::Instance();
+            const GameObject* car = gm ? gm->PlayerObject() : nullptr;
+            const Vector3 at = car ? car->transform().position() : Vector3::zero();
+            if (NonFiniteRefusals() != nonFinite0 || !std::isfinite(at.x) || !std::isfinite(at.y) ||
+                !std::isfinite(at.z)) {
+                fault = fmt::format("the run's state became non-finite at frame {} of {}", frame + 1, frames);
+                break;
+            }
             const double cpu = ThreadCpuSeconds() - cpu0;
             if (cpu > check.limits.maxCpuSeconds) {
                 fault = fmt::format("the check stopped at frame {} of {} after {:.2f} s of CPU time (the limit)",

@@ -46,13 +46,48 @@ bool IEquals(std::string_view a, std::string_view b) {
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The end of the word that starts at `at` (up to a space or a line end).
+size_t WordEnd(std::string_view in, size_t at) {
+    while (at < in.size() && in[at] != ' ' && !IsLineEnd(in[at])) ++at;
+    return at;
+}
+
+// A word that can be a credential: long, and only of the characters tokens and Base64 use.
+bool TokenLike(std::string_view word) {
+    if (word.size() < 16) return false;
+    for (const char ch : word)
+        if (!IsWordChar(ch) && std::string_view("+/=.-~").find(ch) == std::string_view::npos) return false;
+    return true;
+}
+
+// Where the value of a credential header that starts at `at` ends, or `at` when the text there is
+// not a header value. A header holds one word, or an authentication scheme and a word ("Bearer
+// x"); what runs on to the line's end that way is the value. Otherwise (a log line that begins
+// with the header's name) only a first word that looks like a credential is masked, so the rest
+// of the line stays readable.
+size_t HeaderValueEnd(std::string_view in, size_t at) {
+    size_t end = WordEnd(in, at);
+    if (end == at) return at;
+    static constexpr std::string_view kSchemes[] = {"bearer", "basic", "digest", "token"};
+    const std::string_view first = in.substr(at, end - at);
+    if (std::any_of(std::begin(kSchemes), std::end(kSchemes), [&](std::string_view s) { return IEquals(first, s); }) &&
+        end < in.size() && in[end] == ' ')
+        return WordEnd(in, end + 1);  // the scheme and its credential
+    size_t rest = end;
+    while (rest < in.size() && in[rest] == ' ') ++rest;
+    if (rest >= in.size() || IsLineEnd(in[rest])) return end;  // one word to the line's end
+    return TokenLike(first) ? end : at;
+}
+
 }  // namespace
 
 std::string MaskSecrets(std::string_view in) {
     // Header values up to the end of the line; member values up to their end.
     static constexpr std::string_view kHeaderKeys[] = {"authorization", "quorvix"};
     static constexpr std::string_view kKeys[] = {"authorization", "quorvix",     "token",      "refresh",
-                                                 "password",      "oldpassword", "newpassword"};
+                                                 "password",      "oldpassword", "newpassword", "secret"};
     std::string out;
     out.reserve(in.size());
     size_t i = 0;
@@ -69,6 +104,10 @@ std::string MaskSecrets(std::string_view in) {
                 if (k >= in.size() || (in[k] != ':' && in[k] != '=')) continue;
                 ++k;
                 while (k < in.size() && in[k] == ' ') ++k;
+                const bool isHeader =
+                    std::find(std::begin(kHeaderKeys), std::end(kHeaderKeys), key) != std::end(kHeaderKeys);
+                // Prose that starts with a header's name ("Quorvix: score 5 ...") is no header.
+                if (isHeader && (k >= in.size() || in[k] != '"') && HeaderValueEnd(in, k) == k) continue;
                 // Keep the key and separator, mask the value.
                 out.append(in.substr(i, k - i));
                 size_t end = k;
@@ -82,8 +121,8 @@ std::string MaskSecrets(std::string_view in) {
                     i = end;
                     masked = true;
                     break;
-                } else if (std::find(std::begin(kHeaderKeys), std::end(kHeaderKeys), key) != std::end(kHeaderKeys)) {
-                    while (end < in.size() && in[end] != '\r' && in[end] != '\n') ++end;
+                } else if (isHeader) {
+                    end = HeaderValueEnd(in, k);
                 } else {
                     while (end < in.size() && in[end] != '&' && in[end] != ',' && in[end] != '}' && in[end] != ' ' &&
                            in[end] != '\r' && in[end] != '\n')
@@ -152,9 +191,32 @@ static std::string PlainLine(std::string_view text) {
     return out;
 }
 
+namespace {
+thread_local Log::OncePerLine* t_once = nullptr;
+}
+
+Log::OncePerLine::OncePerLine() : outer_(t_once) {
+    t_once = this;
+}
+
+Log::OncePerLine::~OncePerLine() {
+    t_once = outer_;
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
     const std::string masked = PlainLine(MaskSecrets(text));
+    if (OncePerLine* once = t_once; once && level >= LogLevel::Warning) {
+        if (std::find(once->seen_.begin(), once->seen_.end(), masked) != once->seen_.end()) {
+            ++once->dropped_;
+            return;
+        }
+        if (once->seen_.size() < 256) once->seen_.push_back(masked);
+        else {
+            ++once->dropped_;  // past 256 distinct lines nothing more is written
+            return;
+        }
+    }
     std::map<int, Sink> sinks;
     {
         std::lock_guard lock(s.mutex);

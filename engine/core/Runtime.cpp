@@ -69,6 +69,14 @@ void detail::SuspendCurrentTask(std::coroutine_handle<> h, WaitKind kind, double
     if (kind == WaitKind::Realtime) st->until = rt.time().unscaledTime + seconds;
 }
 
+detail::WaitAwaiter WaitWallClock(double seconds) {
+    const auto wallDue = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const double clockDue = Runtime::Current().time().unscaledTime + seconds;
+    return WaitUntil([wallDue, clockDue] {
+        return std::chrono::steady_clock::now() >= wallDue && Runtime::Current().time().unscaledTime >= clockDue;
+    });
+}
+
 Runtime::Runtime(RuntimeOptions options)
     : options_(options),
       previous_(g_current),

@@ -118,6 +118,9 @@ inline detail::WaitAwaiter EndOfFrame() { return {WaitKind::EndOfFrame, 0, {}}; 
 inline detail::WaitAwaiter WaitForFixedUpdate() { return {WaitKind::FixedUpdate, 0, {}}; }
 // Checks `pred` once per frame from the next frame on and resumes when it holds.
 inline detail::WaitAwaiter WaitUntil(std::function<bool()> pred) { return {WaitKind::Until, 0, std::move(pred)}; }
+// Waits `seconds` of wall-clock time and of unscaled clock time, whichever ends later: retries
+// spaced this way keep their spacing on a virtual clock that runs faster than the wall.
+detail::WaitAwaiter WaitWallClock(double seconds);
 inline detail::WaitAwaiter WaitWhile(std::function<bool()> pred) {
     return {WaitKind::Until, 0, [p = std::move(pred)] { return !p(); }};
 }

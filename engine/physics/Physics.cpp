@@ -20,6 +20,7 @@ Vector3 Physics::gravity() {
 
 void Physics::SetGravity(Vector3 g) {
     if (!std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(g.z)) {
+        ++NonFiniteRefusals();
         Log::Error("Physics gravity: refused a non-finite value");
         return;
     }

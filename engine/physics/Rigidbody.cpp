@@ -26,6 +26,7 @@ bool Finite(Quaternion q) {
 // Non-finite values would poison the whole world: refuse them where they come in.
 bool Accept(Vector3 v, const char* what) {
     if (Finite(v)) return true;
+    ++NonFiniteRefusals();
     Log::Error("Rigidbody {}: refused a non-finite value", what);
     return false;
 }
@@ -121,6 +122,7 @@ void Rigidbody::SetUseGravity(bool on) {
 
 void Rigidbody::SetMass(float m) {
     if (!std::isfinite(m)) {
+        ++NonFiniteRefusals();
         Log::Error("Rigidbody mass: refused a non-finite value");
         return;
     }
@@ -170,6 +172,7 @@ void Rigidbody::SetPosition(Vector3 p) {
 
 void Rigidbody::SetRotation(Quaternion q) {
     if (!Finite(q)) {
+        ++NonFiniteRefusals();
         Log::Error("Rigidbody rotation: refused a non-finite value");
         return;
     }
@@ -196,6 +199,7 @@ void Rigidbody::MovePosition(Vector3 p) {
 
 void Rigidbody::MoveRotation(Quaternion q) {
     if (!Finite(q)) {
+        ++NonFiniteRefusals();
         Log::Error("Rigidbody MoveRotation: refused a non-finite value");
         return;
     }

@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/store/SettingsStore.h"
@@ -25,6 +28,172 @@ fs::path HomeFolder() {
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
     throw StoreError("no user data folder: neither VANTO_DATA_DIR, XDG_DATA_HOME nor HOME is set");
 }
+
+// The problem the player has not been told of yet (every thread's stores report here).
+std::mutex g_problemMutex;
+std::string g_problem;
+
+void NoteProblem(std::string_view what, const std::exception& e) {
+    Log::Error("{} failed: {}; kept in memory for this run", what, e.what());
+    std::lock_guard lock(g_problemMutex);
+    if (g_problem.empty())
+        g_problem = fmt::format(
+            "Your progress cannot be saved on this device ({}). You can keep playing; what changes now is kept "
+            "until the game closes.",
+            e.what());
+}
+
+// A value written, or deleted, in memory because the store could not take it.
+using Overlay = std::map<std::string, std::optional<std::string>, std::less<>>;
+
+class SparedProtected final : public ProtectedStore {
+  public:
+    explicit SparedProtected(std::unique_ptr<ProtectedStore> inner) : inner_(std::move(inner)) {}
+    std::string Get(std::string_view key, std::string_view def) const override {
+        return Read(sealed_, key, def, [&] { return inner_->Has(key) ? std::optional(inner_->Get(key, def)) : std::nullopt; });
+    }
+    bool Has(std::string_view key) const override {
+        if (auto it = sealed_.find(key); it != sealed_.end()) return it->second.has_value();
+        return inner_ && Try("read", [&] { return inner_->Has(key); });
+    }
+    void Set(std::string_view key, std::string_view value) override {
+        Write(sealed_, key, std::string(value), [&] { inner_->Set(key, value); });
+    }
+    void Delete(std::string_view key) override { Write(sealed_, key, std::nullopt, [&] { inner_->Delete(key); }); }
+    std::string GetUnsealed(std::string_view key, std::string_view def) const override {
+        return Read(unsealed_, key, def, [&] {
+            std::string v = inner_->GetUnsealed(key, "");
+            return v.empty() ? std::nullopt : std::optional(v);
+        });
+    }
+    void SetUnsealed(std::string_view key, std::string_view value) override {
+        Write(unsealed_, key, std::string(value), [&] { inner_->SetUnsealed(key, value); });
+    }
+    void DeleteUnsealed(std::string_view key) override {
+        Write(unsealed_, key, std::nullopt, [&] { inner_->DeleteUnsealed(key); });
+    }
+
+  private:
+    template <class F>
+    bool Try(const char* action, F f) const {
+        try {
+            return f();
+        } catch (const std::exception& e) {
+            NoteProblem(fmt::format("Protected store {}", action), e);
+            return false;
+        }
+    }
+    template <class F>
+    std::string Read(const Overlay& o, std::string_view key, std::string_view def, F f) const {
+        if (auto it = o.find(key); it != o.end()) return it->second ? *it->second : std::string(def);
+        if (!inner_) return std::string(def);
+        try {
+            auto v = f();
+            return v ? *v : std::string(def);
+        } catch (const std::exception& e) {
+            NoteProblem("Protected store read", e);
+            return std::string(def);
+        }
+    }
+    template <class F>
+    void Write(Overlay& o, std::string_view key, std::optional<std::string> value, F f) {
+        if (inner_) try {
+                f();
+                o.erase(std::string(key));
+                return;
+            } catch (const std::exception& e) {
+                NoteProblem("Protected store write", e);
+            }
+        o[std::string(key)] = std::move(value);
+    }
+    std::unique_ptr<ProtectedStore> inner_;  // null: it could not be opened
+    Overlay sealed_, unsealed_;
+};
+
+// Settings entries are kept in memory in their stored form: the type and the value as text.
+class SparedSettings final : public SettingsStore {
+  public:
+    SparedSettings(std::unique_ptr<SettingsStore> inner, std::filesystem::path path)
+        : inner_(std::move(inner)), path_(std::move(path)) {}
+    bool HasKey(std::string_view key) const override { return TypeOf(key).has_value(); }
+    std::optional<StoredType> TypeOf(std::string_view key) const override {
+        if (auto it = mem_.find(key); it != mem_.end()) return it->second ? std::optional(it->second->type) : std::nullopt;
+        return Call<std::optional<StoredType>>([&] { return inner_->TypeOf(key); }, std::nullopt);
+    }
+    int GetInt(std::string_view key, int def) const override { return TryGetInt(key).value_or(def); }
+    float GetFloat(std::string_view key, float def) const override { return TryGetFloat(key).value_or(def); }
+    std::string GetString(std::string_view key, std::string_view def) const override {
+        auto v = TryGetString(key);
+        return v ? *v : std::string(def);
+    }
+    std::optional<int> TryGetInt(std::string_view key) const override {
+        if (const Slot* e = Mem(key)) return *e && (*e)->type == StoredType::Int ? std::optional((*e)->i) : std::nullopt;
+        return Call<std::optional<int>>([&] { return inner_->TryGetInt(key); }, std::nullopt);
+    }
+    std::optional<float> TryGetFloat(std::string_view key) const override {
+        if (const Slot* e = Mem(key)) return *e && (*e)->type == StoredType::Float ? std::optional((*e)->f) : std::nullopt;
+        return Call<std::optional<float>>([&] { return inner_->TryGetFloat(key); }, std::nullopt);
+    }
+    std::optional<std::string> TryGetString(std::string_view key) const override {
+        if (const Slot* e = Mem(key)) return *e && (*e)->type == StoredType::String ? std::optional((*e)->s) : std::nullopt;
+        return Call<std::optional<std::string>>([&] { return inner_->TryGetString(key); }, std::nullopt);
+    }
+    void SetInt(std::string_view key, int v) override {
+        Write(key, Entry{StoredType::Int, v, 0, {}}, [&] { inner_->SetInt(key, v); });
+    }
+    void SetFloat(std::string_view key, float v) override {
+        Write(key, Entry{StoredType::Float, 0, v, {}}, [&] { inner_->SetFloat(key, v); });
+    }
+    void SetString(std::string_view key, std::string_view v) override {
+        Write(key, Entry{StoredType::String, 0, 0, std::string(v)}, [&] { inner_->SetString(key, v); });
+    }
+    void DeleteKey(std::string_view key) override { Write(key, std::nullopt, [&] { inner_->DeleteKey(key); }); }
+    void DeleteAll() override {
+        mem_.clear();
+        if (inner_) Call<bool>([&] { inner_->DeleteAll(); return true; }, false);
+    }
+    void Save() override {
+        if (inner_) Call<bool>([&] { inner_->Save(); return true; }, false);
+    }
+    const std::filesystem::path& Path() const override { return inner_ ? inner_->Path() : path_; }
+
+  private:
+    struct Entry {
+        StoredType type;
+        int i;
+        float f;
+        std::string s;
+    };
+    using Slot = std::optional<Entry>;  // nullopt: deleted
+    const Slot* Mem(std::string_view key) const {
+        auto it = mem_.find(key);
+        return it != mem_.end() ? &it->second : nullptr;
+    }
+    template <class R, class F>
+    R Call(F f, R fallback) const {
+        if (!inner_) return fallback;
+        try {
+            return f();
+        } catch (const std::exception& e) {
+            NoteProblem("Settings store", e);
+            return fallback;
+        }
+    }
+    template <class F>
+    void Write(std::string_view key, Slot value, F f) {
+        if (inner_) try {
+                f();
+                mem_.erase(std::string(key));
+                return;
+            } catch (const std::exception& e) {
+                NoteProblem("Settings store write", e);
+            }
+        mem_[std::string(key)] = std::move(value);
+    }
+    std::unique_ptr<SettingsStore> inner_;  // null: it could not be opened
+    std::filesystem::path path_;
+    std::map<std::string, Slot, std::less<>> mem_;
+};
 
 struct PrefsState {
     std::mutex mutex;
@@ -62,22 +231,50 @@ fs::path UserDataDir() {
 SettingsStore& Prefs::Settings() {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    if (!s.settings) s.settings = SettingsStore::Open(UserDataDir() / "settings.db");
+    if (!s.settings) {
+        std::unique_ptr<SettingsStore> inner;
+        std::filesystem::path path;
+        try {
+            path = UserDataDir() / "settings.db";
+            inner = SettingsStore::Open(path);
+        } catch (const std::exception& e) {
+            NoteProblem("Settings store open", e);
+        }
+        s.settings = std::make_unique<SparedSettings>(std::move(inner), path);
+    }
     return *s.settings;
 }
 
 ProtectedStore& Prefs::Protected() {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    if (!s.protectedStore) s.protectedStore = ProtectedStore::Open(UserDataDir() / "secure");
+    if (!s.protectedStore) {
+        std::unique_ptr<ProtectedStore> inner;
+        try {
+            inner = ProtectedStore::Open(UserDataDir() / "secure");
+        } catch (const std::exception& e) {
+            NoteProblem("Protected store open", e);
+        }
+        s.protectedStore = std::make_unique<SparedProtected>(std::move(inner));
+    }
     return *s.protectedStore;
 }
 
 void Prefs::Install(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ProtectedStore> protectedStore) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    s.settings = std::move(settings);
-    s.protectedStore = std::move(protectedStore);
+    if (settings) {
+        auto path = settings->Path();
+        s.settings = std::make_unique<SparedSettings>(std::move(settings), std::move(path));
+    } else {
+        s.settings.reset();
+    }
+    s.protectedStore = protectedStore ? std::make_unique<SparedProtected>(std::move(protectedStore)) : nullptr;
+}
+
+std::string Prefs::TakeProblem() {
+    std::lock_guard lock(g_problemMutex);
+    return std::exchange(g_problem, std::string());
 }
 
 void Prefs::Reset() {

@@ -23,7 +23,7 @@ using storedetail::Statement;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS secrets (key TEXT PRIMARY KEY NOT NULL, nonce BLOB NOT NULL, box BLOB NOT "
-    "NULL)";
+    "NULL); CREATE TABLE IF NOT EXISTS unsealed (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)";
 constexpr const char* kProbe = "SELECT key, nonce, box FROM secrets LIMIT 0";
 constexpr const char* kWhat = "Protected store";
 
@@ -143,7 +143,9 @@ bool CreateKey(const fs::path& path, Key& key) {
 bool LoadOrCreateKey(const fs::path& path, Key& key) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         try {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            // Never blocks (a FIFO put there would wait for a writer) nor follows a link; what it
+            // opens is checked to be a regular file before it is read.
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
             if (fd >= 0) {
                 try {
                     key = ReadKey(fd, path);
@@ -213,13 +215,50 @@ class SodiumProtectedStore final : public ProtectedStore {
         Run(&Statements::del, "delete", key, [&](Statement::Use& u) { u.BindText(1, key); });
     }
 
-    // Boxes sealed with a key that no longer exists can never be opened again.
+    std::string GetUnsealed(std::string_view key, std::string_view defaultValue) const override {
+        std::lock_guard lock(mutex_);
+        if (!stmts_) return std::string(defaultValue);
+        auto u = stmts_->getUnsealed.Begin();
+        u.BindText(1, key);
+        const int rc = u.Step();
+        if (rc != SQLITE_ROW) {
+            if (rc != SQLITE_DONE)
+                Log::Warning("{} {}: cannot read \"{}\": {}", kWhat, path_.string(), key, file_->ErrorText(rc));
+            return std::string(defaultValue);
+        }
+        const auto* v = static_cast<const char*>(sqlite3_column_blob(u.get(), 0));
+        return std::string(v ? v : "", static_cast<size_t>(sqlite3_column_bytes(u.get(), 0)));
+    }
+
+    void SetUnsealed(std::string_view key, std::string_view value) override {
+        Run(&Statements::setUnsealed, "write", key, [&](Statement::Use& u) {
+            u.BindText(1, key);
+            u.BindBlob(2, value.data(), value.size());
+        });
+    }
+
+    void DeleteUnsealed(std::string_view key) override {
+        Run(&Statements::delUnsealed, "delete", key, [&](Statement::Use& u) { u.BindText(1, key); });
+    }
+
+    // Boxes sealed with a key that no longer exists can never be opened again; the unsealed
+    // entries stay. The log names what was dropped.
     void DiscardUnreadable() {
+        std::string names;
+        {
+            std::lock_guard lock(mutex_);
+            auto u = stmts_->names.Begin();
+            while (u.Step() == SQLITE_ROW) {
+                const auto* t = sqlite3_column_text(u.get(), 0);
+                names += std::string(names.empty() ? "" : ", ") + (t ? reinterpret_cast<const char*>(t) : "");
+            }
+        }
         Run(&Statements::deleteAll, "delete", "all entries", [](Statement::Use&) {});
         const int n = sqlite3_changes(file_->handle());
         if (n > 0)
-            Log::Warning("{} {}: the key file was missing; discarded {} entries sealed with the old key",
-                         kWhat, path_.string(), n);
+            Log::Warning("{} {}: the key file was missing; discarded {} entries sealed with the old key ({}); "
+                         "entries kept unsealed are unchanged",
+                         kWhat, path_.string(), n, names);
     }
 
   private:
@@ -230,8 +269,14 @@ class SodiumProtectedStore final : public ProtectedStore {
                   "INSERT INTO secrets (key, nonce, box) VALUES (?1, ?2, ?3) "
                   "ON CONFLICT (key) DO UPDATE SET nonce = excluded.nonce, box = excluded.box"),
               del(db, "DELETE FROM secrets WHERE key = ?1"),
-              deleteAll(db, "DELETE FROM secrets") {}
-        Statement get, set, del, deleteAll;
+              deleteAll(db, "DELETE FROM secrets"),
+              names(db, "SELECT key FROM secrets ORDER BY key"),
+              getUnsealed(db, "SELECT value FROM unsealed WHERE key = ?1"),
+              setUnsealed(db,
+                          "INSERT INTO unsealed (key, value) VALUES (?1, ?2) "
+                          "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+              delUnsealed(db, "DELETE FROM unsealed WHERE key = ?1") {}
+        Statement get, set, del, deleteAll, names, getUnsealed, setUnsealed, delUnsealed;
     };
 
     void Prepare() { stmts_ = std::make_unique<Statements>(file_->handle()); }
@@ -292,8 +337,10 @@ class SodiumProtectedStore final : public ProtectedStore {
 std::unique_ptr<ProtectedStore> ProtectedStore::Open(const std::filesystem::path& dir) {
     if (sodium_init() < 0)
         throw StoreError(fmt::format("{} {}: libsodium cannot start", kWhat, dir.string()));
+    storedetail::IgnoreFileSizeSignal();
     EnsurePrivateFolder(dir);
     auto file = SqliteFile::Open(dir / "secrets.db", kWhat, kSchema, kProbe);
+    ::chmod((dir / "secrets.db").c_str(), 0600);  // its unsealed entries rely on the mode, as the key does
     Key key{};
     const bool created = LoadOrCreateKey(dir / "secrets.key", key);
     auto store = std::make_unique<SodiumProtectedStore>(std::move(file), key);

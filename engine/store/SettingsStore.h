@@ -69,6 +69,15 @@ class ProtectedStore {
     virtual bool Has(std::string_view key) const = 0;
     virtual void Set(std::string_view key, std::string_view value) = 0;
     virtual void Delete(std::string_view key) = 0;
+
+    // Entries that must outlive the key (the unsent scores): in the same private folder (mode
+    // 0700, file 0600, as the key itself) but not sealed under the key, so a key that is lost or
+    // damaged does not take them along. A store without such a place keeps them sealed.
+    virtual std::string GetUnsealed(std::string_view key, std::string_view defaultValue = "") const {
+        return Get(key, defaultValue);
+    }
+    virtual void SetUnsealed(std::string_view key, std::string_view value) { Set(key, value); }
+    virtual void DeleteUnsealed(std::string_view key) { Delete(key); }
 };
 
 class StoreError : public std::runtime_error {
@@ -91,6 +100,12 @@ class Prefs {
     static void Install(std::unique_ptr<SettingsStore> settings,
                         std::unique_ptr<ProtectedStore> protectedStore);
     static void Reset();  // closes both; the next use opens the defaults again
+
+    // The stores handed out never throw at the game: a store that cannot be opened (its file is
+    // a folder, its folder read-only) or a write that cannot be done (disk full, file size limit)
+    // keeps the values in memory for this run, logs the reason and leaves it here, in words for
+    // the player, to be shown once. "" while every store works.
+    static std::string TakeProblem();
 };
 
 }  // namespace engine

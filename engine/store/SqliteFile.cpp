@@ -1,6 +1,8 @@
 #include "engine/store/SqliteFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -71,8 +73,13 @@ struct Attempt {
 
 // Reads the first 100 bytes: a non-empty SQLite file always starts with a full header.
 bool HasDatabaseHeader(const fs::path& path, std::string_view what) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) Fail(what, path, std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Fail(what, path, "it is not a regular file");
+    }
     std::array<char, 100> header{};
     size_t got = 0;
     while (got < header.size()) {
@@ -119,6 +126,12 @@ Attempt TryOpen(const fs::path& path, std::string_view what, const char* schema,
             a.reason = "not a database";
             return a;
         }
+        // SQLite would take an empty file for a new database; this store's file never is one.
+        if (!ec && size == 0) {
+            a.corrupt = true;
+            a.reason = "an empty file";
+            return a;
+        }
     }
 
     sqlite3* db = nullptr;
@@ -142,6 +155,59 @@ Attempt TryOpen(const fs::path& path, std::string_view what, const char* schema,
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
 
+    {
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(s);
+        std::string result;
+        if (rc == SQLITE_ROW) {
+            const unsigned char* t = sqlite3_column_text(s, 0);
+            result = t ? reinterpret_cast<const char*>(t) : "";
+            rc = SQLITE_OK;
+        }
+        sqlite3_finalize(s);
+        if (rc != SQLITE_OK) {
+            verdict(rc, "quick check");
+            return a;
+        }
+        if (result != "ok") {
+            CloseUntouched(db);
+            a.corrupt = true;
+            // The report spans lines; the log gets one line of it.
+            for (char& ch : result)
+                if (ch == '\n') ch = ' ';
+            if (result.size() > 200) result = result.substr(0, 200) + "...";
+            a.reason = "quick check: " + result;
+            return a;
+        }
+    }
+    // Only this store's file is used: a sound database of another layout (a table of our name
+    // with other columns, another program's tables) is moved aside untouched, before anything
+    // (the journal mode, the schema) is written to it. A file without tables is a fresh one.
+    {
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(db, probe, -1, &s, nullptr);
+        sqlite3_finalize(s);
+        if (rc != SQLITE_OK) {
+            if (IsCorruption(rc)) {
+                verdict(rc, "layout");
+                return a;
+            }
+            const std::string detail = std::string("unexpected layout: ") + sqlite3_errmsg(db);
+            sqlite3_stmt* t = nullptr;
+            int tables = -1;
+            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &t, nullptr) == SQLITE_OK &&
+                sqlite3_step(t) == SQLITE_ROW)
+                tables = sqlite3_column_int(t, 0);
+            sqlite3_finalize(t);
+            if (tables != 0) {
+                CloseUntouched(db);
+                a.corrupt = true;
+                a.reason = tables > 0 ? detail + " (another program's database?)" : detail;
+                return a;
+            }
+        }
+    }
     // journal_mode answers with the mode in force; anything but "wal" means the file system
     // refused it, and the rollback journal with synchronous=FULL is still durable.
     bool wal = false;
@@ -172,52 +238,9 @@ Attempt TryOpen(const fs::path& path, std::string_view what, const char* schema,
         verdict(rc, "synchronous");
         return a;
     }
-    {
-        sqlite3_stmt* s = nullptr;
-        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(s);
-        std::string result;
-        if (rc == SQLITE_ROW) {
-            const unsigned char* t = sqlite3_column_text(s, 0);
-            result = t ? reinterpret_cast<const char*>(t) : "";
-            rc = SQLITE_OK;
-        }
-        sqlite3_finalize(s);
-        if (rc != SQLITE_OK) {
-            verdict(rc, "quick check");
-            return a;
-        }
-        if (result != "ok") {
-            CloseUntouched(db);
-            a.corrupt = true;
-            // The report spans lines; the log gets one line of it.
-            for (char& ch : result)
-                if (ch == '\n') ch = ' ';
-            if (result.size() > 200) result = result.substr(0, 200) + "...";
-            a.reason = "quick check: " + result;
-            return a;
-        }
-    }
     if ((rc = Exec(db, schema)) != SQLITE_OK) {
         verdict(rc, "schema");
         return a;
-    }
-    // A sound database of another layout (a table of our name with other columns) is moved aside too.
-    {
-        sqlite3_stmt* s = nullptr;
-        rc = sqlite3_prepare_v2(db, probe, -1, &s, nullptr);
-        sqlite3_finalize(s);
-        if (rc != SQLITE_OK) {
-            if (IsCorruption(rc)) {
-                verdict(rc, "layout");
-                return a;
-            }
-            const std::string detail = std::string("unexpected layout: ") + sqlite3_errmsg(db);
-            CloseUntouched(db);
-            a.corrupt = true;
-            a.reason = detail;
-            return a;
-        }
     }
     a.db = db;
     return a;
@@ -263,8 +286,20 @@ fs::path MoveAside(const fs::path& path, std::string_view what) {
     return aside;
 }
 
+void IgnoreFileSizeSignal() {
+    // A write past the process's file-size limit (ulimit -f) raises SIGXFSZ, which ends the
+    // process by default; ignored, the write fails with EFBIG and the store reports it.
+    static const bool once = [] {
+        struct sigaction old {};
+        if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)once;
+}
+
 std::unique_ptr<SqliteFile> SqliteFile::Open(const fs::path& path, std::string_view what, const char* schema,
                                              const char* probe, Durability durability) {
+    IgnoreFileSizeSignal();
     const fs::path folder = path.parent_path();
     if (!folder.empty()) {
         std::error_code ec;

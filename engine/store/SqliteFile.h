@@ -15,6 +15,9 @@
 
 namespace engine::storedetail {
 
+// Makes a write past the file-size limit an error (EFBIG) instead of the end of the process.
+void IgnoreFileSizeSignal();
+
 // Renames a file that cannot be used, with its -wal/-shm/-journal companions, to
 // "<file>.corrupt-<UTC time>[-n]"; returns the new name. Throws StoreError when it cannot.
 std::filesystem::path MoveAside(const std::filesystem::path& path, std::string_view what);

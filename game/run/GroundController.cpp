@@ -1,5 +1,7 @@
 #include "game/run/GroundController.h"
 
+#include <cmath>
+
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
@@ -123,12 +125,21 @@ void GroundController::CalculateWorldPointScreenCorners() {
     // Seen from where the camera stands without its shake, which is only for the eye.
     const auto* follow = cam->GetComponent<CameraController>();
     const Vector3 eye = follow ? follow->followPosition() : cam->transform().position();
-    const Vector3 vps[4] = {vpTopLeft, vpTopRight, vpBottomLeft, vpBottomRight};
+    Vector3 vps[4] = {vpTopLeft, vpTopRight, vpBottomLeft, vpBottomRight};
+    // The zone is the view of a screen no narrower than 1:4 and no wider than 4:1, whatever the
+    // window: a sliver of a window would squeeze it to a line.
+    const float aspect = cam->aspect();
+    const float sx = aspect < rules::kNarrowestSpawnAspect ? rules::kNarrowestSpawnAspect / aspect : 1.0f;
+    const float sy = aspect > rules::kWidestSpawnAspect ? aspect / rules::kWidestSpawnAspect : 1.0f;
+    if (sx != 1.0f || sy != 1.0f)
+        for (Vector3& v : vps) v = {0.5f + (v.x - 0.5f) * sx, 0.5f + (v.y - 0.5f) * sy, v.z};
     Vector3* corners[4] = {&topLeft, &topRight, &bottomLeft, &bottomRight};
     for (int k = 0; k < 4; ++k) {
         const engine::Ray ray = cam->ViewportPointToRay(vps[k], eye);
         float enter = 0;
-        if (ground.Raycast(ray, enter)) *corners[k] = ray.GetPoint(enter);
+        if (!ground.Raycast(ray, enter)) continue;
+        const Vector3 at = ray.GetPoint(enter);
+        if (std::isfinite(at.x) && std::isfinite(at.z)) *corners[k] = at;
     }
 }
 
@@ -160,6 +171,10 @@ void GroundController::SpawnEnemies() {
         const auto& tpl = enemiesToSpawn[engine::Random::Range(0, static_cast<int>(enemiesToSpawn.size()))];
         const float y = tpl->root().transform().localPosition().y;
         randomSpawnPosition = {x, y, z};
+        if (!std::isfinite(x) || !std::isfinite(z)) {  // never a pursuer at no place
+            currentEnemiesCount -= 1;
+            continue;
+        }
         engine::Instantiate(*tpl, randomSpawnPosition, engine::Quaternion::identity());
     }
 }

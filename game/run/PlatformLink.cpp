@@ -23,7 +23,8 @@ PlatformLink::Hooks LinkedHooks(bool installRestart = true) {
         GameManager* gm = GameManager::Instance();
         if (!gm) return false;
         // The run of a match is recorded: its replay goes with the score.
-        if (const auto* manager = platform::QuorvixManager::Instance()) RunTape::RecordNextRun(manager->GetSeed());
+        if (const auto* manager = platform::QuorvixManager::Instance())
+            RunTape::RecordNextRun(manager->GetSeed(), manager->GetMatchSecret());
         gm->RestartGame(delay);
         return true;
     });

@@ -14,7 +14,7 @@ namespace game {
 namespace {
 
 constexpr char kMagic[4] = {'V', 'N', 'R', 'P'};
-constexpr uint8_t kFormat = 1;
+constexpr uint8_t kFormat = 2;  // 2: the match secret after the seed
 
 // The frame stream's operation byte.
 constexpr uint8_t kSecondsSame = 0, kSecondsSmall = 1, kSecondsTicks = 2, kSecondsRaw = 3;
@@ -157,6 +157,9 @@ std::string EncodeReplay(const Replay& r) {
     w.Fixed(0, 4);  // the whole length, set at the end
     w.Varint(r.simulationVersion);
     w.Signed(r.seed);
+    const std::string_view secret = std::string_view(r.secret).substr(0, kMaxSecretBytes);
+    w.Varint(secret.size());
+    w.Raw(secret.data(), secret.size());
     w.Signed(r.score);
     w.Varint(static_cast<uint64_t>(std::max(0, r.car)));
     w.Double(r.clock.time);
@@ -250,6 +253,33 @@ std::string EncodeReplay(const Replay& r) {
     return std::move(out);
 }
 
+std::string ReplayInputsDigest(const Replay& r) {
+    // Two FNV-1a streams of 64 bits with different starts: 128 bits, no run told apart by chance.
+    uint64_t a = 14695981039346656037ull, b = 0x6c62272e07bb0142ull;
+    const auto mix = [&](const void* p, size_t n) {
+        const auto* c = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            a = (a ^ c[i]) * 1099511628211ull;
+            b = (b ^ c[i]) * 1099511628211ull + 0x9e3779b97f4a7c15ull;
+        }
+    };
+    const auto mixInt = [&](int64_t v) { mix(&v, sizeof v); };
+    mixInt(r.simulationVersion);
+    mixInt(r.seed);
+    mixInt(r.car);
+    mixInt(static_cast<int64_t>(r.frames.size()));
+    const double largest = r.clock.maximumDeltaTime;
+    for (const ReplayFrame& f : r.frames) {
+        const double step = std::min(f.seconds, largest) * static_cast<double>(f.timeScale);
+        mix(&step, sizeof step);
+        mixInt((static_cast<int64_t>(f.screenWidth) << 32) | static_cast<uint32_t>(f.screenHeight));
+        mixInt(f.revival ? 1 : 0);
+    }
+    mixInt(static_cast<int64_t>(r.steering.size()));
+    for (const int8_t s : r.steering) mix(&s, 1);
+    return fmt::format("{:016x}{:016x}", a, b);
+}
+
 ReplayDecodeResult DecodeReplay(std::string_view bytes, const ReplayLimits& limits) {
     ReplayDecodeResult result;
     if (bytes.size() < sizeof kMagic + 1 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
@@ -279,6 +309,9 @@ ReplayDecodeResult DecodeReplay(std::string_view bytes, const ReplayLimits& limi
     Replay r;
     r.simulationVersion = static_cast<uint32_t>(in.Varint());
     const int64_t seed = in.Signed();
+    const uint64_t secretBytes = in.Varint();
+    if (in.ok() && secretBytes > kMaxSecretBytes) in.Fail("the replay's match secret is too long");
+    for (uint64_t i = 0; in.ok() && i < secretBytes; ++i) r.secret.push_back(static_cast<char>(in.Byte()));
     r.score = in.Signed();
     const uint64_t car = in.Varint();
     r.clock.time = in.Double();

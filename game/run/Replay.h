@@ -34,6 +34,7 @@ static_assert(kRulesRevision < 4000 && kMathsRevision < 1000 && kPhysicsRevision
 inline constexpr uint32_t kSimulationVersion = kRulesRevision * 1000000 + kMathsRevision * 1000 + kPhysicsRevision;
 
 inline constexpr int kCheckpointFrames = 64;
+inline constexpr size_t kMaxSecretBytes = 64;
 
 struct ReplayFrame {
     double seconds = 0;       // what the clock gave the frame
@@ -58,6 +59,9 @@ struct ReplayClock {
 struct Replay {
     uint32_t simulationVersion = kSimulationVersion;
     int32_t seed = 0;
+    // The match's secret, issued by the server with the entry: the replay belongs to that match
+    // only (it also goes into every checkpoint's state digest). At most kMaxSecretBytes.
+    std::string secret;
     int64_t score = 0;  // the score the run ended with, as the recorder saw it
     int car = 0;        // the chosen car
     ReplayClock clock;
@@ -84,6 +88,13 @@ struct ReplayDecodeResult {
 // Safe against any bytes: a malformed, truncated or over-limit input gives an error, never a
 // crash or an allocation beyond the limits. The simulation version is reported, not checked.
 ReplayDecodeResult DecodeReplay(std::string_view bytes, const ReplayLimits& limits = {});
+
+// A digest of what the run is made of, whatever the file says beside it: the simulation version,
+// the seed, the car, every frame's scaled step of game time (at most the largest frame time) with
+// its screen and revival, and every steering read. Two replays with the same digest are one run
+// (the secret, the claimed score, the checkpoints and the clock's ignored fields are left out).
+// 32 hex digits.
+std::string ReplayInputsDigest(const Replay& replay);
 
 // Why a replay of simulation version `version` is refused by this build: both versions with their
 // parts, and which part differs.

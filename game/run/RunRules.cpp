@@ -32,7 +32,9 @@ int MaxEnemyOnRoad(int score, float base, int maxEnemySpawn) {
 float EdgeZAt(Vector3 pi, Vector3 pj, float x) {
     const Vector3 e = pi - pj;
     const Vector3 n(-e.z, 0, e.x);
-    return (n.x * pi.x - n.x * x + n.z * pi.z) / n.z;
+    const float z = (n.x * pi.x - n.x * x + n.z * pi.z) / n.z;
+    // An edge along z (its ends at one x): any point of it is on it; its middle is taken.
+    return std::isfinite(z) ? z : (pi.z + pj.z) * 0.5f;
 }
 
 std::array<Vector3, 4> SpawnZone(Vector3 tl, Vector3 tr, Vector3 bl, Vector3 br, float m) {

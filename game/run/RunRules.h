@@ -26,7 +26,11 @@ int MaxEnemyOnRoad(int score, float base, int maxEnemySpawn);
 // values above it INT_MAX.
 int RoundToIntSaturating(float f);
 
-// The point of the line through pi and pj at x, on the ground (y = 0). pi.x == pj.x divides by zero.
+// The narrowest and widest screens the spawn zone follows (a real phone or window is between).
+inline constexpr float kNarrowestSpawnAspect = 0.25f, kWidestSpawnAspect = 4.0f;
+
+// The point of the line through pi and pj at x, on the ground (y = 0); for an edge along z (pi.x ==
+// pj.x) the middle of the edge.
 float EdgeZAt(Vector3 pi, Vector3 pj, float x);
 
 // The spawn zone around the screen's ground footprint: corners top-left, top-right, bottom-right,

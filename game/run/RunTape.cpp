@@ -35,6 +35,7 @@ class TapeSystem : public engine::EngineSystem {
 struct Tape {
     Mode armed = Mode::Off, mode = Mode::Off;
     int armedSeed = 0;
+    std::string armedSecret;
     std::shared_ptr<const Replay> playback;
     Replay recording;
     std::string finished;
@@ -124,10 +125,11 @@ void TapeSystem::EndFrame() {
 
 }  // namespace
 
-void RunTape::RecordNextRun(int seed) {
+void RunTape::RecordNextRun(int seed, std::string secret) {
     Tape& t = T();
     t.armed = Mode::Recording;
     t.armedSeed = seed;
+    t.armedSecret = std::move(secret);
     t.playback.reset();
 }
 
@@ -135,6 +137,7 @@ void RunTape::PlayNextRun(std::shared_ptr<const Replay> replay) {
     Tape& t = T();
     t.armed = replay ? Mode::Playing : Mode::Off;
     t.armedSeed = replay ? replay->seed : 0;
+    t.armedSecret = replay ? replay->secret : std::string();
     t.playback = std::move(replay);
 }
 
@@ -167,6 +170,7 @@ void RunTape::SceneStarting() {
     if (mode == Mode::Recording) {
         Replay& r = t.recording;
         r.seed = t.armedSeed;
+        r.secret = t.armedSecret.substr(0, kMaxSecretBytes);
         const engine::TimeState& time = rt->time();
         r.clock.time = time.time;
         r.clock.unscaledTime = time.unscaledTime;
@@ -243,6 +247,9 @@ uint32_t RunTape::ClockDigest(const engine::TimeState& time) {
 
 uint32_t RunTape::StateDigest() {
     uint32_t h = 2166136261u;
+    const Tape& t = T();
+    const std::string& secret = t.mode == Mode::Playing && t.playback ? t.playback->secret : t.recording.secret;
+    h = Mix(h, secret.data(), secret.size());
     const engine::Random::State rs = engine::Random::state();
     h = Mix(h, &rs, sizeof rs);
     const int score = ScoreManager::Instance() ? ScoreManager::Instance()->Score() : -1;

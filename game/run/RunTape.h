@@ -21,7 +21,8 @@ namespace game {
 class RunTape {
   public:
     // The next build of the game scene is a platform match seeded with `seed`: record its run.
-    static void RecordNextRun(int seed);
+    // `secret` is the match's, from the server's entry reply (it goes into the replay).
+    static void RecordNextRun(int seed, std::string secret = {});
     // The next build of the game scene plays `replay` back (seeded from it, steering from it).
     static void PlayNextRun(std::shared_ptr<const Replay> replay);
     // Ends a recording or a playback (its frame hook leaves the current runtime).
@@ -50,6 +51,7 @@ class RunTape {
 
     // The digests kept at every checkpoint.
     static uint32_t ClockDigest(const engine::TimeState& time);
+    // The state digest is keyed with the match's secret (the recording's or the playback's).
     static uint32_t StateDigest();
 };
 

@@ -357,8 +357,12 @@ bool AdsManager::IsRewardedVideoAvailable() const {
 void AdsManager::ShowRewardedVideo(std::function<void()> action, bool shouldAddID) {
     onReward = std::move(action);
     auto& med = Mediation();
+    // Untagged videos (the score multiplier's) carry the match's video reference instead, so that
+    // the mediation's signed completion of it reaches the server before the multiplied save.
+    const std::string videoRef = !shouldAddID && host.matchVideoRef ? host.matchVideoRef() : std::string();
     med.SetRewardedVideoServerParameters(
-        {{"userId", shouldAddID ? "R_" + std::to_string(QuorvixPrefs::UserId()) : std::string()}});
+        {{"userId", shouldAddID ? "R_" + std::to_string(QuorvixPrefs::UserId())
+                                : videoRef.empty() ? std::string() : "V_" + videoRef}});
     const bool ready = med.IsRewardedVideoAvailable();
     med.ShowRewardedVideo();
     if (ready) Shown(shouldAddID ? "rewarded video (tagged)" : "rewarded video");
@@ -520,7 +524,14 @@ engine::Task AdsManager::ShowStaticAd(Request kind, std::string url) {
     co_await exchange.Wait();
     const auto& res = exchange.response();
     std::string why = res.error;
-    auto texture = res.Ok() ? DecodeImage(res.body, &why) : nullptr;
+    std::shared_ptr<engine::render::Texture> texture;
+    if (res.Ok()) {
+        OffMainThread<std::shared_ptr<engine::render::Texture>> decode(
+            [bytes = res.body](std::string& error) { return DecodeImage(bytes, &error); });
+        co_await decode.Wait();
+        why = decode.error();
+        texture = std::move(decode.result());
+    }
     auto sprite = texture ? engine::ui::Sprite::Create(texture) : nullptr;
     auto* refresh = platform::Refresh::Instance();
     if (!sprite || !refresh) {

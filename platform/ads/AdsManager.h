@@ -104,6 +104,8 @@ class AdsManager : public engine::ComponentT<AdsManager> {
         std::function<void(bool)> updateUIToFitBanner;
         // The game settings of the last joined tournament (nullopt: none received).
         std::function<std::optional<GameAdSettings>()> gameAdSettings;
+        // The entered match's video reference (its multiplier video is completed under it).
+        std::function<std::string()> matchVideoRef;
     };
     static inline Host host;
 

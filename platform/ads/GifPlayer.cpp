@@ -38,8 +38,11 @@ engine::Task GifPlayer::LoadFromUrl(std::string url, bool autoPlay) {
         engine::Log::Warning("GIF {}: Error: {}", url, res.error);
         co_return;
     }
-    std::string why;
-    auto anim = DecodeGif(res.body, &why);
+    OffMainThread<std::optional<GifAnimation>> decode(
+        [bytes = res.body](std::string& error) { return DecodeGif(bytes, &error); });
+    co_await decode.Wait();
+    const std::string why = decode.error();
+    auto anim = std::move(decode.result());
     if (!anim) {
         engine::Log::Warning("GIF {}: {}", url, why);
         co_return;

@@ -30,10 +30,16 @@ server::ReplayVerifier& DefaultReplayVerifier() {
     static server::ReplayVerifier verifier;
     return verifier;
 }
+std::function<double(std::string_view)>& DefaultReplaySeconds() {
+    static std::function<double(std::string_view)> seconds;
+    return seconds;
+}
 }  // namespace
 
-void EmbeddedServer::SetReplayVerifier(server::ReplayVerifier verifier) {
+void EmbeddedServer::SetReplayVerifier(server::ReplayVerifier verifier,
+                                       std::function<double(std::string_view)> gameSeconds) {
     DefaultReplayVerifier() = std::move(verifier);
+    DefaultReplaySeconds() = std::move(gameSeconds);
 }
 
 std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOptions& options,
@@ -47,7 +53,7 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOption
     so.configPath = options.configPath;
     so.configJson =
         options.configJson.empty() && options.configPath.empty() ? DefaultConfigJson() : options.configJson;
-    if (!options.fairPlay.empty()) {
+    if (!options.fairPlay.empty() || options.virtualClockGame) {
         std::string text = so.configJson;
         if (text.empty()) {
             std::ifstream file(options.configPath);
@@ -58,13 +64,15 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const EmbeddedServerOption
             if (error) *error = "the embedded game server's configuration is not a JSON object";
             return nullptr;
         }
-        config["fairPlay"] = options.fairPlay;
+        if (!options.fairPlay.empty()) config["fairPlay"] = options.fairPlay;
+        if (options.virtualClockGame) config["fairPlayClockAllowanceSeconds"] = 1e7;
         so.configJson = config.dump();
     }
     so.accessTokenSeconds = options.accessTokenSeconds;
     so.clock = options.clock;
     so.dev = options.dev;
     so.replayVerifier = options.replayVerifier ? options.replayVerifier : DefaultReplayVerifier();
+    if (!options.replayVerifier) so.replayGameSeconds = DefaultReplaySeconds();
     // Only this process talks to it: the sandboxes' development keys are accepted.
     so.acceptDevelopmentKeys = true;
     so.threads = 8;

@@ -37,6 +37,9 @@ struct EmbeddedServerOptions {
     server::ReplayVerifier replayVerifier;
     // The configuration's "fairPlay" member ("off", "record", "enforce"); empty: as configured.
     std::string fairPlay;
+    // The game plays on a virtual clock (headless), faster than the wall clock: a replay's clock
+    // may then claim any time since the entry.
+    bool virtualClockGame = false;
 };
 
 class EmbeddedServer {
@@ -54,7 +57,8 @@ class EmbeddedServer {
     static std::string DefaultConfigJson();
     // The replay check every embedded server is given unless its options name one (the program
     // sets the game's at start-up: the platform does not know the game).
-    static void SetReplayVerifier(server::ReplayVerifier verifier);
+    static void SetReplayVerifier(server::ReplayVerifier verifier,
+                                  std::function<double(std::string_view)> gameSeconds = {});
     // The development key of the default configuration's reward postbacks (postbackSecret).
     static constexpr const char* kDevelopmentPostbackKey = server::kDevelopmentPostbackKey;
     // The development key of the default configuration's purchase receipts (receiptSecret).

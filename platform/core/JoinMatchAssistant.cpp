@@ -67,7 +67,12 @@ void JoinMatchAssistant::OnJoinTournamentMatchSuccess(const JoinMatchResponse& r
     if (ui) ui->EnableUI(false);
 
     tournamentToken = reply.data->token;
-    if (facade) facade->m_GameAdSettings = reply.gameAdSettings;
+    if (facade) {
+        facade->m_GameAdSettings = reply.gameAdSettings;
+        facade->currentMatchSeed = reply.data->seed;
+        facade->currentMatchSecret = reply.data->secret;
+        facade->currentVideoRef = reply.data->videoRef;
+    }
 
     if (reply.data->metaData) {
         metaData = *reply.data->metaData;

@@ -146,10 +146,12 @@ void Quorvix::SaveScore(int score, const std::string& metaString, GameType gameT
 namespace {
 // The server's refusal of a save it already holds for that match.
 constexpr std::string_view kAlreadySaved = "The score of this match has already been saved.";
-// Worth sending again: no reply at all (no status in the error text) or a server-side failure.
-bool Transient(const std::string& error) {
+// A failure that is the server's judgement of this save (a request it will never take); every
+// other failure (no reply, a lost or cut one, a redirect, a busy or failing server, an expired
+// session being refreshed) says nothing about the save, which is sent again.
+bool RefusesTheSave(const std::string& error) {
     const long status = QuorvixWebService::StatusOf(error);
-    return status == 0 || status >= 500;
+    return status == 400 || status == 403;
 }
 }  // namespace
 
@@ -162,10 +164,10 @@ void Quorvix::SendScore(const PendingScore& save, bool isRetry, std::function<vo
         return;
     }
     auto call = endpoints::SaveScore(save.token, static_cast<float>(save.score), save.replay);
-    // A retry runs behind the player's back: the first failure has shown its popup.
+    // A retry runs behind the player's back: the first failure has told the player.
     if (isRetry) call.isSilent = true;
-    // Kept before it is sent and dropped only once the server has answered: a process that ends
-    // (or a network that goes) in between sends it again at the next start or retry.
+    // Kept before it is sent and dropped only once the server has answered for it: a process that
+    // ends (or a network that goes) in between sends it again at the next start or retry.
     if (!isRetry && !FindPending(save)) {
         pendingScores_.push_back(save);
         pendingScores_.back().sending = true;
@@ -174,12 +176,18 @@ void Quorvix::SendScore(const PendingScore& save, bool isRetry, std::function<vo
     engine::Ref<Quorvix> self(this);
     ws->Send<SaveScoreResponse>(
         std::move(call),
-        [self, save, onScoreSaved, onFailed](const SaveScoreResponse& reply) {
+        [self, save, isRetry, onScoreSaved, onFailed](const SaveScoreResponse& reply) {
             auto* f = self.get();
             // The match token is this client's alone: "already saved" answers an earlier attempt
             // of this save whose reply was lost (a retry, or a resend below the client). Saved.
             const bool held = reply.message == kAlreadySaved;
             if (!reply.IsSuccess() && !held) {
+                if (reply.success != "false" || reply.message.empty()) {
+                    // Neither success nor a refusal ("{}"): no answer for this save.
+                    if (f) f->KeepForRetry(save, "the reply says nothing about it", !isRetry);
+                    return;
+                }
+                engine::Log::Warning("Quorvix: score {} refused by the server: {}", save.score, reply.message);
                 if (f) f->ScoreSaved(save);  // refused: sending it again would not change that
                 if (onFailed) onFailed(reply.message);
                 return;
@@ -194,25 +202,35 @@ void Quorvix::SendScore(const PendingScore& save, bool isRetry, std::function<vo
         },
         [self, save, isRetry, onFailed](const std::string& error) {
             auto* f = self.get();
-            if (f && Transient(error)) {
-                if (auto* queued = f->FindPending(save)) {
-                    queued->sending = false;
-                } else {
-                    f->pendingScores_.push_back(save);
-                    f->pendingScores_.back().sending = false;
-                    f->KeepPendingScores();
-                    engine::Log::Warning("Quorvix: score {} not confirmed ({}); sending it again in {} s",
-                                         save.score, error, kScoreRetrySeconds);
-                }
-                if (!f->retrying_) {
-                    f->retrying_ = true;
-                    f->StartTask(f->RetryScores());
-                }
-            } else if (f) {
+            if (f && RefusesTheSave(error)) {
+                engine::Log::Warning("Quorvix: score {} refused by the server ({}); not sent again", save.score,
+                                     error);
                 f->ScoreSaved(save);
+            } else if (f) {
+                // A 401 is repeated by the transport once the session is refreshed: nothing to say yet.
+                f->KeepForRetry(save, error, !isRetry && QuorvixWebService::StatusOf(error) != 401);
             }
             if (!isRetry && onFailed) onFailed(error);
         });
+}
+
+void Quorvix::KeepForRetry(const PendingScore& save, const std::string& why, bool tellPlayer) {
+    if (auto* queued = FindPending(save)) {
+        queued->sending = false;
+    } else {
+        pendingScores_.push_back(save);
+        pendingScores_.back().sending = false;
+        KeepPendingScores();
+    }
+    engine::Log::Warning("Quorvix: score {} not confirmed ({}); it stays in the outbox and is sent again",
+                         save.score, why);
+    if (tellPlayer)
+        if (auto* ui = QuorvixUI::Instance())
+            ui->ShowPopup(std::string(QuorvixWebService::kErrorHeading), std::string(kScoreWaitingText));
+    if (!retrying_) {
+        retrying_ = true;
+        StartTask(RetryScores());
+    }
 }
 
 void Quorvix::ScoreSaved(const PendingScore& save) {
@@ -225,7 +243,7 @@ void Quorvix::KeepPendingScores() const {
     try {
         auto& store = engine::Prefs::Protected();
         if (pendingScores_.empty()) {
-            store.Delete(kPendingScoresKey);
+            store.DeleteUnsealed(kPendingScoresKey);
             return;
         }
         nlohmann::json list = nlohmann::json::array();
@@ -235,31 +253,42 @@ void Quorvix::KeepPendingScores() const {
                             {"meta", p.metaString},
                             {"gameType", static_cast<int>(p.gameType)},
                             {"replay", p.replay}});
-        store.Set(kPendingScoresKey, list.dump());
+        store.SetUnsealed(kPendingScoresKey, list.dump());
     } catch (const std::exception& e) {
         engine::Log::Error("Quorvix: unsent scores not kept for the next start: {}", e.what());
     }
 }
 
 void Quorvix::LoadPendingScores() {
-    std::string text;
+    std::string text, sealed;
     try {
-        text = engine::Prefs::Protected().Get(kPendingScoresKey, "");
+        auto& store = engine::Prefs::Protected();
+        text = store.GetUnsealed(kPendingScoresKey, "");
+        // An outbox kept sealed under the key (by an earlier version) joins the unsealed one.
+        if (store.Has(kPendingScoresKey)) sealed = store.Get(kPendingScoresKey, "");
     } catch (const std::exception& e) {
         engine::Log::Error("Quorvix: unsent scores not read: {}", e.what());
         return;
     }
-    if (text.empty()) return;
-    const auto list = nlohmann::json::parse(text, nullptr, false);
-    if (!list.is_array()) {
-        engine::Log::Warning("Quorvix: the kept unsent scores do not read; dropped");
-        KeepPendingScores();
-        return;
+    if (text.empty() && sealed.empty()) return;
+    nlohmann::json list = nlohmann::json::array();
+    for (const std::string* t : {&text, &sealed}) {
+        if (t->empty()) continue;
+        auto part = nlohmann::json::parse(*t, nullptr, false);
+        if (!part.is_array()) {
+            engine::Log::Warning("Quorvix: the kept unsent scores do not read ({} characters); dropped: {}",
+                                 t->size(), engine::MaskSecrets(t->substr(0, 200)));
+            continue;
+        }
+        for (auto& e : part) list.push_back(std::move(e));
     }
     for (const auto& e : list) {
         if (!e.is_object() || !e.contains("token") || !e["token"].is_string() || !e.contains("score") ||
-            !e["score"].is_number_integer())
+            !e["score"].is_number_integer()) {
+            engine::Log::Warning("Quorvix: a kept unsent score does not read; dropped: {}",
+                                 engine::MaskSecrets(e.dump().substr(0, 200)));
             continue;
+        }
         PendingScore p;
         p.token = e["token"].get<std::string>();
         p.score = e["score"].get<int>();
@@ -269,6 +298,12 @@ void Quorvix::LoadPendingScores() {
         p.gameType = type >= 0 && type <= 2 ? static_cast<GameType>(type) : GameType::OFFLINE;
         if (!p.token.empty() && !FindPending(p)) pendingScores_.push_back(std::move(p));
     }
+    KeepPendingScores();
+    if (!sealed.empty()) try {
+            engine::Prefs::Protected().Delete(kPendingScoresKey);
+        } catch (const std::exception& e) {
+            engine::Log::Warning("Quorvix: the sealed copy of the unsent scores stays: {}", e.what());
+        }
     if (pendingScores_.empty()) return;
     engine::Log::Info("Quorvix: {} score(s) from the last session not confirmed yet; sending them again",
                       pendingScores_.size());
@@ -285,8 +320,11 @@ Quorvix::PendingScore* Quorvix::FindPending(const PendingScore& save) {
 }
 
 engine::Task Quorvix::RetryScores() {
+    size_t pause = 0;
     while (!pendingScores_.empty()) {
-        co_await engine::WaitRealtime(kScoreRetrySeconds);
+        const float seconds = scoreRetrySeconds.empty() ? 5.0f : scoreRetrySeconds[std::min(pause, scoreRetrySeconds.size() - 1)];
+        ++pause;
+        co_await engine::WaitWallClock(seconds);
         for (auto& p : pendingScores_) {
             if (p.sending) continue;
             p.sending = true;

@@ -25,6 +25,10 @@ class Quorvix : public engine::ComponentT<Quorvix> {
     std::weak_ptr<IJoinGameCallback> joinGameCallback;
     std::optional<std::vector<LevelsResponseData>> m_AllTournaments;
     int CurrentTournamentId = 0;
+    // The entered match's fair-play data from the join reply: the server's seed of the run (none:
+    // the run seeds itself), the secret its replay carries, its multiplier video's reference.
+    std::optional<int> currentMatchSeed;
+    std::string currentMatchSecret, currentVideoRef;
     std::optional<GameAdSettings> m_GameAdSettings;
     std::string AdvertisingID;
     std::string GPSLocation;
@@ -71,7 +75,11 @@ class Quorvix : public engine::ComponentT<Quorvix> {
         std::string replay;  // Base64 of the recorded run ("" without one)
         bool sending = false;  // a repeat is on its way (no second one while it is)
     };
-    static constexpr float kScoreRetrySeconds = 5.0f;
+    // Pauses before each further try (wall-clock seconds, and at least as much unscaled clock
+    // time); the last one repeats.
+    std::vector<float> scoreRetrySeconds{5, 10, 20, 40, 60};
+    static constexpr std::string_view kScoreWaitingText =
+        "Your score could not be sent yet. It is kept on this device and sent again until the server has it.";
     static constexpr std::string_view kPendingScoresKey = "Quorvix_PendingScores";
     const std::vector<PendingScore>& PendingScores() const { return pendingScores_; }
 
@@ -83,6 +91,8 @@ class Quorvix : public engine::ComponentT<Quorvix> {
   private:
     void SendScore(const PendingScore& save, bool isRetry, std::function<void()> onScoreSaved, OnText onFailed);
     void ScoreSaved(const PendingScore& save);
+    // No answer for this save: it stays in the outbox and is sent again after a pause.
+    void KeepForRetry(const PendingScore& save, const std::string& why, bool tellPlayer);
     PendingScore* FindPending(const PendingScore& save);
     void KeepPendingScores() const;
     void LoadPendingScores();

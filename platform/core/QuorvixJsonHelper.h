@@ -269,6 +269,40 @@ inline std::string DumpAscii(const nlohmann::ordered_json& j) {
     return j.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// The most elements a list in a reply keeps (the first ones): a leaderboard of 55,000 rows is
+// read as its first rows, and the rest is dropped while the text is parsed, so a reply's memory
+// stays a small multiple of what is kept.
+inline constexpr size_t kMaxListItems = 1000;
+
+namespace json_detail {
+// Parses `text`, dropping the elements of every array past kMaxListItems as they are read;
+// `cut` tells whether any were.
+inline nlohmann::json ParseCapped(std::string_view text, bool* cut) {
+    std::vector<std::pair<bool, size_t>> open;  // per open container: is an array, elements kept
+    using Event = nlohmann::json::parse_event_t;
+    auto keep = [&]() {
+        if (open.empty() || !open.back().first) return true;
+        if (++open.back().second <= kMaxListItems) return true;
+        *cut = true;
+        return false;
+    };
+    nlohmann::json::parser_callback_t cb = [&](int, Event ev, nlohmann::json&) -> bool {
+        switch (ev) {
+            case Event::object_start: open.emplace_back(false, 0); return true;
+            case Event::array_start: open.emplace_back(true, 0); return true;
+            case Event::object_end:
+            case Event::array_end:
+                if (!open.empty()) open.pop_back();
+                return keep();
+            case Event::value: return keep();
+            case Event::key: return true;
+        }
+        return true;
+    };
+    return nlohmann::json::parse(text, cb, false);
+}
+}  // namespace json_detail
+
 class QuorvixJsonHelper {
   public:
     // nullopt for a text that decodes to nothing (empty or "null") and for a decoding failure
@@ -281,8 +315,11 @@ class QuorvixJsonHelper {
         };
         if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return failed("empty reply");
         if (json_detail::NestedTooDeeply(text)) return failed("nested too deeply");
-        nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        bool cut = false;
+        nlohmann::json j = json_detail::ParseCapped(text, &cut);
         if (j.is_discarded()) return failed("not valid JSON");
+        if (cut) engine::Log::Info("Reply: a list longer than {} elements was cut to its first {}", kMaxListItems,
+                                   kMaxListItems);
         if (j.is_null()) return failed("null reply");
         if (!j.is_object()) return failed("not a JSON object");
         try {

@@ -194,11 +194,21 @@ void QuorvixManager::ConfigureAds() {
         auto* f = Quorvix::Instance();
         return f ? f->m_GameAdSettings : std::nullopt;
     };
+    AdsManager::host.matchVideoRef = []() -> std::string {
+        auto* f = Quorvix::Instance();
+        return f ? f->currentVideoRef : std::string();
+    };
 }
 
 int QuorvixManager::GetSeed() const {
     auto* f = Quorvix::Instance();
-    return f ? f->CurrentTournamentId : 0;
+    if (!f) return 0;
+    return f->currentMatchSeed ? *f->currentMatchSeed : f->CurrentTournamentId;
+}
+
+std::string QuorvixManager::GetMatchSecret() const {
+    auto* f = Quorvix::Instance();
+    return f ? f->currentMatchSecret : std::string();
 }
 
 bool QuorvixManager::IsQuorvixUIOn() const {

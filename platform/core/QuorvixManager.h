@@ -67,7 +67,10 @@ class QuorvixManager : public engine::ComponentT<QuorvixManager>, public IJoinGa
     void ShowLandingScreen();
     void StartGame(GameType gameType, const MetaData& metaData, bool _PlayAgain) override;
     void GameOver(int _Score, const std::string& _MetaString, const std::string& replay = {});
+    // The seed of the match's run: the server's for a tournament, else the tournament id.
     int GetSeed() const;
+    // The entered match's secret: its replay carries it ("" without one).
+    std::string GetMatchSecret() const;
     bool IsQuorvixUIOn() const;
     void MuteAudio(bool _On) { OnMuteAudio.Raise(_On); }
     void UpdateUIToFitBanner(bool _MoveUp) { OnUpdateUIToFitBanner.Raise(_MoveUp); }

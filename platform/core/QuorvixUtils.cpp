@@ -1,5 +1,7 @@
 #include "platform/core/QuorvixUtils.h"
 
+#include "engine/core/Text.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -33,7 +35,7 @@ const pcre2_code* EmailRegex() {
 }  // namespace
 
 bool QuorvixUtils::IsUsernameValid(std::string_view username) {
-    return !username.empty();
+    return engine::HasVisibleCharacter(username);  // the server's rule too
 }
 bool QuorvixUtils::IsPasswordValid(std::string_view password) {
     return CharacterCount(password) > 7;

@@ -134,15 +134,16 @@ std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* er
     } closer{gif};
     const int sw = gif->SWidth, sh = gif->SHeight;
     if (sw <= 0 || sh <= 0) return fail("not a picture: no size in its header");
-    if (sw > static_cast<int>(kMaxImageSide) || sh > static_cast<int>(kMaxImageSide))
+    if (sw > static_cast<int>(kMaxImageSide) || sh > static_cast<int>(kMaxImageSide) ||
+        static_cast<size_t>(sw) * static_cast<size_t>(sh) > kMaxImagePixels)
         return fail("picture too large: " + std::to_string(sw) + " x " + std::to_string(sh));
-    // All frames together stay within what a picture of the largest size takes, four times.
     const size_t frameBytes = static_cast<size_t>(sw) * static_cast<size_t>(sh) * 4;
-    const size_t maxTotal = static_cast<size_t>(kMaxImageSide) * kMaxImageSide * 4 * 4;
+    size_t decodedPixels = 0;  // what the frames so far (and the next) make the decoder produce
 
     GifFrames out;
     std::vector<uint8_t> canvas(frameBytes, 0), previous;
     std::vector<GifByteType> line;
+    std::vector<int> rows;
     GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -161,13 +162,23 @@ std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* er
         if (DGifGetImageDesc(gif) == GIF_ERROR) break;
         const GifImageDesc& d = gif->Image;
         if (d.Left < 0 || d.Top < 0 || d.Width <= 0 || d.Height <= 0) return fail("not a picture: damaged GIF");
+        // The budget, checked on the frame's descriptor before any of its pixels is decoded.
+        decodedPixels += static_cast<size_t>(d.Width) * static_cast<size_t>(d.Height);
+        if (decodedPixels > kMaxDecodedPixels)
+            return fail("picture too large: its frames hold more than " + std::to_string(kMaxDecodedPixels) +
+                        " pixels");
+        if (out.frames.size() + 1 > kMaxGifFrames)
+            return fail("picture too large: more than " + std::to_string(kMaxGifFrames) + " frames");
+        if ((out.frames.size() + 1) * frameBytes > kMaxComposedBytes)
+            return fail("picture too large: " + std::to_string(out.frames.size() + 1) + " frames of " +
+                        std::to_string(sw) + " x " + std::to_string(sh));
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
         if (!map) return fail("not a picture: no colours");
         if (gcb.DisposalMode == DISPOSE_PREVIOUS) previous = canvas;
         line.resize(static_cast<size_t>(d.Width));
         // Interlaced frames come in four passes of rows.
         static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
-        std::vector<int> rows;
+        rows.clear();
         if (d.Interlace)
             for (int pass = 0; pass < 4; ++pass)
                 for (int r = kStart[pass]; r < d.Height; r += kStep[pass]) rows.push_back(r);
@@ -194,9 +205,7 @@ std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* er
         std::memcpy(tex->MutablePixels().data(), canvas.data(), frameBytes);
         out.frames.push_back(std::move(tex));
         out.delaysMs.push_back(gcb.DelayTime * 10);
-        if (!ok || (maxFrames > 0 && static_cast<int>(out.frames.size()) >= maxFrames) ||
-            out.frames.size() * frameBytes >= maxTotal)
-            break;
+        if (!ok || (maxFrames > 0 && static_cast<int>(out.frames.size()) >= maxFrames)) break;
         if (gcb.DisposalMode == DISPOSE_BACKGROUND && d.Left < sw)
             for (int y = d.Top; y < std::min(sh, d.Top + d.Height); ++y)
                 std::memset(canvas.data() + (static_cast<size_t>(y) * sw + d.Left) * 4, 0,
@@ -225,7 +234,7 @@ std::shared_ptr<engine::render::Texture> DecodeImage(std::string_view bytes, std
     if (format == Format::Unknown) return fail("not a picture: not PNG, JPEG or GIF");
     const auto [w, h] = HeaderSize(format, bytes);
     if (w == 0 || h == 0) return fail("not a picture: no size in its header");
-    if (w > kMaxImageSide || h > kMaxImageSide)
+    if (w > kMaxImageSide || h > kMaxImageSide || static_cast<size_t>(w) * h > kMaxImagePixels)
         return fail("picture too large: " + std::to_string(w) + " x " + std::to_string(h));
     if (format == Format::Gif) {
         auto frames = DecodeGifFrames(bytes, error, 1);
@@ -237,17 +246,16 @@ std::shared_ptr<engine::render::Texture> DecodeImage(std::string_view bytes, std
     SDL_Surface* loaded = format == Format::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
     SDL_RWclose(rw);
     if (!loaded) return fail(std::string("not a picture: ") + IMG_GetError());
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    // Converted straight into the texture's pixels: one decoded copy beside the texture, no third.
+    auto tex = std::make_shared<engine::render::Texture>(loaded->w, loaded->h);
+    SDL_Surface* into = SDL_CreateRGBSurfaceWithFormatFrom(tex->MutablePixels().data(), loaded->w, loaded->h, 32,
+                                                           loaded->w * 4, SDL_PIXELFORMAT_RGBA32);
+    const bool copied = into && SDL_SetSurfaceBlendMode(loaded, SDL_BLENDMODE_NONE) == 0 &&
+                        SDL_BlitSurface(loaded, nullptr, into, nullptr) == 0;
+    const std::string why = copied ? "" : SDL_GetError();
+    if (into) SDL_FreeSurface(into);
     SDL_FreeSurface(loaded);
-    if (!rgba) return fail(SDL_GetError());
-    auto tex = std::make_shared<engine::render::Texture>(rgba->w, rgba->h);
-    auto& px = tex->MutablePixels();
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(px.data() + size_t(y) * rgba->w * 4,
-                    static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch, size_t(rgba->w) * 4);
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
+    if (!copied) return fail(why);
     return tex;
 }
 

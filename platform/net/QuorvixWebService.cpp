@@ -199,6 +199,9 @@ engine::Task QuorvixWebService::RequestTask(Exchange ex) {
             ex.deliver(r.body);
         } catch (const std::exception& e) {
             Log::Warning("Web service: reply of {} not usable: {}", record.url, e.what());
+            // Said at once, as any other failed exchange is (the refresh's own callbacks judge it).
+            if (!ex.isSilent && !ex.isRefresh)
+                if (auto* ui = UI()) ui->ShowPopup(std::string(kErrorHeading), std::string(kSomethingWentWrong));
             Fail(ex, std::string(kSomethingWentWrong));
         }
         co_return;
@@ -206,23 +209,20 @@ engine::Task QuorvixWebService::RequestTask(Exchange ex) {
 
     Log::Warning("ERROR RESPONSE:{}", ForLog(r.error));
     const long status = StatusOf(r.error);
-    if (status == 401 && !ex.isRepeat) {
+    if (ex.isRefresh) {
+        // The refresh's own callback tells a refusal from a failure on the way.
+    } else if (status == 401 && !ex.isRepeat) {
         // The session has expired: refresh it and send the request once more. No popup.
         if (QuorvixPrefs::AccessToken().empty() || QuorvixPrefs::RefreshToken().empty())
             Log::Info("No access or refresh token found");
         else
             AwaitRefresh(ex);
     } else if (!ex.isSilent) {
-        if (isRefreshingToken) {
-            EndSession(true);
-        } else {
-            std::string why;
-            auto body = QuorvixJsonHelper::FromJson<Response>(r.body, &why);
-            if (!body) Log::Info("Web service: error reply of {} not readable: {}", record.url, why);
-            if (auto* ui = UI())
-                ui->ShowPopup(std::string(kErrorHeading),
-                              body ? body->message : std::string(kNoConnectionText));
-        }
+        std::string why;
+        auto body = QuorvixJsonHelper::FromJson<Response>(r.body, &why);
+        if (!body) Log::Info("Web service: error reply of {} not readable: {}", record.url, why);
+        if (auto* ui = UI())
+            ui->ShowPopup(std::string(kErrorHeading), body ? body->message : std::string(kNoConnectionText));
     }
     Fail(ex, r.error);
 }
@@ -231,10 +231,6 @@ engine::Task QuorvixWebService::RequestTask(Exchange ex) {
 // repeated with its token. A second refresh would present the refresh token the first one has
 // just used up, be refused, and log the player out while the session is alive.
 void QuorvixWebService::AwaitRefresh(Exchange failed) {
-    if (failed.url == ServerBaseUrl() + "/refresh") {
-        EndSession(false);  // the refresh itself was refused: the session is gone
-        return;
-    }
     failed.isRepeat = true;
     failed.isSilent = false;  // the repeat always shows the loading bar and its errors
     if (!refreshInFlight_ && QuorvixPrefs::AccessToken() != failed.sentToken) {
@@ -242,39 +238,95 @@ void QuorvixWebService::AwaitRefresh(Exchange failed) {
         return;
     }
     awaitingRefresh_.push_back(std::move(failed));
-    if (!refreshInFlight_) StartRefresh();
+    if (!refreshInFlight_) {
+        refreshInFlight_ = true;
+        refreshFailures_ = 0;
+        StartRefresh();
+    }
 }
 
+namespace {
+// The server's word that the refresh token is no good: only this ends a session. Everything else
+// (no reply, a reply lost or cut, a server error, a reply that does not read) says nothing about
+// the session.
+bool RefreshRefused(long status) {
+    return status == 401 || status == 403;
+}
+}  // namespace
+
 void QuorvixWebService::StartRefresh() {
-    refreshInFlight_ = true;
     engine::Ref<QuorvixWebService> self(this);
     auto call = endpoints::RefreshAccessToken(GameUID());
-    Request<RefreshAccessTokenResponse>(
-        call.request, ServerBaseUrl() + call.path,
-        [self](const RefreshAccessTokenResponse& reply) {
-            QuorvixWebService* s = self.get();
-            if (!s) return;
+    Exchange ex;
+    ex.record = std::move(call.request);
+    ex.url = ServerBaseUrl() + call.path;
+    ex.isSilent = call.isSilent;
+    ex.isRefresh = true;
+    ex.deliver = [self](const std::string& body) {
+        std::string why;
+        auto reply = QuorvixJsonHelper::FromJson<RefreshAccessTokenResponse>(body, &why);
+        if (!reply) throw JsonDecodeError(why);
+        QuorvixWebService* s = self.get();
+        if (!s) return;
+        if (reply->success == "false") {  // refused in so many words
             s->refreshInFlight_ = false;
-            auto waiting = std::move(s->awaitingRefresh_);
             s->awaitingRefresh_.clear();
-            // A reply without both new tokens cannot continue the session.
-            if (!reply.IsSuccess() || !reply.data || reply.data->token.empty() ||
-                reply.data->refresh.empty()) {
-                s->EndSession(false);
-                return;
+            s->EndSession(false);
+            return;
+        }
+        // A reply without both new tokens cannot continue the session, nor does it end it.
+        if (!reply->IsSuccess() || !reply->data || reply->data->token.empty() || reply->data->refresh.empty())
+            throw JsonDecodeError("the reply holds no new tokens");
+        s->refreshInFlight_ = false;
+        auto waiting = std::move(s->awaitingRefresh_);
+        s->awaitingRefresh_.clear();
+        QuorvixPrefs::SetAccessToken(reply->data->token);
+        QuorvixPrefs::SetRefreshToken(reply->data->refresh);
+        for (auto& w : waiting) s->Admit(std::move(w));
+    };
+    ex.onFailure = [self](const std::string& error) {
+        Log::Info("Web service: token refresh failed: {}", ForLog(error));
+        QuorvixWebService* s = self.get();
+        if (!s) return;
+        if (RefreshRefused(StatusOf(error))) {
+            s->refreshInFlight_ = false;
+            s->awaitingRefresh_.clear();
+            s->EndSession(false);  // the refresh itself was refused: the session is gone
+            return;
+        }
+        s->RefreshFailed(error);
+    };
+    Admit(std::move(ex));
+}
+
+void QuorvixWebService::RefreshFailed(const std::string& error) {
+    isRefreshingToken = false;  // the next try is no second refresh running beside this one
+    if (refreshFailures_ < refreshRetrySeconds.size()) {
+        const float pause = refreshRetrySeconds[refreshFailures_++];
+        Log::Warning("Web service: the session is kept; the token refresh is tried again in {} s", pause);
+        StartTask(RetryRefreshAfter(pause));
+        return;
+    }
+    // Given up for now: the waiting requests fail as their network failed, the session stays and
+    // the next request that meets the expired token starts a new round of tries.
+    refreshInFlight_ = false;
+    auto waiting = std::move(awaitingRefresh_);
+    awaitingRefresh_.clear();
+    Log::Warning("Web service: the token refresh did not get through; the session is kept");
+    bool shown = false;
+    for (auto& w : waiting) {
+        if (!w.isSilent && !shown)
+            if (auto* ui = UI()) {
+                ui->ShowPopup(std::string(kErrorHeading), std::string(kNoConnectionText));
+                shown = true;
             }
-            QuorvixPrefs::SetAccessToken(reply.data->token);
-            QuorvixPrefs::SetRefreshToken(reply.data->refresh);
-            for (auto& ex : waiting) s->Admit(std::move(ex));
-        },
-        [self](const std::string& error) {
-            Log::Info("Web service: token refresh failed: {}", ForLog(error));
-            if (QuorvixWebService* s = self.get()) {
-                s->refreshInFlight_ = false;
-                s->awaitingRefresh_.clear();
-            }
-        },
-        call.isSilent);
+        Fail(w, error);
+    }
+}
+
+engine::Task QuorvixWebService::RetryRefreshAfter(float seconds) {
+    co_await engine::WaitWallClock(seconds);
+    StartRefresh();
 }
 
 // ---- catalogue ----
@@ -486,8 +538,11 @@ engine::Task QuorvixWebService::FetchImageTask(std::string url, OnImage onSucces
         if (onFailure) onFailure(r.error);
         co_return;
     }
-    std::string why;
-    auto tex = DecodeImage(r.body, &why);
+    OffMainThread<std::shared_ptr<engine::render::Texture>> decode(
+        [bytes = r.body](std::string& error) { return DecodeImage(bytes, &error); });
+    co_await decode.Wait();
+    const std::string why = decode.error();
+    auto tex = std::move(decode.result());
     if (!tex) {
         Log::Warning("Web service: picture {} not readable: {}", ForLog(url), why);
         if (onFailure) onFailure("Picture could not be read: " + why);

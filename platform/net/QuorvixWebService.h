@@ -109,6 +109,10 @@ class QuorvixWebService : public engine::ComponentT<QuorvixWebService> {
     static inline std::function<std::shared_ptr<FacebookSignIn>()> fbHelperFactory;
 
     bool isRefreshingToken = false;
+    // Pauses (wall-clock seconds) before the refresh is tried again after a failure that is no
+    // refusal (no reply, a lost or unreadable one, a server error); when they are used up the
+    // waiting requests fail with the transport's error and the session is kept.
+    std::vector<float> refreshRetrySeconds{1, 2, 4, 8, 16};
 
     // Raised after every exchange has completed (before its callbacks run).
     engine::Event<const ExchangeRecord&> OnExchangeCompleted;
@@ -230,6 +234,7 @@ class QuorvixWebService : public engine::ComponentT<QuorvixWebService> {
         OnFailure onFailure;
         bool isSilent = false;
         bool isRepeat = false;
+        bool isRefresh = false;  // the token refresh itself: its own callbacks judge its failure
         std::string sentToken;  // the access token the exchange went out with
     };
 
@@ -240,6 +245,9 @@ class QuorvixWebService : public engine::ComponentT<QuorvixWebService> {
     // runs already, or repeated at once when the session was refreshed since it was sent).
     void AwaitRefresh(Exchange failed);
     void StartRefresh();
+    // The refresh failed without a refusal: try again after the next pause, or give up waiting.
+    void RefreshFailed(const std::string& error);
+    engine::Task RetryRefreshAfter(float seconds);
     void EndSession(bool openLanding);
     void Fail(const Exchange& ex, const std::string& text);
     WebServiceUI* UI() const { return uiProvider ? uiProvider() : nullptr; }
@@ -247,6 +255,7 @@ class QuorvixWebService : public engine::ComponentT<QuorvixWebService> {
 
     std::weak_ptr<HttpSystem> http_;
     bool refreshInFlight_ = false;
+    size_t refreshFailures_ = 0;  // failed tries of the refresh in flight
     std::vector<Exchange> awaitingRefresh_;
 };
 

@@ -299,11 +299,18 @@ struct JoinMatchData {
     std::string token;
     std::optional<std::map<std::string, std::string>> metaData;
     std::string level;  // stands in for metaData["level"] when metaData is absent
+    // Fair play: the match's secret (recorded into the run's replay), the reference of its
+    // multiplier video, and a tournament's seed of the run (none: the run seeds itself).
+    std::string secret, videoRef;
+    std::optional<int> seed;
     template <class V>
     void Fields(V& v) {
         v("token", token);
         v("metaData", metaData);
         v("level", level);
+        v("secret", secret);
+        v("videoRef", videoRef);
+        v("seed", seed);
     }
 };
 

@@ -186,6 +186,47 @@ CREATE INDEX replays_match ON replays(match_id);
     R"sql(
 UPDATE matches SET practice=0 WHERE instance_id IS NOT NULL;
 )sql",
+    // 5: fair play bound to the server: each match's secret (issued with its entry, in its replay),
+    // whether its replay was played (one check per match), the signed completion of its multiplier
+    // video; each tournament occurrence's secret seed; the runs taken (one save per run); scores
+    // held for an operator's review.
+    R"sql(
+ALTER TABLE matches ADD COLUMN secret TEXT;
+ALTER TABLE matches ADD COLUMN checked BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE matches ADD COLUMN video_ref TEXT;
+ALTER TABLE matches ADD COLUMN video_at BIGINT;
+CREATE UNIQUE INDEX matches_video_ref ON matches(video_ref);
+ALTER TABLE tournament_instances ADD COLUMN seed BIGINT;
+CREATE TABLE runs(
+  digest TEXT PRIMARY KEY,
+  match_id BIGINT NOT NULL REFERENCES matches(id),
+  created_at BIGINT NOT NULL);
+CREATE TABLE held_scores(
+  match_id BIGINT PRIMARY KEY REFERENCES matches(id),
+  instance_id BIGINT NOT NULL REFERENCES tournament_instances(id),
+  user_id BIGINT NOT NULL REFERENCES users(id),
+  score BIGINT NOT NULL,
+  achieved_at BIGINT NOT NULL,
+  reason TEXT NOT NULL,
+  decision TEXT,
+  decided_at BIGINT);
+CREATE INDEX held_scores_open ON held_scores(instance_id, decision);
+)sql",
+    // 6: a rotated refresh token remembers when it was used and the pair it was answered with,
+    // sealed under a key only that token gives, so a reply lost on the way can be given again.
+    R"sql(
+ALTER TABLE used_refresh ADD COLUMN used_at BIGINT;
+ALTER TABLE used_refresh ADD COLUMN reply BYTEA;
+)sql",
+    // 7: the devices (digests of their ids) that have logged in to an account: failed log-ins
+    // from elsewhere do not hold them up.
+    R"sql(
+CREATE TABLE known_devices(
+  user_id BIGINT NOT NULL REFERENCES users(id),
+  device BYTEA NOT NULL,
+  last_login BIGINT NOT NULL,
+  PRIMARY KEY(user_id, device));
+)sql",
 };
 
 std::string Trimmed(const char* s) {
@@ -487,12 +528,25 @@ class PgBackend final : public Backend {
     int open_ = 0;
 };
 
+// Pooled connections this thread holds. A thread that holds one and waited for another could wait
+// for ever once every connection is held that way (a handler inside its transaction counting a
+// throttle, say): so that is refused at once, as a fault of the caller.
+thread_local int tHeldConnections = 0;
+
+std::unique_ptr<PgConn> CheckoutOne(PgBackend& db) {
+    if (tHeldConnections > 0)
+        throw DatabaseError("a second database connection was asked for while this thread holds one");
+    return db.Checkout();
+}
+
 class PgSession final : public Session {
   public:
-    PgSession(PgBackend& db, bool write) : db_(db), conn_(db.Checkout()), write_(write) {
+    PgSession(PgBackend& db, bool write) : db_(db), conn_(CheckoutOne(db)), write_(write) {
+        ++tHeldConnections;
         try {
             conn_->Exec(write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
         } catch (...) {
+            --tHeldConnections;
             db_.Return(std::move(conn_));
             throw;
         }
@@ -500,6 +554,7 @@ class PgSession final : public Session {
     ~PgSession() override {
         if (!done_) PQclear(PQexec(conn_->pg, "ROLLBACK"));
         db_.Return(std::move(conn_));
+        --tHeldConnections;
     }
     Cursor* Prepare(const char* sql) override { return conn_->Cached(sql); }
     int Changes() const override { return conn_->changes; }

@@ -166,6 +166,47 @@ CREATE INDEX replays_match ON replays(match_id);
     R"sql(
 UPDATE matches SET practice=0 WHERE instance_id IS NOT NULL;
 )sql",
+    // 5: fair play bound to the server: each match's secret (issued with its entry, in its replay),
+    // whether its replay was played (one check per match), the signed completion of its multiplier
+    // video; each tournament occurrence's secret seed; the runs taken (one save per run); scores
+    // held for an operator's review.
+    R"sql(
+ALTER TABLE matches ADD COLUMN secret TEXT;
+ALTER TABLE matches ADD COLUMN checked INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE matches ADD COLUMN video_ref TEXT;
+ALTER TABLE matches ADD COLUMN video_at INTEGER;
+CREATE UNIQUE INDEX matches_video_ref ON matches(video_ref);
+ALTER TABLE tournament_instances ADD COLUMN seed INTEGER;
+CREATE TABLE runs(
+  digest TEXT PRIMARY KEY,
+  match_id INTEGER NOT NULL REFERENCES matches(id),
+  created_at INTEGER NOT NULL);
+CREATE TABLE held_scores(
+  match_id INTEGER PRIMARY KEY REFERENCES matches(id),
+  instance_id INTEGER NOT NULL REFERENCES tournament_instances(id),
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  score INTEGER NOT NULL,
+  achieved_at INTEGER NOT NULL,
+  reason TEXT NOT NULL,
+  decision TEXT,
+  decided_at INTEGER);
+CREATE INDEX held_scores_open ON held_scores(instance_id, decision);
+)sql",
+    // 6: a rotated refresh token remembers when it was used and the pair it was answered with,
+    // sealed under a key only that token gives, so a reply lost on the way can be given again.
+    R"sql(
+ALTER TABLE used_refresh ADD COLUMN used_at INTEGER;
+ALTER TABLE used_refresh ADD COLUMN reply BLOB;
+)sql",
+    // 7: the devices (digests of their ids) that have logged in to an account: failed log-ins
+    // from elsewhere do not hold them up.
+    R"sql(
+CREATE TABLE known_devices(
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  device BLOB NOT NULL,
+  last_login INTEGER NOT NULL,
+  PRIMARY KEY(user_id, device));
+)sql",
 };
 
 void Check(sqlite3* db, int rc, const char* what) {

@@ -32,7 +32,9 @@ struct Server {
 
 void Launch(Server& s, const fs::path& dir) {
     const std::string db = (dir / "quorvix.db").string(), config = (dir / "config.json").string();
+    // The bot's three minutes are played in moments: the replay's clock may claim them.
     std::ofstream(config) << json{{"fairPlay", "enforce"},
+                                  {"fairPlayClockAllowanceSeconds", 3600},
                                   {"tournaments",
                                    {{{"key", "chase"},
                                      {"name", "Chase"},
@@ -100,11 +102,16 @@ TEST(FairPlayProgram, ARecordedRunVerifiesAndItsScoreChangedOnTheWayIsRefused) {
     const std::int64_t tournament = list["data"][0]["id"];
     const json entry = Call(cli, "/enter_tournament?tournamentId=" + std::to_string(tournament), access);
     const std::string token = entry["data"]["token"];
+    // The run's seed is the occurrence's secret one, not its id; the match has a secret of its own.
+    const int seed = entry["data"]["seed"];
+    const std::string secret = entry["data"]["secret"];
+    EXPECT_NE(seed, tournament);
+    EXPECT_EQ(secret.size(), 32u);
 
-    // The bot's run of this tournament's seed, recorded.
+    // The bot's run of this tournament's seed, recorded for this match.
     const fs::path file = dir / "run.replay";
-    const auto rec = programtest::RunWithOwnData(
-        dir, "--headless --autoplay --seed " + std::to_string(tournament) + " --record " + file.string());
+    const auto rec = programtest::RunWithOwnData(dir, "--headless --autoplay --seed " + std::to_string(seed) +
+                                                          " --record " + file.string() + " --secret " + secret);
     ASSERT_EQ(rec.exitCode, 0) << rec.out << rec.err;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(rec.out, m, std::regex(R"(run 1: score (\d+) )"))) << rec.out;
@@ -112,12 +119,17 @@ TEST(FairPlayProgram, ARecordedRunVerifiesAndItsScoreChangedOnTheWayIsRefused) {
 
     // The tool: the replay gives its score for its seed, and is refused for another.
     std::string out;
-    EXPECT_EQ(RunVerify("--verify " + file.string() + " --seed " + std::to_string(tournament), dir, out), 0) << out;
+    EXPECT_EQ(RunVerify("--verify " + file.string() + " --seed " + std::to_string(seed) + " --secret " + secret, dir,
+                        out),
+              0)
+        << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("verified: score " + std::to_string(score) +
                                                   R"( frames \d+ cpu [0-9.]+ ms)")))
         << out;
-    EXPECT_EQ(RunVerify("--verify " + file.string() + " --seed " + std::to_string(tournament + 1), dir, out), 1);
+    EXPECT_EQ(RunVerify("--verify " + file.string() + " --seed " + std::to_string(seed + 1), dir, out), 1);
     EXPECT_NE(out.find("refused: the replay is of the seed"), std::string::npos) << out;
+    EXPECT_EQ(RunVerify("--verify " + file.string() + " --seed " + std::to_string(seed) + " --secret 00", dir, out), 1);
+    EXPECT_NE(out.find("refused: the replay belongs to another match"), std::string::npos) << out;
 
     const std::string replay = Base64(programtest::Slurp(file));
     const json changed = Call(cli, "/save_game_scores", access,

@@ -151,11 +151,47 @@ TEST_P(AccountsTest, ExpiredAccessTokenIsRefreshedAndRefreshTokensRotate) {
     EXPECT_EQ(Get("/show_credit", access2).status, 200);
     EXPECT_EQ(Get("/show_credit", p.access).status, 401);
 
-    // Using the first refresh token again is a replay: the whole session ends.
-    Reply reuse = Post("/refresh?appGameUid=vanto", {{"token", access2}, {"refresh", p.refresh}});
+    // Using the first refresh token again, past the short grace for a lost reply, is a replay:
+    // the whole session ends.
+    now += 61;
+    Reply reuse = Post("/refresh?appGameUid=vanto", {{"token", p.access}, {"refresh", p.refresh}});
     EXPECT_EQ(reuse.status, 401);
     EXPECT_EQ(Get("/show_credit", access2).status, 401);
     EXPECT_EQ(Post("/refresh?appGameUid=vanto", {{"token", access2}, {"refresh", refresh2}}).status, 401);
+}
+
+// The reply of a refresh can be lost after the server rotated the tokens: the same refresh token
+// presented again shortly after is answered with the same new pair (nothing new is minted), as
+// long as that pair is still the session's; later, or once the pair has itself been rotated, it
+// is a replay and ends the session.
+TEST_P(AccountsTest, ARefreshRepeatedShortlyAfterIsAnsweredWithTheSamePair) {
+    enum class Then { WithinGrace, AfterGrace, AfterTheNextRotation };
+    for (Then then : {Then::WithinGrace, Then::AfterGrace, Then::AfterTheNextRotation}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        Player p = NewGuest();
+        now += 3601;
+        const json first = {{"token", p.access}, {"refresh", p.refresh}};
+        Reply r = Post("/refresh?appGameUid=vanto", first);
+        ASSERT_TRUE(r.Ok()) << r.body;
+        const std::string access2 = r.body["data"]["token"], refresh2 = r.body["data"]["refresh"];
+        if (then == Then::AfterTheNextRotation)
+            ASSERT_TRUE(Post("/refresh?appGameUid=vanto", {{"token", access2}, {"refresh", refresh2}}).Ok());
+        now += then == Then::AfterGrace ? 61 : 5;
+        Reply again = Post("/refresh?appGameUid=vanto", first);
+        if (then == Then::WithinGrace) {
+            ASSERT_TRUE(again.Ok()) << again.body;
+            EXPECT_EQ(again.body["data"]["token"], access2);
+            EXPECT_EQ(again.body["data"]["refresh"], refresh2);
+            EXPECT_EQ(Get("/show_credit", access2).status, 200);
+            // The pair goes on as usual, and the first token then has no grace left.
+            Reply next = Post("/refresh?appGameUid=vanto", {{"token", access2}, {"refresh", refresh2}});
+            ASSERT_TRUE(next.Ok()) << next.body;
+            EXPECT_EQ(Get("/show_credit", next.body["data"]["token"]).status, 200);
+        } else {
+            EXPECT_EQ(again.status, 401);
+            EXPECT_EQ(Get("/show_credit", access2).status, 401);  // the session has ended
+        }
+    }
 }
 
 TEST_P(AccountsTest, LogoutRevokesOnlyThatSession) {
@@ -214,6 +250,13 @@ TEST_P(AccountsTest, NameLimitCountsCharactersNotBytes) {
         {"bad\xC3", false},           // cut short
         {"\xC0\xAF", false},          // overlong
         {"\xED\xA0\x80x", false},     // a surrogate
+        // A name has at least one visible character.
+        {" ", false},
+        {"   ", false},
+        {"\xE2\x80\x8B", false},      // U+200B zero width space
+        {"\xEF\xBB\xBF", false},      // U+FEFF
+        {"\xE3\x80\x80\xC2\xA0", false},  // ideographic space, no-break space
+        {" \xE2\x80\x8Bx ", true},
     };
     Player p = NewGuest();
     for (const auto& c : cases) {

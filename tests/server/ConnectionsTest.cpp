@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -38,6 +39,7 @@ class Conn {
         if (fd_ >= 0) ::close(fd_);
     }
     bool Connected() const { return connected_; }
+    int Fd() const { return fd_; }
     bool Send(const std::string& bytes) {
         return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
@@ -235,5 +237,141 @@ TEST_F(AddressCapTest, ConnectionsPerAddressAreCapped) {
     EXPECT_EQ(Status(got), 200);
 }
 
+// A body sent a byte at a time has a deadline for the whole: one second here, extended only while
+// at least 1,000 bytes a second arrive; so a byte now and then does not hold the connection.
+class SlowBodyTest : public ServerTest {
+  protected:
+    void ModifyOptions(ServerOptions& o) override {
+        o.threads = 4;
+        o.keepAliveSeconds = 60;
+        o.bodyChunkSeconds = 10;
+        o.bodySeconds = 1;
+        o.bodyMinBytesPerSecond = 1000;
+    }
+};
+
+std::string SlowPost(const std::string& auth, std::size_t length) {
+    return "POST /save_game_scores HTTP/1.1\r\nHost: x\r\n" + auth +
+           "Content-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n{";
+}
+
+// True when the peer has closed (or reset) the connection; false while it is open and quiet.
+bool Gone(int fd) {
+    char c;
+    const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+TEST_F(SlowBodyTest, ABodyDribbledByteByByteIsCutOff) {
+    Player p = NewGuest();
+    Conn conn(srv->Port());
+    ASSERT_TRUE(conn.Send(SlowPost("Authorization: Bearer " + p.access + "\r\n", 2000)));
+    bool open = true;
+    for (int i = 0; i < 30 && open; ++i) {  // three seconds of a byte every 100 ms
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        open = conn.Send(" ") && !Gone(conn.Fd());
+    }
+    EXPECT_FALSE(open);
+    EXPECT_EQ(Get("/TermsAndConditions").status, 200);
+}
+
+// A server full of connections that send next to nothing sheds the one that has sent least for
+// longest when a new connection comes, so the new one is served, not refused or left waiting.
+class FullServerTest : public ServerTest {
+  protected:
+    void ModifyOptions(ServerOptions& o) override {
+        o.threads = 4;
+        o.keepAliveSeconds = 60;
+        o.headerSeconds = 60;
+        o.bodyChunkSeconds = 60;
+        o.bodySeconds = 60;
+        o.maxConnections = 40;
+        o.maxConnectionsPerAddress = 10;
+    }
+};
+
+TEST_F(FullServerTest, ANewConnectionIsServedWhenSlowOnesHoldEverySlot) {
+    std::vector<std::unique_ptr<Conn>> attackers;
+    for (int a = 0; a < 4; ++a)
+        for (int i = 0; i < 10; ++i) {
+            attackers.push_back(std::make_unique<Conn>(srv->Port(), ("127.0.0." + std::to_string(a + 2)).c_str()));
+            ASSERT_TRUE(attackers.back()->Send(SlowPost("", 1000))) << a << " " << i;
+        }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // all 40 accepted and waiting
+    for (int round = 0; round < 3; ++round) {
+        Conn honest(srv->Port());
+        ASSERT_TRUE(honest.Send(kTerms));
+        const auto replies = honest.ReadReplies(1);
+        ASSERT_EQ(replies.size(), 1u) << round;
+        EXPECT_EQ(Status(replies[0]), 200) << round;
+    }
+    int shed = 0;
+    for (auto& c : attackers) shed += Gone(c->Fd());
+    EXPECT_GE(shed, 1);
+}
+
+// The picture upload checks its token from the headers, before any of the body is read.
+TEST_F(ConnectionsTest, AnUploadWithoutAValidTokenIsRefusedBeforeItsBody) {
+    Conn conn(srv->Port());
+    ASSERT_TRUE(conn.Send("POST /image_upload HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer nope\r\n"
+                          "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 60000\r\n\r\n"));
+    const std::string got = conn.ReadAll();
+    EXPECT_EQ(Status(got), 401) << got.substr(0, 80);
+}
+
+// Bodies in flight share one memory budget: an upload that would take it past is refused at once
+// (503) while the others go on.
+class BodyBudgetTest : public ServerTest {
+  protected:
+    void ModifyOptions(ServerOptions& o) override {
+        o.threads = 4;
+        o.bodyMemoryBytes = 150 * 1024;
+    }
+};
+
+TEST_F(BodyBudgetTest, BodiesInFlightShareOneMemoryBudget) {
+    Player p = NewGuest();
+    const std::string head = "POST /image_upload HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + p.access +
+                             "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: 60000\r\n\r\n";
+    std::vector<std::unique_ptr<Conn>> uploads;
+    for (int i = 0; i < 2; ++i) {
+        uploads.push_back(std::make_unique<Conn>(srv->Port()));
+        ASSERT_TRUE(uploads.back()->Send(head + std::string(1000, 'x')));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Conn third(srv->Port());
+    ASSERT_TRUE(third.Send(head));
+    const std::string got = third.ReadAll();
+    EXPECT_EQ(Status(got), 503) << got.substr(0, 80);
+    for (auto& c : uploads) EXPECT_FALSE(Gone(c->Fd()));
+}
+
 }  // namespace
 }  // namespace server::test
+
+// The handlers answer in the caller's thread without a socket as they do over one: the route, its
+// body limit, the session and the error replies.
+TEST(InProcessAnswer, DrivesTheHandlersWithoutASocket) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vanto-answer-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    server::ServerOptions o;
+    o.dbPath = (dir / "quorvix.db").string();
+    o.configJson = R"({"games":["vanto"]})";
+    o.synchronousFull = false;
+    server::GameApiServer srv(o);
+    ASSERT_TRUE(srv.Start());
+    const auto guest =
+        srv.Answer("POST", "/register_newuser?appGameUid=vanto", {{"Content-Type", "application/json"}}, "{}");
+    ASSERT_EQ(guest.status, 200) << guest.body;
+    const auto j = nlohmann::json::parse(guest.body);
+    const std::string token = j["data"]["token"];
+    EXPECT_EQ(srv.Answer("GET", "/show_credit", {{"Authorization", "Bearer " + token}}, "").status, 200);
+    EXPECT_EQ(srv.Answer("GET", "/show_credit", {{"Authorization", "Bearer nonsense"}}, "").status, 401);
+    const auto missing = srv.Answer("GET", "/no/such/route", {}, "");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_FALSE(missing.body.empty());
+    EXPECT_EQ(srv.Answer("POST", "/login?appGameUid=vanto", {}, std::string(1 << 20, 'x')).status, 413);
+    srv.Stop();
+    std::filesystem::remove_all(dir);
+}

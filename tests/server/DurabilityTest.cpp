@@ -362,7 +362,13 @@ TEST_F(ThreeProcesses, TheSameRequestAtThreeProcessesIsTakenOnce) {
         const auto rotated = AtOnce([&](httplib::Client& c) {
             return Call(c, "POST", "/refresh", "", json{{"token", access}, {"refresh", refresh}});
         });
-        EXPECT_EQ(Taken(rotated), 1);
+        // One rotation: a process that sees it already done answers with the same pair (the
+        // grace for a lost reply), and no other pair is minted.
+        EXPECT_GE(Taken(rotated), 1);
+        std::set<std::string> pairs;
+        for (const auto& r : rotated)
+            if (r.is_object() && r["success"] == "true") pairs.insert(r["data"].dump());
+        EXPECT_EQ(pairs.size(), 1u);
     }
     for (auto& c : children) Stop(c);
     server::Database store(db, false);

@@ -98,8 +98,8 @@ TEST_P(ThrottleTest, WrongCurrentPasswordsLockThePasswordChange) {
     };
     for (int i = 0; i < 3; ++i) EXPECT_EQ(change("guess").Message(), "Your current password is incorrect.");
     EXPECT_EQ(change("ann-password").Message(), kLocked);
-    // The same account count guards the log-in.
-    EXPECT_EQ(Login("ann@example.com:ann-password").Message(), kLocked);
+    // The count is the session's: the log-in is not held up by it.
+    EXPECT_TRUE(Login("ann@example.com:ann-password").Ok());
     now += 601;
     EXPECT_TRUE(change("ann-password").Ok());
 }

@@ -478,9 +478,11 @@ TEST_P(ContentTest, RefusedUploadsLeaveTheConnectionInStep) {
         const char* what;
         std::string request;
         int status;
+        bool keepsConnection = true;
     } cases[] = {
         {"accepted", upload("Authorization: Bearer " + p.access + "\r\n", type, body), 200},
-        {"no session", upload("", type, body), 401},
+        // Refused from its headers, before the body is read: the connection ends with the reply.
+        {"no session", upload("", type, body), 401, false},
         {"bad content type",
          upload("Authorization: Bearer " + p.access + "\r\n", "multipart/form-data", body), 400},
         {"picture too large",
@@ -493,6 +495,7 @@ TEST_P(ContentTest, RefusedUploadsLeaveTheConnectionInStep) {
         ASSERT_TRUE(conn.Connected());
         ASSERT_TRUE(conn.Send(c.request));
         EXPECT_EQ(conn.ReadReply(), c.status) << c.what;
+        if (!c.keepsConnection) continue;
         // Had the refusal left body bytes on the connection, they would be taken for this request.
         ASSERT_TRUE(conn.Send(terms));
         EXPECT_EQ(conn.ReadReply(), 200) << c.what;

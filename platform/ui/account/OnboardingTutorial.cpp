@@ -5,6 +5,7 @@
 #include "platform/core/Quorvix.h"
 #include "platform/core/QuorvixManager.h"
 #include "platform/core/QuorvixPrefs.h"
+#include "platform/core/QuorvixUtils.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/shell/ScreenKit.h"
@@ -183,7 +184,7 @@ void OnboardingDetailsTutorialWindowUI::OnDisable() {
 
 void OnboardingDetailsTutorialWindowUI::onUsernameInputChange() {
     auto* input = usernameField.get();
-    if (auto* tick = isValidUserName.get()) tick->SetActive(input && !input->text().empty());
+    if (auto* tick = isValidUserName.get()) tick->SetActive(input && QuorvixUtils::IsUsernameValid(input->text()));
 }
 
 void OnboardingDetailsTutorialWindowUI::BackBtn_OnClick() {
@@ -198,7 +199,7 @@ void OnboardingDetailsTutorialWindowUI::PlayGameBtn_OnClick() {
     auto* ui = UI();
     auto* ws = QuorvixWebService::Instance();
     const std::string name = usernameField ? usernameField->text() : std::string();
-    if (name.empty()) {
+    if (!QuorvixUtils::IsUsernameValid(name)) {
         if (ui) ui->ShowPopup("ERROR", "Please enter a username");
         return;
     }

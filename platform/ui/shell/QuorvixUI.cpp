@@ -1,5 +1,7 @@
 #include "platform/ui/shell/QuorvixUI.h"
 
+#include "engine/store/SettingsStore.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -54,6 +56,10 @@ void QuorvixUI::Update() {
     const bool editing = engine::Input::isTextInputActive();
     if (UIenabled && engine::Input::GetKeyDown(engine::Key::Escape) && !editing && !editingLastFrame_) Back();
     editingLastFrame_ = editing;
+    // A store that cannot keep what the player does is said in words, once, when no other popup
+    // is up (the values are kept in memory meanwhile and the game goes on).
+    if (auto* p = popupHandler.get(); p && !p->IsShown())
+        if (std::string problem = engine::Prefs::TakeProblem(); !problem.empty()) ShowPopup("ERROR", problem);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using engine::MaskSecrets;
@@ -21,9 +23,15 @@ TEST(MaskSecrets, HidesAuthorizationAndTokenValues) {
         {"Quorvix: cGFzc3dvcmQ=\r\n", "Quorvix: ********\r\n"},
         {R"({"oldPassword":"a1","newPassword":"b2","password":"c3"})",
          R"({"oldPassword":"********","newPassword":"********","password":"********"})"},
+        {R"({"token":"t","secret":"0a1b","seed":5})", R"({"token":"********","secret":"********","seed":5})"},
         {"Quorvix_UserId=7", "Quorvix_UserId=7"},
         {"tokens=5 refreshed mytoken=1", "tokens=5 refreshed mytoken=1"},
         {"no secrets here", "no secrets here"},
+        // A line that only starts with a header's name is prose: its words stay readable.
+        {"Quorvix: score 120 not confirmed (503 Service Unavailable); sending it again in 5 s",
+         "Quorvix: score 120 not confirmed (503 Service Unavailable); sending it again in 5 s"},
+        {"Quorvix: cGFzc3dvcmQ6c2VjcmV0MTIz and more", "Quorvix: ******** and more"},
+        {"Authorization: Bearer abc.def sent twice", "Authorization: ******** sent twice"},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.in), c.out) << c.in;
 }
@@ -50,4 +58,32 @@ TEST(Log, LineBreaksAndControlCharactersAreShownEscaped) {
     engine::Log::RemoveSink(id);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "GET /x\\x0a2026-01-01 00:00:00 [info] admin logged in\\x0d\\x1b[31mred\\x7f\tok 404");
+}
+
+// A piece of work that repeats one fault every frame writes it once while its scope lives on
+// its thread; other threads, other lines and info lines are not held back.
+TEST(LogOncePerLine, AFaultRepeatedEveryFrameIsWrittenOnce) {
+    std::vector<std::string> lines;
+    std::mutex m;
+    const int sink = engine::Log::AddSink([&](engine::LogLevel, std::string_view l) {
+        std::lock_guard lock(m);
+        lines.emplace_back(l);
+    });
+    engine::Log::SetStderr(false);
+    {
+        engine::Log::OncePerLine once;
+        for (int i = 0; i < 1000; ++i) engine::Log::Error("Rigidbody position: refused a non-finite value");
+        engine::Log::Warning("another fault");
+        engine::Log::Info("step {}", 1);
+        engine::Log::Info("step {}", 1);
+        std::thread([] { engine::Log::Error("Rigidbody position: refused a non-finite value"); }).join();
+        EXPECT_EQ(once.dropped(), 999u);
+    }
+    engine::Log::Error("Rigidbody position: refused a non-finite value");  // the scope is over
+    engine::Log::SetStderr(true);
+    engine::Log::RemoveSink(sink);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Rigidbody position: refused a non-finite value", "another fault",
+                                               "step 1", "step 1",
+                                               "Rigidbody position: refused a non-finite value",
+                                               "Rigidbody position: refused a non-finite value"}));
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <optional>
 
@@ -115,4 +120,61 @@ TEST_F(DataDirEnv, PrefsOpensTheDefaultStoresLazilyAndKeepsSecretsOutOfThePlainO
     EXPECT_FALSE(Prefs::Protected().Has("Quorvix_AccessToken"));
     Prefs::Reset();
     EXPECT_EQ(Prefs::Settings().GetInt("Quorvix_UserId"), 31);
+}
+
+// Stores that cannot be opened or written: the game goes on with the values in memory, and the
+// player is told in words (once). Run in a child process each: a file-size limit must not kill it.
+TEST_F(DataDirEnv, AStoreThatCannotBeOpenedOrWrittenKeepsValuesInMemoryAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;  // prepares the data folder
+        rlim_t fileLimit;                            // RLIM_INFINITY: none
+    };
+    const std::string big(64 * 1024, 'x');
+    const Case cases[] = {
+        {"secrets.db is a folder", [](const fs::path& d) { fs::create_directories(d / "secure" / "secrets.db"); },
+         RLIM_INFINITY},
+        {"settings.db is a folder", [](const fs::path& d) { fs::create_directories(d / "settings.db"); },
+         RLIM_INFINITY},
+        {"read-only secure folder",
+         [](const fs::path& d) {
+             fs::create_directories(d / "secure");
+             ::chmod((d / "secure").c_str(), 0500);
+         },
+         RLIM_INFINITY},
+        {"file size limit 32 KiB", [](const fs::path&) {}, 32 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root_ / c.name;
+        fs::create_directories(dir);
+        ::chmod(dir.c_str(), 0700);
+        c.make(dir);
+        if (::geteuid() == 0 && std::string(c.name) == "read-only secure folder") continue;  // root writes anyway
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("VANTO_DATA_DIR", dir.c_str(), 1);
+            if (c.fileLimit != RLIM_INFINITY) {
+                rlimit lim{c.fileLimit, c.fileLimit};
+                ::setrlimit(RLIMIT_FSIZE, &lim);
+            }
+            int bad = 0;
+            Prefs::Protected().Set("Quorvix_AccessToken", "session");
+            Prefs::Settings().SetString("Notes", big);
+            Prefs::Settings().SetInt("Coins", 7);
+            bad += Prefs::Protected().Get("Quorvix_AccessToken") != "session";
+            bad += Prefs::Settings().GetString("Notes") != big;
+            bad += Prefs::Settings().GetInt("Coins") != 7;
+            const std::string problem = Prefs::TakeProblem();
+            bad += problem.find("Your progress cannot be saved on this device") == std::string::npos;
+            bad += !Prefs::TakeProblem().empty();  // told once
+            ::_exit(bad);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0);
+        ::chmod((dir / "secure").c_str(), 0700);
+    }
 }

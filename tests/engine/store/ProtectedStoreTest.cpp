@@ -2,7 +2,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
 
 #include "engine/store/SettingsStore.h"
 #include "tests/engine/store/StoreTestUtil.h"
@@ -115,6 +120,8 @@ TEST(ProtectedStore, UnusableKeyFileIsMovedAsideAndReplacedWithANewKey) {
         {"empty", [](const fs::path& p) { WriteAll(p, ""); }},
         {"folder", [](const fs::path& p) { fs::create_directories(p); }},
         {"dangling link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "nowhere", p); }},
+        // Opening a FIFO for reading waits for a writer: the start must not hang there.
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,14 +129,24 @@ TEST(ProtectedStore, UnusableKeyFileIsMovedAsideAndReplacedWithANewKey) {
         {
             auto store = ProtectedStore::Open(dir);
             store->Set("Quorvix_AccessToken", kAccess);
+            store->SetUnsealed("Quorvix_PendingScores", R"([{"score":7}])");
         }
         const fs::path key = dir / "secrets.key";
         fs::remove(key);
         c.make(key);
         const std::string before = fs::is_regular_file(key) ? ReadAll(key) : "";
         {
+            std::vector<std::string> lines;
+            const int sink =
+                engine::Log::AddSink([&](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
             auto store = ProtectedStore::Open(dir);
+            engine::Log::RemoveSink(sink);
             EXPECT_EQ(store->Get("Quorvix_AccessToken", "absent"), "absent");
+            // What outlives the key is still there, and the log names what was lost with it.
+            EXPECT_EQ(store->GetUnsealed("Quorvix_PendingScores"), R"([{"score":7}])");
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                return l.find("discarded 1 entries sealed with the old key (Quorvix_AccessToken)") != std::string::npos;
+            }));
             store->Set("Quorvix_AccessToken", "new session");
         }
         EXPECT_EQ(fs::file_size(key), 32u);

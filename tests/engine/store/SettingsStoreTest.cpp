@@ -296,21 +296,41 @@ TEST(SettingsStore, CorruptOrForeignFileIsMovedAsideAndAFreshStoreStarts) {
     }
 }
 
-TEST(SettingsStore, ForeignTableLayoutIsMovedAside) {
-    const fs::path file = FreshDir() / "settings.db";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(db, "CREATE TABLE entries (id INTEGER, body TEXT); INSERT INTO entries VALUES (1, 'x')",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(db);
-    LogTap tap;
-    auto store = SettingsStore::Open(file);
-    store->SetString("k", "v");
-    EXPECT_EQ(store->GetString("k"), "v");
-    EXPECT_EQ(tap.warnings.size(), 1u);
-    EXPECT_EQ(MovedAside(file.parent_path(), "settings.db").size(), 1u);
+// A file that is not this store's (a table of our name with other columns, another program's
+// database, an empty file) is moved aside as it was, with a warning, and never written to.
+TEST(SettingsStore, ForeignOrEmptyFileIsMovedAsideUntouched) {
+    struct Case {
+        const char* name;
+        const char* sql;  // nullptr: an empty file
+    };
+    const Case cases[] = {
+        {"our table, other columns", "CREATE TABLE entries (id INTEGER, body TEXT); INSERT INTO entries VALUES (1, 'x')"},
+        {"other tables", "CREATE TABLE photos (id INTEGER, path TEXT); INSERT INTO photos VALUES (1, 'a.png')"},
+        {"empty file", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = FreshDir() / c.name;
+        fs::create_directories(dir);
+        const fs::path file = dir / "settings.db";
+        if (c.sql) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            WriteAll(file, "");
+        }
+        const std::string before = ReadAll(file);
+        LogTap tap;
+        auto store = SettingsStore::Open(file);
+        store->SetString("k", "v");
+        EXPECT_EQ(store->GetString("k"), "v");
+        EXPECT_EQ(tap.warnings.size(), 1u);
+        const auto aside = MovedAside(dir, "settings.db");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadAll(dir / aside[0]), before);  // nothing added to the foreign file
+    }
 }
 
 TEST(SettingsStore, NoStorePossibleThrowsNamingThePath) {

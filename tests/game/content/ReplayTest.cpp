@@ -156,10 +156,10 @@ TEST(Replay, HostileReplaysAreRefusedWithinTheirLimits) {
         r.frames.resize(1);
         r.frames[0].screenWidth = 540, r.frames[0].screenHeight = 960;
         std::string bytes = ::game::EncodeReplay(r);
-        // The frame count follows this header: 62 bytes and the simulation version's varint (one
-        // byte each for the other small numbers). 1 becomes 10^8, with the length and the checksum
-        // made to match.
-        size_t at = 63;
+        // The frame count follows this header: 63 bytes and the simulation version's varint (one
+        // byte each for the other small numbers and the empty secret's length). 1 becomes 10^8,
+        // with the length and the checksum made to match.
+        size_t at = 64;
         for (uint32_t version = ::game::kSimulationVersion; version >= 0x80; version >>= 7) ++at;
         ASSERT_EQ(bytes[at], 1);
         bytes.replace(at, 1, std::string("\x80\xc2\xd7\x2f", 4));
@@ -183,11 +183,13 @@ TEST(Replay, HostileReplaysAreRefusedWithinTheirLimits) {
         {"a NaN time scale", with([](::game::Replay& r) { r.frames[5].timeScale = std::nanf(""); }),
          "time scale"},
         {"a NaN clock", with([&](::game::Replay& r) { r.clock.time = nan; }), "start time"},
-        {"frames of many physics steps",
+        {"frames of more game time than the longest run",
          with([](::game::Replay& r) {
-             for (auto& f : r.frames) f.seconds = 0.3, f.timeScale = 100;
+             r.frames.resize(20000, r.frames.back());
+             for (auto& f : r.frames) f.seconds = 0.3;
+             r.checkpoints.resize((r.frames.size() - 1) / ::game::kCheckpointFrames);
          }),
-         "physics steps"},
+         "longest run"},
     };
     for (const Case& c : cases) {
         const ReplayVerdict v = VerifyReplay(c.bytes, ForSeed(7));

@@ -335,6 +335,38 @@ TEST_F(Play, SpawnWavesFollowTheScoreAndTheCaps) {
     EXPECT_EQ(GroundController::currentObstacleCount, 11);
 }
 
+// A sliver of a window spawns pursuers as a 1:4 screen would: the zone keeps its width and every
+// pursuer a finite place (it used to shrink to a line, and far out to no place at all).
+TEST_F(Play, ASliverOfAWindowSpawnsAsTheNarrowestScreen) {
+    auto pursuer = gametest::MakePursuer();
+    Load(Options(3, true, {pursuer}, {}));
+    StartRun();
+    GroundController& g = *GroundController::Instance();
+    const int w = engine::Screen::width(), h = engine::Screen::height();
+    const auto zoneFor = [&](int sw, int sh) {
+        engine::Screen::Set(sw, sh);
+        g.CalculateWorldPointScreenCorners();
+        g.CalculateSpawnZone();
+        return g.spawnZonePoints;
+    };
+    const auto narrowest = zoneFor(2048, 8192);
+    const auto sliver = zoneFor(1, 16384);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(sliver[i].x, narrowest[i].x, 0.05f) << i;
+        EXPECT_NEAR(sliver[i].z, narrowest[i].z, 0.05f) << i;
+    }
+    ScoreManager::Instance()->AddScore(500);
+    g.maxEnemyInOneWave = 5;
+    for (int wave = 0; wave < 4; ++wave) g.SpawnEnemies();
+    auto spawned = engine::FindObjectsOfType<EnemyController>();
+    EXPECT_FALSE(spawned.empty());
+    for (EnemyController* e : spawned) {
+        const Vector3 p = e->transform().position();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z)) << p;
+    }
+    engine::Screen::Set(w, h);
+}
+
 TEST_F(Play, GroundTilesAndZoneKeepUpWithTheCar) {
     Load(Options(3, true));
     GroundController& g = *GroundController::Instance();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <climits>
 #include <set>
 
@@ -60,6 +62,14 @@ TEST(SpawnRules, SpawnPointLiesOnTheChosenEdge) {
         const float z = EdgeZAt(a, b, x);
         const float t = (x - a.x) / (b.x - a.x);
         EXPECT_NEAR(z, a.z + t * (b.z - a.z), 1e-3f) << x;
+    }
+    // An edge that runs straight along z (a view with almost no width, far out where the floats
+    // no longer tell its ends apart): the point is still on the edge, never non-finite.
+    for (float x : {500.0f, 500.5f}) {
+        const float z = EdgeZAt({500, 0, 40}, {500, 0, 90}, x);
+        EXPECT_TRUE(std::isfinite(z)) << x;
+        EXPECT_GE(z, 40.0f);
+        EXPECT_LE(z, 90.0f);
     }
     const auto zone = SpawnZone({-10, 0, 20}, {10, 0, 20}, {-12, 0, -5}, {12, 0, -5}, 29);
     EXPECT_EQ(zone[0], Vector3(-39, 0, 49));

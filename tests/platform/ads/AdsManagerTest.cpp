@@ -283,6 +283,21 @@ TEST_F(AdsTest, RewardedVideoCarriesTheUserIdAndPaysOnlyAtItsEnd) {
     ads_->ShowRewardedVideo([&] { ++rewards; }, false);
     ASSERT_TRUE(PumpUntil(*rt_, [&] { return rewards == 2; }));
     EXPECT_EQ(srv_.Requests("/ispostback").size(), 1u);
+    // The multiplier's video of an entered match: its signed completion names the match's video
+    // reference and reaches the server before the reward (the multiplied save) runs.
+    AdsManager::host.matchVideoRef = [] { return std::string("0123abcd"); };
+    ASSERT_TRUE(driver.Click("AdMediationSandbox/RewardedVideo/Close"));
+    ASSERT_TRUE(PumpUntil(*rt_, [&] { return ads_->IsRewardedVideoAvailable(); }));
+    ads_->ShowRewardedVideo([&] {
+        ++rewards;
+        EXPECT_EQ(srv_.Requests("/ispostback").size(), 2u);
+    }, false);
+    ASSERT_TRUE(PumpUntil(*rt_, [&] { return rewards == 3; }));
+    AdsManager::host.matchVideoRef = nullptr;
+    const auto tagged = srv_.Requests("/ispostback");
+    ASSERT_EQ(tagged.size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(tagged[1].body)["appuserid"], "V_0123abcd");
+    EXPECT_TRUE(server::VerifyPostbackBody(tagged[1].body, tagged[1].Header(server::kPostbackSignatureHeader), "test-key"));
 }
 
 TEST_F(AdsTest, NoFillMeansNoVideoAndTheOfferwallInstead) {

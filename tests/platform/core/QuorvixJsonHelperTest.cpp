@@ -170,3 +170,22 @@ TEST(QuorvixJsonHelper, WritesEveryFieldInOrderAsAscii) {
               R"({"text":"Jos\u00e9","count":5,"big":0,"ratio":0.0,"flag":false,"maybe":null,"inner":null,)"
               R"("items":[],"meta":null,"anything":null})");
 }
+
+// A list longer than the cap keeps its first kMaxListItems elements, at every depth; the rest is
+// dropped while the text is read, so a long reply never becomes a large document.
+TEST(QuorvixJsonHelper, ListsAreCutAtTheCapWhileTheyAreRead) {
+    const size_t n = platform::kMaxListItems + 500;
+    std::string items, nested;
+    for (size_t i = 0; i < n; ++i) {
+        items += std::string(i ? "," : "") + R"({"n":)" + std::to_string(i) + "}";
+        nested += std::string(i ? "," : "") + "[" + std::to_string(i) + "]";
+    }
+    auto s = platform::QuorvixJsonHelper::FromJson<Sample>(R"({"count":1,"items":[)" + items +
+                                                           R"(],"anything":[)" + nested + R"(],"text":"after"})");
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->items.size(), platform::kMaxListItems);
+    EXPECT_EQ(s->items.back().n, static_cast<int>(platform::kMaxListItems) - 1);
+    EXPECT_EQ(s->anything.size(), platform::kMaxListItems);
+    EXPECT_EQ(s->text, "after");  // what follows the long list is still read
+    EXPECT_EQ(s->count, 1);
+}

@@ -45,6 +45,10 @@ TEST(QuorvixUtils, LengthValidators) {
     EXPECT_TRUE(QuorvixUtils::IsPhoneNumberValid("abcdefghij"));  // no character check
     EXPECT_TRUE(QuorvixUtils::IsUsernameValid("x"));
     EXPECT_FALSE(QuorvixUtils::IsUsernameValid(""));
+    // The same rule as the server's: at least one visible character.
+    for (const char* invisible : {" ", "\t ", "\xE2\x80\x8B", "\xEF\xBB\xBF", "\xE2\x80\x83\xE2\x81\xA0"})
+        EXPECT_FALSE(QuorvixUtils::IsUsernameValid(invisible)) << invisible;
+    EXPECT_TRUE(QuorvixUtils::IsUsernameValid(" \xE2\x80\x8B\xE5\x90\x8D"));
     EXPECT_FALSE(QuorvixUtils::IsPhoneNumberPrefixValid(""));
 }
 

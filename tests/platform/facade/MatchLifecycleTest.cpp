@@ -1,17 +1,20 @@
 // The facade and the match lifecycle: opening the platform, the join reply, the start data, the
 // game type, the interstitial cadence, saving scores, replay, and the bridge to the game.
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "platform/core/PlatformConfig.h"
 #include "platform/core/PlatformServices.h"
 #include "platform/core/QuorvixConstants.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "server/GameApiServer.h"
 #include "tests/platform/facade/PlatformWorld.h"
+#include "tests/support/FaultProxy.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -288,10 +291,10 @@ TEST_F(MatchTest, SaveScorePaths) {
         2468, "Level 4", GameType::FREE, [&] { ++saved; }, nullptr);
     // Kept before it goes out (a process ending now sends it at its next start), dropped once
     // the server has answered.
-    EXPECT_NE(engine::Prefs::Protected().Get(platform::Quorvix::kPendingScoresKey, "").find("2468"),
+    EXPECT_NE(engine::Prefs::Protected().GetUnsealed(platform::Quorvix::kPendingScoresKey).find("2468"),
               std::string::npos);
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(engine::Prefs::Protected().Get(platform::Quorvix::kPendingScoresKey, ""), "");
+    EXPECT_EQ(engine::Prefs::Protected().GetUnsealed(platform::Quorvix::kPendingScoresKey), "");
     EXPECT_EQ(saved, 1);
     const auto saves = srv_.Requests("/save_game_scores");
     ASSERT_EQ(saves.size(), 2u);
@@ -319,6 +322,114 @@ TEST_F(MatchTest, SaveScorePaths) {
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(failed.size(), 1u);
     EXPECT_TRUE(UI().tournamentLobbyScreenUI->ActiveWindows().empty());
+}
+
+// The fault proxy between the platform and a scripted server: a save leaves the outbox only when
+// the server answered for it; any other outcome keeps it, tells the player, and sends it again.
+class OutboxTest : public platformtest::PlatformWorld {
+  protected:
+    void SetUp() override {
+        PlatformWorld::SetUp();
+        const std::string base = srv_.BaseUrl();
+        proxy_.emplace("127.0.0.1", std::stoi(base.substr(base.rfind(':') + 1)));
+        CreatePlatform(proxy_->BaseUrl());
+        ASSERT_NE(platform::Quorvix::Instance(), nullptr);
+        Facade().scoreRetrySeconds = {0.3f, 0.05f};
+        QuorvixPrefs::SetAccessToken("access-old");
+        QuorvixPrefs::SetRefreshToken("refresh-old");
+        if (auto* ws = platform::QuorvixWebService::Instance()) ws->refreshRetrySeconds = {0.05f};
+    }
+    void PopupsClear() {
+        if (auto* p = UI().popupHandler.get(); p && p->messageTxt) p->messageTxt->text.clear();
+    }
+    std::string LastPopup() {
+        auto* p = UI().popupHandler.get();
+        return p && p->messageTxt ? p->messageTxt->text : std::string();
+    }
+    std::string Kept() { return engine::Prefs::Protected().GetUnsealed(platform::Quorvix::kPendingScoresKey); }
+    int SavesOf(int score) {
+        int n = 0;
+        for (const auto& r : srv_.Requests("/save_game_scores"))
+            n += r.body.find("\"score\":\"" + std::to_string(score) + "\"") != std::string::npos;
+        return n;
+    }
+    platformtest::ScriptedServer srv_;
+    std::optional<vantotest::FaultProxy> proxy_;
+};
+
+TEST_F(OutboxTest, AScoreLeavesTheOutboxOnlyWhenTheServerHasAnsweredForIt) {
+    using vantotest::Fault;
+    using vantotest::FaultStep;
+    srv_.On("/save_game_scores", ScriptedReply{200, R"({"success":"true","message":"Score saved"})"});
+    srv_.On("/refresh",
+            ScriptedReply{200, R"({"success":"true","data":{"token":"access-new","refresh":"refresh-new"}})"});
+    struct Case {
+        const char* name;
+        FaultStep step;
+    };
+    const Case cases[] = {
+        {"408", {Fault::Status, 408, ""}},
+        {"429", {Fault::Status, 429, R"({"success":"false","message":"busy"})"}},
+        {"404", {Fault::Status, 404, "not here"}},
+        {"413", {Fault::Status, 413, ""}},
+        {"503", {Fault::Status, 503, ""}},
+        {"redirect", {Fault::Redirect}},
+        {"empty object", {Fault::Status, 200, "{}"}},
+        {"dropped", {Fault::Drop}},
+        {"body cut", {Fault::CutBody}},
+        {"401, then the refresh fails once", {Fault::Status, 401, R"({"success":"false","message":"expired"})"}},
+    };
+    int score = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++score;
+        proxy_->Clear();
+        proxy_->On("POST /save_game_scores", proxy_->Attempts("POST /save_game_scores") + 1, c.step);
+        proxy_->On("POST /refresh", proxy_->Attempts("POST /refresh") + 1, {Fault::Status, 503, ""});
+        Facade().currentTournamentToken = "match-" + std::to_string(score);
+        PopupsClear();
+        Facade().SaveScore(score, "1", GameType::FREE, nullptr, nullptr);
+        // After the first answer, before the next try: still in the outbox, the player told (a
+        // 401 is repeated by the transport after the refresh: nothing to tell yet).
+        ASSERT_TRUE(platformtest::PumpUntil(*rt_, [&] { return !Facade().PendingScores().empty() &&
+                                                               !Facade().PendingScores()[0].sending; }, 5));
+        EXPECT_NE(Kept().find("match-" + std::to_string(score)), std::string::npos);
+        if (c.step.status != 401) EXPECT_EQ(LastPopup(), std::string(platform::Quorvix::kScoreWaitingText));
+        ASSERT_TRUE(platformtest::PumpUntil(*rt_, [&] { return Facade().PendingScores().empty(); }, 10));
+        EXPECT_EQ(Kept(), "");
+        EXPECT_GE(SavesOf(score), 1);
+        EXPECT_FALSE(QuorvixPrefs::AccessToken().empty());  // no transient failure ends the session
+    }
+}
+
+// The virtual clock runs far ahead of the wall when frames are stepped back to back: the pauses
+// between tries still follow the wall clock.
+TEST_F(OutboxTest, RetriesKeepTheirPausesOnAVirtualClockThatRunsAhead) {
+    proxy_->Always("POST /save_game_scores", {vantotest::Fault::Drop});
+    Facade().scoreRetrySeconds = {1.0f};
+    Facade().currentTournamentToken = "match-clock";
+    Facade().SaveScore(9, "1", GameType::FREE, nullptr, nullptr);
+    const double virtualStart = engine::Time::unscaledTimeAsDouble();
+    const auto wallEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < wallEnd) rt_->Step();
+    ASSERT_GT(engine::Time::unscaledTimeAsDouble() - virtualStart, 20.0);  // the clock did run ahead
+    EXPECT_LE(proxy_->Attempts("POST /save_game_scores"), 3);
+    EXPECT_EQ(Facade().PendingScores().size(), 1u);
+}
+
+// A refusal that names the save (a reply that says "false" with its reason, or a 400) ends it.
+TEST_F(OutboxTest, ARefusalOfTheSaveTakesItOutOfTheOutbox) {
+    for (const auto& reply : {ScriptedReply{200, R"({"success":"false","message":"Invalid match token"})"},
+                              ScriptedReply{400, R"({"success":"false","message":"Invalid score"})"}}) {
+        srv_.On("/save_game_scores", reply);
+        Facade().currentTournamentToken = "match-refused";
+        std::vector<std::string> failed;
+        Facade().SaveScore(5, "1", GameType::FREE, nullptr, [&](const std::string& m) { failed.push_back(m); });
+        ASSERT_TRUE(Settle());
+        EXPECT_TRUE(Facade().PendingScores().empty());
+        EXPECT_EQ(Kept(), "");
+        EXPECT_EQ(failed.size(), 1u);
+    }
 }
 
 TEST_F(MatchTest, LoginHandOverOpensTheLobbyAndRegistersPushAndSupportChat) {
@@ -440,7 +551,13 @@ TEST_F(LiveMatchTest, FreeMatchFromJoinToLeaderboardAndReplayWithTheSameSeed) {
     EXPECT_FALSE(UI().isUIenabled());
     EXPECT_EQ(Manager().m_GameType, GameType::FREE);
     EXPECT_EQ(Manager().m_LevelID, 3);
-    EXPECT_EQ(Manager().GetSeed(), id);
+    // The run's seed is the occurrence's secret one from the entry, not its id; the match has a
+    // secret of its own for its replay.
+    ASSERT_TRUE(Facade().currentMatchSeed);
+    EXPECT_EQ(Manager().GetSeed(), *Facade().currentMatchSeed);
+    EXPECT_NE(Manager().GetSeed(), id);
+    EXPECT_EQ(Manager().GetMatchSecret().size(), 32u);
+    const std::string firstSecret = Manager().GetMatchSecret();
     const std::string firstToken = Facade().currentTournamentToken;
     EXPECT_FALSE(firstToken.empty());
     ASSERT_EQ(restarts_.size(), 1u);
@@ -459,6 +576,7 @@ TEST_F(LiveMatchTest, FreeMatchFromJoinToLeaderboardAndReplayWithTheSameSeed) {
     ASSERT_TRUE(Settle());
     EXPECT_EQ(starts, (std::vector<bool>{false, true}));
     EXPECT_NE(Facade().currentTournamentToken, firstToken);
+    EXPECT_NE(Manager().GetMatchSecret(), firstSecret);
     EXPECT_FALSE(Manager().m_IsPayedTournament);
     ASSERT_EQ(firstRandomAfterRestart_.size(), 2u);
     EXPECT_EQ(firstRandomAfterRestart_[0], firstRandomAfterRestart_[1]);

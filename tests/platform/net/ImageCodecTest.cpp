@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -70,4 +72,54 @@ TEST(ImageCodec, OnlyPngJpegAndGifOfASensibleSizeAreDecoded) {
             EXPECT_NE(error.find(c.because), std::string::npos) << c.name << ": " << error;
         }
     }
+}
+
+namespace {
+
+// A GIF with a 4-colour table whose frames each carry one pixel of data (the rest, for a larger
+// frame, is missing): enough to see what a decoder does before it decodes.
+std::string Gif(int sw, int sh, const std::vector<std::pair<int, int>>& frames) {
+    auto u16 = [](int v) { return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8)}; };
+    std::string g = "GIF89a" + u16(sw) + u16(sh) + std::string("\x81\x00\x00", 3) +
+                    std::string("\x00\x00\x00\xff\xff\xff\xff\x00\x00\x00\xff\x00", 12);
+    for (const auto& [w, h] : frames)
+        g += std::string("\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00", 13) + u16(w) + u16(h) +
+             std::string("\x00\x02\x02\x44\x01\x00", 6);
+    return g + ";";
+}
+
+}  // namespace
+
+// Every picture has a budget of decoded pixels and frames, and is refused past it before the
+// decoder does the work: the size its header states, each GIF frame's own area, the number of
+// frames and what their composed copies take.
+TEST(ImageCodec, PicturesPastTheirBudgetAreRefusedBeforeTheyAreDecoded) {
+    std::string png4096 = Png(2, 2, 4096);
+    for (int i = 0; i < 4; ++i) png4096[20 + i] = static_cast<char>(4096u >> (24 - 8 * i));  // the height
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool allFrames;  // DecodeGifFrames (every frame) rather than DecodeImage
+    };
+    const Case cases[] = {
+        {"1 x 1 screen, a 65535 x 65535 frame", Gif(1, 1, {{65535, 65535}}), false},
+        {"1 x 1 screen, a 65535 x 65535 second frame", Gif(1, 1, {{1, 1}, {65535, 65535}}), true},
+        {"4096 x 4096 screen", Gif(4096, 4096, {{1, 1}}), false},
+        {"4096 x 4096 PNG", png4096, false},
+        {"600 frames", Gif(1, 1, std::vector<std::pair<int, int>>(600, {1, 1})), true},
+        {"frames whose copies take too much", Gif(2048, 2048, std::vector<std::pair<int, int>>(20, {1, 1})), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        if (c.allFrames)
+            EXPECT_FALSE(platform::DecodeGifFrames(c.bytes, &error));
+        else
+            EXPECT_FALSE(platform::DecodeImage(c.bytes, &error));
+        EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    }
+    // Within the budget all frames are there.
+    auto small = platform::DecodeGifFrames(Gif(64, 64, std::vector<std::pair<int, int>>(3, {1, 1})));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->frames.size(), 3u);
 }

@@ -10,6 +10,7 @@
 #include "tests/platform/PlatformTestStores.h"
 #include "tests/platform/transport/RawCaptureServer.h"
 #include "tests/platform/transport/ScriptedServer.h"
+#include "tests/support/FaultProxy.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -137,18 +138,23 @@ TEST_P(BadReplyTest, TakesTheFailurePathAndChangesNothingStored) {
 }
 
 const std::string kBig(9u << 20, ' ');
+const auto kWentWrongPopup = std::make_optional(std::make_pair(std::string("ERROR"), std::string(kSomethingWentWrong)));
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, BadReplyTest,
     ::testing::Values(
-        BadReplyCase{"Empty200", false, 200, "", "application/json", kSomethingWentWrong, std::nullopt},
-        BadReplyCase{"NotJson", false, 200, "<html>oops</html>", "text/html", kSomethingWentWrong,
-                     std::nullopt},
+        // A reply that does not decode shows the transport's error at once.
+        BadReplyCase{"Empty200", false, 200, "", "application/json", kSomethingWentWrong, kWentWrongPopup},
+        BadReplyCase{"NotJson", false, 200, "<html>oops</html>", "text/html", kSomethingWentWrong, kWentWrongPopup},
         BadReplyCase{"WrongType", false, 200, R"({"success":"true","data":{"credits":"lots"}})",
-                     "application/json", kSomethingWentWrong, std::nullopt},
+                     "application/json", kSomethingWentWrong, kWentWrongPopup},
+        BadReplyCase{"NumberOutOfRange", false, 200, R"({"success":"true","data":{"credits":1e308}})",
+                     "application/json", kSomethingWentWrong, kWentWrongPopup},
         BadReplyCase{"Truncated", false, 200, R"({"success":"true","data":{"cred)", "application/json",
-                     kSomethingWentWrong, std::nullopt},
+                     kSomethingWentWrong, kWentWrongPopup},
         BadReplyCase{"NotAnObject", false, 200, R"([1,2,3])", "application/json", kSomethingWentWrong,
+                     kWentWrongPopup},
+        BadReplyCase{"SilentNotJson", true, 200, "<html>oops</html>", "text/html", kSomethingWentWrong,
                      std::nullopt},
         BadReplyCase{"OverSizeLimit", false, 200, "{\"success\":\"true\",\"message\":\"" + kBig + "\"}",
                      "application/json", "Reply body too large",
@@ -261,31 +267,89 @@ TEST_F(WebServiceFixture, RefusedOrUnreadableRefreshReplies) {
     EXPECT_EQ(QuorvixPrefs::AccessToken(), "");
     EXPECT_TRUE(ws_->isRefreshingToken);
 
-    // A reply that does not decode changes nothing stored and repeats nothing.
+    // A reply that does not decode changes nothing stored and repeats nothing: it is tried
+    // again, and given up as an unreachable server.
     ui_.popups.clear();
     StoreSession();
+    ws_->refreshRetrySeconds = {0.05f};
     srv.On("/refresh", ScriptedReply{200, R"({"success":"true","data":{"token":7})"});
     const size_t before = srv.Requests("/show_credit").size();
     Credits();
-    EXPECT_TRUE(ui_.popups.empty());
+    ASSERT_EQ(ui_.popups.size(), 1u);
+    EXPECT_EQ(ui_.popups[0].first, "ERROR");
     EXPECT_EQ(QuorvixPrefs::AccessToken(), "access-old");
     EXPECT_EQ(QuorvixPrefs::RefreshToken(), "refresh-old");
     EXPECT_EQ(srv.Requests("/show_credit").size(), before + 1);
 }
 
-TEST_F(WebServiceFixture, RefreshFailingWithAnotherStatusIsTheLostSession) {
+// A refresh that fails on the way (no reply, a reply lost after the server answered, a server
+// error, a reply that does not read) is no refusal: the tokens stay, the refresh is tried again
+// after a pause, and the waiting request is repeated with the new token once it gets through.
+TEST_F(WebServiceFixture, RefreshFailingOnTheWayKeepsTheSessionAndIsTriedAgain) {
+    using vantotest::Fault;
+    using vantotest::FaultStep;
+    struct Case {
+        const char* name;
+        FaultStep step;
+    };
+    const Case cases[] = {
+        {"503", {Fault::Status, 503, R"({"success":"false","message":"busy"})"}},
+        {"500", {Fault::Status, 500, R"({"success":"false","message":"db down"})"}},
+        {"408", {Fault::Status, 408, ""}},
+        {"429", {Fault::Status, 429, ""}},
+        {"404", {Fault::Status, 404, "not here"}},
+        {"413", {Fault::Status, 413, ""}},
+        {"empty object", {Fault::Status, 200, "{}"}},
+        {"not json", {Fault::Status, 200, "<html>"}},
+        {"redirect", {Fault::Redirect}},
+        {"dropped", {Fault::Drop}},
+        {"reply lost", {Fault::LoseReply}},
+        {"body cut", {Fault::CutBody}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platformtest::ScriptedServer srv;
+        vantotest::FaultProxy proxy("127.0.0.1", std::stoi(srv.BaseUrl().substr(srv.BaseUrl().rfind(':') + 1)));
+        base_ = proxy.BaseUrl();
+        ui_.popups.clear();
+        StoreSession();
+        srv.On("/show_credit", [](const platformtest::RecordedRequest& r) {
+            return r.Header("Authorization") == "Bearer access-new"
+                       ? ScriptedReply{200, R"({"success":"true","data":{"credits":5}})"}
+                       : ScriptedReply{401, R"({"success":"false","message":"Session expired"})"};
+        });
+        srv.On("/refresh",
+               ScriptedReply{200, R"({"success":"true","data":{"token":"access-new","refresh":"refresh-new"}})"});
+        proxy.On("POST /refresh", 1, c.step);
+        ws_->refreshRetrySeconds = {0.05f, 0.05f};
+        auto out = Credits();
+        EXPECT_EQ(out.successes.size(), 1u);
+        EXPECT_EQ(proxy.Attempts("POST /refresh"), 2);
+        EXPECT_TRUE(ui_.popups.empty());
+        EXPECT_EQ(QuorvixPrefs::AccessToken(), "access-new");
+        EXPECT_EQ(QuorvixPrefs::RefreshToken(), "refresh-new");
+        EXPECT_EQ(QuorvixPrefs::Username(), "racer");
+    }
+}
+
+// A refresh that keeps failing on the way: the waiting request fails as an unreachable server
+// does, and the session is still there for the next request.
+TEST_F(WebServiceFixture, RefreshThatNeverGetsThroughFailsTheRequestAndKeepsTheSession) {
     platformtest::ScriptedServer srv;
     base_ = srv.BaseUrl();
     StoreSession();
     srv.On("/show_credit", ScriptedReply{401, "{}"});
-    srv.On("/refresh", ScriptedReply{500, R"({"success":"false","message":"db down"})"});
-    Credits();
+    srv.On("/refresh", ScriptedReply{503, R"({"success":"false","message":"busy"})"});
+    ws_->refreshRetrySeconds = {0.05f, 0.05f};
+    auto out = Credits();
+    EXPECT_EQ(srv.Requests("/refresh").size(), 3u);  // the first try and two more
+    EXPECT_EQ(out.failures.size(), 2u);               // the 401 at once, the repeat given up
     ASSERT_EQ(ui_.popups.size(), 1u);
-    EXPECT_EQ(ui_.popups[0], std::make_pair(std::string("Unauthorized"), std::string(kUnauthorizedText)));
-    ASSERT_EQ(ui_.landing.size(), 1u);
-    EXPECT_EQ(ui_.landing[0], std::make_pair(true, false));
+    EXPECT_EQ(ui_.popups[0], std::make_pair(std::string("ERROR"), std::string(kNoConnection)));
+    EXPECT_TRUE(ui_.landing.empty());
     EXPECT_FALSE(ws_->isRefreshingToken);
-    EXPECT_EQ(QuorvixPrefs::AccessToken(), "");
+    EXPECT_EQ(QuorvixPrefs::AccessToken(), "access-old");
+    EXPECT_EQ(QuorvixPrefs::RefreshToken(), "refresh-old");
 }
 
 TEST_F(WebServiceFixture, UnauthorizedWithoutStoredTokensOnlyFails) {
@@ -345,6 +409,7 @@ class LiveServerTest : public WebServiceFixture {
         o.passwordOpsLimit = 1;
         o.passwordMemLimit = 8192;
         o.settleIntervalSeconds = 1;
+        options_ = o;
         server_ = std::make_unique<server::GameApiServer>(o);
         ASSERT_TRUE(server_->Start());
         base_ = server_->BaseUrl();
@@ -356,6 +421,7 @@ class LiveServerTest : public WebServiceFixture {
         WebServiceFixture::TearDown();
     }
     std::atomic<std::int64_t> now_{1'800'000'000};
+    server::ServerOptions options_;
     std::unique_ptr<server::GameApiServer> server_;
 };
 
@@ -464,6 +530,42 @@ class ScriptedFacebook : public platform::FacebookSignIn {
 
 // The sign-in's signed assertion travels with the Facebook operations: the server registers the
 // guest's Facebook account and then logs it in; without the assertion the login is refused.
+// The server is killed right after it answered a request's 401, so the refresh finds nothing
+// listening; it comes back (another process, the same database): the session goes on.
+TEST_F(LiveServerTest, ServerKilledAfterItsUnauthorizedReplyDoesNotEndTheSession) {
+    const int port = std::stoi(base_.substr(base_.rfind(':') + 1));
+    vantotest::FaultProxy proxy("127.0.0.1", port);
+    base_ = proxy.BaseUrl();
+    std::optional<platform::RegisterFirstTimeResponse> guest;
+    ws_->RegisterNewUser([&](const auto& r) { guest = r; }, nullptr);
+    ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
+    ASSERT_TRUE(guest && guest->IsSuccess() && guest->data);
+    StoreSession(guest->data->token, guest->data->refresh);
+    now_ += 3600;
+
+    std::atomic<bool> killed{false};
+    proxy.AfterForward([&](const vantotest::ProxiedExchange& e) {
+        if (e.path == "/show_credit" && e.upstreamStatus == 401 && !killed.exchange(true)) server_->Stop();
+    });
+    ws_->refreshRetrySeconds = {0.3f, 0.3f, 0.5f, 1.0f, 2.0f};
+    Outcome<platform::CheckCreditsResponse> out;
+    ws_->GetCredits(
+        "", [&](const platform::CheckCreditsResponse& r) { out.successes.push_back(r); },
+        [&](const std::string& e) { out.failures.push_back(e); });
+    ASSERT_TRUE(PumpUntil(*rt_, [&] { return killed.load() && proxy.Attempts("POST /refresh") >= 1; }));
+    // Back on the same database, at another port.
+    server_ = std::make_unique<server::GameApiServer>(options_);
+    ASSERT_TRUE(server_->Start());
+    proxy.SetUpstream("127.0.0.1", server_->Port());
+    ASSERT_TRUE(PumpUntilSettled(*rt_, *http_, 20));
+
+    EXPECT_EQ(out.successes.size(), 1u);
+    EXPECT_GE(proxy.Attempts("POST /refresh"), 2);
+    for (const auto& p : ui_.popups) EXPECT_NE(p.first, "Unauthorized");
+    EXPECT_FALSE(QuorvixPrefs::AccessToken().empty());
+    EXPECT_NE(QuorvixPrefs::RefreshToken(), guest->data->refresh);  // rotated, and kept
+}
+
 TEST_F(LiveServerTest, FacebookSignInAssertionRegistersAndLogsInAndItsAbsenceIsRefused) {
     std::optional<platform::RegisterFirstTimeResponse> guest;
     ws_->RegisterNewUser([&](const auto& r) { guest = r; }, nullptr);

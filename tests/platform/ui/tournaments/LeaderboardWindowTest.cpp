@@ -270,7 +270,7 @@ TEST_F(LeaderboardWindowTest, ScoreLostOnTheNetworkIsSentAgainAndCountedOnce) {
     server_->Stop();
     server_.reset();
 
-    EXPECT_EQ(flow().DismissPopup("ERROR"), platform::QuorvixWebService::kNoConnectionText);
+    EXPECT_EQ(flow().DismissPopup("ERROR"), platform::Quorvix::kScoreWaitingText);  // the player is told
     EXPECT_TRUE(UI().isUIenabled());
     EXPECT_FALSE(UI().tournamentLobbyScreenUI->IsWindowActive("LeaderboardWindow"));
     ASSERT_EQ(Facade().PendingScores().size(), 1u);
@@ -310,8 +310,10 @@ TEST_F(LeaderboardWindowTest, UnsentScoreIsSentAtTheNextStart) {
     const std::string token = Facade().currentTournamentToken;
     ASSERT_EQ(Facade().PendingScores().size(), 1u);
     const auto key = platform::Quorvix::kPendingScoresKey;
-    EXPECT_TRUE(engine::Prefs::Protected().Has(key));
-    EXPECT_FALSE(engine::Prefs::Settings().TypeOf(key).has_value());  // never in the clear
+    // In the protected store's private folder, where a new key does not take it along; never in
+    // the settings.
+    EXPECT_FALSE(engine::Prefs::Protected().GetUnsealed(key).empty());
+    EXPECT_FALSE(engine::Prefs::Settings().TypeOf(key).has_value());
 
     // The program ends; the server comes back; the next start.
     if (auto* ws = platform::QuorvixWebService::Instance()) ws->OnExchangeCompleted.Remove(exchangeHandler_);
@@ -328,7 +330,7 @@ TEST_F(LeaderboardWindowTest, UnsentScoreIsSentAtTheNextStart) {
     Open();
     flow().AtWindow("TournamentLobbyWindow");
     flow().WaitUntil("the kept score sent", [&] { return Facade().PendingScores().empty(); });
-    EXPECT_FALSE(engine::Prefs::Protected().Has(key));
+    EXPECT_TRUE(engine::Prefs::Protected().GetUnsealed(key).empty());
     EXPECT_FALSE(UI().tournamentLobbyScreenUI->IsWindowActive("LeaderboardWindow"));  // that match is over
     auto* ws = platform::QuorvixWebService::Instance();
     auto standings = Call<platform::ViewLeaderboardResponse>(
