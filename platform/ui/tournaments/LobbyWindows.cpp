@@ -24,11 +24,6 @@ using kit::Rect;
 
 // ---- placing ----
 
-// A rect at (x, y) from its parent's top-left corner.
-void PlaceTL(GameObject& go, float x, float y, float w, float h) {
-    Rect(go).Place({0, 1}, {x, -y}, {w, h});
-}
-
 // A band across the parent at `top` from its top edge, inset left and right.
 void Band(GameObject& go, float left, float top, float right, float height) {
     auto& r = Rect(go);
