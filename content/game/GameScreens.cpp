@@ -23,6 +23,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/LayoutMarks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -581,6 +582,7 @@ void BuildRevivalScreen(Transform& root, UIManager& ui) {
     Button& cont = ActionButton(ct, "Continue", "CONTINUE", kGreen, {0.5f, 1}, {0, -280}, {340, 84}, [rref] {
         if (auto* r = rref.get()) r->Continue();
     });
+    cont.gameObject().AddComponent<PrimaryAction>();
     if (auto* t = cont.gameObject().GetComponentInChildren<Text>()) {
         t->alignment = TextAnchor::MiddleLeft;
         Rt(*t).Stretch(28, 0, 120, 0);
@@ -786,11 +788,13 @@ void BuildGameScreens() {
     ui.playBtn = MakeButton(root, "Play", "PLAY", kGreen, playAnchor, playPos, {260, 88}, uiRef,
                             &UIManager::StartGame)
                      .gameObject();
+    ui.playBtn->AddComponent<PrimaryAction>();
     const Vector2 againAnchor = wide ? Vector2{0.5f, 0} : Vector2{0.5f, 0};
     const Vector2 againPos = wide ? Vector2{-130, 110} : Vector2{0, 268};
     ui.restartBtn = MakeButton(root, "Restart", "PLAY AGAIN", kGreen, againAnchor, againPos, {300, 88}, uiRef,
                                &UIManager::RestartGame)
                         .gameObject();
+    ui.restartBtn->AddComponent<PrimaryAction>();
     ui.toMainMenuBtn = MakeButton(root, "MainMenu", "MAIN MENU", kBlue, againAnchor, againPos, {300, 88},
                                   uiRef, &UIManager::GotoMainScreen)
                            .gameObject();
@@ -901,7 +905,9 @@ void BuildGameScreens() {
     Rt(congrats).Place({0.5f, 0.5f}, {0, -110}, {480, 60});
     rc.congratsText = congrats.gameObject();
     MakeButton(reward.transform(), "Close", "OK", kGreen, {0.5f, 0.5f}, {0, -200}, {200, 70}, uiRef,
-               &UIManager::HideRewardUI);
+               &UIManager::HideRewardUI)
+        .gameObject()
+        .AddComponent<PrimaryAction>();
 
     BuildChooser(ui, uiRef);
     BuildStore(root, ui, uiRef);

@@ -7,6 +7,7 @@
 #include "engine/core/Screen.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/LayoutMarks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 
@@ -144,7 +145,8 @@ Canvas::Canvas(const Canvas& o)
       uiScaleMode(o.uiScaleMode),
       scaleFactor(o.scaleFactor),
       referenceResolution(o.referenceResolution),
-      matchWidthOrHeight(o.matchWidthOrHeight) {}
+      matchWidthOrHeight(o.matchWidthOrHeight),
+      avoidScreenStrips(o.avoidScreenStrips) {}
 
 Canvas::~Canvas() {
     // A canvas destroyed while enabled (its scene torn down) must not stay registered.
@@ -190,11 +192,13 @@ void Canvas::UpdateLayout(int w, int h) {
     scale_ = ScaleFor(w, h);
     size_ = {w / scale_, h / scale_};
     screenHeight_ = h;
+    const float strip = avoidScreenStrips ? std::min(ScreenStrip::BottomPixels(w, h), h * 0.5f) / scale_ : 0.0f;
+    layoutRect_ = {0, strip, size_.x, size_.y - strip};
     GameObject& go = gameObject();
     if (auto* rt = go.GetComponent<RectTransform>()) {
         rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
-        rt->anchoredPosition = {0, 0};
-        rt->sizeDelta = size_;
+        rt->anchoredPosition = {0, strip};
+        rt->sizeDelta = {layoutRect_.width, layoutRect_.height};
     }
     ScaleScope scope(scale_);
     LayoutNode(go, Rect{0, 0, size_.x, size_.y}, Affine{});
@@ -225,6 +229,45 @@ std::vector<Canvas*> Canvas::SortedForRaycast() {
 
 Canvas* CanvasOf(const GameObject& go) {
     return go.GetComponentInParent<Canvas>();
+}
+
+}  // namespace engine::ui
+
+namespace engine::ui {
+
+namespace {
+std::vector<ScreenStrip*>& Strips() {
+    thread_local std::vector<ScreenStrip*> l;  // per thread, like the runtime
+    return l;
+}
+}  // namespace
+
+const std::vector<ScreenStrip*>& ScreenStrip::Active() {
+    return Strips();
+}
+
+ScreenStrip::~ScreenStrip() {
+    OnDisable();
+}
+
+void ScreenStrip::OnEnable() {
+    Strips().push_back(this);
+}
+
+void ScreenStrip::OnDisable() {
+    auto& l = Strips();
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+}
+
+float ScreenStrip::BottomPixels(int width, int height) {
+    float px = 0;
+    for (ScreenStrip* s : Strips()) {
+        auto* rt = s->gameObject().GetComponent<RectTransform>();
+        Canvas* c = CanvasOf(s->gameObject());
+        if (!rt || !c || !c->enabled() || !c->gameObject().activeInHierarchy()) continue;
+        px = std::max(px, rt->sizeDelta.y * c->ScaleFor(width, height));
+    }
+    return px;
 }
 
 }  // namespace engine::ui

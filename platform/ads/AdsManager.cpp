@@ -1,5 +1,7 @@
 #include "platform/ads/AdsManager.h"
 
+#include "engine/ui/LayoutMarks.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/device/DeviceIdentity.h"
@@ -102,6 +104,7 @@ void AdsManager::BuildViews() {
     srt.SetAnchors({0, 0}, {1, 0});
     srt.pivot = {0.5f, 0};
     srt.sizeDelta = {0, 100};
+    strip.gameObject().AddComponent<engine::ui::ScreenStrip>();
     auto& bannerButton = strip.gameObject().AddComponent<engine::ui::Button>();
     bannerButton.targetGraphic = strip;
     bannerButton.onClick.Add([] {

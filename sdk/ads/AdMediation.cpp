@@ -1,5 +1,7 @@
 #include "sdk/ads/AdMediation.h"
 
+#include "engine/ui/LayoutMarks.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -454,6 +456,7 @@ MediationSandboxHost* AdMediation::Host() {
         rt.pivot = {0.5f, 0};
         rt.anchoredPosition = {0, 0};
         rt.sizeDelta = {0, 90};
+        go.AddComponent<engine::ui::ScreenStrip>();
         auto& stripe = UiFactory::CreatePanel(go.transform(), "Stripe", kAdYellow, false);
         auto& srt = Rect(stripe.gameObject());
         srt.SetAnchors({0, 0}, {0, 1});

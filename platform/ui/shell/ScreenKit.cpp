@@ -1,5 +1,7 @@
 #include "platform/ui/shell/ScreenKit.h"
 
+#include "engine/ui/LayoutMarks.h"
+
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
@@ -194,6 +196,7 @@ ShellButton& Button(engine::Transform& parent, const std::string& name, const st
     switch (style) {
         case ButtonStyle::Primary:
             img->color = kAccent;
+            go.AddComponent<engine::ui::PrimaryAction>();
             break;
         case ButtonStyle::Secondary: {
             img->color = kOutline;

@@ -1,0 +1,31 @@
+#pragma once
+// Marks that tell the layout (and the layout check) what an object is for.
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace engine::ui {
+
+// The main action of a window or screen (LOG IN, PLAY, CONTINUE): the layout check reports one
+// that is outside the first view with no sign that the view scrolls.
+class PrimaryAction : public ComponentT<PrimaryAction> {};
+
+// A strip along the bottom of the window that its object takes for itself (a banner ad): while it
+// is active, every canvas with `avoidScreenStrips` lays out in the window above it. The strip's
+// height is its rect's height on its own canvas (bottom-anchored, canvas units).
+class ScreenStrip : public ComponentT<ScreenStrip> {
+  public:
+    ScreenStrip() = default;
+    ScreenStrip(const ScreenStrip&) = default;
+    ~ScreenStrip() override;
+    // The strips' height in window pixels for a window of that size (0 when none is active).
+    static float BottomPixels(int width, int height);
+    // The active strips.
+    static const std::vector<ScreenStrip*>& Active();
+
+  protected:
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+}  // namespace engine::ui
