@@ -172,6 +172,7 @@ Image& ModalPanel(Transform& root, const char* name, Vector2 size, Image** backd
     Rt(backdrop).Stretch();
     Image& panel = UiFactory::CreatePanel(backdrop.transform(), "Panel", Color(0.08f, 0.10f, 0.16f, 0.98f));
     Rt(panel).Place({0.5f, 0.5f}, {0, 0}, size);
+    panel.gameObject().AddComponent<ScaleToFit>();  // a short window, or one above a banner
     *backdropOut = &backdrop;
     return panel;
 }
@@ -277,6 +278,7 @@ void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
     stage.transform().SetPosition({0, -500, 0});
     GameObject& camGo = GameObject::Create("ChooserCamera", screen.transform());
     auto& cam = camGo.AddComponent<Camera>();
+    camGo.AddComponent<CameraAboveStrips>();  // the chosen car shows above the banner
     cam.orthographicSize = 6.5f;
     camGo.AddComponent<FitChooserView>().orthographicSize = cam.orthographicSize;
     cam.cullingMask = 1 << kChooserLayer;
@@ -295,6 +297,7 @@ void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
     Ref<::game::CharacterScroller> sref(scroller);
 
     Canvas& canvas = UiFactory::CreateCanvas("ChooserCanvas", 1, {540, 960}, 0.5f);
+    canvas.avoidScreenStrips = true;  // laid out above the banner
     canvas.gameObject().transform().SetParent(&screen.transform(), false);
     Transform& root = canvas.gameObject().transform();
     // The car stands in the middle of the view (a little lower in landscape): the heading and the
@@ -459,19 +462,21 @@ void BuildShareScreen(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
     Text& heading = Label(st, "Heading", "SHARE YOUR RUN", 32, kInk);
     Rt(heading).Place({0.5f, 1}, {0, landscape ? -38.0f : -62.0f}, {520, 44});
     Text& message = Label(st, "Message", "", 18, kGold, TextAnchor::MiddleCenter, false);
-    Rt(message).Place({0.5f, 1}, {0, landscape ? -74.0f : -102.0f}, {520, 28});
+    Rt(message).Place({0.5f, 1}, {0, landscape ? -78.0f : -102.0f}, {520, 28});
 
     // The container: its width follows the screen's, its height is fitted to the picture.
     GameObject& container = UiFactory::CreateObject(st, "Container");
     RectTransform& crt = Rt(container);
+    // Landscape: the height between the message and the bottom edge, the width fitted to it.
+    // Portrait: centred in the band between the heading (110 units) and the toolbar (206), the
+    // height fitted to the width.
     if (landscape)
-        crt.SetAnchors({0.05f, 0.45f}, {0.61f, 0.45f});
+        crt.SetAnchors({0.05f, 0.05f}, {0.61f, 0.75f});
     else
-        crt.SetAnchors({0.2f, 0.5f}, {0.8f, 0.5f});
+        crt.SetAnchors({0.22f, 0.5f}, {0.78f, 0.5f});
     crt.pivot = {0.5f, 0.5f};
-    // Portrait: centred in the band between the heading (110 units) and the toolbar (206).
     crt.anchoredPosition = {0, landscape ? 0.0f : 48.0f};
-    crt.sizeDelta = {0, 400};
+    crt.sizeDelta = {0, landscape ? 0.0f : 400.0f};
     Image& frame = UiFactory::CreatePanel(container.transform(), "Frame", kInk);
     Rt(frame).Stretch(-6, -6, -6, -6);
     Image& backing = UiFactory::CreatePanel(container.transform(), "Backing", Color::Hex(0x1B2436), false);
@@ -555,6 +560,7 @@ void BuildRevivalScreen(Transform& root, UIManager& ui) {
 
     Image& card = UiFactory::CreatePanel(screen.transform(), "Card", Color(0.08f, 0.10f, 0.16f, 0.97f));
     Rt(card).Place({0.5f, 0.5f}, {0, 0}, {440, 500});
+    card.gameObject().AddComponent<ScaleToFit>();
     Transform& ct = card.transform();
     Label(ct, "Heading", "WRECKED!", 40, kRed)
         .gameObject()
@@ -721,6 +727,7 @@ void BuildGameScreens() {
     Ref<UIManager> uiRef(ui);
 
     Canvas& canvas = UiFactory::CreateCanvas("MainCanvas", 0, {540, 960}, 0.5f);
+    canvas.avoidScreenStrips = true;  // laid out above the banner
     Transform& root = canvas.gameObject().transform();
     ui.mainCanvas = canvas.gameObject();
 
@@ -805,7 +812,7 @@ void BuildGameScreens() {
 
     // The daily reward: under the car in portrait, right of it in landscape.
     Button& daily = MakeButton(root, "DailyReward", "GRAB YOUR REWARD!", kGold,
-                               wide ? Vector2{0.5f, 0.39f} : Vector2{0.5f, 0}, wide ? Vector2{250, 0} : Vector2{0, 180},
+                               wide ? Vector2{0.5f, 0.39f} : Vector2{0.5f, 0}, wide ? Vector2{250, 0} : Vector2{0, 168},
                                {340, 64}, uiRef, &UIManager::GrabDailyReward);
     ui.dailyRewardBtn = daily.gameObject();
     ui.dailyRewardBtnText = daily.gameObject().GetComponentInChildren<Text>();
@@ -833,14 +840,24 @@ void BuildGameScreens() {
         Button& b = MakeButton(menu.transform(), name, label, color, {0.5f, 0.5f}, {0, 0}, {10, 60}, uiRef, act);
         auto& le = b.gameObject().AddComponent<LayoutElement>();
         le.minWidth = 0, le.preferredWidth = 0, le.flexibleWidth = 1;
-        if (auto* t = b.gameObject().GetComponentInChildren<Text>()) t->fontSize = 22;
+        if (auto* t = b.gameObject().GetComponentInChildren<Text>()) t->fontSize = wide ? 19 : 22;
         return &b;
     };
     rowButton("Settings", "SETTINGS", kPanel, &UIManager::ShowSettingsUI);
     rowButton("Cars", "CARS", kPanel, &UIManager::ShowCharacterSelectionScene);
+    if (wide) {
+        // The car stands in the middle of the window: the row leaves it a gap.
+        GameObject& gap = UiFactory::CreateObject(menu.transform(), "Gap");
+        auto& le = gap.AddComponent<LayoutElement>();
+        le.minWidth = le.preferredWidth = 110, le.flexibleWidth = 0;
+    }
     rowButton("Store", "STORE", kPanel, &UIManager::ShowStoreUI);
     if (wide) {
-        rowButton("Tournaments", "TOURNAMENTS", kTeal, &UIManager::OpenQuorvix);
+        // The longest label gets the widest button.
+        rowButton("Tournaments", "TOURNAMENTS", kTeal, &UIManager::OpenQuorvix)
+            ->gameObject()
+            .GetComponent<LayoutElement>()
+            ->flexibleWidth = 1.6f;
     } else {
         Button& t = MakeButton(menu.transform(), "Tournaments", "TOURNAMENTS", kTeal, {0.5f, 1}, {0, 72}, {330, 60},
                                uiRef, &UIManager::OpenQuorvix);
@@ -883,15 +900,17 @@ void BuildGameScreens() {
     Image& sunburst =
         UiFactory::CreatePanel(reward.transform(), "Sunburst", Color(1, 0.85f, 0.2f, 0.25f), false);
     sunburst.sprite = UiFactory::CircleSprite();
-    Rt(sunburst).Place({0.5f, 0.5f}, {0, 60}, {460, 460});
+    // In landscape (short, and shorter above a banner) the picture rises and OK sits at the bottom.
+    const float picY = wide ? 90.0f : 60.0f;
+    Rt(sunburst).Place({0.5f, 0.5f}, {0, picY}, wide ? Vector2{340, 340} : Vector2{460, 460});
     rc.sunburst = sunburst.gameObject();
     Image& gift = UiFactory::CreatePanel(reward.transform(), "GiftBox", Color::Hex(0xE63946));
-    Rt(gift).Place({0.5f, 0.5f}, {0, 60}, {150, 150});
+    Rt(gift).Place({0.5f, 0.5f}, {0, picY}, {150, 150});
     Image& ribbon = UiFactory::CreatePanel(gift.transform(), "Ribbon", kGold, false);
     Rt(ribbon).Place({0.5f, 0.5f}, {0, 0}, {30, 150});
     rc.animatedGiftBox = gift.gameObject();
     GameObject& count = UiFactory::CreateObject(reward.transform(), "Count");
-    Rt(count).Place({0.5f, 0.5f}, {0, 60}, {400, 140});
+    Rt(count).Place({0.5f, 0.5f}, {0, picY}, {400, 140});
     Text& countText = Label(count.transform(), "Value", "", 110, kGold);
     Rt(countText).Stretch();
     auto& countAnim = count.AddComponent<Animator>();
@@ -902,9 +921,10 @@ void BuildGameScreens() {
     rc.reward = count;
     rc.rewardText = countText;
     Text& congrats = Label(reward.transform(), "Congrats", "COINS COLLECTED!", 38, kInk);
-    Rt(congrats).Place({0.5f, 0.5f}, {0, -110}, {480, 60});
+    Rt(congrats).Place({0.5f, 0.5f}, {0, wide ? -40.0f : -110.0f}, {480, 60});
     rc.congratsText = congrats.gameObject();
-    MakeButton(reward.transform(), "Close", "OK", kGreen, {0.5f, 0.5f}, {0, -200}, {200, 70}, uiRef,
+    MakeButton(reward.transform(), "Close", "OK", kGreen, wide ? Vector2{0.5f, 0} : Vector2{0.5f, 0.5f},
+               wide ? Vector2{0, 24} : Vector2{0, -200}, {200, 70}, uiRef,
                &UIManager::HideRewardUI)
         .gameObject()
         .AddComponent<PrimaryAction>();

@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutMarks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -76,9 +77,9 @@ class MenuLayout : public ComponentT<MenuLayout> {
         landscape_ = Screen::isLandscape();
         const MenuPlacement& p = landscape_ ? kLandscape : kPortrait;
         if (auto* r = band.get()) r->sizeDelta = {0, p.bandHeight};
-        if (auto* r = title.get()) r->Place({0.5f, 1}, {0, p.titleY}, {520, p.titleSize * 1.15f});
+        if (auto* r = title.get()) r->Place({0.5f, 1}, {0, p.titleY}, {520, p.titleSize * 1.2f});
         if (auto* r = titleShadow.get())
-            r->Place({0.5f, 1}, {0, p.titleY - p.titleSize * 0.06f}, {520, p.titleSize * 1.15f});
+            r->Place({0.5f, 1}, {0, p.titleY - p.titleSize * 0.06f}, {520, p.titleSize * 1.2f});
         for (auto* t : {titleText.get(), titleShadowText.get()})
             if (t) t->fontSize = p.titleSize;
         if (auto* r = subtitle.get()) r->Place({0.5f, 1}, {0, p.subtitleY}, {520, 32});
@@ -96,6 +97,7 @@ class MenuLayout : public ComponentT<MenuLayout> {
 // The menu's screen: the title near the top, the play button near the bottom, the car between.
 void BuildMenuScreen(::game::MainMenuController& controller, GameObject& camera) {
     Canvas& canvas = UiFactory::CreateCanvas("MenuCanvas", 0, {540, 960}, 0.5f);
+    canvas.avoidScreenStrips = true;  // laid out above the banner
     Transform& root = canvas.gameObject().transform();
     auto& layout = canvas.gameObject().AddComponent<MenuLayout>();
     layout.camera = camera;
@@ -147,6 +149,7 @@ void BuildMenuScene(Scene&) {
     const GameTemplates& t = Templates();
     Sky();
     Camera& camera = MakeCamera(kPortrait.cameraAt, {0, 0, 0});
+    camera.gameObject().AddComponent<CameraAboveStrips>();  // the car shows above the banner
 
     // The ground: a 3 x 3 field of pieces around the car; the controller dresses them at start.
     GameObject& ground = GameObject::Create("MenuGround");

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/LayoutMarks.h"
@@ -241,6 +243,25 @@ std::vector<ScreenStrip*>& Strips() {
     return l;
 }
 }  // namespace
+
+void CameraAboveStrips::LateUpdate() {
+    auto* cam = gameObject().GetComponent<Camera>();
+    const int w = Screen::width(), h = Screen::height();
+    if (!cam || h <= 0) return;
+    const float strip = std::min(ScreenStrip::BottomPixels(w, h), h * 0.5f) / static_cast<float>(h);
+    if (std::fabs(cam->rect.y - strip) > 1e-4f) cam->rect = {0, strip, 1, 1 - strip};
+}
+
+void ScaleToFit::LateUpdate() {
+    auto* rt = gameObject().GetComponent<RectTransform>();
+    const Transform* parent = transform().parent();
+    auto* prt = parent ? parent->gameObject().GetComponent<RectTransform>() : nullptr;
+    if (!rt || !prt) return;
+    const Rect own = rt->rect(), room = prt->rect();
+    if (own.width <= 0 || own.height <= 0) return;
+    const float s = std::min({1.0f, (room.width - 2 * margin) / own.width, (room.height - 2 * margin) / own.height});
+    if (s > 0 && std::fabs(transform().localScale().x - s) > 0.001f) transform().SetLocalScale({s, s, 1});
+}
 
 const std::vector<ScreenStrip*>& ScreenStrip::Active() {
     return Strips();

@@ -10,6 +10,28 @@ namespace engine::ui {
 // that is outside the first view with no sign that the view scrolls.
 class PrimaryAction : public ComponentT<PrimaryAction> {};
 
+// Shrinks its object (its transform's scale, about the pivot) so that its rect fits inside its
+// parent's with `margin` units to spare on every side: a dialog card on a short landscape window
+// or above a banner. Never grows it.
+class ScaleToFit : public ComponentT<ScaleToFit> {
+  public:
+    float margin = 12;
+
+  protected:
+    void LateUpdate() override;
+};
+
+// Keeps the Camera on its object above the screen strips: its viewport is the window less the
+// banner. For views whose picture is only looked at (a menu, a chooser); a camera whose view the
+// simulation reads (where enemies spawn) keeps the whole window.
+class CameraAboveStrips : public ComponentT<CameraAboveStrips> {
+  public:
+    bool IsLookOnly() const override { return true; }
+
+  protected:
+    void LateUpdate() override;
+};
+
 // A strip along the bottom of the window that its object takes for itself (a banner ad): while it
 // is active, every canvas with `avoidScreenStrips` lays out in the window above it. The strip's
 // height is its rect's height on its own canvas (bottom-anchored, canvas units).

@@ -83,7 +83,14 @@ struct KnownFault {
     const char* pathEnd;
     engine::ui::LayoutFaultKind kind;
 };
-const std::vector<KnownFault> kKnownFaults = {};  // none at the moment
+// Two faults of the run's own camera, which cannot follow the banner: where enemies spawn is
+// worked out from its view, so moving it would change runs (and the replays that check them).
+// On a 4:3 tablet held upright the car stands low in the view, behind the daily reward; on a
+// 915 x 412 phone held sideways the banner strip reaches the car's wheels.
+const std::vector<KnownFault> kKnownFaults = {
+    {{1536, 2048}, "MainCanvas/DailyReward", engine::ui::LayoutFaultKind::HidesSubject},
+    {{915, 412}, "RefreshCanvas/Banner", engine::ui::LayoutFaultKind::HidesSubject},
+};
 
 class ScreenLayout : public platformtest::ScreenFixture, public ::testing::WithParamInterface<WindowSize> {
   protected:
@@ -194,6 +201,8 @@ TEST_P(ScreenLayout, GameScreens) {
     // The menu first: it brings up the platform (and with it the banner) as the program does.
     ASSERT_TRUE(rt_->LoadSceneNow(content::game::kMenuScene));
     rt_->RunFrames(3);
+    Seconds(3);  // the banner loads
+    Check("menu");
     ASSERT_TRUE(rt_->LoadSceneNow(content::game::kMainScene));
     rt_->RunFrames(3);
     auto* ui = engine::FindObjectOfType<::game::UIManager>();

@@ -190,6 +190,8 @@ engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape
     // legible and unclipped when the window has the other orientation (a desktop window turned
     // or resized), where matching the width alone would make a portrait canvas too tall to fit.
     canvas.matchWidthOrHeight = 0.5f;
+    // Laid out above the banner when one shows (the windows hide it while they are open).
+    canvas.avoidScreenStrips = true;
     root.AddComponent<PlatformCanvas>().layout = layout;
     auto& ui = root.AddComponent<QuorvixUI>();
     ui.tealColor = kTeal;
