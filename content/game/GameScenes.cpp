@@ -1,5 +1,6 @@
 #include "content/game/GameScenes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/game/GameScreens.h"
@@ -11,6 +12,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/ui/LayoutMarks.h"
 #include "game/run/StoredValue.h"
 #include "game/shell/CharacterEvents.h"
 #include "game/shell/CharacterManager.h"
@@ -91,6 +93,14 @@ class GroundForCar : public ComponentT<GroundForCar> {
     engine::EventHandle handler_{};
 };
 }  // namespace
+
+void CameraAboveStrips::LateUpdate() {
+    auto* cam = gameObject().GetComponent<Camera>();
+    const int w = Screen::width(), h = Screen::height();
+    if (!cam || h <= 0) return;
+    const float strip = std::min(engine::ui::ScreenStrip::BottomPixels(w, h), h * 0.5f) / static_cast<float>(h);
+    if (std::fabs(cam->rect.y - strip) > 1e-4f) cam->rect = {0, strip, 1, 1 - strip};
+}
 
 Camera& MakeCamera(Vector3 at, Vector3 lookAt) {
     GameObject& camObj = GameObject::Create("Main Camera");

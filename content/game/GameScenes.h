@@ -25,5 +25,16 @@ void BuildMenuScene(engine::Scene& scene);
 void Sky();
 engine::Camera& MakeCamera(engine::Vector3 at, engine::Vector3 lookAt);
 
+// Keeps the Camera on its object above the screen strips (engine/ui/LayoutMarks.h): its viewport
+// is the window less the banner. For views that are only looked at (the menu, the chooser); the
+// run's camera keeps the whole window, because where enemies spawn is worked out from its view.
+class CameraAboveStrips : public engine::ComponentT<CameraAboveStrips> {
+  public:
+    bool IsLookOnly() const override { return true; }
+
+  protected:
+    void LateUpdate() override;
+};
+
 }  // namespace game
 }  // namespace content

@@ -1,5 +1,6 @@
 #include "content/game/GameScreens.h"
 
+#include "content/game/GameScenes.h"
 #include "content/game/GameTemplates.h"
 
 #include <unistd.h>
@@ -149,6 +150,7 @@ Button& ActionButton(Transform& parent, const char* name, const std::string& lab
         t->fontSize = size.y * 0.42f;
         t->fontStyle = FontStyle::Bold;
         t->color = kInk;
+        t->gameObject().AddComponent<FitTextToWidth>();  // one line however narrow the button
     }
     b.onClick.Add([action = std::move(action)] {
         ::game::Utilities::ButtonClickSound();
@@ -278,7 +280,7 @@ void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
     stage.transform().SetPosition({0, -500, 0});
     GameObject& camGo = GameObject::Create("ChooserCamera", screen.transform());
     auto& cam = camGo.AddComponent<Camera>();
-    camGo.AddComponent<CameraAboveStrips>();  // the chosen car shows above the banner
+    camGo.AddComponent<content::game::CameraAboveStrips>();  // the chosen car shows above the banner
     cam.orthographicSize = 6.5f;
     camGo.AddComponent<FitChooserView>().orthographicSize = cam.orthographicSize;
     cam.cullingMask = 1 << kChooserLayer;

@@ -6,12 +6,13 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
-#include "engine/render/Camera.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/LayoutMarks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextLayout.h"
 
 namespace engine::ui {
 namespace {
@@ -244,12 +245,26 @@ std::vector<ScreenStrip*>& Strips() {
 }
 }  // namespace
 
-void CameraAboveStrips::LateUpdate() {
-    auto* cam = gameObject().GetComponent<Camera>();
-    const int w = Screen::width(), h = Screen::height();
-    if (!cam || h <= 0) return;
-    const float strip = std::min(ScreenStrip::BottomPixels(w, h), h * 0.5f) / static_cast<float>(h);
-    if (std::fabs(cam->rect.y - strip) > 1e-4f) cam->rect = {0, strip, 1, 1 - strip};
+void FitTextToWidth::LateUpdate() {
+    auto* t = gameObject().GetComponent<Text>();
+    auto* rt = gameObject().GetComponent<RectTransform>();
+    if (!t || !rt) return;
+    if (baseSize_ <= 0) baseSize_ = t->fontSize;
+    const float width = rt->rect().width;
+    if (width <= 0 || (t->text() == lastText_ && std::fabs(width - lastWidth_) < 0.5f)) return;
+    lastText_ = t->text(), lastWidth_ = width;
+    t->fontSize = baseSize_;
+    const Canvas* canvas = CanvasOf(gameObject());
+    const float scale = canvas && canvas->scale() > 0 ? canvas->scale() : 1;
+    const float natural = t->GetLayout(1e6f, 1e6f, scale).width;
+    if (natural <= width - 2) return;
+    // Glyph widths do not follow the size exactly (hinting): step down until it fits.
+    float size = std::floor(baseSize_ * (width - 2) / natural);
+    for (int i = 0; i < 8 && size > minFontSize; ++i, --size) {
+        t->fontSize = size;
+        if (t->GetLayout(1e6f, 1e6f, scale).width <= width - 2) return;
+    }
+    t->fontSize = std::max(minFontSize, size);
 }
 
 void ScaleToFit::LateUpdate() {

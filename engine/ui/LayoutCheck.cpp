@@ -12,6 +12,7 @@
 #include "engine/ui/LayoutMarks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 
@@ -86,7 +87,10 @@ bool OneLine(const Text& text, const std::u32string& chars) {
     const auto endsWith = [&](std::string_view suffix) {
         return n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
-    if (endsWith("Title") || endsWith("Caption") || n == "Label" || endsWith("Label")) return true;
+    // A short title or caption, by name (a sentence beside a check box may take two lines).
+    int words = 1;
+    for (size_t i = 1; i < chars.size(); ++i) words += chars[i] != U' ' && chars[i - 1] == U' ';
+    if ((endsWith("Title") || endsWith("Caption") || endsWith("Label")) && words <= 4) return true;
     // A number: digits with separators, signs and a unit letter or two at most.
     int digits = 0, other = 0;
     for (char32_t c : chars) {
@@ -96,12 +100,11 @@ bool OneLine(const Text& text, const std::u32string& chars) {
             ++other;
     }
     if (digits > 0 && other <= 2) return true;
-    // The label of a button: the text on the control's object or on its direct child.
-    for (const GameObject* g = &go; g; g = g->transform().parent() ? &g->transform().parent()->gameObject() : nullptr) {
-        if (GetEventHandler<IPointerClickHandler>(const_cast<GameObject*>(g)) == g) return true;
-        if (g != &go) break;
-    }
-    return false;
+    // The caption of a button: the text on the button's object or on its direct child (a check
+    // box's sentence may wrap).
+    if (go.GetComponent<Button>()) return true;
+    const Transform* parent = go.transform().parent();
+    return parent && parent->gameObject().GetComponent<Button>();
 }
 
 struct ShownText {

@@ -1,5 +1,6 @@
 #pragma once
 // Marks that tell the layout (and the layout check) what an object is for.
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -21,15 +22,19 @@ class ScaleToFit : public ComponentT<ScaleToFit> {
     void LateUpdate() override;
 };
 
-// Keeps the Camera on its object above the screen strips: its viewport is the window less the
-// banner. For views whose picture is only looked at (a menu, a chooser); a camera whose view the
-// simulation reads (where enemies spawn) keeps the whole window.
-class CameraAboveStrips : public ComponentT<CameraAboveStrips> {
+// Keeps the Text on its object on one line: when the text at its own size is wider than its rect,
+// the size comes down (to `minFontSize` at least) until it fits. Titles, captions, numbers.
+class FitTextToWidth : public ComponentT<FitTextToWidth> {
   public:
+    float minFontSize = 14;
     bool IsLookOnly() const override { return true; }
 
   protected:
     void LateUpdate() override;
+
+  private:
+    float baseSize_ = 0, lastWidth_ = -1;
+    std::string lastText_;
 };
 
 // A strip along the bottom of the window that its object takes for itself (a banner ad): while it

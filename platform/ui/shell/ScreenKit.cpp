@@ -113,6 +113,7 @@ Page BuildPage(engine::GameObject& window, const std::string& title, const PageO
     auto& t = MakeText(bar.transform(), "Title", title, kTitleSize, kText, TextAnchor::MiddleCenter, true);
     t.horizontalOverflow = engine::ui::HorizontalWrapMode::Wrap;
     Rect(t.gameObject()).Stretch(96, 0, 96, 0);
+    t.gameObject().AddComponent<engine::ui::FitTextToWidth>().minFontSize = 20;  // one line on a narrow phone
     page.title = &Shell(t);
     if (options.back) {
         auto& b = SmallButton(bar.transform(), "Back", "<", {72, 72}, ButtonStyle::Link);
@@ -221,6 +222,9 @@ ShellButton& Button(engine::Transform& parent, const std::string& name, const st
             break;
     }
     SetHeight(go, style == ButtonStyle::Link ? 52 : kButtonHeight);
+    // One line, clear of the frame: a long caption on a narrow button gets smaller, not wrapped.
+    if (style != ButtonStyle::Link) Rect(text->gameObject()).Stretch(12, 0, 12, 0);
+    text->gameObject().AddComponent<engine::ui::FitTextToWidth>().minFontSize = 14;
     auto& caption_ = Shell(*text);
     caption_.color = text->color;
     if (captionOut) *captionOut = caption_;

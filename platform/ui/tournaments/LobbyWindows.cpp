@@ -245,7 +245,7 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     // column at the right.
     GameObject* cardsParent = page.body;
     GameObject* sideParent = page.body;
-    constexpr float kSide = 400;  // landscape: the side column's width
+    constexpr float kSide = 440;  // landscape: the side column's width (two captions a row)
     if (land) {
         page.body->SetActive(false);
         auto& left = kit::Column(window.transform(), "Cards", 10);
