@@ -68,6 +68,7 @@ struct Control {
     Rect hit{};  // union of its graphics' hit rects, clipped by masks and the window
     Rect full{};  // the same, unclipped
     bool takesTaps = true;
+    bool inScroll = false;  // a row of a scroll view (the player scrolls it off the view's edges)
 };
 
 // A main action as laid out (before clipping), with the view it shows in.
@@ -172,6 +173,7 @@ struct Walk {
                             if (added) controls.push_back({target, order.count(target) ? order[target] : order[&go], {}});
                             controls[it->second].hit = Union(controls[it->second].hit, hit);
                             controls[it->second].full = Union(controls[it->second].full, world);
+                            controls[it->second].inScroll = clipMask && scrollMask;
                         }
                     }
                 if (auto* t = dynamic_cast<Text*>(g); t && alpha * t->color.a * t->tint.a > 0.001f)
@@ -371,6 +373,7 @@ struct Walk {
             if (rect.x <= safe.x + 1 && rect.xMax() >= safe.xMax() - 1) bottom = std::max(bottom, rect.yMax());
         if (c.hit.x < safe.x + m) side = "left";
         else if (c.hit.xMax() > safe.xMax() - m) side = "right";
+        else if (c.inScroll) side = nullptr;  // scrolled up or down to, not resting at the edge
         else if (c.hit.y < bottom + m && c.hit.y >= bottom - opt.tolerance) side = bottom > safe.y ? "banner's" : "bottom";
         else if (c.hit.yMax() > safe.yMax() - m) side = "top";
         if (!side) return;

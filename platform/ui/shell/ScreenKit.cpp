@@ -6,6 +6,8 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
+#include "platform/ui/shell/PlatformCanvas.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFactory.h"
 
@@ -56,6 +58,32 @@ class ColumnWidth : public engine::ComponentT<ColumnWidth> {
         group->padding.left = group->padding.right = side;
     }
 };
+
+// A page's scroll bar: shown while the page is taller than its view, so that a player sees there
+// is more below (the main action of a long form in landscape).
+class ScrollHint : public engine::ComponentT<ScrollHint> {
+  public:
+    engine::Ref<engine::ui::Scrollbar> bar;
+    bool IsLookOnly() const override { return true; }
+    void RemapReferences(const engine::CloneMap& map) override { bar = map.Remap(bar); }
+
+  protected:
+    void LateUpdate() override {
+        auto* b = bar.get();
+        if (!b) return;
+        const bool needed = b->size() < 0.999f;
+        if (b->gameObject().activeSelf() != needed) b->gameObject().SetActive(needed);
+    }
+};
+
+namespace {
+// Whether the window is being built for the landscape template.
+bool Landscape(const engine::GameObject& window) {
+    for (const engine::Transform* t = &window.transform(); t; t = t->parent())
+        if (auto* c = t->gameObject().GetComponent<PlatformCanvas>()) return c->layout.landscape;
+    return false;
+}
+}  // namespace
 
 engine::ui::RectTransform& Rect(engine::GameObject& go) {
     return *go.GetComponent<engine::ui::RectTransform>();
@@ -139,8 +167,25 @@ Page BuildPage(engine::GameObject& window, const std::string& title, const PageO
         auto* content = sv.content.get();
         auto& go = content->gameObject();
         auto* g = go.GetComponent<engine::ui::VerticalLayoutGroup>();
-        g->padding = {kMargin, kMargin, kMargin, kMargin + 8};
-        g->spacing = kSpacing;
+        // Landscape is short: the column packs tighter, so more of a form is in the first view.
+        const bool wide = Landscape(window);
+        g->padding = {kMargin, kMargin, wide ? 12.0f : kMargin, wide ? 16.0f : kMargin + 8};
+        g->spacing = wide ? 10.0f : kSpacing;
+        auto& bar = UiFactory::CreateScrollbar(sv.transform(), "Scrollbar");
+        auto& brt = Rect(bar.gameObject());
+        brt.SetAnchors({1, 0}, {1, 1});
+        brt.pivot = {1, 0.5f};
+        brt.anchoredPosition = {-4, 0};
+        brt.sizeDelta = {8, -16};
+        bar.gameObject().GetComponent<engine::ui::Image>()->raycastTarget = false;
+        // A sign, not a control: the page itself is dragged.
+        if (auto* handle = bar.handleRect.get())
+            if (auto* img = handle->gameObject().GetComponent<engine::ui::Image>()) {
+                img->color = kOutline;
+                img->raycastTarget = false;
+            }
+        sv.verticalScrollbar = bar;
+        sv.gameObject().AddComponent<ScrollHint>().bar = bar;
         g->childAlignment = TextAnchor::UpperCenter;
         g->childControlWidth = true;
         g->childControlHeight = true;

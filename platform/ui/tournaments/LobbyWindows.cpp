@@ -272,6 +272,7 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     kit::SetHeight(picBtn.gameObject(), land ? 56 : 64);
     auto& picImg = UiFactory::CreatePanel(picBtn.transform(), "Picture", kit::kCardHighlight, false);
     picImg.sprite = UiFactory::CircleSprite();
+    picImg.preserveAspect = true;  // round, whatever height the row gives the button
     picImg.raycastTarget = false;
     Rect(picImg.gameObject()).Stretch();
     auto& picShell = picImg.gameObject().AddComponent<ShellImage>();
@@ -306,7 +307,7 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     lobby.storeBtn = balance;
 
     // The card row.
-    const float cardHeight = land ? 330 : 432;
+    const float cardHeight = land ? 290 : 432;  // landscape: the page arrows fit under it on a 412 px phone
     auto& sv = UiFactory::CreateScrollView(cardsParent->transform(), "TournamentList", false, false);
     if (auto* img = sv.gameObject().GetComponent<engine::ui::Image>()) img->color = engine::Color::clear();
     kit::SetHeight(sv.gameObject(), cardHeight);
