@@ -8,14 +8,26 @@ namespace engine::ui {
 void EventSystem::PollInput() {
     const Vector3 m = Input::mousePosition();
     const Vector2 pos{m.x, m.y};
-    const bool down = Input::GetMouseButton(0);
+    const bool held = Input::GetMouseButton(0);
+    const bool pressed = Input::GetMouseButtonDown(0), released = Input::GetMouseButtonUp(0);
     if (!(pos == lastPolled_)) {
         lastPolled_ = pos;
         PointerMove(pos);
     }
-    if (down && !polledDown_) PointerDown(pos);
-    if (!down && polledDown_) PointerUp(pos);
-    polledDown_ = down;
+    // Between two frames the button may have gone down and up (a quick tap), or up and down
+    // again (two taps): the edges count, not only where the button is now.
+    if (polledDown_ && released) {
+        PointerUp(pos);
+        polledDown_ = false;
+    }
+    if (!polledDown_ && (pressed || held)) {
+        PointerDown(pos);
+        polledDown_ = true;
+    }
+    if (polledDown_ && !held) {
+        PointerUp(pos);
+        polledDown_ = false;
+    }
     if (const Vector2 s = Input::mouseScrollDelta(); s.x != 0 || s.y != 0) Scroll(pos, s);
 
     if (!selected()) return;
