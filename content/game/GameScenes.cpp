@@ -6,6 +6,7 @@
 #include "content/game/GameScreens.h"
 #include "content/game/GameTemplates.h"
 #include "content/game/GameTuning.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/physics/Collider.h"
@@ -93,6 +94,11 @@ class GroundForCar : public ComponentT<GroundForCar> {
     engine::EventHandle handler_{};
 };
 }  // namespace
+
+bool QuitOnBack::OnBack() {
+    if (auto* rt = Runtime::TryCurrent()) rt->RequestQuit();
+    return true;
+}
 
 void CameraAboveStrips::LateUpdate() {
     auto* cam = gameObject().GetComponent<Camera>();

@@ -20,6 +20,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Animator.h"
+#include "engine/ui/BackKey.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
@@ -178,6 +179,24 @@ Image& ModalPanel(Transform& root, const char* name, Vector2 size, Image** backd
     *backdropOut = &backdrop;
     return panel;
 }
+
+// The back key on a screen presses the first of these that shows (engine/ui/BackKey.h).
+void BackTo(GameObject& screen, std::initializer_list<GameObject*> controls) {
+    auto& back = screen.AddComponent<BackAction>();
+    for (GameObject* c : controls)
+        if (c) back.controls.emplace_back(*c);
+}
+
+// The game-over screen's back: to the start screen.
+class BackToMenu : public ComponentT<BackToMenu>, public IBackHandler {
+  public:
+    Ref<UIManager> ui;
+    bool OnBack() override {
+        if (auto* u = ui.get()) u->GotoMainScreen();
+        return true;
+    }
+    void RemapReferences(const CloneMap& map) override { ui = map.Remap(ui); }
+};
 
 // A text's drop shadow: the same text a little lower and to the right, drawn before it, following
 // its text and its animation's scale.
@@ -373,8 +392,10 @@ void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
     if (auto* b = lock->GetComponent<Button>()) b->interactable = false;
     if (auto* t = lock->GetComponentInChildren<Text>()) t->fontSize = 22;
     scroller.lockButton = *lock;
-    MakeButton(root, "Back", "BACK", kBlue, wide ? Vector2{0, 0} : Vector2{0.5f, 0},
-               wide ? Vector2{24, 24} : Vector2{0, 24}, {200, 64}, uiRef, &UIManager::CloseCharacterSelectionScene);
+    Button& back = MakeButton(root, "Back", "BACK", kBlue, wide ? Vector2{0, 0} : Vector2{0.5f, 0},
+                              wide ? Vector2{24, 24} : Vector2{0, 24}, {200, 64}, uiRef,
+                              &UIManager::CloseCharacterSelectionScene);
+    BackTo(canvas.gameObject(), {&back.gameObject()});
     screen.SetActive(false);
 }
 
@@ -431,8 +452,9 @@ void BuildStore(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
     auto& store = backdrop->gameObject().AddComponent<::game::StoreUIController>();
     store.coinPackPrefab = row;
     store.productList = list;
-    MakeButton(panel.transform(), "Close", "CLOSE", kBlue, {0.5f, 0.5f}, {0, 0}, {200, 56}, uiRef,
-               &UIManager::HideStoreUI);
+    Button& storeClose = MakeButton(panel.transform(), "Close", "CLOSE", kBlue, {0.5f, 0.5f}, {0, 0}, {200, 56}, uiRef,
+                                    &UIManager::HideStoreUI);
+    BackTo(backdrop->gameObject(), {&storeClose.gameObject()});
 }
 
 // The message a share would carry, under the share screen's heading.
@@ -528,7 +550,9 @@ void BuildShareScreen(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
     ActionButton(tb, "ShareButton", "SHARE", kGreen, {0.5f, 0}, {-72, 14}, {136, 64}, [shareRef] {
         if (auto* s = shareRef.get()) s->Share();
     });
-    MakeButton(tb, "Close", "CLOSE", kBlue, {0.5f, 0}, {72, 14}, {136, 64}, uiRef, &UIManager::HideShareUI);
+    Button& shareClose =
+        MakeButton(tb, "Close", "CLOSE", kBlue, {0.5f, 0}, {72, 14}, {136, 64}, uiRef, &UIManager::HideShareUI);
+    BackTo(screen.gameObject(), {&shareClose.gameObject()});
 
     Text& status = Label(st, "Statusbar", "PREPARING...", 20, kInk);
     Rt(status).Place({0.5f, 0}, {0, 24}, {400, 30});
@@ -612,6 +636,7 @@ void BuildRevivalScreen(Transform& root, UIManager& ui) {
                               {220, 50}, [rref] {
                                   if (auto* r = rref.get()) r->NoThanks();
                               });
+    BackTo(screen.gameObject(), {&no.gameObject()});
     if (auto* t = no.gameObject().GetComponentInChildren<Text>()) t->color = Color(1, 1, 1, 0.8f);
 }
 
@@ -810,6 +835,8 @@ void BuildGameScreens() {
     auto& overShown = root.gameObject().AddComponent<ShowWithAny>();
     overShown.any = {ui.restartBtn, ui.toMainMenuBtn};
     overShown.target = over;
+    over.AddComponent<BackToMenu>().ui = uiRef;
+    ui.playBtn->AddComponent<content::game::QuitOnBack>();
     over.SetActive(false);
 
     // The daily reward: under the car in portrait, right of it in landscape.
@@ -891,7 +918,9 @@ void BuildGameScreens() {
     ui.soundOffBtn = toggle("SoundOff", "SOUND: OFF", kRed, -84, &UIManager::ToggleSound);
     ui.musicOnBtn = toggle("MusicOn", "MUSIC: ON", kGreen, -164, &UIManager::ToggleMusic);
     ui.musicOffBtn = toggle("MusicOff", "MUSIC: OFF", kRed, -164, &UIManager::ToggleMusic);
-    MakeButton(st, "Close", "CLOSE", kBlue, {0.5f, 0}, {0, 24}, {200, 56}, uiRef, &UIManager::HideSettingsUI);
+    Button& settingsClose =
+        MakeButton(st, "Close", "CLOSE", kBlue, {0.5f, 0}, {0, 24}, {200, 56}, uiRef, &UIManager::HideSettingsUI);
+    BackTo(settingsBackdrop->gameObject(), {&settingsClose.gameObject()});
 
     // Reward screen.
     // Nearly opaque: the start screen's controls must not show through as if they could be used.
@@ -925,11 +954,12 @@ void BuildGameScreens() {
     Text& congrats = Label(reward.transform(), "Congrats", "COINS COLLECTED!", 38, kInk);
     Rt(congrats).Place({0.5f, 0.5f}, {0, wide ? -40.0f : -110.0f}, {480, 60});
     rc.congratsText = congrats.gameObject();
-    MakeButton(reward.transform(), "Close", "OK", kGreen, wide ? Vector2{0.5f, 0} : Vector2{0.5f, 0.5f},
-               wide ? Vector2{0, 24} : Vector2{0, -200}, {200, 70}, uiRef,
-               &UIManager::HideRewardUI)
-        .gameObject()
-        .AddComponent<PrimaryAction>();
+    GameObject& rewardOk = MakeButton(reward.transform(), "Close", "OK", kGreen,
+                                      wide ? Vector2{0.5f, 0} : Vector2{0.5f, 0.5f},
+                                      wide ? Vector2{0, 24} : Vector2{0, -200}, {200, 70}, uiRef, &UIManager::HideRewardUI)
+                               .gameObject();
+    rewardOk.AddComponent<PrimaryAction>();
+    BackTo(reward.gameObject(), {&rewardOk});
 
     BuildChooser(ui, uiRef);
     BuildStore(root, ui, uiRef);

@@ -124,6 +124,7 @@ void BuildMenuScreen(::game::MainMenuController& controller, GameObject& camera)
 
     Ref<::game::MainMenuController> ref(controller);
     Button& play = UiFactory::CreateButton(root, "Play", "PLAY");
+    play.gameObject().AddComponent<QuitOnBack>();
     if (auto* img = play.gameObject().GetComponent<Image>()) img->color = kGreen;
     if (auto* t = play.gameObject().GetComponentInChildren<Text>()) {
         t->fontStyle = FontStyle::Bold;

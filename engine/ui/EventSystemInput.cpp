@@ -1,5 +1,6 @@
 // The event system's link to engine::Input (built when the input module is part of the build).
 #include "engine/input/Input.h"
+#include "engine/ui/BackKey.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/TextInputBridge.h"
 
@@ -29,6 +30,12 @@ void EventSystem::PollInput() {
         polledDown_ = false;
     }
     if (const Vector2 s = Input::mouseScrollDelta(); s.x != 0 || s.y != 0) Scroll(pos, s);
+    // The back key goes to what is on top; while a keyboard is up (or was, this frame) the field
+    // takes it and the keyboard closes.
+    const bool typing = Input::isTextInputActive();
+    // One back per press, however many event systems the scenes made.
+    if (Input::GetKeyDown(Key::Escape) && !typing && !typingLastFrame_ && current() == this) DispatchBack();
+    typingLastFrame_ = typing;
 
     if (!selected()) return;
     static constexpr Key kKeys[] = {Key::Enter, Key::Tab,  Key::Backspace, Key::Delete, Key::Left, Key::Right,

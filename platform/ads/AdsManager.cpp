@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/ui/BackKey.h"
 #include "engine/ui/LayoutMarks.h"
 
 #include "engine/core/Log.h"
@@ -164,6 +165,8 @@ void AdsManager::BuildViews() {
     });
     close.gameObject().SetActive(false);
     crossButtonState = close.gameObject();
+    // The back key waits for the close control, as the player must.
+    backdrop.gameObject().AddComponent<engine::ui::BackAction>().controls.emplace_back(close.gameObject());
     // Until then, where it will show: how long the player waits.
     auto& countdown = UiFactory::CreateText(backdrop.transform(), "Countdown", "", 20, engine::Color::Hex(0xB8C0D6),
                                             engine::ui::TextAnchor::MiddleRight);

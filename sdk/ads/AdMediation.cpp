@@ -1,5 +1,6 @@
 #include "sdk/ads/AdMediation.h"
 
+#include "engine/ui/BackKey.h"
 #include "engine/ui/LayoutMarks.h"
 
 #include "engine/core/GameObject.h"
@@ -545,6 +546,8 @@ MediationSandboxHost* AdMediation::Host() {
         close.onClick.Add(closeView);
         close.gameObject().SetActive(false);
         host.interstitialClose = close.gameObject();
+        // The back key waits for the close control, as the player must.
+        go.AddComponent<engine::ui::BackAction>().controls.emplace_back(close.gameObject());
         host.interstitial = go;
     }
 
@@ -580,6 +583,7 @@ MediationSandboxHost* AdMediation::Host() {
         });
         close.gameObject().SetActive(false);
         host.videoClose = close.gameObject();
+        go.AddComponent<engine::ui::BackAction>().controls.emplace_back(close.gameObject());
         // Closing before the end: the player is told the reward is lost, and may keep watching.
         auto& warn = UiFactory::CreatePanel(go.transform(), "Warning", kBackdrop, false);
         Rect(warn.gameObject()).Stretch();
@@ -600,6 +604,7 @@ MediationSandboxHost* AdMediation::Host() {
         auto& leave = AddButton(wc.transform(), "CloseVideo", "CLOSE VIDEO", engine::Color::Hex(0x3A4260), 19);
         Rect(leave.gameObject()).Place({0.5f, 0}, {104, 24}, {196, 60});
         leave.onClick.Add(closeView);
+        warn.gameObject().AddComponent<engine::ui::BackAction>().controls.emplace_back(keep.gameObject());
         warn.gameObject().SetActive(false);
         host.videoWarning = warn.gameObject();
         host.video = go;
@@ -638,6 +643,7 @@ MediationSandboxHost* AdMediation::Host() {
         auto& close = AddButton(go.transform(), "Close", "X", engine::Color::Hex(0x3A4260), 26);
         Rect(close.gameObject()).Place({1, 1}, {-20, -20}, {64, 64});
         close.onClick.Add(closeView);
+        go.AddComponent<engine::ui::BackAction>().controls.emplace_back(close.gameObject());
         go.SetActive(false);
         host.offerwall = go;
     }

@@ -5,7 +5,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
-#include "engine/input/Input.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
 #include "platform/ads/AdsManager.h"
@@ -153,9 +152,14 @@ void QuorvixUI::Update() {
         if (auto* ads = AdsManager::Instance())
             if (auto* btn = ads->redirectionButtonBanner.get(); btn && btn->activeSelf())
                 btn->SetActive(false);
-    const bool editing = engine::Input::isTextInputActive();
-    if (UIenabled && engine::Input::GetKeyDown(engine::Key::Escape) && !editing && !editingLastFrame_) Back();
-    editingLastFrame_ = editing;
+}
+
+bool QuorvixUI::OnBack() {
+    if (auto* bar = loadingBar.get(); bar && bar->IsShown()) return true;
+    const bool dialog = (popupHandler && popupHandler->IsShown()) || (alertDialogHandler && alertDialogHandler->IsShown());
+    if (!dialog && !UIenabled) return false;
+    Back();
+    return true;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/ui/BackKey.h"
 #include "platform/core/GameType.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/net/Requests.h"
@@ -20,7 +21,7 @@
 
 namespace platform {
 
-class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI {
+class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI, public engine::ui::IBackHandler {
   public:
     using Action = std::function<void()>;
 
@@ -122,6 +123,9 @@ class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI {
     // neither hands the screen back to the game. Nothing while the loading bar shows. True when
     // something was done.
     bool Back();
+    // The back key's rule (engine/ui/BackKey.h) reaches the platform here: its dialogs and
+    // windows while they show; the loading bar holds the key; otherwise it goes on to the game.
+    bool OnBack() override;
 
     void RemapReferences(const engine::CloneMap& map) override;
 
@@ -174,7 +178,6 @@ class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI {
     void OnDisable() override;
 
   private:
-    bool editingLastFrame_ = false;  // a keyboard was up: the first back only closes it
     void HideLandingWindows();
     void SetEnabledState(bool enable);
 };
