@@ -1,5 +1,8 @@
 #include "game/shell/UIManager.h"
 
+#include "engine/audio/Feedback.h"
+#include "engine/device/Haptics.h"
+
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "game/run/CoinManager.h"
@@ -189,6 +192,7 @@ void UIManager::ShowGameOverUI() {
     if (auto* s = score.get()) s->gameObject().SetActive(true);
     ScoreManager* sm = ScoreManager::Instance();
     SetOn(newBestScore, sm && sm->HasNewHighScore());
+    if (sm && sm->HasNewHighScore() && !engine::SimulationOnly()) engine::feedback::Play(engine::feedback::Cue::Win);
     SetOn(playBtn, false);
     SetOn(menuButtons, true);
     SetOn(settingsUI, false);
@@ -221,6 +225,10 @@ void UIManager::OnScoreUpdated(int) {
 }
 
 void UIManager::OnPlayerTakeDamage(int amount) {
+    if (amount > 0 && !engine::SimulationOnly()) {
+        engine::feedback::Play(engine::feedback::Cue::LostHeart);
+        engine::Vibrate(40);
+    }
     for (int i = 0; i < amount; ++i) {
         if (currentHeartIndex >= 0 && currentHeartIndex < static_cast<int>(hearts.size()))
             SetOn(hearts[currentHeartIndex], false);
@@ -233,6 +241,7 @@ void UIManager::OnPlayerTakeDamage(int amount) {
 }
 
 void UIManager::OnPlayerDied() {
+    if (!engine::SimulationOnly()) engine::Vibrate(200);  // the wreck
     for (const Obj& h : hearts) SetOn(h, false);
 }
 

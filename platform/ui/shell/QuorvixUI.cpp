@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/audio/Feedback.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/EventSystem.h"
@@ -420,6 +421,7 @@ void QuorvixUI::BackFromStoreWindow() {
 
 void QuorvixUI::ShowBuyCoinsSuccessScreen(int tokenQuanity) {
     lastPurchasedTokens = tokenQuanity;
+    engine::feedback::Play(engine::feedback::Cue::Purchase);
     if (auto* w = tokenPurchaseSuccessWindow.get()) w->SetActive(true);
 }
 
