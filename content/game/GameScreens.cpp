@@ -494,10 +494,19 @@ void BuildShareScreen(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
     // Landscape: the height between the message and the bottom edge, the width fitted to it.
     // Portrait: centred in the band between the heading (110 units) and the toolbar (206), the
     // height fitted to the width.
-    if (landscape)
+    if (landscape) {
         crt.SetAnchors({0.05f, 0.05f}, {0.61f, 0.75f});
-    else
-        crt.SetAnchors({0.22f, 0.5f}, {0.78f, 0.5f});
+    } else {
+        // As wide as the band's height allows for a picture of the window's shape (a tablet's is
+        // short), with room for a banner.
+        const float scale = screen.gameObject().GetComponentInParent<Canvas>()
+                                ? screen.gameObject().GetComponentInParent<Canvas>()->ScaleFor(Screen::width(), Screen::height())
+                                : 1.0f;
+        const float wUnits = Screen::width() / scale, hUnits = Screen::height() / scale;
+        const float aspect = static_cast<float>(Screen::height()) / static_cast<float>(Screen::width());
+        const float frac = std::clamp((hUnits - 440.0f) / (aspect * wUnits), 0.3f, 0.56f);
+        crt.SetAnchors({0.5f - frac / 2, 0.5f}, {0.5f + frac / 2, 0.5f});
+    }
     crt.pivot = {0.5f, 0.5f};
     crt.anchoredPosition = {0, landscape ? 0.0f : 48.0f};
     crt.sizeDelta = {0, landscape ? 0.0f : 400.0f};
