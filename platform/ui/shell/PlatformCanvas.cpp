@@ -129,6 +129,14 @@ ShellButton& AddButton(engine::GameObject& parent, const char* name, const char*
     auto& rt = Rect(go);
     rt.anchorMin = rt.anchorMax = {0.5f, 0.0f};
     rt.anchoredPosition = position;
+    // The screen kit's button: filled accent, a white bold caption on one line.
+    rt.sizeDelta = {220, 64};
+    if (auto* img = go.GetComponent<engine::ui::Image>()) img->color = kTeal;
+    if (auto* text = go.GetComponentInChildren<engine::ui::Text>(true)) {
+        text->fontSize = 24;
+        text->fontStyle = engine::ui::FontStyle::Bold;
+        text->color = engine::Color::white();
+    }
     if (caption)
         if (auto* text = go.GetComponentInChildren<engine::ui::Text>(true)) {
             auto& shell = text->gameObject().AddComponent<ShellText>();
@@ -267,6 +275,8 @@ engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape
         closeRect->anchoredPosition = {-36, -36};
         closeRect->sizeDelta = {48, 48};
     }
+    // The close cross is a plain glyph on the panel, as in the kit's title bars.
+    if (auto* img = alert.closeBtn->gameObject().GetComponent<engine::ui::Image>()) img->color = engine::Color::clear();
     alertGo.SetActive(false);
     ui.alertDialogHandler = alert;
 

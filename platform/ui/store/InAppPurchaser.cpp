@@ -97,7 +97,8 @@ void InAppPurchaser::BuyTokens(int ID) {
         InitializePurchasing();
         return;
     }
-    if (auto* ui = QuorvixUI::Instance()) ui->ShowLoadingBar();
+    // No loading bar: the store's own purchase sheet is what the player looks at (the bar's box
+    // would show round it).
     controller->InitiatePurchase(std::to_string(ID));
 }
 

@@ -507,8 +507,16 @@ void BuildSingleTournament(GameObject& window, const PlatformCanvasLayout& layou
     auto payout = engine::Template::Create("PayoutItem");
     payout->root().AddComponent<engine::ui::RectTransform>();
     kit::SetHeight(payout->root(), 30);
+    auto& place = Text(payout->root().transform(), "Place", "", kit::kBodySize, TextAnchor::MiddleLeft, kit::kMutedText);
+    Rect(place.gameObject()).Stretch(0, 0, 0, 0);
+    Rect(place.gameObject()).SetAnchors({0, 0}, {0, 1});
+    Rect(place.gameObject()).pivot = {0, 0.5f};
+    Rect(place.gameObject()).sizeDelta = {64, 0};
     auto& pt = Text(payout->root().transform(), "Value", "", kit::kBodySize, TextAnchor::MiddleLeft, kit::kText);
-    payout->root().AddComponent<PayoutItem>().valueTxt = pt;
+    Rect(pt.gameObject()).Stretch(72, 0, 0, 0);
+    auto& item = payout->root().AddComponent<PayoutItem>();
+    item.placeTxt = place;
+    item.valueTxt = pt;
     w.payoutItemPrefab = payout;
 
     w.playBtn = kit::Button(body, "PlayButton", "PLAY");
