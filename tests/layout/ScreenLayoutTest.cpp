@@ -123,6 +123,7 @@ class ScreenLayout : public platformtest::ScreenFixture, public ::testing::WithP
     // Checks what is on screen now and files its faults under `screen`.
     void Check(const std::string& screen, std::vector<LayoutSubject> subjects = {}) {
         ShowBanner();
+        rt_->RunFrames(2);  // what sizes itself to its room (a card above a banner that just came) settles
         engine::ui::LayoutCheckOptions o;
         o.width = GetParam().w, o.height = GetParam().h;
         o.subjects = std::move(subjects);
@@ -298,6 +299,7 @@ TEST_P(ScreenLayout, PlatformWindows) {
     };
     const auto show = [&](const std::string& name) {
         rt_->RunFrames(3);
+        flow().WaitIdle(10);  // the window's requests answered: no loading bar over it
         Check(name);
     };
     for (auto* c : containers) {

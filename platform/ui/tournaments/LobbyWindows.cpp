@@ -4,6 +4,7 @@
 #include "engine/ui/Animator.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/LayoutMarks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/UiFactory.h"
@@ -139,6 +140,7 @@ TournamentCardItem& BuildCard(GameObject& card, const CardOptions& o) {
 
     auto& title = Text(info.transform(), "Title", "", o.landscape ? 26 : 28, TextAnchor::MiddleLeft, kit::kText, true);
     Band(title.gameObject(), 0, 0, 0, 40);
+    title.gameObject().AddComponent<engine::ui::FitTextToWidth>().minFontSize = 18;
     item.titleTxt = title;
 
     // Prize, entry and winners, side by side.
@@ -577,6 +579,7 @@ void BuildLevelSelection(GameObject& window, const PlatformCanvasLayout&) {
     auto& li = root.AddComponent<LevelItem>();
     auto& title = Text(root.transform(), "Title", "", 22, TextAnchor::MiddleLeft, kit::kText, true);
     Rect(title.gameObject()).Stretch(20, 0, 240, 0);
+    title.gameObject().AddComponent<engine::ui::FitTextToWidth>().minFontSize = 15;  // a long name, a narrow phone
     auto& fee = TokenValue(root.transform(), "Tokens", 22, kit::kGold);
     Rect(fee.gameObject()).Place({1, 0.5f}, {-136, 0}, {64, 40});
     auto& select = kit::Button(root.transform(), "SelectButton", "PLAY");
