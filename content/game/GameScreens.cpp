@@ -910,6 +910,26 @@ void BuildGameScreens() {
     Rt(newBest).Place({0.5f, 1}, {0, wide ? -214.0f : -320.0f}, {400, 50});
     ui.newBestScore = newBest.gameObject();
 
+    // The controls for a new player's first run: each half of the screen with what holding it
+    // does. Drawn only: taps go through to the steering.
+    GameObject& hint = UiFactory::CreateObject(root, "ControlsHint");
+    Rt(hint).Stretch();
+    for (int side = 0; side < 2; ++side) {
+        Image& half = UiFactory::CreatePanel(hint.transform(), side == 0 ? "Left" : "Right", Color(1, 1, 1, 0.07f), false);
+        half.raycastTarget = false;
+        Rt(half).SetAnchors({side * 0.5f, 0.56f}, {side * 0.5f + 0.5f, 0.8f});  // above the car
+        Rt(half).sizeDelta = {-12, 0};
+        Text& arrow = Label(half.transform(), "Arrow", side == 0 ? "<" : ">", 64, kInk);
+        arrow.raycastTarget = false;
+        Rt(arrow).Place({0.5f, 0.5f}, {0, 30}, {120, 80});
+        Text& what = Label(half.transform(), "Caption", side == 0 ? "HOLD TO TURN LEFT" : "HOLD TO TURN RIGHT", 20, kInk);
+        what.raycastTarget = false;
+        Rt(what).Place({0.5f, 0.5f}, {0, -36}, {210, 30});
+        what.gameObject().AddComponent<FitTextToWidth>();
+    }
+    hint.SetActive(false);
+    ui.controlsHint = hint;
+
     // Settings: the two toggles one under the other and CLOSE, on a panel over a backdrop.
     Image* settingsBackdrop = nullptr;
     Image& settings = ModalPanel(root, "Settings", {420, 340}, &settingsBackdrop);

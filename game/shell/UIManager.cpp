@@ -5,6 +5,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
+#include "engine/store/SettingsStore.h"
 #include "game/run/CoinManager.h"
 #include "game/run/GameManager.h"
 #include "game/run/PlatformLink.h"
@@ -27,7 +28,7 @@ void UIManager::RemapReferences(const engine::CloneMap& map) {
                    &rewardUI,      &settingsUI,
                    &soundOnBtn,    &soundOffBtn,
                    &musicOnBtn,    &musicOffBtn,
-                   &revivalUI,     &watchRewardedAdBtn,
+                   &revivalUI,     &watchRewardedAdBtn, &controlsHint,
                    &shareBtn,      &storeUI,
                    &shareUI})
         *o = map.Remap(*o);
@@ -208,6 +209,13 @@ void UIManager::GameManager_GameStateChanged(GameState now, GameState) {
         case GameState::Playing:
             currentHeartIndex = PlayerHealth() - 1;
             ShowGameUI();
+            // A new player's first run: how to steer, for a few seconds.
+            if (controlsHint && !engine::SimulationOnly() &&
+                engine::Prefs::Settings().GetInt(kControlsHintKey, 0) == 0) {
+                engine::Prefs::Settings().SetInt(kControlsHintKey, 1);
+                SetOn(controlsHint, true);
+                Invoke([this] { SetOn(controlsHint, false); }, kControlsHintSeconds);
+            }
             break;
         case GameState::GameOver:
             Invoke([this] { ShowGameOverUI(); }, 2.0f);
