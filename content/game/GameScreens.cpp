@@ -25,6 +25,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/Palette.h"
 #include "engine/ui/LayoutMarks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -51,9 +52,11 @@ using ::game::UIManager;
 
 namespace {
 
-const Color kInk = Color::Hex(0xFFFFFF), kGold = Color::Hex(0xFFC300), kRed = Color::Hex(0xEF233C),
-            kPanel = Color(0.08f, 0.10f, 0.16f, 0.82f), kBlue = Color::Hex(0x3D7BFF),
-            kGreen = Color::Hex(0x2BC48A), kTeal = Color::Hex(0x1FB5A6);
+// The one palette (engine/ui/Palette.h), as the platform's windows use it: the main actions in the
+// accent, the others on the card colour, warnings in the danger red.
+const Color kInk = palette::kText, kGold = palette::kGold, kRed = palette::kDanger,
+            kPanel = Color(palette::kWindow.r, palette::kWindow.g, palette::kWindow.b, 0.86f), kBlue = palette::kCardHighlight,
+            kGreen = palette::kAccent, kTeal = palette::kAccent;
 
 Text& Label(Transform& parent, const char* name, const std::string& text, float size, Color color,
             TextAnchor anchor = TextAnchor::MiddleCenter, bool bold = true) {

@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Palette.h"
 #include "engine/ui/LayoutMarks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -26,7 +27,7 @@ namespace game {
 
 namespace {
 
-const Color kInk = Color::Hex(0xFFFFFF), kGold = Color::Hex(0xFFC300), kGreen = Color::Hex(0x2BC48A),
+const Color kInk = palette::kText, kGold = palette::kGold, kGreen = palette::kAccent,  // the one palette
             kShade = Color(0.04f, 0.06f, 0.10f, 0.55f);
 
 RectTransform& Rt(Component& c) {

@@ -153,9 +153,12 @@ struct Walk {
                 scrollMask = go.GetComponent<ScrollRect>() || (parent && parent->GetComponent<ScrollRect>());
             }
         if (auto* sr = go.GetComponent<ScrollRect>(); sr && sr->enabled()) scroll = sr;
+        // A row that pages sideways (cards) shows its own arrows; its actions are not the
+        // window's main action below the fold.
+        const bool paged = scroll && !scroll->vertical && scroll->horizontal;
         if (rt) {
             const Rect world = Scaled(rt->worldRect(), s);
-            if (auto* p = go.GetComponent<PrimaryAction>(); p && p->enabled())
+            if (auto* p = go.GetComponent<PrimaryAction>(); p && p->enabled() && !paged)
                 primaries.push_back({&go, world, Intersect(clip, window), scroll});
             if (auto* st = go.GetComponent<ScreenStrip>(); st && st->enabled()) strips.push_back({&go, world});
             for (Graphic* g : rt->parts().graphics) {

@@ -3,6 +3,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Palette.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
@@ -17,10 +18,11 @@ namespace {
 
 using engine::ui::UiFactory;
 
-constexpr engine::Color kWindowColor = engine::Color::Hex(0x1B2133);
-constexpr engine::Color kBackgroundColor = engine::Color::Hex(0x10131C);
-constexpr engine::Color kDialogColor = engine::Color::Hex(0x2B3450);
-constexpr engine::Color kTeal = engine::Color::Hex(0x1FB5A8);
+// The one palette (engine/ui/Palette.h).
+constexpr engine::Color kWindowColor = engine::ui::palette::kWindow;
+constexpr engine::Color kBackgroundColor = engine::ui::palette::kBackground;
+constexpr engine::Color kDialogColor = engine::ui::palette::kTitleBar;
+constexpr engine::Color kTeal = engine::ui::palette::kAccent;
 
 engine::ui::RectTransform& Rect(engine::GameObject& go) {
     return *go.GetComponent<engine::ui::RectTransform>();
