@@ -50,7 +50,7 @@ struct MenuPlacement {
 constexpr MenuPlacement kPortrait{230, 104, -40, -170, 150, 70, {300, 96}, {0, 9, -12}, {0, 0, 0}};
 // Landscape: a thinner band and the button lower, so the car between them stays clear; the
 // camera comes closer because the view is short.
-constexpr MenuPlacement kLandscape{150, 78, -18, -116, 62, 18, {270, 80}, {0, 6.2f, -8.3f}, {0, 0, 0.8f}};
+constexpr MenuPlacement kLandscape{150, 78, -18, -116, 62, 18, {270, 80}, {0, 7.6f, -10.2f}, {0, 0, 0.6f}};
 
 // Lays the menu out for the window's orientation, again whenever the window turns.
 class MenuLayout : public ComponentT<MenuLayout> {
