@@ -1,16 +1,19 @@
 #include "content/game/GameScenes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/game/GameScreens.h"
 #include "content/game/GameTemplates.h"
 #include "content/game/GameTuning.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/ui/LayoutMarks.h"
 #include "game/run/StoredValue.h"
 #include "game/shell/CharacterEvents.h"
 #include "game/shell/CharacterManager.h"
@@ -91,6 +94,19 @@ class GroundForCar : public ComponentT<GroundForCar> {
     engine::EventHandle handler_{};
 };
 }  // namespace
+
+bool QuitOnBack::OnBack() {
+    if (auto* rt = Runtime::TryCurrent()) rt->RequestQuit();
+    return true;
+}
+
+void CameraAboveStrips::LateUpdate() {
+    auto* cam = gameObject().GetComponent<Camera>();
+    const int w = Screen::width(), h = Screen::height();
+    if (!cam || h <= 0) return;
+    const float strip = std::min(engine::ui::ScreenStrip::BottomPixels(w, h), h * 0.5f) / static_cast<float>(h);
+    if (std::fabs(cam->rect.y - strip) > 1e-4f) cam->rect = {0, strip, 1, 1 - strip};
+}
 
 Camera& MakeCamera(Vector3 at, Vector3 lookAt) {
     GameObject& camObj = GameObject::Create("Main Camera");

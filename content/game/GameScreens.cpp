@@ -1,5 +1,6 @@
 #include "content/game/GameScreens.h"
 
+#include "content/game/GameScenes.h"
 #include "content/game/GameTemplates.h"
 
 #include <unistd.h>
@@ -19,10 +20,13 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Animator.h"
+#include "engine/ui/BackKey.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/Palette.h"
+#include "engine/ui/LayoutMarks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -48,9 +52,11 @@ using ::game::UIManager;
 
 namespace {
 
-const Color kInk = Color::Hex(0xFFFFFF), kGold = Color::Hex(0xFFC300), kRed = Color::Hex(0xEF233C),
-            kPanel = Color(0.08f, 0.10f, 0.16f, 0.82f), kBlue = Color::Hex(0x3D7BFF),
-            kGreen = Color::Hex(0x2BC48A), kTeal = Color::Hex(0x1FB5A6);
+// The one palette (engine/ui/Palette.h), as the platform's windows use it: the main actions in the
+// accent, the others on the card colour, warnings in the danger red.
+const Color kInk = palette::kText, kGold = palette::kGold, kRed = palette::kDanger,
+            kPanel = Color(palette::kWindow.r, palette::kWindow.g, palette::kWindow.b, 0.86f), kBlue = palette::kCardHighlight,
+            kGreen = palette::kAccent, kTeal = palette::kAccent;
 
 Text& Label(Transform& parent, const char* name, const std::string& text, float size, Color color,
             TextAnchor anchor = TextAnchor::MiddleCenter, bool bold = true) {
@@ -148,6 +154,7 @@ Button& ActionButton(Transform& parent, const char* name, const std::string& lab
         t->fontSize = size.y * 0.42f;
         t->fontStyle = FontStyle::Bold;
         t->color = kInk;
+        t->gameObject().AddComponent<FitTextToWidth>();  // one line however narrow the button
     }
     b.onClick.Add([action = std::move(action)] {
         ::game::Utilities::ButtonClickSound();
@@ -171,9 +178,28 @@ Image& ModalPanel(Transform& root, const char* name, Vector2 size, Image** backd
     Rt(backdrop).Stretch();
     Image& panel = UiFactory::CreatePanel(backdrop.transform(), "Panel", Color(0.08f, 0.10f, 0.16f, 0.98f));
     Rt(panel).Place({0.5f, 0.5f}, {0, 0}, size);
+    panel.gameObject().AddComponent<ScaleToFit>();  // a short window, or one above a banner
     *backdropOut = &backdrop;
     return panel;
 }
+
+// The back key on a screen presses the first of these that shows (engine/ui/BackKey.h).
+void BackTo(GameObject& screen, std::initializer_list<GameObject*> controls) {
+    auto& back = screen.AddComponent<BackAction>();
+    for (GameObject* c : controls)
+        if (c) back.controls.emplace_back(*c);
+}
+
+// The game-over screen's back: to the start screen.
+class BackToMenu : public ComponentT<BackToMenu>, public IBackHandler {
+  public:
+    Ref<UIManager> ui;
+    bool OnBack() override {
+        if (auto* u = ui.get()) u->GotoMainScreen();
+        return true;
+    }
+    void RemapReferences(const CloneMap& map) override { ui = map.Remap(ui); }
+};
 
 // A text's drop shadow: the same text a little lower and to the right, drawn before it, following
 // its text and its animation's scale.
@@ -276,6 +302,7 @@ void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
     stage.transform().SetPosition({0, -500, 0});
     GameObject& camGo = GameObject::Create("ChooserCamera", screen.transform());
     auto& cam = camGo.AddComponent<Camera>();
+    camGo.AddComponent<content::game::CameraAboveStrips>();  // the chosen car shows above the banner
     cam.orthographicSize = 6.5f;
     camGo.AddComponent<FitChooserView>().orthographicSize = cam.orthographicSize;
     cam.cullingMask = 1 << kChooserLayer;
@@ -294,6 +321,7 @@ void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
     Ref<::game::CharacterScroller> sref(scroller);
 
     Canvas& canvas = UiFactory::CreateCanvas("ChooserCanvas", 1, {540, 960}, 0.5f);
+    canvas.avoidScreenStrips = true;  // laid out above the banner
     canvas.gameObject().transform().SetParent(&screen.transform(), false);
     Transform& root = canvas.gameObject().transform();
     // The car stands in the middle of the view (a little lower in landscape): the heading and the
@@ -367,8 +395,10 @@ void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
     if (auto* b = lock->GetComponent<Button>()) b->interactable = false;
     if (auto* t = lock->GetComponentInChildren<Text>()) t->fontSize = 22;
     scroller.lockButton = *lock;
-    MakeButton(root, "Back", "BACK", kBlue, wide ? Vector2{0, 0} : Vector2{0.5f, 0},
-               wide ? Vector2{24, 24} : Vector2{0, 24}, {200, 64}, uiRef, &UIManager::CloseCharacterSelectionScene);
+    Button& back = MakeButton(root, "Back", "BACK", kBlue, wide ? Vector2{0, 0} : Vector2{0.5f, 0},
+                              wide ? Vector2{24, 24} : Vector2{0, 24}, {200, 64}, uiRef,
+                              &UIManager::CloseCharacterSelectionScene);
+    BackTo(canvas.gameObject(), {&back.gameObject()});
     screen.SetActive(false);
 }
 
@@ -425,8 +455,9 @@ void BuildStore(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
     auto& store = backdrop->gameObject().AddComponent<::game::StoreUIController>();
     store.coinPackPrefab = row;
     store.productList = list;
-    MakeButton(panel.transform(), "Close", "CLOSE", kBlue, {0.5f, 0.5f}, {0, 0}, {200, 56}, uiRef,
-               &UIManager::HideStoreUI);
+    Button& storeClose = MakeButton(panel.transform(), "Close", "CLOSE", kBlue, {0.5f, 0.5f}, {0, 0}, {200, 56}, uiRef,
+                                    &UIManager::HideStoreUI);
+    BackTo(backdrop->gameObject(), {&storeClose.gameObject()});
 }
 
 // The message a share would carry, under the share screen's heading.
@@ -458,19 +489,30 @@ void BuildShareScreen(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
     Text& heading = Label(st, "Heading", "SHARE YOUR RUN", 32, kInk);
     Rt(heading).Place({0.5f, 1}, {0, landscape ? -38.0f : -62.0f}, {520, 44});
     Text& message = Label(st, "Message", "", 18, kGold, TextAnchor::MiddleCenter, false);
-    Rt(message).Place({0.5f, 1}, {0, landscape ? -74.0f : -102.0f}, {520, 28});
+    Rt(message).Place({0.5f, 1}, {0, landscape ? -78.0f : -102.0f}, {520, 28});
 
     // The container: its width follows the screen's, its height is fitted to the picture.
     GameObject& container = UiFactory::CreateObject(st, "Container");
     RectTransform& crt = Rt(container);
-    if (landscape)
-        crt.SetAnchors({0.05f, 0.45f}, {0.61f, 0.45f});
-    else
-        crt.SetAnchors({0.2f, 0.5f}, {0.8f, 0.5f});
+    // Landscape: the height between the message and the bottom edge, the width fitted to it.
+    // Portrait: centred in the band between the heading (110 units) and the toolbar (206), the
+    // height fitted to the width.
+    if (landscape) {
+        crt.SetAnchors({0.05f, 0.05f}, {0.61f, 0.75f});
+    } else {
+        // As wide as the band's height allows for a picture of the window's shape (a tablet's is
+        // short), with room for a banner.
+        const float scale = screen.gameObject().GetComponentInParent<Canvas>()
+                                ? screen.gameObject().GetComponentInParent<Canvas>()->ScaleFor(Screen::width(), Screen::height())
+                                : 1.0f;
+        const float wUnits = Screen::width() / scale, hUnits = Screen::height() / scale;
+        const float aspect = static_cast<float>(Screen::height()) / static_cast<float>(Screen::width());
+        const float frac = std::clamp((hUnits - 440.0f) / (aspect * wUnits), 0.3f, 0.56f);
+        crt.SetAnchors({0.5f - frac / 2, 0.5f}, {0.5f + frac / 2, 0.5f});
+    }
     crt.pivot = {0.5f, 0.5f};
-    // Portrait: centred in the band between the heading (110 units) and the toolbar (206).
     crt.anchoredPosition = {0, landscape ? 0.0f : 48.0f};
-    crt.sizeDelta = {0, 400};
+    crt.sizeDelta = {0, landscape ? 0.0f : 400.0f};
     Image& frame = UiFactory::CreatePanel(container.transform(), "Frame", kInk);
     Rt(frame).Stretch(-6, -6, -6, -6);
     Image& backing = UiFactory::CreatePanel(container.transform(), "Backing", Color::Hex(0x1B2436), false);
@@ -520,7 +562,9 @@ void BuildShareScreen(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
     ActionButton(tb, "ShareButton", "SHARE", kGreen, {0.5f, 0}, {-72, 14}, {136, 64}, [shareRef] {
         if (auto* s = shareRef.get()) s->Share();
     });
-    MakeButton(tb, "Close", "CLOSE", kBlue, {0.5f, 0}, {72, 14}, {136, 64}, uiRef, &UIManager::HideShareUI);
+    Button& shareClose =
+        MakeButton(tb, "Close", "CLOSE", kBlue, {0.5f, 0}, {72, 14}, {136, 64}, uiRef, &UIManager::HideShareUI);
+    BackTo(screen.gameObject(), {&shareClose.gameObject()});
 
     Text& status = Label(st, "Statusbar", "PREPARING...", 20, kInk);
     Rt(status).Place({0.5f, 0}, {0, 24}, {400, 30});
@@ -554,6 +598,7 @@ void BuildRevivalScreen(Transform& root, UIManager& ui) {
 
     Image& card = UiFactory::CreatePanel(screen.transform(), "Card", Color(0.08f, 0.10f, 0.16f, 0.97f));
     Rt(card).Place({0.5f, 0.5f}, {0, 0}, {440, 500});
+    card.gameObject().AddComponent<ScaleToFit>();
     Transform& ct = card.transform();
     Label(ct, "Heading", "WRECKED!", 40, kRed)
         .gameObject()
@@ -581,6 +626,7 @@ void BuildRevivalScreen(Transform& root, UIManager& ui) {
     Button& cont = ActionButton(ct, "Continue", "CONTINUE", kGreen, {0.5f, 1}, {0, -280}, {340, 84}, [rref] {
         if (auto* r = rref.get()) r->Continue();
     });
+    cont.gameObject().AddComponent<PrimaryAction>();
     if (auto* t = cont.gameObject().GetComponentInChildren<Text>()) {
         t->alignment = TextAnchor::MiddleLeft;
         Rt(*t).Stretch(28, 0, 120, 0);
@@ -602,6 +648,7 @@ void BuildRevivalScreen(Transform& root, UIManager& ui) {
                               {220, 50}, [rref] {
                                   if (auto* r = rref.get()) r->NoThanks();
                               });
+    BackTo(screen.gameObject(), {&no.gameObject()});
     if (auto* t = no.gameObject().GetComponentInChildren<Text>()) t->color = Color(1, 1, 1, 0.8f);
 }
 
@@ -719,6 +766,7 @@ void BuildGameScreens() {
     Ref<UIManager> uiRef(ui);
 
     Canvas& canvas = UiFactory::CreateCanvas("MainCanvas", 0, {540, 960}, 0.5f);
+    canvas.avoidScreenStrips = true;  // laid out above the banner
     Transform& root = canvas.gameObject().transform();
     ui.mainCanvas = canvas.gameObject();
 
@@ -786,22 +834,26 @@ void BuildGameScreens() {
     ui.playBtn = MakeButton(root, "Play", "PLAY", kGreen, playAnchor, playPos, {260, 88}, uiRef,
                             &UIManager::StartGame)
                      .gameObject();
+    ui.playBtn->AddComponent<PrimaryAction>();
     const Vector2 againAnchor = wide ? Vector2{0.5f, 0} : Vector2{0.5f, 0};
     const Vector2 againPos = wide ? Vector2{-130, 110} : Vector2{0, 268};
     ui.restartBtn = MakeButton(root, "Restart", "PLAY AGAIN", kGreen, againAnchor, againPos, {300, 88}, uiRef,
                                &UIManager::RestartGame)
                         .gameObject();
+    ui.restartBtn->AddComponent<PrimaryAction>();
     ui.toMainMenuBtn = MakeButton(root, "MainMenu", "MAIN MENU", kBlue, againAnchor, againPos, {300, 88},
                                   uiRef, &UIManager::GotoMainScreen)
                            .gameObject();
     auto& overShown = root.gameObject().AddComponent<ShowWithAny>();
     overShown.any = {ui.restartBtn, ui.toMainMenuBtn};
     overShown.target = over;
+    over.AddComponent<BackToMenu>().ui = uiRef;
+    ui.playBtn->AddComponent<content::game::QuitOnBack>();
     over.SetActive(false);
 
     // The daily reward: under the car in portrait, right of it in landscape.
     Button& daily = MakeButton(root, "DailyReward", "GRAB YOUR REWARD!", kGold,
-                               wide ? Vector2{0.5f, 0.39f} : Vector2{0.5f, 0}, wide ? Vector2{250, 0} : Vector2{0, 180},
+                               wide ? Vector2{0.5f, 0.39f} : Vector2{0.5f, 0}, wide ? Vector2{250, 0} : Vector2{0, 168},
                                {340, 64}, uiRef, &UIManager::GrabDailyReward);
     ui.dailyRewardBtn = daily.gameObject();
     ui.dailyRewardBtnText = daily.gameObject().GetComponentInChildren<Text>();
@@ -829,14 +881,24 @@ void BuildGameScreens() {
         Button& b = MakeButton(menu.transform(), name, label, color, {0.5f, 0.5f}, {0, 0}, {10, 60}, uiRef, act);
         auto& le = b.gameObject().AddComponent<LayoutElement>();
         le.minWidth = 0, le.preferredWidth = 0, le.flexibleWidth = 1;
-        if (auto* t = b.gameObject().GetComponentInChildren<Text>()) t->fontSize = 22;
+        if (auto* t = b.gameObject().GetComponentInChildren<Text>()) t->fontSize = wide ? 19 : 22;
         return &b;
     };
     rowButton("Settings", "SETTINGS", kPanel, &UIManager::ShowSettingsUI);
     rowButton("Cars", "CARS", kPanel, &UIManager::ShowCharacterSelectionScene);
+    if (wide) {
+        // The car stands in the middle of the window: the row leaves it a gap.
+        GameObject& gap = UiFactory::CreateObject(menu.transform(), "Gap");
+        auto& le = gap.AddComponent<LayoutElement>();
+        le.minWidth = le.preferredWidth = 110, le.flexibleWidth = 0;
+    }
     rowButton("Store", "STORE", kPanel, &UIManager::ShowStoreUI);
     if (wide) {
-        rowButton("Tournaments", "TOURNAMENTS", kTeal, &UIManager::OpenQuorvix);
+        // The longest label gets the widest button.
+        rowButton("Tournaments", "TOURNAMENTS", kTeal, &UIManager::OpenQuorvix)
+            ->gameObject()
+            .GetComponent<LayoutElement>()
+            ->flexibleWidth = 1.6f;
     } else {
         Button& t = MakeButton(menu.transform(), "Tournaments", "TOURNAMENTS", kTeal, {0.5f, 1}, {0, 72}, {330, 60},
                                uiRef, &UIManager::OpenQuorvix);
@@ -850,6 +912,26 @@ void BuildGameScreens() {
     Text& newBest = Label(root, "NewBest", "NEW BEST!", 34, kGold);
     Rt(newBest).Place({0.5f, 1}, {0, wide ? -214.0f : -320.0f}, {400, 50});
     ui.newBestScore = newBest.gameObject();
+
+    // The controls for a new player's first run: each half of the screen with what holding it
+    // does. Drawn only: taps go through to the steering.
+    GameObject& hint = UiFactory::CreateObject(root, "ControlsHint");
+    Rt(hint).Stretch();
+    for (int side = 0; side < 2; ++side) {
+        Image& half = UiFactory::CreatePanel(hint.transform(), side == 0 ? "Left" : "Right", Color(1, 1, 1, 0.07f), false);
+        half.raycastTarget = false;
+        Rt(half).SetAnchors({side * 0.5f, 0.56f}, {side * 0.5f + 0.5f, 0.8f});  // above the car
+        Rt(half).sizeDelta = {-12, 0};
+        Text& arrow = Label(half.transform(), "Arrow", side == 0 ? "<" : ">", 64, kInk);
+        arrow.raycastTarget = false;
+        Rt(arrow).Place({0.5f, 0.5f}, {0, 30}, {120, 80});
+        Text& what = Label(half.transform(), "Caption", side == 0 ? "HOLD TO TURN LEFT" : "HOLD TO TURN RIGHT", 20, kInk);
+        what.raycastTarget = false;
+        Rt(what).Place({0.5f, 0.5f}, {0, -36}, {210, 30});
+        what.gameObject().AddComponent<FitTextToWidth>();
+    }
+    hint.SetActive(false);
+    ui.controlsHint = hint;
 
     // Settings: the two toggles one under the other and CLOSE, on a panel over a backdrop.
     Image* settingsBackdrop = nullptr;
@@ -868,7 +950,9 @@ void BuildGameScreens() {
     ui.soundOffBtn = toggle("SoundOff", "SOUND: OFF", kRed, -84, &UIManager::ToggleSound);
     ui.musicOnBtn = toggle("MusicOn", "MUSIC: ON", kGreen, -164, &UIManager::ToggleMusic);
     ui.musicOffBtn = toggle("MusicOff", "MUSIC: OFF", kRed, -164, &UIManager::ToggleMusic);
-    MakeButton(st, "Close", "CLOSE", kBlue, {0.5f, 0}, {0, 24}, {200, 56}, uiRef, &UIManager::HideSettingsUI);
+    Button& settingsClose =
+        MakeButton(st, "Close", "CLOSE", kBlue, {0.5f, 0}, {0, 24}, {200, 56}, uiRef, &UIManager::HideSettingsUI);
+    BackTo(settingsBackdrop->gameObject(), {&settingsClose.gameObject()});
 
     // Reward screen.
     // Nearly opaque: the start screen's controls must not show through as if they could be used.
@@ -879,15 +963,17 @@ void BuildGameScreens() {
     Image& sunburst =
         UiFactory::CreatePanel(reward.transform(), "Sunburst", Color(1, 0.85f, 0.2f, 0.25f), false);
     sunburst.sprite = UiFactory::CircleSprite();
-    Rt(sunburst).Place({0.5f, 0.5f}, {0, 60}, {460, 460});
+    // In landscape (short, and shorter above a banner) the picture rises and OK sits at the bottom.
+    const float picY = wide ? 90.0f : 60.0f;
+    Rt(sunburst).Place({0.5f, 0.5f}, {0, picY}, wide ? Vector2{340, 340} : Vector2{460, 460});
     rc.sunburst = sunburst.gameObject();
     Image& gift = UiFactory::CreatePanel(reward.transform(), "GiftBox", Color::Hex(0xE63946));
-    Rt(gift).Place({0.5f, 0.5f}, {0, 60}, {150, 150});
+    Rt(gift).Place({0.5f, 0.5f}, {0, picY}, {150, 150});
     Image& ribbon = UiFactory::CreatePanel(gift.transform(), "Ribbon", kGold, false);
     Rt(ribbon).Place({0.5f, 0.5f}, {0, 0}, {30, 150});
     rc.animatedGiftBox = gift.gameObject();
     GameObject& count = UiFactory::CreateObject(reward.transform(), "Count");
-    Rt(count).Place({0.5f, 0.5f}, {0, 60}, {400, 140});
+    Rt(count).Place({0.5f, 0.5f}, {0, picY}, {400, 140});
     Text& countText = Label(count.transform(), "Value", "", 110, kGold);
     Rt(countText).Stretch();
     auto& countAnim = count.AddComponent<Animator>();
@@ -898,10 +984,14 @@ void BuildGameScreens() {
     rc.reward = count;
     rc.rewardText = countText;
     Text& congrats = Label(reward.transform(), "Congrats", "COINS COLLECTED!", 38, kInk);
-    Rt(congrats).Place({0.5f, 0.5f}, {0, -110}, {480, 60});
+    Rt(congrats).Place({0.5f, 0.5f}, {0, wide ? -40.0f : -110.0f}, {480, 60});
     rc.congratsText = congrats.gameObject();
-    MakeButton(reward.transform(), "Close", "OK", kGreen, {0.5f, 0.5f}, {0, -200}, {200, 70}, uiRef,
-               &UIManager::HideRewardUI);
+    GameObject& rewardOk = MakeButton(reward.transform(), "Close", "OK", kGreen,
+                                      wide ? Vector2{0.5f, 0} : Vector2{0.5f, 0.5f},
+                                      wide ? Vector2{0, 24} : Vector2{0, -200}, {200, 70}, uiRef, &UIManager::HideRewardUI)
+                               .gameObject();
+    rewardOk.AddComponent<PrimaryAction>();
+    BackTo(reward.gameObject(), {&rewardOk});
 
     BuildChooser(ui, uiRef);
     BuildStore(root, ui, uiRef);

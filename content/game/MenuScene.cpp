@@ -8,6 +8,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Palette.h"
+#include "engine/ui/LayoutMarks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -25,7 +27,7 @@ namespace game {
 
 namespace {
 
-const Color kInk = Color::Hex(0xFFFFFF), kGold = Color::Hex(0xFFC300), kGreen = Color::Hex(0x2BC48A),
+const Color kInk = palette::kText, kGold = palette::kGold, kGreen = palette::kAccent,  // the one palette
             kShade = Color(0.04f, 0.06f, 0.10f, 0.55f);
 
 RectTransform& Rt(Component& c) {
@@ -48,7 +50,7 @@ struct MenuPlacement {
 constexpr MenuPlacement kPortrait{230, 104, -40, -170, 150, 70, {300, 96}, {0, 9, -12}, {0, 0, 0}};
 // Landscape: a thinner band and the button lower, so the car between them stays clear; the
 // camera comes closer because the view is short.
-constexpr MenuPlacement kLandscape{150, 78, -18, -116, 62, 18, {270, 80}, {0, 6.2f, -8.3f}, {0, 0, 0.8f}};
+constexpr MenuPlacement kLandscape{150, 78, -18, -116, 62, 18, {270, 80}, {0, 7.6f, -10.2f}, {0, 0, 0.6f}};
 
 // Lays the menu out for the window's orientation, again whenever the window turns.
 class MenuLayout : public ComponentT<MenuLayout> {
@@ -76,9 +78,9 @@ class MenuLayout : public ComponentT<MenuLayout> {
         landscape_ = Screen::isLandscape();
         const MenuPlacement& p = landscape_ ? kLandscape : kPortrait;
         if (auto* r = band.get()) r->sizeDelta = {0, p.bandHeight};
-        if (auto* r = title.get()) r->Place({0.5f, 1}, {0, p.titleY}, {520, p.titleSize * 1.15f});
+        if (auto* r = title.get()) r->Place({0.5f, 1}, {0, p.titleY}, {520, p.titleSize * 1.2f});
         if (auto* r = titleShadow.get())
-            r->Place({0.5f, 1}, {0, p.titleY - p.titleSize * 0.06f}, {520, p.titleSize * 1.15f});
+            r->Place({0.5f, 1}, {0, p.titleY - p.titleSize * 0.06f}, {520, p.titleSize * 1.2f});
         for (auto* t : {titleText.get(), titleShadowText.get()})
             if (t) t->fontSize = p.titleSize;
         if (auto* r = subtitle.get()) r->Place({0.5f, 1}, {0, p.subtitleY}, {520, 32});
@@ -96,6 +98,7 @@ class MenuLayout : public ComponentT<MenuLayout> {
 // The menu's screen: the title near the top, the play button near the bottom, the car between.
 void BuildMenuScreen(::game::MainMenuController& controller, GameObject& camera) {
     Canvas& canvas = UiFactory::CreateCanvas("MenuCanvas", 0, {540, 960}, 0.5f);
+    canvas.avoidScreenStrips = true;  // laid out above the banner
     Transform& root = canvas.gameObject().transform();
     auto& layout = canvas.gameObject().AddComponent<MenuLayout>();
     layout.camera = camera;
@@ -122,6 +125,7 @@ void BuildMenuScreen(::game::MainMenuController& controller, GameObject& camera)
 
     Ref<::game::MainMenuController> ref(controller);
     Button& play = UiFactory::CreateButton(root, "Play", "PLAY");
+    play.gameObject().AddComponent<QuitOnBack>();
     if (auto* img = play.gameObject().GetComponent<Image>()) img->color = kGreen;
     if (auto* t = play.gameObject().GetComponentInChildren<Text>()) {
         t->fontStyle = FontStyle::Bold;
@@ -147,6 +151,7 @@ void BuildMenuScene(Scene&) {
     const GameTemplates& t = Templates();
     Sky();
     Camera& camera = MakeCamera(kPortrait.cameraAt, {0, 0, 0});
+    camera.gameObject().AddComponent<CameraAboveStrips>();  // the car shows above the banner
 
     // The ground: a 3 x 3 field of pieces around the car; the controller dresses them at start.
     GameObject& ground = GameObject::Create("MenuGround");

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/LayoutMarks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextLayout.h"
 
 namespace engine::ui {
 namespace {
@@ -145,7 +149,8 @@ Canvas::Canvas(const Canvas& o)
       scaleFactor(o.scaleFactor),
       referenceResolution(o.referenceResolution),
       matchWidthOrHeight(o.matchWidthOrHeight),
-      takesPointerFromScene(o.takesPointerFromScene) {}
+      takesPointerFromScene(o.takesPointerFromScene),
+      avoidScreenStrips(o.avoidScreenStrips) {}
 
 Canvas::~Canvas() {
     // A canvas destroyed while enabled (its scene torn down) must not stay registered.
@@ -191,11 +196,13 @@ void Canvas::UpdateLayout(int w, int h) {
     scale_ = ScaleFor(w, h);
     size_ = {w / scale_, h / scale_};
     screenHeight_ = h;
+    const float strip = avoidScreenStrips ? std::min(ScreenStrip::BottomPixels(w, h), h * 0.5f) / scale_ : 0.0f;
+    layoutRect_ = {0, strip, size_.x, size_.y - strip};
     GameObject& go = gameObject();
     if (auto* rt = go.GetComponent<RectTransform>()) {
         rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
-        rt->anchoredPosition = {0, 0};
-        rt->sizeDelta = size_;
+        rt->anchoredPosition = {0, strip};
+        rt->sizeDelta = {layoutRect_.width, layoutRect_.height};
     }
     ScaleScope scope(scale_);
     LayoutNode(go, Rect{0, 0, size_.x, size_.y}, Affine{});
@@ -233,6 +240,80 @@ std::vector<Canvas*> Canvas::SortedForRaycast() {
 
 Canvas* CanvasOf(const GameObject& go) {
     return go.GetComponentInParent<Canvas>();
+}
+
+}  // namespace engine::ui
+
+namespace engine::ui {
+
+namespace {
+std::vector<ScreenStrip*>& Strips() {
+    thread_local std::vector<ScreenStrip*> l;  // per thread, like the runtime
+    return l;
+}
+}  // namespace
+
+bool FitTextToWidth::Fit() {
+    auto* t = gameObject().GetComponent<Text>();
+    auto* rt = gameObject().GetComponent<RectTransform>();
+    if (!t || !rt) return false;
+    if (baseSize_ <= 0) baseSize_ = t->fontSize;
+    const float width = rt->rect().width;
+    if (width <= 0 || (t->text() == lastText_ && std::fabs(width - lastWidth_) < 0.5f)) return false;
+    lastText_ = t->text(), lastWidth_ = width;
+    const float before = t->fontSize;
+    t->fontSize = baseSize_;
+    const Canvas* canvas = CanvasOf(gameObject());
+    const float scale = canvas && canvas->scale() > 0 ? canvas->scale() : 1;
+    const float natural = t->GetLayout(1e6f, 1e6f, scale).width;
+    if (natural <= width - 2) return t->fontSize != before;
+    // Glyph widths do not follow the size exactly (hinting): step down until it fits.
+    float size = std::floor(baseSize_ * (width - 2) / natural);
+    for (int i = 0; i < 8 && size > minFontSize; ++i, --size) {
+        t->fontSize = size;
+        if (t->GetLayout(1e6f, 1e6f, scale).width <= width - 2) return t->fontSize != before;
+    }
+    t->fontSize = std::max(minFontSize, size);
+    return t->fontSize != before;
+}
+
+void ScaleToFit::LateUpdate() {
+    auto* rt = gameObject().GetComponent<RectTransform>();
+    const Transform* parent = transform().parent();
+    auto* prt = parent ? parent->gameObject().GetComponent<RectTransform>() : nullptr;
+    if (!rt || !prt) return;
+    const Rect own = rt->rect(), room = prt->rect();
+    if (own.width <= 0 || own.height <= 0) return;
+    const float s = std::min({1.0f, (room.width - 2 * margin) / own.width, (room.height - 2 * margin) / own.height});
+    if (s > 0 && std::fabs(transform().localScale().x - s) > 0.001f) transform().SetLocalScale({s, s, 1});
+}
+
+const std::vector<ScreenStrip*>& ScreenStrip::Active() {
+    return Strips();
+}
+
+ScreenStrip::~ScreenStrip() {
+    OnDisable();
+}
+
+void ScreenStrip::OnEnable() {
+    Strips().push_back(this);
+}
+
+void ScreenStrip::OnDisable() {
+    auto& l = Strips();
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+}
+
+float ScreenStrip::BottomPixels(int width, int height) {
+    float px = 0;
+    for (ScreenStrip* s : Strips()) {
+        auto* rt = s->gameObject().GetComponent<RectTransform>();
+        Canvas* c = CanvasOf(s->gameObject());
+        if (!rt || !c || !c->enabled() || !c->gameObject().activeInHierarchy()) continue;
+        px = std::max(px, rt->sizeDelta.y * c->ScaleFor(width, height));
+    }
+    return px;
 }
 
 }  // namespace engine::ui

@@ -34,6 +34,8 @@ class Canvas : public ComponentT<Canvas>, public render::OverlayProvider {
     // A press on this canvas's raycast targets is its own: the scene below does not read it as
     // play input (an ad over the game).
     bool takesPointerFromScene = false;
+    // Lays out in the window above the active screen strips (a banner), not in the whole window.
+    bool avoidScreenStrips = false;
 
     Canvas() = default;
     Canvas(const Canvas& o);
@@ -43,6 +45,9 @@ class Canvas : public ComponentT<Canvas>, public render::OverlayProvider {
     float ScaleFor(int screenWidth, int screenHeight) const;
     float scale() const { return scale_; }
     Vector2 size() const { return size_; }
+    // The part of the canvas its subtree lays out in (units): the whole canvas, less the screen
+    // strips when it avoids them.
+    Rect layoutRect() const { return layoutRect_; }
 
     // Lays out the subtree for the screen (the current Screen size by default).
     void UpdateLayout(int screenWidth, int screenHeight);
@@ -75,6 +80,7 @@ class Canvas : public ComponentT<Canvas>, public render::OverlayProvider {
     static std::vector<Canvas*>& Enabled();
     float scale_ = 1;
     Vector2 size_;
+    Rect layoutRect_{};
     int screenHeight_ = 0;
     uint64_t enableOrder_ = 0;
 };

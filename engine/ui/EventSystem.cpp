@@ -4,6 +4,9 @@
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/LayoutMarks.h"
+#include "engine/ui/Selectable.h"
 
 namespace engine::ui {
 namespace {
@@ -161,7 +164,55 @@ void EventSystem::SetSelectedGameObject(GameObject* go) {
     if (go) Execute<ISelectHandler>(go, [](ISelectHandler& h) { h.OnSelect(); });
 }
 
+namespace {
+
+// The text fields a form's Tab walks: the shown, usable ones on the field's canvas, in the order
+// they are drawn (top to bottom in a column).
+void Fields(GameObject& go, std::vector<InputField*>& out) {
+    if (!go.activeSelf()) return;
+    if (auto* f = go.GetComponent<InputField>(); f && f->enabled() && f->IsInteractable()) out.push_back(f);
+    Transform& t = go.transform();
+    for (int i = 0; i < t.childCount(); ++i) Fields(t.GetChild(i).gameObject(), out);
+}
+
+// The form's main action: the nearest shown, usable one, looking outwards from the field.
+Button* MainActionNear(GameObject& field) {
+    for (Transform* t = field.transform().parent(); t; t = t->parent()) {
+        std::vector<PrimaryAction*> found;
+        t->gameObject().GetComponentsInChildren<PrimaryAction>(found);
+        for (PrimaryAction* p : found)
+            if (auto* b = p->gameObject().GetComponent<Button>();
+                b && p->gameObject().activeInHierarchy() && b->IsInteractable())
+                return b;
+        if (t->gameObject().GetComponent<Canvas>()) break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void EventSystem::KeyDown(Key key, bool shift, bool ctrl) {
+    // In a form Tab and Shift-Tab go to the next and the previous field; Return goes to the next
+    // one, and on the last it submits the field and presses the form's main action.
+    auto* field = selected_ ? selected_->GetComponent<InputField>() : nullptr;
+    const bool enter = key == Key::Enter && !ctrl && field && field->lineType == InputField::LineType::SingleLine;
+    if (field && (key == Key::Tab || enter)) {
+        std::vector<InputField*> fields;
+        if (Canvas* canvas = CanvasOf(field->gameObject())) Fields(canvas->gameObject(), fields);
+        const auto at = std::find(fields.begin(), fields.end(), field);
+        const int i = static_cast<int>(at - fields.begin()), n = static_cast<int>(fields.size());
+        if (at != fields.end() && n > 1 && (key == Key::Tab || i + 1 < n)) {
+            const int next = key == Key::Tab && shift ? (i + n - 1) % n : (i + 1) % n;
+            SetSelectedGameObject(&fields[static_cast<size_t>(next)]->gameObject());
+            return;
+        }
+        if (enter) {
+            GameObject& go = field->gameObject();
+            Execute<ITextInputHandler>(&go, [&](ITextInputHandler& h) { h.OnKeyDown(key, shift, ctrl); });
+            if (Button* action = MainActionNear(go)) action->Press();
+            return;
+        }
+    }
     Execute<ITextInputHandler>(selected_.get(), [&](ITextInputHandler& h) { h.OnKeyDown(key, shift, ctrl); });
 }
 

@@ -173,6 +173,7 @@ class EventSystem : public ComponentT<EventSystem> {
     std::vector<Ref<GameObject>> hoverChain_;
     Ref<GameObject> selected_;
     bool held_ = false;
+    bool typingLastFrame_ = false;
     bool polledDown_ = false;
     Vector2 lastPolled_{-1, -1};
     std::string lastComposition_;

@@ -8,8 +8,11 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/LayoutMarks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 
@@ -63,8 +66,47 @@ struct Control {
     GameObject* go = nullptr;
     int order = 0;  // drawing order of its object (later draws over earlier)
     Rect hit{};  // union of its graphics' hit rects, clipped by masks and the window
+    Rect full{};  // the same, unclipped
     bool takesTaps = true;
+    bool inScroll = false;  // a row of a scroll view (the player scrolls it off the view's edges)
 };
+
+// A main action as laid out (before clipping), with the view it shows in.
+struct Primary {
+    GameObject* go = nullptr;
+    Rect rect{};                       // its own rect, pixels
+    Rect view{};                       // what of it can be seen: masks and the window
+    const ScrollRect* scroll = nullptr;  // the scroll view it is in, if any
+};
+
+// Whether a text is meant to stay on one line: a control's caption (a text right on the control
+// or on its direct child), a title or caption by name, or a number.
+bool OneLine(const Text& text, const std::u32string& chars) {
+    if (chars.find(U'\n') != std::u32string::npos) return false;
+    const GameObject& go = text.gameObject();
+    const std::string& n = go.name;
+    const auto endsWith = [&](std::string_view suffix) {
+        return n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    // A short title or caption, by name (a sentence beside a check box may take two lines).
+    int words = 1;
+    for (size_t i = 1; i < chars.size(); ++i) words += chars[i] != U' ' && chars[i - 1] == U' ';
+    if ((endsWith("Title") || endsWith("Caption") || endsWith("Label")) && words <= 4) return true;
+    // A number: digits with separators, signs and a unit letter or two at most.
+    int digits = 0, other = 0;
+    for (char32_t c : chars) {
+        if (c >= U'0' && c <= U'9')
+            ++digits;
+        else if (c != U' ' && c != U',' && c != U'.' && c != U':' && c != U'+' && c != U'-' && c != U'%' && c != U'/')
+            ++other;
+    }
+    if (digits > 0 && other <= 2) return true;
+    // The caption of a button: the text on the button's object or on its direct child (a check
+    // box's sentence may wrap).
+    if (go.GetComponent<Button>()) return true;
+    const Transform* parent = go.transform().parent();
+    return parent && parent->gameObject().GetComponent<Button>();
+}
 
 struct ShownText {
     Text* text = nullptr;
@@ -78,6 +120,8 @@ struct Walk {
     std::map<GameObject*, size_t> controlIndex;
     std::vector<Control> controls;
     std::vector<ShownText> texts;
+    std::vector<Primary> primaries;
+    std::vector<std::pair<GameObject*, Rect>> strips;  // active screen strips, pixels
     std::vector<LayoutFault> faults;
     std::map<const GameObject*, int> order;  // every object walked, in drawing order
 
@@ -90,7 +134,7 @@ struct Walk {
     // Mirrors the canvas's hit test: inactive objects and groups that pass raycasts end the
     // branch for taps; masks clip both taps and drawing. `clip` is in pixels.
     void Node(GameObject& go, const Canvas& canvas, Rect clip, bool hittable, float alpha,
-              const GameObject* clipMask, bool scrollMask) {
+              const GameObject* clipMask, bool scrollMask, const ScrollRect* scroll = nullptr) {
         if (!go.activeSelf()) return;
         order.emplace(&go, static_cast<int>(order.size()));
         auto* rt = go.GetComponent<RectTransform>();
@@ -108,8 +152,20 @@ struct Walk {
                 const GameObject* parent = go.transform().parent() ? &go.transform().parent()->gameObject() : nullptr;
                 scrollMask = go.GetComponent<ScrollRect>() || (parent && parent->GetComponent<ScrollRect>());
             }
+        if (auto* sr = go.GetComponent<ScrollRect>(); sr && sr->enabled()) scroll = sr;
+        // A row that pages sideways (cards) shows its own arrows; its actions are not the
+        // window's main action below the fold.
+        const bool paged = scroll && !scroll->vertical && scroll->horizontal;
         if (rt) {
             const Rect world = Scaled(rt->worldRect(), s);
+            if (auto* p = go.GetComponent<PrimaryAction>(); p && p->enabled() && !paged)
+                primaries.push_back({&go, world, Intersect(clip, window), scroll});
+            if (auto* st = go.GetComponent<ScreenStrip>(); st && st->enabled()) strips.push_back({&go, world});
+            for (Graphic* g : rt->parts().graphics) {
+                if (!g->enabled()) continue;
+                if (auto* img = dynamic_cast<Image*>(g); img && alpha * img->color.a > 0.001f)
+                    CheckPicture(*img, world, clip);
+            }
             for (Graphic* g : rt->parts().graphics) {
                 if (!g->enabled()) continue;
                 if (hittable && g->raycastTarget)
@@ -119,6 +175,8 @@ struct Walk {
                             auto [it, added] = controlIndex.emplace(target, controls.size());
                             if (added) controls.push_back({target, order.count(target) ? order[target] : order[&go], {}});
                             controls[it->second].hit = Union(controls[it->second].hit, hit);
+                            controls[it->second].full = Union(controls[it->second].full, world);
+                            controls[it->second].inScroll = clipMask && scrollMask;
                         }
                     }
                 if (auto* t = dynamic_cast<Text*>(g); t && alpha * t->color.a * t->tint.a > 0.001f)
@@ -127,7 +185,27 @@ struct Walk {
         }
         Transform& t = go.transform();
         for (int i = 0; i < t.childCount(); ++i)
-            Node(t.GetChild(i).gameObject(), canvas, clip, hittable, alpha, clipMask, scrollMask);
+            Node(t.GetChild(i).gameObject(), canvas, clip, hittable, alpha, clipMask, scrollMask, scroll);
+    }
+
+    // A picture (a texture, not a plain or framed panel) stretched to another aspect than its own.
+    void CheckPicture(const Image& img, const Rect& world, const Rect& clip) {
+        if (img.type != Image::Type::Simple || img.preserveAspect || Empty(Intersect(world, clip))) return;
+        float tw = 0, th = 0;
+        if (img.sprite) {
+            if (img.sprite->border.x + img.sprite->border.y + img.sprite->border.z + img.sprite->border.w > 0) return;
+            tw = img.sprite->rect.width, th = img.sprite->rect.height;
+        } else if (img.texture) {
+            tw = img.texture->width() * img.uvRect.width, th = img.texture->height() * img.uvRect.height;
+        }
+        if (tw < 8 || th < 8 || world.width < 8 || world.height < 8) return;
+        const float ww = world.width, wh = world.height;
+        const float ratio = (ww / wh) / (tw / th);
+        if (std::fabs(std::log(ratio)) <= std::log1p(opt.aspectTolerance)) return;
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "a %.0f x %.0f picture drawn %.0f x %.0f pixels (%.2f times as wide for its height)",
+                      tw, th, ww, wh, ratio);
+        Add(LayoutFaultKind::Distorted, img.gameObject(), world, "", {}, buf);
     }
 
     void CheckText(Text& text, const RectTransform& rt, const Canvas& canvas, const Rect& clip,
@@ -176,6 +254,25 @@ struct Walk {
                 break;
             }
         }
+        if (layout.lines.size() > 1 && OneLine(text, chars)) {
+            std::snprintf(buf, sizeof buf, "a one-line text breaks into %zu lines", layout.lines.size());
+            Add(LayoutFaultKind::TextWraps, text.gameObject(), glyphs, "", world, buf);
+        }
+        // A button's label keeps clear of the button's frame.
+        if (const Transform* pt = text.gameObject().transform().parent()) {
+            GameObject* parent = &pt->gameObject();
+            auto* prt = parent->GetComponent<RectTransform>();
+            auto* frame = parent->GetComponent<Image>();
+            if (prt && frame && frame->enabled() && frame->color.a > 0.05f &&
+                GetEventHandler<IPointerClickHandler>(parent) == parent) {
+                const Rect box = Scaled(prt->worldRect(), s);
+                const float pad = opt.labelPadding * s;
+                if (glyphs.width > 0 && box.width > 2 * pad &&
+                    (glyphs.x < box.x + pad - 0.5f || glyphs.xMax() > box.xMax() - pad + 0.5f))
+                    Add(LayoutFaultKind::LabelCramped, text.gameObject(), glyphs, ObjectPath(*parent), box,
+                        "the label touches its button's frame");
+            }
+        }
         // A row of a scroll view partly scrolled out of its viewport is cut by design.
         const bool scrolledOut = clipMask && scrollMask && !Inside(glyphs, clip, opt.tolerance);
         if (!scrolledOut && !Inside(glyphs, window, opt.tolerance))
@@ -221,7 +318,9 @@ struct Walk {
                         ++blockers[graphic];
                 }
             c.takesTaps = reached > 0;
-            if (!c.takesTaps || blockers.empty()) continue;
+            for (auto it = blockers.begin(); it != blockers.end();)
+                it = InStrip(it->first) ? blockers.erase(it) : std::next(it);
+            if (!c.takesTaps || blockers.empty() || InStrip(c.go)) continue;
             auto top = std::max_element(blockers.begin(), blockers.end(),
                                         [](const auto& a, const auto& b) { return a.second < b.second; });
             Rect br{};
@@ -232,20 +331,98 @@ struct Walk {
         }
     }
 
+    bool InStrip(const GameObject* go) const {
+        return std::any_of(strips.begin(), strips.end(), [&](const auto& s) { return IsUnder(go, s.first); });
+    }
+
     void Pairs(const Rect& safe) {
         const float tol = opt.tolerance;
         for (size_t i = 0; i < controls.size(); ++i) {
             const Control& a = controls[i];
+            const bool stripA = InStrip(a.go);
+            // Under the banner whether or not a tap still reaches it.
+            for (const auto& [strip, rect] : strips)
+                if (!stripA && Overlap(a.hit, rect, tol))
+                    Add(LayoutFaultKind::UnderBanner, *a.go, a.hit, ObjectPath(*strip), rect,
+                        "the control lies under the banner");
             if (!a.takesTaps) continue;
             if (!Inside(a.hit, safe, tol))
                 Add(LayoutFaultKind::OutsideSafeArea, *a.go, a.hit, "safe area", safe,
                     "the control reaches beyond the safe area");
+            else
+                Edges(a, safe);
             for (size_t j = i + 1; j < controls.size(); ++j) {
                 const Control& b = controls[j];
+                if (stripA || InStrip(b.go)) continue;
                 if (!b.takesTaps || Related(a.go, b.go) || !Overlap(a.hit, b.hit, tol)) continue;
                 Add(LayoutFaultKind::Overlap, *a.go, a.hit, ObjectPath(*b.go), b.hit, "the two controls overlap");
             }
         }
+    }
+
+    // A control that takes taps (not a view that only drags) keeps a margin from the edges; one
+    // spanning the window both ways (a backdrop) and the banner's own strip are exempt.
+    void Edges(const Control& c, const Rect& safe) {
+        if (!GetEventHandler<IPointerClickHandler>(c.go) && !GetEventHandler<IPointerDownHandler>(c.go)) return;
+        if (InStrip(c.go)) return;
+        if (!Inside(c.full, c.hit, opt.tolerance)) return;  // partly scrolled out of its view: cut by design
+        if (c.hit.width >= safe.width * 0.9f && c.hit.height >= safe.height * 0.9f) return;
+        Canvas* canvas = CanvasOf(*c.go);
+        const float m = opt.edgeMargin * (canvas ? canvas->scale() : 1) - opt.tolerance;
+        const char* side = nullptr;
+        // The banner's strip is an edge of what the screen has.
+        float bottom = safe.y;
+        for (const auto& [strip, rect] : strips)
+            if (rect.x <= safe.x + 1 && rect.xMax() >= safe.xMax() - 1) bottom = std::max(bottom, rect.yMax());
+        if (c.hit.x < safe.x + m) side = "left";
+        else if (c.hit.xMax() > safe.xMax() - m) side = "right";
+        else if (c.inScroll) side = nullptr;  // scrolled up or down to, not resting at the edge
+        else if (c.hit.y < bottom + m && c.hit.y >= bottom - opt.tolerance) side = bottom > safe.y ? "banner's" : "bottom";
+        else if (c.hit.yMax() > safe.yMax() - m) side = "top";
+        if (!side) return;
+        Add(LayoutFaultKind::NearEdge, *c.go, c.hit, "window", safe,
+            std::string("the control is nearer than the margin to the ") + side + " edge");
+    }
+
+    // A window's main actions: when none shows in full at the scroll position it opens with,
+    // the first is reported unless its view shows a scroll bar.
+    void Primaries() {
+        std::map<const void*, std::vector<const Primary*>> groups;  // by scroll view, else by canvas
+        for (const Primary& p : primaries) {
+            const void* key = p.scroll ? static_cast<const void*>(p.scroll) : static_cast<const void*>(CanvasOf(*p.go));
+            groups[key].push_back(&p);
+        }
+        for (const auto& [key, list] : groups) {
+            const bool oneInView = std::any_of(list.begin(), list.end(), [&](const Primary* p) {
+                return Inside(p->rect, p->view, opt.tolerance + 1);
+            });
+            if (oneInView) continue;
+            const Primary& p = *list.front();
+            bool affordance = false;
+            if (p.scroll)
+                if (Scrollbar* bar = p.scroll->verticalScrollbar.get())
+                    affordance = bar->gameObject().activeInHierarchy() && bar->enabled() && bar->size() < 0.999f;
+            if (affordance) continue;
+            Add(LayoutFaultKind::PrimaryOutOfView, *p.go, p.rect, p.scroll ? ObjectPath(p.scroll->gameObject()) : "window",
+                p.view, "the main action is outside the first view and nothing shows that the view scrolls");
+        }
+    }
+
+    // Two texts drawn over each other (a title over its subtitle).
+    void TextPairs() {
+        for (size_t i = 0; i < texts.size(); ++i)
+            for (size_t j = i + 1; j < texts.size(); ++j) {
+                const ShownText &a = texts[i], &b = texts[j];
+                // Texts of one group (a card's title and subtitle); a drop shadow is meant to.
+                const Transform* pa = a.text->gameObject().transform().parent();
+                if (!pa || pa != b.text->gameObject().transform().parent()) continue;
+                if (a.text->gameObject().name.find("Shadow") != std::string::npos ||
+                    b.text->gameObject().name.find("Shadow") != std::string::npos)
+                    continue;
+                if (!Overlap(a.glyphs, b.glyphs, opt.tolerance)) continue;
+                Add(LayoutFaultKind::Overlap, a.text->gameObject(), a.glyphs, ObjectPath(b.text->gameObject()), b.glyphs,
+                    "the two texts are drawn over each other");
+            }
     }
 
     void Subjects() {
@@ -294,6 +471,12 @@ const char* ToString(LayoutFaultKind kind) {
         case LayoutFaultKind::TextOverflow: return "text overflows";
         case LayoutFaultKind::TextCut: return "text cut";
         case LayoutFaultKind::HidesSubject: return "hides the subject";
+        case LayoutFaultKind::TextWraps: return "one-line text wraps";
+        case LayoutFaultKind::LabelCramped: return "label touches its frame";
+        case LayoutFaultKind::PrimaryOutOfView: return "main action out of view";
+        case LayoutFaultKind::UnderBanner: return "under the banner";
+        case LayoutFaultKind::Distorted: return "picture distorted";
+        case LayoutFaultKind::NearEdge: return "near the edge";
     }
     return "?";
 }
@@ -326,9 +509,17 @@ std::string ObjectPath(const GameObject& go) {
 }
 
 std::vector<LayoutFault> CheckLayout(const LayoutCheckOptions& opt) {
-    Walk walk{opt, Rect{0, 0, static_cast<float>(opt.width), static_cast<float>(opt.height)}, {}, {}, {}, {}};
+    Walk walk{opt, Rect{0, 0, static_cast<float>(opt.width), static_cast<float>(opt.height)}, {}, {}, {}, {}, {}, {}, {}};
     const auto canvases = Canvas::SortedForRaycast();
     for (Canvas* c : canvases) c->UpdateLayout(opt.width, opt.height);
+    // Texts that keep one line by stepping their size down do so at the next frame on this screen:
+    // check what the player sees then, not the frame between.
+    bool refitted = false;
+    for (Canvas* c : canvases)
+        for (auto* fit : c->gameObject().GetComponentsInChildren<FitTextToWidth>())
+            refitted = fit->Fit() || refitted;
+    if (refitted)
+        for (Canvas* c : canvases) c->UpdateLayout(opt.width, opt.height);
     // Bottom canvas first, so that the report reads in drawing order.
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         GameObject& root = (*it)->gameObject();
@@ -340,6 +531,8 @@ std::vector<LayoutFault> CheckLayout(const LayoutCheckOptions& opt) {
     if (!Empty(opt.safeArea))
         safe = {opt.safeArea.x, opt.height - opt.safeArea.yMax(), opt.safeArea.width, opt.safeArea.height};
     walk.Pairs(safe);
+    walk.Primaries();
+    walk.TextPairs();
     walk.Subjects();
     return std::move(walk.faults);
 }

@@ -4,6 +4,10 @@
 // event system resolves a tap), no control is partly covered by a panel drawn over it, no text
 // is wider or taller than its rectangle, loses lines, breaks inside a word or is cut by a mask or
 // the window edge, and no control or text lies over an object the screen names as its subject.
+// It also looks for what a player notices at a glance: a one-line text (a title, a caption, a
+// button's label, a number) that wraps or touches its button's frame, a window whose main action
+// is out of view with no sign that the view scrolls, a control under the banner strip, a picture
+// drawn with unequal axes (a flattened circle), and a control nearer than a margin to the edge.
 //
 // It looks at every enabled canvas, lays them out at the size given, and reports each fault with
 // the object paths and rectangles involved. Rectangles are window pixels with the origin at the
@@ -31,6 +35,12 @@ struct LayoutCheckOptions {
     Rect safeArea{};            // window pixels, origin top-left; empty: the whole window
     std::vector<LayoutSubject> subjects;
     float tolerance = 1.0f;  // pixels two rectangles may share before they count as overlapping
+    // Canvas units a tap control keeps from the edges of the safe area (a control spanning the
+    // window in both directions, a backdrop, is exempt), and a button's label from its frame.
+    float edgeMargin = 6.0f;
+    float labelPadding = 4.0f;
+    // How far a picture's drawn aspect may differ from its texture's (fraction).
+    float aspectTolerance = 0.04f;
 };
 
 enum class LayoutFaultKind {
@@ -40,6 +50,12 @@ enum class LayoutFaultKind {
     TextOverflow,     // the laid-out text is wider or taller than its rectangle
     TextCut,          // lines dropped, a word broken, or clipped by a mask or the window edge
     HidesSubject,     // a control or text lies over a subject
+    TextWraps,        // a one-line text (title, caption, button label, number) breaks into lines
+    LabelCramped,     // a button's label touches its frame
+    PrimaryOutOfView, // the main action is outside the first view and nothing shows that it scrolls
+    UnderBanner,      // a control lies under a screen strip (the banner)
+    Distorted,        // a picture drawn with unequal axes (a circle flattened)
+    NearEdge,         // a control nearer than the margin to the window's edge
 };
 
 struct LayoutFault {

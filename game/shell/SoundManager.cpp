@@ -1,5 +1,7 @@
 #include "game/shell/SoundManager.h"
 
+#include "engine/audio/Feedback.h"
+
 #include "engine/core/Runtime.h"
 #include "engine/store/SettingsStore.h"
 #include "game/run/StoredValue.h"
@@ -105,6 +107,7 @@ void SoundManager::SetSoundOn(bool on) {
     engine::Prefs::Settings().SetInt(SOUND_PREF_KEY, now);
     if (auto* src = sfxSource.get()) src->SetMute(!on);
     if (auto* src = specialSfxSource.get()) src->SetMute(!on);
+    engine::feedback::SetMuted(!on);  // the platform's and the shared cues follow the setting
     if (before != now) SoundStatusChanged().Raise(on);
 }
 

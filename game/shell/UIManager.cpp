@@ -1,7 +1,11 @@
 #include "game/shell/UIManager.h"
 
+#include "engine/audio/Feedback.h"
+#include "engine/device/Haptics.h"
+
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
+#include "engine/store/SettingsStore.h"
 #include "game/run/CoinManager.h"
 #include "game/run/GameManager.h"
 #include "game/run/PlatformLink.h"
@@ -24,7 +28,7 @@ void UIManager::RemapReferences(const engine::CloneMap& map) {
                    &rewardUI,      &settingsUI,
                    &soundOnBtn,    &soundOffBtn,
                    &musicOnBtn,    &musicOffBtn,
-                   &revivalUI,     &watchRewardedAdBtn,
+                   &revivalUI,     &watchRewardedAdBtn, &controlsHint,
                    &shareBtn,      &storeUI,
                    &shareUI})
         *o = map.Remap(*o);
@@ -189,6 +193,7 @@ void UIManager::ShowGameOverUI() {
     if (auto* s = score.get()) s->gameObject().SetActive(true);
     ScoreManager* sm = ScoreManager::Instance();
     SetOn(newBestScore, sm && sm->HasNewHighScore());
+    if (sm && sm->HasNewHighScore() && !engine::SimulationOnly()) engine::feedback::Play(engine::feedback::Cue::Win);
     SetOn(playBtn, false);
     SetOn(menuButtons, true);
     SetOn(settingsUI, false);
@@ -204,6 +209,13 @@ void UIManager::GameManager_GameStateChanged(GameState now, GameState) {
         case GameState::Playing:
             currentHeartIndex = PlayerHealth() - 1;
             ShowGameUI();
+            // A new player's first run: how to steer, for a few seconds.
+            if (controlsHint && !engine::SimulationOnly() &&
+                engine::Prefs::Settings().GetInt(kControlsHintKey, 0) == 0) {
+                engine::Prefs::Settings().SetInt(kControlsHintKey, 1);
+                SetOn(controlsHint, true);
+                Invoke([this] { SetOn(controlsHint, false); }, kControlsHintSeconds);
+            }
             break;
         case GameState::GameOver:
             Invoke([this] { ShowGameOverUI(); }, 2.0f);
@@ -221,6 +233,10 @@ void UIManager::OnScoreUpdated(int) {
 }
 
 void UIManager::OnPlayerTakeDamage(int amount) {
+    if (amount > 0 && !engine::SimulationOnly()) {
+        engine::feedback::Play(engine::feedback::Cue::LostHeart);
+        engine::Vibrate(40);
+    }
     for (int i = 0; i < amount; ++i) {
         if (currentHeartIndex >= 0 && currentHeartIndex < static_cast<int>(hearts.size()))
             SetOn(hearts[currentHeartIndex], false);
@@ -233,6 +249,7 @@ void UIManager::OnPlayerTakeDamage(int amount) {
 }
 
 void UIManager::OnPlayerDied() {
+    if (!engine::SimulationOnly()) engine::Vibrate(200);  // the wreck
     for (const Obj& h : hearts) SetOn(h, false);
 }
 

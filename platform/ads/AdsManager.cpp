@@ -1,5 +1,10 @@
 #include "platform/ads/AdsManager.h"
 
+#include <cmath>
+
+#include "engine/ui/BackKey.h"
+#include "engine/ui/LayoutMarks.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/device/DeviceIdentity.h"
@@ -103,6 +108,7 @@ void AdsManager::BuildViews() {
     srt.SetAnchors({0, 0}, {1, 0});
     srt.pivot = {0.5f, 0};
     srt.sizeDelta = {0, 100};
+    strip.gameObject().AddComponent<engine::ui::ScreenStrip>();
     auto& bannerButton = strip.gameObject().AddComponent<engine::ui::Button>();
     bannerButton.targetGraphic = strip;
     bannerButton.onClick.Add([] {
@@ -160,6 +166,22 @@ void AdsManager::BuildViews() {
     });
     close.gameObject().SetActive(false);
     crossButtonState = close.gameObject();
+    // The back key waits for the close control, as the player must.
+    backdrop.gameObject().AddComponent<engine::ui::BackAction>().controls.emplace_back(close.gameObject());
+    // Until then, where it will show: how long the player waits.
+    auto& countdown = UiFactory::CreateText(backdrop.transform(), "Countdown", "", 20, engine::Color::Hex(0xB8C0D6),
+                                            engine::ui::TextAnchor::MiddleRight);
+    Rect(countdown.gameObject()).Place({1, 1}, {-20, -36}, {200, 32});
+    countdown.gameObject().SetActive(false);
+    fullScreenCountdown = countdown;
+    // Every ad says it is one.
+    auto& badge = UiFactory::CreatePanel(backdrop.transform(), "AdBadge", engine::Color::Hex(0xFFC542), true);
+    Rect(badge.gameObject()).Place({0, 1}, {20, -36}, {56, 30});
+    badge.raycastTarget = false;
+    auto& badgeText = UiFactory::CreateText(badge.transform(), "Text", "Ad", 18, engine::Color::Hex(0x202020),
+                                            engine::ui::TextAnchor::MiddleCenter);
+    badgeText.fontStyle = engine::ui::FontStyle::Bold;
+    Rect(badgeText.gameObject()).Stretch();
     backdrop.gameObject().SetActive(false);
     background = backdrop.gameObject();
 
@@ -174,13 +196,25 @@ void AdsManager::CrossButton() {
 }
 
 engine::Task AdsManager::CrossButtonAfter(float seconds) {
-    co_await engine::WaitRealtime(seconds);
+    // The countdown counts the whole seconds left, then the close control takes its place.
+    for (float remaining = seconds; remaining > 0;) {
+        const int left = static_cast<int>(std::ceil(remaining));
+        if (auto* t = fullScreenCountdown.get()) {
+            t->SetText("Close in " + std::to_string(left));
+            t->gameObject().SetActive(true);
+        }
+        const float step = remaining - static_cast<float>(left - 1);  // to the next whole second
+        co_await engine::WaitRealtime(step);
+        remaining -= step;
+    }
+    if (auto* t = fullScreenCountdown.get()) t->gameObject().SetActive(false);
     CrossButton();
 }
 
 void AdsManager::CloseFullScreenAd() {
     SetActive(background, false);
     SetActive(crossButtonState, false);
+    if (auto* t = fullScreenCountdown.get()) t->gameObject().SetActive(false);
     if (auto* p = fullScreenGifPlayer.get()) p->Stop();
     if (crossTimer_.id) StopTask(crossTimer_);
     crossTimer_ = {};
@@ -573,6 +607,7 @@ void AdsManager::RemapReferences(const engine::CloneMap& map) {
     adVideo1 = map.Remap(adVideo1);
     background = map.Remap(background);
     crossButtonState = map.Remap(crossButtonState);
+    fullScreenCountdown = map.Remap(fullScreenCountdown);
     redirectionButtonVideo = map.Remap(redirectionButtonVideo);
 }
 

@@ -20,6 +20,7 @@
 #include "engine/core/Task.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 #include "platform/ads/GifPlayer.h"
 #include "platform/net/Responses.h"
 
@@ -47,6 +48,8 @@ class AdsManager : public engine::ComponentT<AdsManager> {
 
     // The clickable banner area; switched off by the window manager while platform windows show.
     engine::Ref<engine::GameObject> redirectionButtonBanner;
+    // The own full-screen ad's "Close in N", where its close control will show, until it does.
+    engine::Ref<engine::ui::Text> fullScreenCountdown;
 
     // Banner on (game has the screen) or off. On: the own server's banner, or else the
     // mediation banner; off: the mediation banner is hidden.

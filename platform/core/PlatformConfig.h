@@ -11,7 +11,7 @@
 //                 "staging": "https://staging-api.quorvix.com",
 //                 "production": "https://api.quorvix.com"},
 //     "withdrawURL": "https://www.quorvix.com/withdraw",
-//     "landscape": false,
+//     "landscape": false,        (optional: forces one orientation)
 //     "extraCaFile": "",                   // PEM of a self-hosted server's CA, trusted beside the system's
 //     "androidIntercomAppId": "", "androidIntercomAppKey": "",
 //     "iosIntercomAppId": "", "iosIntercomAppKey": "",
@@ -49,7 +49,9 @@ struct PlatformConfig {
     std::string stagingOrigin = "https://staging-api.quorvix.com";
     std::string productionOrigin = "https://api.quorvix.com";
     std::string withdrawURL = "https://www.quorvix.com/withdraw";
-    bool landscape = false;
+    // Forces the portrait (false) or landscape (true) template; absent: the template follows the
+    // window's orientation, at start and whenever it turns.
+    std::optional<bool> landscape;
     std::string extraCaFile;
     std::string androidIntercomAppId, androidIntercomAppKey, iosIntercomAppId, iosIntercomAppKey;
     std::string mediationIdIOS, mediationIdAndroid, attributionID, pushNotificationKey;

@@ -1,6 +1,7 @@
 #include "platform/core/QuorvixManager.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "platform/ads/AdsManager.h"
 #include "platform/core/Quorvix.h"
 #include "platform/net/QuorvixWebService.h"
@@ -46,7 +47,7 @@ QuorvixManager* QuorvixManager::Instance() {
 
 void QuorvixManager::ApplyConfig(const PlatformConfig& c) {
     m_GameName = c.gameName;
-    m_IsLandscape = c.landscape;
+    m_ForceLandscape = c.landscape;
     gameUID = c.gameUID;
     withdrawURL = c.withdrawURL;
     deployment = c.deployment;
@@ -81,6 +82,15 @@ void QuorvixManager::Awake() {
     g_manager = this;
     if (!transform().parent()) engine::DontDestroyOnLoad(gameObject());
     ConfigureAds();
+    m_IsLandscape = WantsLandscape();
+    CreateCanvas();
+}
+
+bool QuorvixManager::WantsLandscape() const {
+    return m_ForceLandscape.value_or(engine::Screen::isLandscape());
+}
+
+void QuorvixManager::CreateCanvas() {
     const auto& canvasTemplate = m_IsLandscape ? m_Landscape : m_Portrait;
     if (!canvasTemplate) {
         engine::Log::Warning("QuorvixManager: no {} canvas template; the platform UI is not created",
@@ -90,6 +100,29 @@ void QuorvixManager::Awake() {
     engine::GameObject& canvas = engine::Instantiate(*canvasTemplate);
     canvas.name = m_IsLandscape ? "Quorvix_Landscape" : "Quorvix_Portrait";
     engine::DontDestroyOnLoad(canvas);
+    m_Canvas = canvas;
+}
+
+void QuorvixManager::Update() {
+    FollowOrientation();
+}
+
+void QuorvixManager::FollowOrientation() {
+    if (g_manager != this) return;
+    auto* old = m_Canvas.get();
+    const bool want = WantsLandscape();
+    if (!old || want == m_IsLandscape || !(want ? m_Landscape : m_Portrait)) return;
+    auto* oldUi = old->GetComponent<QuorvixUI>();
+    const QuorvixUI::CarriedState state = oldUi ? oldUi->Capture() : QuorvixUI::CarriedState{};
+    // The old canvas goes first, so that the new one's window manager and event system are the
+    // ones in use.
+    engine::DestroyImmediate(*old);
+    m_IsLandscape = want;
+    CreateCanvas();
+    if (auto* canvas = m_Canvas.get())
+        if (auto* ui = canvas->GetComponent<QuorvixUI>()) ui->Restore(state);
+    engine::Log::Info("QuorvixManager: the window turned; the platform shows its {} template",
+                      m_IsLandscape ? "landscape" : "portrait");
 }
 
 void QuorvixManager::OnDestroy() {

@@ -11,6 +11,7 @@
 #include "platform/core/PlatformConfig.h"
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,8 @@ class QuorvixManager : public engine::ComponentT<QuorvixManager>, public IJoinGa
 
     // ---- configuration (from PlatformConfig; never written by the platform code) ----
     std::string m_GameName = "Vanto";
+    // The configuration's forced orientation (none: the window's), and the template shown now.
+    std::optional<bool> m_ForceLandscape;
     bool m_IsLandscape = false;
     std::shared_ptr<engine::Template> m_Portrait, m_Landscape;
     std::string gameUID = "vanto";
@@ -80,6 +83,14 @@ class QuorvixManager : public engine::ComponentT<QuorvixManager>, public IJoinGa
     // deployment outside 0-3.
     std::string ServerBaseUrl() const;
 
+    // The orientation the platform canvas should have now: the forced one, else the window's.
+    bool WantsLandscape() const;
+    // Puts up the other template when the window turned (or was resized across the square), and
+    // carries what the player had open over to it: the windows, what they were opened with,
+    // typed text, the dialogs. Runs every frame; a host that has just resized may call it at once.
+    void FollowOrientation();
+    engine::GameObject* Canvas() const { return m_Canvas.get(); }
+
     void RemapReferences(const engine::CloneMap&) override {}
 
     // ---- ads (from PlatformConfig) ----
@@ -88,9 +99,12 @@ class QuorvixManager : public engine::ComponentT<QuorvixManager>, public IJoinGa
 
   protected:
     void Awake() override;
+    void Update() override;
     void OnDestroy() override;
 
   private:
+    engine::Ref<engine::GameObject> m_Canvas;
+    void CreateCanvas();
     std::shared_ptr<IJoinGameCallback> Self();
     void ConfigureAds();
     void BeginRun(bool playAgain);

@@ -1,5 +1,8 @@
 #include "sdk/ads/AdMediation.h"
 
+#include "engine/ui/BackKey.h"
+#include "engine/ui/LayoutMarks.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -33,7 +36,7 @@ class MediationSandboxHost : public engine::ComponentT<MediationSandboxHost> {
     std::weak_ptr<AdMediation> owner;
     engine::Ref<engine::GameObject> banner, interstitial, video, offerwall;
     engine::Ref<engine::ui::Text> interstitialCountdown, videoCountdown;
-    engine::Ref<engine::GameObject> interstitialClose, videoClose;
+    engine::Ref<engine::GameObject> interstitialClose, videoClose, videoWarning;
     engine::Ref<engine::ui::Image> videoProgress;
     engine::Ref<engine::GameObject> interstitialBand, videoCar;
     engine::Ref<engine::ui::Text> offerState[2];
@@ -215,7 +218,7 @@ void AdMediation::Step(float dt) {
     http_->Poll();
     auto* h = host_.get();
     if (!h || showing_ == Showing::None) return;
-    elapsed_ += dt;
+    if (!(showing_ == Showing::RewardedVideo && videoPaused_)) elapsed_ += dt;
     if (showing_ == Showing::Interstitial) {
         const float left = settings.interstitialSeconds - elapsed_;
         if (auto* t = h->interstitialCountdown.get())
@@ -234,8 +237,10 @@ void AdMediation::Step(float dt) {
             VideoEnded();
         }
         if (auto* t = h->videoCountdown.get())
-            t->SetText(videoFinished_ ? "Reward earned! Close the video to continue."
+            t->SetText(videoFinished_ ? "Reward earned! Tap X to continue."
                                       : "Reward in " + std::to_string(int(std::ceil(left))) + " s");
+        if (auto* c = h->videoClose.get())
+            c->SetActive(videoFinished_ || elapsed_ >= std::min(settings.rewardedVideoCloseSeconds, total));
         if (auto* p = h->videoProgress.get()) p->fillAmount = std::min(elapsed_ / total, 1.0f);
         if (auto* car = h->videoCar.get()) {
             auto& rt = Rect(*car);
@@ -342,12 +347,18 @@ void AdMediation::OpenView(Showing what) {
     if (view) view->SetActive(true);
     if (what == Showing::Interstitial)
         if (auto* c = h->interstitialClose.get()) c->SetActive(settings.interstitialSeconds <= 0);
+    if (what == Showing::RewardedVideo) {
+        videoPaused_ = false;
+        if (auto* c = h->videoClose.get()) c->SetActive(false);
+        if (auto* w = h->videoWarning.get()) w->SetActive(false);
+    }
     Step(0);
 }
 
 void AdMediation::CloseView() {
     const Showing was = showing_;
     showing_ = Showing::None;
+    videoPaused_ = false;
     if (auto* h = host_.get()) {
         for (auto* v : {h->interstitial.get(), h->video.get(), h->offerwall.get()})
             if (v) v->SetActive(false);
@@ -367,6 +378,23 @@ void AdMediation::CloseView() {
         case Showing::None:
             break;
     }
+}
+
+void AdMediation::VideoCloseTapped() {
+    if (showing_ != Showing::RewardedVideo) return;
+    if (videoFinished_) {
+        CloseView();
+        return;
+    }
+    videoPaused_ = true;
+    if (auto* h = host_.get())
+        if (auto* w = h->videoWarning.get()) w->SetActive(true);
+}
+
+void AdMediation::KeepWatching() {
+    videoPaused_ = false;
+    if (auto* h = host_.get())
+        if (auto* w = h->videoWarning.get()) w->SetActive(false);
 }
 
 void AdMediation::VideoEnded() {
@@ -458,6 +486,7 @@ MediationSandboxHost* AdMediation::Host() {
         rt.pivot = {0.5f, 0};
         rt.anchoredPosition = {0, 0};
         rt.sizeDelta = {0, 90};
+        go.AddComponent<engine::ui::ScreenStrip>();
         auto& stripe = UiFactory::CreatePanel(go.transform(), "Stripe", kAdYellow, false);
         auto& srt = Rect(stripe.gameObject());
         srt.SetAnchors({0, 0}, {0, 1});
@@ -521,6 +550,8 @@ MediationSandboxHost* AdMediation::Host() {
         close.onClick.Add(closeView);
         close.gameObject().SetActive(false);
         host.interstitialClose = close.gameObject();
+        // The back key waits for the close control, as the player must.
+        go.AddComponent<engine::ui::BackAction>().controls.emplace_back(close.gameObject());
         host.interstitial = go;
     }
 
@@ -551,8 +582,35 @@ MediationSandboxHost* AdMediation::Host() {
         host.videoCountdown = count;
         auto& close = AddButton(go.transform(), "Close", "X", engine::Color::Hex(0x3A4260), 26);
         Rect(close.gameObject()).Place({1, 1}, {-20, -20}, {64, 64});
-        close.onClick.Add(closeView);
+        close.onClick.Add([weak] {
+            if (auto self = weak.lock()) self->VideoCloseTapped();
+        });
+        close.gameObject().SetActive(false);
         host.videoClose = close.gameObject();
+        go.AddComponent<engine::ui::BackAction>().controls.emplace_back(close.gameObject());
+        // Closing before the end: the player is told the reward is lost, and may keep watching.
+        auto& warn = UiFactory::CreatePanel(go.transform(), "Warning", kBackdrop, false);
+        Rect(warn.gameObject()).Stretch();
+        auto& wc = UiFactory::CreatePanel(warn.transform(), "Card", kPanel, true);
+        Rect(wc.gameObject()).Place({0.5f, 0.5f}, {0, 0}, {440, 250});
+        wc.gameObject().AddComponent<engine::ui::ScaleToFit>();
+        auto& wh = AddText(wc.transform(), "Heading", "Close the video?", 26, engine::Color::white(),
+                           TextAnchor::MiddleCenter, true);
+        Rect(wh.gameObject()).Place({0.5f, 1}, {0, -24}, {400, 36});
+        auto& wl = AddText(wc.transform(), "Line", "You will not get the reward if you close it now.", 19, kMuted,
+                           TextAnchor::UpperCenter);
+        Rect(wl.gameObject()).Place({0.5f, 1}, {0, -70}, {400, 56});
+        auto& keep = AddButton(wc.transform(), "KeepWatching", "KEEP WATCHING", kAdGreen, 19);
+        Rect(keep.gameObject()).Place({0.5f, 0}, {-104, 24}, {196, 60});
+        keep.onClick.Add([weak] {
+            if (auto self = weak.lock()) self->KeepWatching();
+        });
+        auto& leave = AddButton(wc.transform(), "CloseVideo", "CLOSE VIDEO", engine::Color::Hex(0x3A4260), 19);
+        Rect(leave.gameObject()).Place({0.5f, 0}, {104, 24}, {196, 60});
+        leave.onClick.Add(closeView);
+        warn.gameObject().AddComponent<engine::ui::BackAction>().controls.emplace_back(keep.gameObject());
+        warn.gameObject().SetActive(false);
+        host.videoWarning = warn.gameObject();
         host.video = go;
     }
 
@@ -569,14 +627,15 @@ MediationSandboxHost* AdMediation::Host() {
                                     {"Try Word Garden", "Sandbox offer: completes at once"}};
         for (int i = 0; i < 2; ++i) {
             auto& row = UiFactory::CreatePanel(go.transform(), i == 0 ? "Offer1" : "Offer2", kPanel, true);
-            Rect(row.gameObject()).Place({0.5f, 1}, {0, -120.f - i * 150.f}, {480, 130});
+            // The offer's name may take two lines: the line and the reward go under them.
+            Rect(row.gameObject()).Place({0.5f, 1}, {0, -110.f - i * 166.f}, {480, 152});
             auto& name = AddText(row.transform(), "Name", offers[i][0], 23, engine::Color::white(),
                                  TextAnchor::UpperLeft, true);
-            Rect(name.gameObject()).Stretch(20, 60, 170, 18);
+            Rect(name.gameObject()).Stretch(20, 80, 170, 14);
             auto& sub = AddText(row.transform(), "Line", offers[i][1], 17, kMuted, TextAnchor::UpperLeft);
-            Rect(sub.gameObject()).Stretch(20, 36, 170, 62);
+            Rect(sub.gameObject()).Stretch(20, 46, 170, 78);
             auto& state = AddText(row.transform(), "Reward", "", 19, kAdYellow, TextAnchor::LowerLeft, true);
-            Rect(state.gameObject()).Stretch(20, 12, 170, 86);
+            Rect(state.gameObject()).Stretch(20, 10, 170, 108);
             host.offerState[i] = state;
             auto& b = AddButton(row.transform(), "Complete", "COMPLETE", kAdGreen, 20);
             Rect(b.gameObject()).Place({1, 0.5f}, {-16, 0}, {140, 56});
@@ -588,6 +647,7 @@ MediationSandboxHost* AdMediation::Host() {
         auto& close = AddButton(go.transform(), "Close", "X", engine::Color::Hex(0x3A4260), 26);
         Rect(close.gameObject()).Place({1, 1}, {-20, -20}, {64, 64});
         close.onClick.Add(closeView);
+        go.AddComponent<engine::ui::BackAction>().controls.emplace_back(close.gameObject());
         go.SetActive(false);
         host.offerwall = go;
     }

@@ -43,6 +43,9 @@ struct AdMediationSettings {
     double rewardedVideoTokens = 5;
     double offerTokens = 10;         // tokens one completed offerwall offer is worth
     float rewardedVideoSeconds = 15;
+    // Until the rewarded video's close control shows (at its end when the video is shorter).
+    // Closing before the end asks first: the reward is lost.
+    float rewardedVideoCloseSeconds = 5;
     float interstitialSeconds = 5;  // until the interstitial's close control shows
     float loadSeconds = 0.5f;
 };
@@ -136,6 +139,9 @@ class AdMediation : public std::enable_shared_from_this<AdMediation> {
     void OpenView(Showing what);
     void CloseView();
     void VideoEnded();
+    // The rewarded video's close control: before the end it asks (the reward would be lost).
+    void VideoCloseTapped();
+    void KeepWatching();
     void SendPostback(const std::string& appUserId, double tokens, std::function<void(bool credited)> done);
     void CompleteOffer(int index);
 
@@ -144,6 +150,7 @@ class AdMediation : public std::enable_shared_from_this<AdMediation> {
     Slot slots_[4];
     bool bannerWanted_ = false;
     Showing showing_ = Showing::None;
+    bool videoPaused_ = false;  // the forfeit question is up
     float elapsed_ = 0;         // of the full-screen ad on show
     bool videoFinished_ = false;
     bool closeOnPostbacks_ = false;  // offerwall closed while a credit was still in flight

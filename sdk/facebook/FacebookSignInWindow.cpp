@@ -1,5 +1,7 @@
 #include "sdk/facebook/FacebookSignInWindow.h"
 
+#include "engine/ui/BackKey.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -141,6 +143,7 @@ void OpenFacebookSignInWindow(std::weak_ptr<DesktopFacebook> facebook, const std
     }
 
     auto& cancel = FlatButton(p, "Cancel", "Cancel", kField, kInk, 22);
+    panel.gameObject().AddComponent<engine::ui::BackAction>().controls.emplace_back(cancel.gameObject());  // back cancels
     Rect(cancel.gameObject()).Place({0, 0}, {24, 24}, {204, 64});
     auto& ok = FlatButton(p, "Continue", "Continue", kBlue, engine::Color::white(), 22);
     Rect(ok.gameObject()).Place({1, 0}, {-24, 24}, {204, 64});

@@ -1,5 +1,7 @@
 #include "sdk/purchases/PurchaseWindow.h"
 
+#include "engine/ui/BackKey.h"
+
 #include "engine/core/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -136,8 +138,9 @@ void OpenPurchaseWindow(engine::GameObject& root, const Product& product, const 
            "A test purchase for " + packageName + ": nothing is charged. The app receives a signed receipt.",
            18, kMuted, TextAnchor::UpperLeft, false, {0, 1}, {24, -214}, {inner, 60});
 
-    ButtonAt(sheet, "Cancel", "Cancel", Color::clear(), kBuy, {0, 0}, {24, 28}, {inner * 0.42f, 68},
-             std::move(onCancel));
+    auto& cancel = ButtonAt(sheet, "Cancel", "Cancel", Color::clear(), kBuy, {0, 0}, {24, 28}, {inner * 0.42f, 68},
+                            std::move(onCancel));
+    sheet.AddComponent<engine::ui::BackAction>().controls.emplace_back(cancel.gameObject());  // back cancels
     ButtonAt(sheet, "Buy", "Buy", kBuy, Color::white(), {1, 0}, {-24, 28}, {inner * 0.52f, 68}, std::move(onBuy));
 }
 

@@ -303,11 +303,12 @@ TEST(VantoProgram, ScreenshotsOfTheMenuAndOfThePlatformOpen) {
     auto openImg = engine::render::LoadImage((dir / "open.png").string(), &error);
     ASSERT_TRUE(openImg) << error;
     const int n = openImg->width() * openImg->height();
-    EXPECT_GT(CountNear(*menuImg, 0x2B, 0xC4, 0x8A), 20000) << "the play button";
+    EXPECT_GT(CountNear(*menuImg, 0x1F, 0xB5, 0xA8), 20000) << "the play button (the palette's accent)";
     EXPECT_LT(CountNear(*menuImg, 0x1B, 0x21, 0x33, 4), 2000) << "no platform window on the menu";
     EXPECT_GT(CountNear(*openImg, 0x1B, 0x21, 0x33, 4), n / 2) << "the platform window covers the game";
     EXPECT_GT(CountNear(*openImg, 0x1F, 0xB5, 0xA8), 15000) << "the back-to-game control";
-    EXPECT_LT(CountNear(*openImg, 0x2B, 0xC4, 0x8A), 100) << "the game's play button shows through";
+    // The game's PLAY and the platform's controls share the accent now (one palette): that the
+    // game does not show through is the window colour over half the picture, above.
 }
 
 // The register-email flow from the README's command: a guest on a fresh data folder registers by

@@ -21,12 +21,16 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/LayoutCheck.h"
+#include "engine/ui/LayoutMarks.h"
+#include "engine/ui/Selectable.h"
 #include "game/run/CoinManager.h"
 #include "game/run/GameManager.h"
 #include "game/run/PlayerController.h"
 #include "game/run/ScoreManager.h"
 #include "game/shell/CharacterScroller.h"
 #include "game/shell/UIManager.h"
+#include "platform/ads/AdsManager.h"
+#include "sdk/ads/AdMediation.h"
 #include "platform/ui/shell/ScreenContainers.h"
 #include "tests/platform/ui/ScreenFixture.h"
 
@@ -79,14 +83,19 @@ struct KnownFault {
     const char* pathEnd;
     engine::ui::LayoutFaultKind kind;
 };
-const std::vector<KnownFault> kKnownFaults = {};  // none at the moment
+// Two faults of the run's own camera, which cannot follow the banner: where enemies spawn is
+// worked out from its view, so moving it would change runs (and the replays that check them).
+// On a 4:3 tablet held upright the car stands low in the view, behind the daily reward; on a
+// 915 x 412 phone held sideways the banner strip reaches the car's wheels.
+const std::vector<KnownFault> kKnownFaults = {
+    {{1536, 2048}, "MainCanvas/DailyReward", engine::ui::LayoutFaultKind::HidesSubject},
+    {{915, 412}, "RefreshCanvas/Banner", engine::ui::LayoutFaultKind::HidesSubject},
+};
 
 class ScreenLayout : public platformtest::ScreenFixture, public ::testing::WithParamInterface<WindowSize> {
   protected:
-    ScreenLayout() {
-        engine::Screen::Set(GetParam().w, GetParam().h);
-        config_.landscape = GetParam().w > GetParam().h;
-    }
+    // The configuration is left as it ships: the program picks the template for the window.
+    ScreenLayout() { engine::Screen::Set(GetParam().w, GetParam().h); }
     void SetUp() override {
         ScreenFixture::SetUp();
         rt_->AddSystem(std::make_shared<engine::InputSystem>());  // the chooser reads the pointer
@@ -100,8 +109,21 @@ class ScreenLayout : public platformtest::ScreenFixture, public ::testing::WithP
         engine::Screen::Set(540, 960);
     }
 
+    // A banner, shown as while the game has the screen: the mediation banner when the program
+    // shows it, else the own ad server's (the platform's windows hide it themselves).
+    void ShowBanner() {
+        if (auto* ads = platform::AdsManager::Instance())
+            if (auto* banner = ads->redirectionButtonBanner.get();
+                banner && !platform::QuorvixUI::Instance()->isUIenabled() && !sdk::AdMediation::Current().IsBannerShown()) {
+                banner->SetActive(true);
+                rt_->RunFrames(1);
+            }
+    }
+
     // Checks what is on screen now and files its faults under `screen`.
     void Check(const std::string& screen, std::vector<LayoutSubject> subjects = {}) {
+        ShowBanner();
+        rt_->RunFrames(2);  // what sizes itself to its room (a card above a banner that just came) settles
         engine::ui::LayoutCheckOptions o;
         o.width = GetParam().w, o.height = GetParam().h;
         o.subjects = std::move(subjects);
@@ -115,9 +137,18 @@ class ScreenLayout : public platformtest::ScreenFixture, public ::testing::WithP
         }
         ++checked_;
     }
+    // Taps a control as a player would; a control the player cannot reach (covered, off screen)
+    // is a fault of the screen, and the walk goes on by pressing the button from code.
     bool Tap(const std::string& path) {
         engine::ui::UiTestDriver driver;
-        const bool ok = driver.Click(path);
+        bool ok = driver.Click(path);
+        if (!ok)
+            if (engine::GameObject* go = driver.Find(path))
+                if (auto* b = go->GetComponent<engine::ui::Button>(); b && go->activeInHierarchy()) {
+                    report_ += "cannot tap " + path + ": the player cannot reach it\n";
+                    b->Press();
+                    ok = true;
+                }
         rt_->RunFrames(2);
         return ok;
     }
@@ -168,6 +199,11 @@ class ScreenLayout : public platformtest::ScreenFixture, public ::testing::WithP
 };
 
 TEST_P(ScreenLayout, GameScreens) {
+    // The menu first: it brings up the platform (and with it the banner) as the program does.
+    ASSERT_TRUE(rt_->LoadSceneNow(content::game::kMenuScene));
+    rt_->RunFrames(3);
+    Seconds(3);  // the banner loads
+    Check("menu");
     ASSERT_TRUE(rt_->LoadSceneNow(content::game::kMainScene));
     rt_->RunFrames(3);
     auto* ui = engine::FindObjectOfType<::game::UIManager>();
@@ -263,6 +299,7 @@ TEST_P(ScreenLayout, PlatformWindows) {
     };
     const auto show = [&](const std::string& name) {
         rt_->RunFrames(3);
+        flow().WaitIdle(10);  // the window's requests answered: no loading bar over it
         Check(name);
     };
     for (auto* c : containers) {
@@ -287,9 +324,55 @@ TEST_P(ScreenLayout, PlatformWindows) {
     if (!known_.empty()) std::cout << "known faults of other areas' windows (tolerated):\n" << known_;
 }
 
+// The full-screen ads over the platform: the mediation network's interstitial, rewarded video and
+// offerwall, and the own ad server's full-screen picture.
+TEST_P(ScreenLayout, AdViews) {
+    Open();
+    auto& med = sdk::AdMediation::Current();
+    const auto waitFor = [&](const auto& ready) {
+        for (int i = 0; i < 2000 && !ready(); ++i) rt_->Step();
+        return ready();
+    };
+    med.LoadInterstitial();
+    ASSERT_TRUE(waitFor([&] { return med.IsInterstitialReady(); }));
+    med.ShowInterstitial();
+    rt_->RunFrames(3);
+    Check("interstitial");
+    Seconds(21);
+    Check("interstitial (closable)");
+    ASSERT_TRUE(Tap("AdMediationSandbox/Interstitial/Close"));
+
+    ASSERT_TRUE(waitFor([&] { return med.IsRewardedVideoAvailable(); }));
+    med.ShowRewardedVideo();
+    rt_->RunFrames(3);
+    Check("rewarded video");
+    Seconds(40);
+    Check("rewarded video (ended)");
+    ASSERT_TRUE(Tap("AdMediationSandbox/RewardedVideo/Close"));
+
+    ASSERT_TRUE(waitFor([&] { return med.IsOfferwallAvailable(); }));
+    med.ShowOfferwall();
+    rt_->RunFrames(3);
+    Check("offerwall");
+    ASSERT_TRUE(waitFor([&] { return med.showing() == sdk::AdMediation::Showing::Offerwall; }));
+    ASSERT_TRUE(Tap("AdMediationSandbox/Offerwall/Close"));
+    rt_->RunFrames(3);
+
+    auto* ads = platform::AdsManager::Instance();
+    ASSERT_NE(ads, nullptr);
+    ads->background->SetActive(true);
+    rt_->RunFrames(3);
+    Check("own full-screen ad");
+    ads->CrossButton();
+    rt_->RunFrames(2);
+    Check("own full-screen ad (closable)");
+    EXPECT_EQ(report_, "") << report_;
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenLayout,
                          ::testing::Values(WindowSize{540, 960}, WindowSize{960, 540}, WindowSize{1080, 1920},
-                                           WindowSize{1920, 1080}, WindowSize{1080, 2400}, WindowSize{1536, 2048}),
+                                           WindowSize{1920, 1080}, WindowSize{1080, 2400}, WindowSize{1536, 2048},
+                                           WindowSize{915, 412}, WindowSize{412, 915}),
                          SizeName);
 
 }  // namespace

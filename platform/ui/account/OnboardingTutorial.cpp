@@ -1,6 +1,10 @@
 #include "platform/ui/account/OnboardingTutorial.h"
 
+#include <cmath>
+#include <iterator>
+
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "platform/core/PlatformServices.h"
 #include "platform/core/Quorvix.h"
 #include "platform/core/QuorvixManager.h"
@@ -44,8 +48,31 @@ std::string OnboardingGameDescription() {
 // ---- countdown ----
 
 void OnboardingCountdownPage::StartCountdown() {
+    shownAt_ = engine::Time::unscaledTimeAsDouble();
     // A task belongs to this component: hiding the page stops it, so only the newest runs.
     StartTask(Countdown());
+}
+
+bool OnboardingCountdownPage::JustTurned() const {
+    return engine::Time::unscaledTimeAsDouble() - shownAt_ < kTapGuardSeconds;
+}
+
+void OnboardingPageSwipe::OnEndDrag(engine::ui::PointerEventData& e) {
+    const float dx = e.position.x - e.pressPosition.x, dy = e.position.y - e.pressPosition.y;
+    if (std::fabs(dx) < kMinPixels || std::fabs(dx) < std::fabs(dy)) return;
+    if (dx < 0) {
+        if (auto* b = next.get()) b->Click();
+        return;
+    }
+    // To the right: the page before this one.
+    auto* c = Container();
+    if (!c) return;
+    const auto& names = OnboardingTutorialScreenUI::kWindows;
+    for (size_t i = 1; i + 1 < std::size(names); ++i)
+        if (names[i] == gameObject().name) {
+            c->ShowWindow(std::string_view(names[i - 1]));
+            return;
+        }
 }
 
 engine::Task OnboardingCountdownPage::Countdown() {
@@ -82,6 +109,7 @@ void OnboardingTutorialStartUI::OnEnable() {
 }
 
 void OnboardingTutorialStartUI::StartBtn_OnClick() {
+    if (JustTurned()) return;
     if (auto* ui = UI()) ui->ShowOnboardingHowWindow();
 }
 
@@ -123,7 +151,7 @@ void OnboardingTutorialStartUI::RemapReferences(const engine::CloneMap& map) {
 void OnboardingTimedPage::Awake() {
     engine::Ref<OnboardingTimedPage> self(this);
     if (auto* b = nextBtn.get()) b->AddListener([self] {
-        if (auto* s = self.get()) s->NextBtn_OnClick();
+        if (auto* s = self.get(); s && !s->JustTurned()) s->NextBtn_OnClick();
     });
     BindClose(closeBtn);
 }
@@ -188,7 +216,8 @@ void OnboardingDetailsTutorialWindowUI::onUsernameInputChange() {
 }
 
 void OnboardingDetailsTutorialWindowUI::BackBtn_OnClick() {
-    if (auto* ui = UI()) ui->ShowOnboardingPrizesWindow();
+    // One page back: the free tokens page comes before this one.
+    if (auto* ui = UI()) ui->ShowOnboardingFreeTokensWindow();
 }
 
 void OnboardingDetailsTutorialWindowUI::LoginBtn_OnClick() {

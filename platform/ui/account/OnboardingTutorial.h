@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/core/Task.h"
+#include "engine/ui/EventSystem.h"
 #include "platform/core/JoinMatchAssistant.h"
 #include "platform/net/Responses.h"
 #include "platform/ui/shell/ShellElements.h"
@@ -26,10 +27,15 @@ std::string OnboardingGameDescription();
 class OnboardingCountdownPage : public engine::Component {
   public:
     static constexpr float kSeconds = 7;
+    // A tap this soon after the page came up was meant for the page before it (it turned on
+    // its own just then): it does nothing.
+    static constexpr double kTapGuardSeconds = 0.5;
     float currCountdownValue = 0;
+    bool JustTurned() const;
 
   protected:
     void StartCountdown();
+    double shownAt_ = -1e9;
     virtual void Forward() = 0;
 
   private:
@@ -134,6 +140,19 @@ class OnboardingRegisterNowWindowUI : public engine::ComponentT<OnboardingRegist
 
   protected:
     void Awake() override;
+};
+
+// Swiping a tutorial page: to the left for the next page (as its NEXT does), to the right for the
+// one before, one page at a time.
+class OnboardingPageSwipe : public engine::ComponentT<OnboardingPageSwipe>, public engine::ui::IBeginDragHandler,
+                            public engine::ui::IDragHandler, public engine::ui::IEndDragHandler {
+  public:
+    static constexpr float kMinPixels = 60;
+    engine::Ref<ShellButton> next;  // the page's own forward control
+    void OnBeginDrag(engine::ui::PointerEventData&) override {}
+    void OnDrag(engine::ui::PointerEventData&) override {}
+    void OnEndDrag(engine::ui::PointerEventData& e) override;
+    void RemapReferences(const engine::CloneMap& map) override { next = map.Remap(next); }
 };
 
 }  // namespace platform

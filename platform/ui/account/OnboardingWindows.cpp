@@ -339,8 +339,10 @@ void BuildStart(engine::GameObject& window, const PlatformCanvasLayout&) {
     Headline(body, "Play for real prizes");
     auto& description = Blurb(body, "GameDescription", OnboardingGameDescription());
     PageDots(actions, 0);
-    auto& start = kit::Button(actions, "StartButton", "GET STARTED");
+    // The link above the main button: a player tapping on through the pages meets the main one.
     auto& login = kit::Button(actions, "LoginButton", "Already have an account? Log in", kit::ButtonStyle::Link);
+    auto& start = kit::Button(actions, "StartButton", "GET STARTED");
+    window.AddComponent<OnboardingPageSwipe>().next = start;
     auto& page = window.AddComponent<OnboardingTutorialStartUI>();
     page.gameDescriptionLabel = description;
     page.startBtn = start;
@@ -358,6 +360,7 @@ void BuildTimed(engine::GameObject& window, const std::string& title, ArtFn art,
     Blurb(body, "Text", text);
     PageDots(actions, index);
     auto& next = kit::Button(actions, "NextButton", "NEXT");
+    window.AddComponent<OnboardingPageSwipe>().next = next;
     auto& page = window.AddComponent<Page>();
     page.nextBtn = next;
     page.closeBtn = *b.page.close;
@@ -371,8 +374,10 @@ void BuildDetails(engine::GameObject& window, const PlatformCanvasLayout&) {
     Blurb(body, "Text", "Other players see it on the leaderboards.");
     auto& field = kit::Field(body, "UsernameField", "Player name");
     PageDots(actions, kPageCount - 1);
-    auto& play = kit::Button(actions, "PlayButton", "PLAY FOR FREE");
+    // The link above the main button, so NEXT's place on the other pages holds PLAY here.
     auto& login = kit::Button(actions, "LoginButton", "Already have an account? Log in", kit::ButtonStyle::Link);
+    auto& play = kit::Button(actions, "PlayButton", "PLAY FOR FREE");
+    window.AddComponent<OnboardingPageSwipe>();  // the last page: back only
     auto& page = window.AddComponent<OnboardingDetailsTutorialWindowUI>();
     page.usernameField = field;
     page.isValidUserName = field.isValidImage;

@@ -150,6 +150,12 @@ TwoColumnsWhenWide& Columns(engine::GameObject& window, const kit::Page& page) {
     auto& right = kit::Column(wide.transform(), "Right");
     kit::SetFlexibleWidth(left);
     kit::SetFlexibleWidth(right);
+    // A wide window is short: the halves pack tighter than the tall page.
+    for (auto* half : {&left, &right})
+        if (auto* g = half->GetComponent<engine::ui::VerticalLayoutGroup>()) {
+            g->padding.top = g->padding.bottom = 12;
+            g->spacing = 10;
+        }
     c.wideLeft = left;
     c.wideRight = right;
     wide.SetActive(false);

@@ -1,5 +1,7 @@
 #include "platform/ui/shell/Dialogs.h"
 
+#include "engine/audio/Feedback.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
@@ -41,6 +43,7 @@ void ShellImage::LateUpdate() {
 
 void ShellButton::Click() {
     if (!interactable || !gameObject().activeInHierarchy()) return;
+    engine::feedback::Play(engine::feedback::Cue::Tap);
     const auto snapshot = listeners_;  // a listener may replace the listeners
     for (const auto& l : snapshot) l();
 }

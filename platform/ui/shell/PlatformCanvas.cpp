@@ -3,6 +3,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Palette.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
@@ -17,10 +18,11 @@ namespace {
 
 using engine::ui::UiFactory;
 
-constexpr engine::Color kWindowColor = engine::Color::Hex(0x1B2133);
-constexpr engine::Color kBackgroundColor = engine::Color::Hex(0x10131C);
-constexpr engine::Color kDialogColor = engine::Color::Hex(0x2B3450);
-constexpr engine::Color kTeal = engine::Color::Hex(0x1FB5A8);
+// The one palette (engine/ui/Palette.h).
+constexpr engine::Color kWindowColor = engine::ui::palette::kWindow;
+constexpr engine::Color kBackgroundColor = engine::ui::palette::kBackground;
+constexpr engine::Color kDialogColor = engine::ui::palette::kTitleBar;
+constexpr engine::Color kTeal = engine::ui::palette::kAccent;
 
 engine::ui::RectTransform& Rect(engine::GameObject& go) {
     return *go.GetComponent<engine::ui::RectTransform>();
@@ -129,6 +131,14 @@ ShellButton& AddButton(engine::GameObject& parent, const char* name, const char*
     auto& rt = Rect(go);
     rt.anchorMin = rt.anchorMax = {0.5f, 0.0f};
     rt.anchoredPosition = position;
+    // The screen kit's button: filled accent, a white bold caption on one line.
+    rt.sizeDelta = {220, 64};
+    if (auto* img = go.GetComponent<engine::ui::Image>()) img->color = kTeal;
+    if (auto* text = go.GetComponentInChildren<engine::ui::Text>(true)) {
+        text->fontSize = 24;
+        text->fontStyle = engine::ui::FontStyle::Bold;
+        text->color = engine::Color::white();
+    }
     if (caption)
         if (auto* text = go.GetComponentInChildren<engine::ui::Text>(true)) {
             auto& shell = text->gameObject().AddComponent<ShellText>();
@@ -190,6 +200,8 @@ engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape
     // legible and unclipped when the window has the other orientation (a desktop window turned
     // or resized), where matching the width alone would make a portrait canvas too tall to fit.
     canvas.matchWidthOrHeight = 0.5f;
+    // Laid out above the banner when one shows (the windows hide it while they are open).
+    canvas.avoidScreenStrips = true;
     root.AddComponent<PlatformCanvas>().layout = layout;
     auto& ui = root.AddComponent<QuorvixUI>();
     ui.tealColor = kTeal;
@@ -265,6 +277,8 @@ engine::GameObject& BuildPlatformCanvas(engine::GameObject& root, bool landscape
         closeRect->anchoredPosition = {-36, -36};
         closeRect->sizeDelta = {48, 48};
     }
+    // The close cross is a plain glyph on the panel, as in the kit's title bars.
+    if (auto* img = alert.closeBtn->gameObject().GetComponent<engine::ui::Image>()) img->color = engine::Color::clear();
     alertGo.SetActive(false);
     ui.alertDialogHandler = alert;
 

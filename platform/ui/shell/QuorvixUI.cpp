@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/audio/Feedback.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
-#include "engine/input/Input.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/InputField.h"
 #include "platform/ads/AdsManager.h"
 #include "platform/core/QuorvixConstants.h"
 #include "platform/core/QuorvixPrefs.h"
@@ -23,7 +24,7 @@ QuorvixUI* QuorvixUI::Instance() {
 }
 
 void QuorvixUI::Awake() {
-    if (!g_ui) g_ui = this;
+    if (!g_ui || !g_ui->gameObject().activeInHierarchy()) g_ui = this;
     AdsManager::host.isPlatformUiEnabled = [] {
         auto* ui = QuorvixUI::Instance();
         return ui && ui->isUIenabled();
@@ -47,19 +48,125 @@ void QuorvixUI::OnDestroy() {
     if (g_ui == this) g_ui = nullptr;
 }
 
+void QuorvixUI::OnDisable() {
+    if (g_ui == this) g_ui = nullptr;
+}
+
+namespace {
+
+// The window an object belongs to: its ancestor right under a screen container or UIParent.
+engine::GameObject* WindowOf(engine::GameObject& go, engine::GameObject* uiParent) {
+    engine::GameObject* g = &go;
+    while (auto* p = g->transform().parent()) {
+        engine::GameObject* parent = &p->gameObject();
+        if (parent == uiParent || parent->GetComponent<ScreenContainer>()) return g;
+        g = parent;
+    }
+    return nullptr;
+}
+
+// The key a typed text is carried under: its window, and the field's own name with its parent's
+// (the two templates lay a window out differently, but name its fields alike).
+std::string FieldKey(engine::GameObject& field, engine::GameObject* uiParent) {
+    engine::GameObject* window = WindowOf(field, uiParent);
+    if (!window) return {};
+    const auto* parent = field.transform().parent();
+    return window->name + "/" + (parent ? parent->gameObject().name : std::string()) + "/" + field.name;
+}
+
+}  // namespace
+
+QuorvixUI::CarriedState QuorvixUI::Capture() const {
+    CarriedState s;
+    s.uiEnabled = UIenabled;
+    s.backToLeaderboardGameType = backToLeaderboardGameType;
+    s.backToLeaderboardRankingType = backToLeaderboardRankingType;
+    s.lastPurchasedTokens = lastPurchasedTokens;
+    for (ScreenContainer* c : {static_cast<ScreenContainer*>(onboardingTutorialUI.get()),
+                               static_cast<ScreenContainer*>(landingScreenUI.get()),
+                               static_cast<ScreenContainer*>(tournamentLobbyScreenUI.get())}) {
+        if (!c) continue;
+        if (auto* bg = c->background.get(); bg && bg->activeSelf()) s.shown.push_back(c->gameObject().name + "/" + bg->name);
+        for (const auto& name : c->ActiveWindows()) s.shown.push_back(c->gameObject().name + "/" + name);
+    }
+    for (auto* go : {tokenPurchaseSuccessWindow.get(), freeTokensUI.get()})
+        if (go && go->activeSelf()) s.looseShown.push_back(go->name);
+    if (auto* l = landingScreenUI.get())
+        s.landing = CarriedState::Landing{l->landing, l->registration, l->login, l->verifyPhone, l->registrationSuccess,
+                                          l->informationType};
+    if (auto* l = tournamentLobbyScreenUI.get())
+        s.lobby = CarriedState::Lobby{l->leaderboard,     l->rulesTournament,     l->rankingTournament,
+                                      l->informationType, l->storeBalance,        l->leaderboardRequests,
+                                      l->rankingRequests, l->viewingUserCode};
+    if (auto* parent = uiParent.get())
+        for (auto* field : parent->GetComponentsInChildren<engine::ui::InputField>(true))
+            if (auto key = FieldKey(field->gameObject(), parent); !key.empty() && !field->text().empty())
+                s.fields.emplace_back(std::move(key), field->text());
+    if (auto* p = popupHandler.get(); p && p->IsShown())
+        s.popup.emplace(p->headingTxt ? p->headingTxt->text : std::string(), p->messageTxt ? p->messageTxt->text : std::string());
+    if (auto* bar = loadingBar.get()) s.loading = bar->IsShown();
+    return s;
+}
+
+void QuorvixUI::Restore(const CarriedState& s) {
+    backToLeaderboardGameType = s.backToLeaderboardGameType;
+    backToLeaderboardRankingType = s.backToLeaderboardRankingType;
+    lastPurchasedTokens = s.lastPurchasedTokens;
+    // What the windows read when they open goes in before they do.
+    if (auto* l = landingScreenUI.get(); l && s.landing) {
+        l->landing = s.landing->landing;
+        l->registration = s.landing->registration;
+        l->login = s.landing->login;
+        l->verifyPhone = s.landing->verifyPhone;
+        l->registrationSuccess = s.landing->registrationSuccess;
+        l->informationType = s.landing->informationType;
+    }
+    if (auto* l = tournamentLobbyScreenUI.get(); l && s.lobby) {
+        l->leaderboard = s.lobby->leaderboard;
+        l->rulesTournament = s.lobby->rulesTournament;
+        l->rankingTournament = s.lobby->rankingTournament;
+        l->informationType = s.lobby->informationType;
+        l->storeBalance = s.lobby->storeBalance;
+        l->leaderboardRequests = s.lobby->leaderboardRequests;
+        l->rankingRequests = s.lobby->rankingRequests;
+        l->viewingUserCode = s.lobby->viewingUserCode;
+    }
+    auto* parent = uiParent.get();
+    if (!parent) return;
+    for (const std::string& path : s.shown)
+        if (auto* t = parent->transform().Find(path)) t->gameObject().SetActive(true);
+    for (const std::string& name : s.looseShown)
+        if (auto* t = parent->transform().Find(name)) t->gameObject().SetActive(true);
+    SetEnabledState(s.uiEnabled);
+    for (auto* field : parent->GetComponentsInChildren<engine::ui::InputField>(true)) {
+        const std::string key = FieldKey(field->gameObject(), parent);
+        for (const auto& [k, text] : s.fields)
+            if (k == key) field->SetText(text);
+    }
+    if (s.popup)
+        if (auto* p = popupHandler.get()) p->ShowPopup(s.popup->first, s.popup->second);
+    if (s.loading)
+        if (auto* bar = loadingBar.get()) bar->ShowLoadingBar();
+}
+
 void QuorvixUI::Update() {
     // Platform windows showing: the banner's click-through area must not catch taps.
     if (auto* parent = uiParent.get(); parent && parent->activeInHierarchy())
         if (auto* ads = AdsManager::Instance())
             if (auto* btn = ads->redirectionButtonBanner.get(); btn && btn->activeSelf())
                 btn->SetActive(false);
-    const bool editing = engine::Input::isTextInputActive();
-    if (UIenabled && engine::Input::GetKeyDown(engine::Key::Escape) && !editing && !editingLastFrame_) Back();
-    editingLastFrame_ = editing;
     // A store that cannot keep what the player does is said in words, once, when no other popup
     // is up (the values are kept in memory meanwhile and the game goes on).
     if (auto* p = popupHandler.get(); p && !p->IsShown())
         if (std::string problem = engine::Prefs::TakeProblem(); !problem.empty()) ShowPopup("ERROR", problem);
+}
+
+bool QuorvixUI::OnBack() {
+    if (auto* bar = loadingBar.get(); bar && bar->IsShown()) return true;
+    const bool dialog = (popupHandler && popupHandler->IsShown()) || (alertDialogHandler && alertDialogHandler->IsShown());
+    if (!dialog && !UIenabled) return false;
+    Back();
+    return true;
 }
 
 namespace {
@@ -320,6 +427,7 @@ void QuorvixUI::BackFromStoreWindow() {
 
 void QuorvixUI::ShowBuyCoinsSuccessScreen(int tokenQuanity) {
     lastPurchasedTokens = tokenQuanity;
+    engine::feedback::Play(engine::feedback::Cue::Purchase);
     if (auto* w = tokenPurchaseSuccessWindow.get()) w->SetActive(true);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/ui/BackKey.h"
 #include "platform/core/GameType.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/net/Requests.h"
@@ -20,7 +21,7 @@
 
 namespace platform {
 
-class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI {
+class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI, public engine::ui::IBackHandler {
   public:
     using Action = std::function<void()>;
 
@@ -122,8 +123,49 @@ class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI {
     // neither hands the screen back to the game. Nothing while the loading bar shows. True when
     // something was done.
     bool Back();
+    // The back key's rule (engine/ui/BackKey.h) reaches the platform here: its dialogs and
+    // windows while they show; the loading bar holds the key; otherwise it goes on to the game.
+    bool OnBack() override;
 
     void RemapReferences(const engine::CloneMap& map) override;
+
+    // ---- the other template (the window turned) ----
+    // What the player has in front of them, carried from one canvas to the other: the platform
+    // on or off, the windows and overlays shown, what the containers were opened with, typed text
+    // (by window and field), the popup and the loading bar. An open alert dialog is not carried:
+    // its actions belong to the screens of the old canvas.
+    struct CarriedState {
+        bool uiEnabled = false;
+        GameType backToLeaderboardGameType = GameType::OFFLINE;
+        RankingType backToLeaderboardRankingType = RankingType::LEADERBOARD;
+        int lastPurchasedTokens = 0;
+        std::vector<std::string> shown;  // "Container/Window" (and the background) in drawing order
+        std::vector<std::string> looseShown;  // windows outside the containers
+        struct Landing {
+            LandingScreenUI::LandingState landing;
+            LandingScreenUI::RegistrationState registration;
+            LandingScreenUI::LoginState login;
+            LandingScreenUI::VerifyPhoneState verifyPhone;
+            LandingScreenUI::RegistrationSuccessState registrationSuccess;
+            std::string informationType;
+        };
+        struct Lobby {
+            std::optional<TournamentLobbyScreenUI::LeaderboardRequest> leaderboard;
+            std::optional<LevelsResponseData> rulesTournament, rankingTournament;
+            std::string informationType;
+            float storeBalance = 0;
+            int leaderboardRequests = 0, rankingRequests = 0;
+            std::string viewingUserCode;
+        };
+        std::optional<Landing> landing;
+        std::optional<Lobby> lobby;
+        std::vector<std::pair<std::string, std::string>> fields;  // "Window/Parent/Field" -> text
+        std::optional<std::pair<std::string, std::string>> popup;
+        bool loading = false;
+    };
+    CarriedState Capture() const;
+    // On a freshly made canvas (its windows still closed).
+    void Restore(const CarriedState& state);
 
     // ---- balances ----
     // Raised by UpdateAllTokenTexts: every balance on screen (free-tokens panel, ...) redraws.
@@ -133,9 +175,9 @@ class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI {
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
+    void OnDisable() override;
 
   private:
-    bool editingLastFrame_ = false;  // a keyboard was up: the first back only closes it
     void HideLandingWindows();
     void SetEnabledState(bool enable);
 };

@@ -1,9 +1,13 @@
 #include "platform/ui/shell/ScreenKit.h"
 
+#include "engine/ui/LayoutMarks.h"
+
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
+#include "platform/ui/shell/PlatformCanvas.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFactory.h"
 
@@ -54,6 +58,32 @@ class ColumnWidth : public engine::ComponentT<ColumnWidth> {
         group->padding.left = group->padding.right = side;
     }
 };
+
+// A page's scroll bar: shown while the page is taller than its view, so that a player sees there
+// is more below (the main action of a long form in landscape).
+class ScrollHint : public engine::ComponentT<ScrollHint> {
+  public:
+    engine::Ref<engine::ui::Scrollbar> bar;
+    bool IsLookOnly() const override { return true; }
+    void RemapReferences(const engine::CloneMap& map) override { bar = map.Remap(bar); }
+
+  protected:
+    void LateUpdate() override {
+        auto* b = bar.get();
+        if (!b) return;
+        const bool needed = b->size() < 0.999f;
+        if (b->gameObject().activeSelf() != needed) b->gameObject().SetActive(needed);
+    }
+};
+
+namespace {
+// Whether the window is being built for the landscape template.
+bool Landscape(const engine::GameObject& window) {
+    for (const engine::Transform* t = &window.transform(); t; t = t->parent())
+        if (auto* c = t->gameObject().GetComponent<PlatformCanvas>()) return c->layout.landscape;
+    return false;
+}
+}  // namespace
 
 engine::ui::RectTransform& Rect(engine::GameObject& go) {
     return *go.GetComponent<engine::ui::RectTransform>();
@@ -111,6 +141,7 @@ Page BuildPage(engine::GameObject& window, const std::string& title, const PageO
     auto& t = MakeText(bar.transform(), "Title", title, kTitleSize, kText, TextAnchor::MiddleCenter, true);
     t.horizontalOverflow = engine::ui::HorizontalWrapMode::Wrap;
     Rect(t.gameObject()).Stretch(96, 0, 96, 0);
+    t.gameObject().AddComponent<engine::ui::FitTextToWidth>().minFontSize = 20;  // one line on a narrow phone
     page.title = &Shell(t);
     if (options.back) {
         auto& b = SmallButton(bar.transform(), "Back", "<", {72, 72}, ButtonStyle::Link);
@@ -136,8 +167,25 @@ Page BuildPage(engine::GameObject& window, const std::string& title, const PageO
         auto* content = sv.content.get();
         auto& go = content->gameObject();
         auto* g = go.GetComponent<engine::ui::VerticalLayoutGroup>();
-        g->padding = {kMargin, kMargin, kMargin, kMargin + 8};
-        g->spacing = kSpacing;
+        // Landscape is short: the column packs tighter, so more of a form is in the first view.
+        const bool wide = Landscape(window);
+        g->padding = {kMargin, kMargin, wide ? 12.0f : kMargin, wide ? 16.0f : kMargin + 8};
+        g->spacing = wide ? 10.0f : kSpacing;
+        auto& bar = UiFactory::CreateScrollbar(sv.transform(), "Scrollbar");
+        auto& brt = Rect(bar.gameObject());
+        brt.SetAnchors({1, 0}, {1, 1});
+        brt.pivot = {1, 0.5f};
+        brt.anchoredPosition = {-4, 0};
+        brt.sizeDelta = {8, -16};
+        bar.gameObject().GetComponent<engine::ui::Image>()->raycastTarget = false;
+        // A sign, not a control: the page itself is dragged.
+        if (auto* handle = bar.handleRect.get())
+            if (auto* img = handle->gameObject().GetComponent<engine::ui::Image>()) {
+                img->color = kOutline;
+                img->raycastTarget = false;
+            }
+        sv.verticalScrollbar = bar;
+        sv.gameObject().AddComponent<ScrollHint>().bar = bar;
         g->childAlignment = TextAnchor::UpperCenter;
         g->childControlWidth = true;
         g->childControlHeight = true;
@@ -194,6 +242,7 @@ ShellButton& Button(engine::Transform& parent, const std::string& name, const st
     switch (style) {
         case ButtonStyle::Primary:
             img->color = kAccent;
+            go.AddComponent<engine::ui::PrimaryAction>();
             break;
         case ButtonStyle::Secondary: {
             img->color = kOutline;
@@ -218,6 +267,9 @@ ShellButton& Button(engine::Transform& parent, const std::string& name, const st
             break;
     }
     SetHeight(go, style == ButtonStyle::Link ? 52 : kButtonHeight);
+    // One line, clear of the frame: a long caption on a narrow button gets smaller, not wrapped.
+    if (style != ButtonStyle::Link) Rect(text->gameObject()).Stretch(12, 0, 12, 0);
+    text->gameObject().AddComponent<engine::ui::FitTextToWidth>().minFontSize = 14;
     auto& caption_ = Shell(*text);
     caption_.color = text->color;
     if (captionOut) *captionOut = caption_;

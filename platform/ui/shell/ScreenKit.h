@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Palette.h"
 #include "engine/ui/Text.h"
 #include "platform/ui/shell/ShellElements.h"
 #include "platform/ui/shell/Widgets.h"
@@ -19,20 +20,8 @@
 
 namespace platform::kit {
 
-// ---- palette ----
-inline constexpr engine::Color kBackground = engine::Color::Hex(0x10131C);
-inline constexpr engine::Color kWindow = engine::Color::Hex(0x1B2133);
-inline constexpr engine::Color kTitleBar = engine::Color::Hex(0x2B3450);
-inline constexpr engine::Color kCard = engine::Color::Hex(0x252D45);
-inline constexpr engine::Color kCardHighlight = engine::Color::Hex(0x2F3A5A);
-inline constexpr engine::Color kAccent = engine::Color::Hex(0x1FB5A8);  // teal: actions, links, marks
-inline constexpr engine::Color kAccentText = engine::Color::Hex(0x5FE0D3);
-inline constexpr engine::Color kText = engine::Color::Hex(0xF2F4F8);
-inline constexpr engine::Color kMutedText = engine::Color::Hex(0xB8C0D6);
-inline constexpr engine::Color kFaintText = engine::Color::Hex(0x7D86A0);
-inline constexpr engine::Color kOutline = engine::Color::Hex(0x59607A);
-inline constexpr engine::Color kDanger = engine::Color::Hex(0xE5484D);
-inline constexpr engine::Color kGold = engine::Color::Hex(0xFFC542);  // tokens, prizes
+// ---- palette (the one palette of every screen, engine/ui/Palette.h) ----
+using namespace engine::ui::palette;
 inline constexpr engine::Color kFacebook = engine::Color::Hex(0x3B5998);
 
 // ---- type sizes and metrics (canvas units) ----

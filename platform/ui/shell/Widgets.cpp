@@ -8,6 +8,7 @@
 #include "engine/ui/UiFactory.h"
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -29,7 +30,8 @@ CountdownTimer::Labels CountdownTimer::Split(int seconds) {
         l.minutes = fmt::format("{:02}", rest / 60);
         rest %= 60;
     }
-    l.seconds = std::to_string(rest);
+    // Two digits like the other cells; a time already past shows as zero.
+    l.seconds = fmt::format("{:02}", std::max(rest, 0));
     return l;
 }
 

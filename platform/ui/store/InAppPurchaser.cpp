@@ -104,8 +104,9 @@ void InAppPurchaser::BuyTokens(int ID) {
         InitializePurchasing();
         return;
     }
-    if (auto* ui = QuorvixUI::Instance()) ui->ShowLoadingBar();
-    // The store ties the purchase to this account: the game server credits its receipt to no one else.
+    // No loading bar: the store's own purchase sheet is what the player looks at (the bar's box
+    // would show round it). The store ties the purchase to this account: the game server credits
+    // its receipt to no one else.
     controller->InitiatePurchase(std::to_string(ID), std::to_string(QuorvixPrefs::UserId()));
 }
 

@@ -4,6 +4,7 @@
 #include "engine/ui/Animator.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/LayoutMarks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/UiFactory.h"
@@ -135,6 +136,7 @@ TournamentCardItem& BuildCard(GameObject& card, const CardOptions& o) {
 
     auto& title = Text(info.transform(), "Title", "", o.landscape ? 26 : 28, TextAnchor::MiddleLeft, kit::kText, true);
     Band(title.gameObject(), 0, 0, 0, 40);
+    title.gameObject().AddComponent<engine::ui::FitTextToWidth>().minFontSize = 18;
     item.titleTxt = title;
 
     // Prize, entry and winners, side by side.
@@ -241,7 +243,7 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     // column at the right.
     GameObject* cardsParent = page.body;
     GameObject* sideParent = page.body;
-    constexpr float kSide = 400;  // landscape: the side column's width
+    constexpr float kSide = 440;  // landscape: the side column's width (two captions a row)
     if (land) {
         page.body->SetActive(false);
         auto& left = kit::Column(window.transform(), "Cards", 10);
@@ -268,6 +270,7 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     kit::SetHeight(picBtn.gameObject(), land ? 56 : 64);
     auto& picImg = UiFactory::CreatePanel(picBtn.transform(), "Picture", kit::kCardHighlight, false);
     picImg.sprite = UiFactory::CircleSprite();
+    picImg.preserveAspect = true;  // round, whatever height the row gives the button
     picImg.raycastTarget = false;
     Rect(picImg.gameObject()).Stretch();
     auto& picShell = picImg.gameObject().AddComponent<ShellImage>();
@@ -302,7 +305,7 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     lobby.storeBtn = balance;
 
     // The card row.
-    const float cardHeight = land ? 330 : 432;
+    const float cardHeight = land ? 290 : 432;  // landscape: the page arrows fit under it on a 412 px phone
     auto& sv = UiFactory::CreateScrollView(cardsParent->transform(), "TournamentList", false, false);
     if (auto* img = sv.gameObject().GetComponent<engine::ui::Image>()) img->color = engine::Color::clear();
     kit::SetHeight(sv.gameObject(), cardHeight);
@@ -485,8 +488,16 @@ void BuildSingleTournament(GameObject& window, const PlatformCanvasLayout& layou
     auto payout = engine::Template::Create("PayoutItem");
     payout->root().AddComponent<engine::ui::RectTransform>();
     kit::SetHeight(payout->root(), 30);
+    auto& place = Text(payout->root().transform(), "Place", "", kit::kBodySize, TextAnchor::MiddleLeft, kit::kMutedText);
+    Rect(place.gameObject()).Stretch(0, 0, 0, 0);
+    Rect(place.gameObject()).SetAnchors({0, 0}, {0, 1});
+    Rect(place.gameObject()).pivot = {0, 0.5f};
+    Rect(place.gameObject()).sizeDelta = {64, 0};
     auto& pt = Text(payout->root().transform(), "Value", "", kit::kBodySize, TextAnchor::MiddleLeft, kit::kText);
-    payout->root().AddComponent<PayoutItem>().valueTxt = pt;
+    Rect(pt.gameObject()).Stretch(72, 0, 0, 0);
+    auto& item = payout->root().AddComponent<PayoutItem>();
+    item.placeTxt = place;
+    item.valueTxt = pt;
     w.payoutItemPrefab = payout;
 
     w.playBtn = kit::Button(body, "PlayButton", "PLAY");
@@ -547,6 +558,7 @@ void BuildLevelSelection(GameObject& window, const PlatformCanvasLayout&) {
     auto& li = root.AddComponent<LevelItem>();
     auto& title = Text(root.transform(), "Title", "", 22, TextAnchor::MiddleLeft, kit::kText, true);
     Rect(title.gameObject()).Stretch(20, 0, 240, 0);
+    title.gameObject().AddComponent<engine::ui::FitTextToWidth>().minFontSize = 15;  // a long name, a narrow phone
     auto& fee = TokenValue(root.transform(), "Tokens", 22, kit::kGold);
     Rect(fee.gameObject()).Place({1, 0.5f}, {-136, 0}, {64, 40});
     auto& select = kit::Button(root.transform(), "SelectButton", "PLAY");

@@ -830,8 +830,9 @@ void TournamentPasswordUI::RemapReferences(const engine::CloneMap& map) {
 
 // ---- the single-tournament window ----
 
-void PayoutItem::SetText(const std::string& text) {
-    if (auto* t = valueTxt.get()) t->text = text;
+void PayoutItem::SetText(const std::string& place, const std::string& amount) {
+    if (auto* t = placeTxt.get()) t->text = place;
+    if (auto* t = valueTxt.get()) t->text = amount;
 }
 
 void SingleTournamentLobbyWindow::Awake() {
@@ -862,7 +863,7 @@ void SingleTournamentLobbyWindow::Init(const std::optional<LevelsResponseData>& 
                     auto& go = engine::Instantiate(*payoutItemPrefab, &list->transform());
                     go.name = payoutItemPrefab->root().name + std::to_string(row.position);
                     const std::string amount = info->cash_tournament ? "$" + row.amount : row.amount + " tokens";
-                    if (auto* item = go.GetComponent<PayoutItem>()) item->SetText(Ordinal(row.position) + "   " + amount);
+                    if (auto* item = go.GetComponent<PayoutItem>()) item->SetText(Ordinal(row.position), amount);
                 }
         }
     }

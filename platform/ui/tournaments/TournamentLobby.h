@@ -206,9 +206,13 @@ class TournamentPasswordUI : public engine::ComponentT<TournamentPasswordUI> {
 // One payout line of the single-tournament window.
 class PayoutItem : public engine::ComponentT<PayoutItem> {
   public:
-    engine::Ref<ShellText> valueTxt;
-    void SetText(const std::string& text);
-    void RemapReferences(const engine::CloneMap& map) override { valueTxt = map.Remap(valueTxt); }
+    // The place and the amount in columns of their own, so that the amounts line up.
+    engine::Ref<ShellText> placeTxt, valueTxt;
+    void SetText(const std::string& place, const std::string& amount);
+    void RemapReferences(const engine::CloneMap& map) override {
+        placeTxt = map.Remap(placeTxt);
+        valueTxt = map.Remap(valueTxt);
+    }
 };
 
 // The detail window of one tournament.

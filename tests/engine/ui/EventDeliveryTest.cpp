@@ -214,6 +214,22 @@ TEST_F(EventDelivery, EventSystemReadsThePointerFromInput) {
     Input::SimulatePointer(c, false);
     rt.Step();
     EXPECT_EQ(clicks, 1);
+    // A quick tap: press and release between two frames.
+    for (int i = 0; i < 3; ++i) {
+        Input::SimulatePointer(c, true);
+        Input::SimulatePointer(c, false);
+        rt.Step();
+    }
+    EXPECT_EQ(clicks, 4);
+    // A release and the next press between two frames: the first tap ends, the second begins.
+    Input::SimulatePointer(c, true);
+    rt.Step();
+    Input::SimulatePointer(c, false);
+    Input::SimulatePointer(c, true);
+    rt.Step();
+    Input::SimulatePointer(c, false);
+    rt.Step();
+    EXPECT_EQ(clicks, 6);
     Input::Reset();
 }
 

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/ui/InputField.h"
+#include "engine/ui/LayoutMarks.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/TextInputBridge.h"
@@ -198,4 +199,50 @@ TEST_F(InputFieldTest, LongTextScrollsToKeepTheCaretInside) {
     Layout();
     ASSERT_TRUE(field->CaretRect(caret));
     EXPECT_NEAR(caret.x, area.x, 0.5f);
+}
+
+// A form: Tab and Shift-Tab walk its fields, typing goes to the focused one, Return goes on and
+// on the last field submits and presses the form's main action.
+class FormKeys : public UiTest {};
+
+TEST_F(FormKeys, TabShiftTabAndReturnWalkTheFieldsAndSubmit) {
+    InputField& password = UiFactory::CreateInputField(*root, "Password", "Password");
+    InputField& code = UiFactory::CreateInputField(*root, "Code", "Code");
+    UiFactory::CreateInputField(*root, "Hidden", "Hidden").gameObject().SetActive(false);  // not walked
+    InputField& email = UiFactory::CreateInputField(*root, "Email", "E-mail");
+    email.transform().SetAsFirstSibling();
+    int y = 300;
+    for (InputField* f : {&email, &password, &code}) {
+        f->gameObject().GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {0, static_cast<float>(y)}, {300, 60});
+        y -= 100;
+    }
+    Button& login = UiFactory::CreateButton(*root, "LogIn", "LOG IN");
+    login.gameObject().GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {0, -200}, {300, 60});
+    login.gameObject().AddComponent<PrimaryAction>();
+    int presses = 0;
+    login.onClick.Add([&] { ++presses; });
+    std::vector<std::string> submitted;
+    code.onSubmit.Add([&](const std::string& v) { submitted.push_back(v); });
+
+    UiTestDriver ui;
+    ASSERT_TRUE(ui.Type("Canvas/Email", "ann@example.com"));
+    ui.Key(Key::Tab);
+    ui.TextInput("secret");
+    EXPECT_EQ(email.text(), "ann@example.com");
+    EXPECT_EQ(password.text(), "secret");
+    ui.Key(Key::Tab, true);  // back to the e-mail
+    EXPECT_EQ(EventSystem::current()->selected(), &email.gameObject());
+    ui.Key(Key::Tab, true);  // round to the last
+    EXPECT_EQ(EventSystem::current()->selected(), &code.gameObject());
+    ui.Key(Key::Tab);  // and round to the first
+    EXPECT_EQ(EventSystem::current()->selected(), &email.gameObject());
+    ui.Key(Key::Enter);  // moves on
+    EXPECT_EQ(EventSystem::current()->selected(), &password.gameObject());
+    EXPECT_EQ(presses, 0);
+    ui.Key(Key::Enter);
+    ui.TextInput("1234");
+    ui.Key(Key::Enter);  // the last field: submitted, and the main action pressed
+    EXPECT_EQ(submitted, std::vector<std::string>{"1234"});
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(EventSystem::current()->selected(), nullptr);
 }

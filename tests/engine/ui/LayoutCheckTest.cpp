@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/ui/LayoutCheck.h"
+#include "engine/ui/LayoutMarks.h"
+#include "engine/render/Texture.h"
 #include "tests/engine/ui/UiFixture.h"
 
 namespace {
@@ -133,6 +135,100 @@ TEST_F(LayoutCheckTest, SafeAreaAndWindowSize) {
     const auto faults = Check(o);
     ASSERT_EQ(faults.size(), 1u) << Describe(faults);
     EXPECT_EQ(faults[0].kind, LayoutFaultKind::OutsideSafeArea);
+}
+
+// What a player notices at a glance, each fault next to the same thing done right.
+TEST_F(LayoutCheckTest, OneLineTextsPicturesEdgesAndMainActions) {
+    // A title that wraps and one that fits; a number that wraps.
+    AddText("WindowTitle", "Create your account", 34, {300, 100}, {0, 400});
+    AddText("ShortTitle", "Log in", 34, {200, 90}, {0, 300});
+    AddText("Amount", "1 000 000 000", 24, {110, 100}, {-150, 300});
+    // A button whose label runs up to its frame; one with room.
+    Button& tight = AddButton("Tight", {0.5f, 0.5f}, {0, 200}, {246, 60});
+    Text& tightLabel = *tight.gameObject().GetComponentInChildren<Text>();
+    tightLabel.SetText("ALL TOURNAMENTS");
+    tightLabel.gameObject().GetComponent<RectTransform>()->Stretch();
+    AddButton("Roomy", {0.5f, 0.5f}, {0, 120}, {300, 60});
+    // A round picture drawn flattened, and one drawn square.
+    auto disc = std::make_shared<render::Texture>(64, 64);
+    Image& flat = UiFactory::CreatePanel(*root, "Flat", Color::white(), false);
+    flat.texture = disc;
+    flat.gameObject().GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {-150, 0}, {100, 80});
+    Image& round = UiFactory::CreatePanel(*root, "Round", Color::white(), false);
+    round.texture = disc;
+    round.gameObject().GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {150, 0}, {90, 90});
+    // A button 2 units from the left edge; one 20 units from the right.
+    AddButton("Hugging", {0, 0.5f}, {2, -100}, {160, 60});
+    AddButton("Clear", {1, 0.5f}, {-20, -100}, {160, 60});
+    // A title over its subtitle, in one card.
+    RectTransform& cardRect = Add("Card");
+    cardRect.Place({0.5f, 0.5f}, {0, -200}, {400, 100});
+    Transform& card = cardRect.gameObject().transform();
+    for (auto [name, y] : {std::pair{"Name", 10.0f}, std::pair{"Line", -5.0f}})
+        UiFactory::CreateText(card, name, name, 24, Color::white())
+            .gameObject()
+            .GetComponent<RectTransform>()
+            ->Place({0.5f, 0.5f}, {0, y}, {300, 30});
+
+    const auto faults = Check();
+    SCOPED_TRACE(Describe(faults));
+    EXPECT_EQ(Count(faults, LayoutFaultKind::TextWraps, "Canvas/WindowTitle"), 1);
+    EXPECT_EQ(Count(faults, LayoutFaultKind::TextWraps, "Canvas/Amount"), 1);
+    EXPECT_EQ(Count(faults, LayoutFaultKind::LabelCramped, "Canvas/Tight/Text"), 1);
+    EXPECT_EQ(Count(faults, LayoutFaultKind::Distorted, "Canvas/Flat"), 1);
+    EXPECT_EQ(Count(faults, LayoutFaultKind::NearEdge, "Canvas/Hugging"), 1);
+    EXPECT_EQ(Count(faults, LayoutFaultKind::Overlap, "Canvas/Card/Name"), 1);
+    const auto fault = *std::find_if(faults.begin(), faults.end(),
+                                     [](const LayoutFault& f) { return f.kind == LayoutFaultKind::Distorted; });
+    EXPECT_NE(Describe(fault).find("Canvas/Flat [70,440 100x80]"), std::string::npos);
+    EXPECT_EQ(faults.size(), 6u);
+}
+
+TEST_F(LayoutCheckTest, MainActionOutOfViewAndTheBannerStrip) {
+    // A form taller than its view: the main action below the fold, no scroll bar.
+    ScrollRect& body = UiFactory::CreateScrollView(*root, "Body");
+    body.gameObject().GetComponent<RectTransform>()->Stretch(0, 200, 0, 0);
+    auto* group = body.content->gameObject().GetComponent<VerticalLayoutGroup>();
+    if (!group) group = &body.content->gameObject().AddComponent<VerticalLayoutGroup>();
+    for (int i = 0; i < 12; ++i)
+        UiFactory::CreateText(body.content->transform(), "Line" + std::to_string(i), "A LINE", 24)
+            .gameObject()
+            .AddComponent<LayoutElement>()
+            .preferredHeight = 70;
+    Button& go = UiFactory::CreateButton(body.content->transform(), "Go", "GO");
+    go.gameObject().AddComponent<LayoutElement>().preferredHeight = 70;
+    go.gameObject().AddComponent<PrimaryAction>();
+    // A banner strip over the bottom 100 units, on a canvas of its own, and a button under it.
+    auto& adCanvas = UiFactory::CreateCanvas("Ads", 50, {540, 960}, 0.5f);
+    Image& banner = UiFactory::CreatePanel(adCanvas.gameObject().transform(), "Banner", Color::black(), true);
+    auto& brt = *banner.gameObject().GetComponent<RectTransform>();
+    brt.SetAnchors({0, 0}, {1, 0});
+    brt.pivot = {0.5f, 0};
+    brt.sizeDelta = {0, 100};
+    banner.gameObject().AddComponent<ScreenStrip>();
+    AddButton("Low", {0.5f, 0}, {0, 60}, {200, 60});
+    rt.RunFrames(2);
+
+    auto faults = Check();
+    EXPECT_EQ(Count(faults, LayoutFaultKind::PrimaryOutOfView, "Canvas/Body/Viewport/Content/Go"), 1) << Describe(faults);
+    EXPECT_EQ(Count(faults, LayoutFaultKind::UnderBanner, "Canvas/Low"), 1) << Describe(faults);
+    EXPECT_FLOAT_EQ(ScreenStrip::BottomPixels(540, 960), 100);
+    EXPECT_FLOAT_EQ(ScreenStrip::BottomPixels(1080, 1920), 200);
+
+    // The canvas takes the room above the strip; a scroll bar shows the form scrolls.
+    canvas->avoidScreenStrips = true;
+    Scrollbar& bar = UiFactory::CreateScrollbar(body.transform(), "Bar");
+    body.verticalScrollbar = bar;
+    rt.RunFrames(2);
+    faults = Check();
+    EXPECT_EQ(Count(faults, LayoutFaultKind::PrimaryOutOfView, "Canvas/Body/Viewport/Content/Go"), 0) << Describe(faults);
+    EXPECT_EQ(Count(faults, LayoutFaultKind::UnderBanner, "Canvas/Low"), 0) << Describe(faults);
+    EXPECT_FLOAT_EQ(canvas->layoutRect().y, 100);
+    // Banner gone: the whole window again.
+    banner.gameObject().SetActive(false);
+    rt.RunFrames(1);
+    canvas->UpdateLayout();
+    EXPECT_FLOAT_EQ(canvas->layoutRect().y, 0);
 }
 
 }  // namespace

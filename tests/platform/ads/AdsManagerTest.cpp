@@ -155,15 +155,23 @@ TEST_F(AdsTest, UnreachableAdServerCallsBackNotAtAll) {
     EXPECT_EQ(told, std::optional<bool>(true));
 }
 
+// Marked as an ad, counting down to its close control, which shows after ten seconds.
 TEST_F(AdsTest, FullScreenCloseControlShowsAfterTenSeconds) {
     ServeAd("a.png");
     ads_->ApiCall_FullScreen(nullptr);
     ASSERT_TRUE(PumpUntil(*rt_, [&] { return ads_->IsOwnFullScreenAdShown(); }));
+    engine::ui::UiTestDriver driver;
+    EXPECT_TRUE(driver.IsVisible("RefreshCanvas/FullScreenAd/AdBadge"));
+    EXPECT_EQ(driver.GetText("RefreshCanvas/FullScreenAd/AdBadge/Text"), "Ad");
     EXPECT_FALSE(ads_->crossButtonState->activeSelf());
+    const std::string first = driver.GetText("RefreshCanvas/FullScreenAd/Countdown");
+    EXPECT_TRUE(first == "Close in 10" || first == "Close in 9") << first;
     rt_->RunFrames(60 * 9);
+    EXPECT_EQ(driver.GetText("RefreshCanvas/FullScreenAd/Countdown"), "Close in 1");
     EXPECT_FALSE(ads_->crossButtonState->activeSelf());
     rt_->RunFrames(60 * 2);
     EXPECT_TRUE(ads_->crossButtonState->activeSelf());
+    EXPECT_FALSE(driver.IsVisible("RefreshCanvas/FullScreenAd/Countdown"));
     ads_->CloseFullScreenAd();
     EXPECT_FALSE(ads_->IsOwnFullScreenAdShown());
 }
@@ -255,14 +263,17 @@ TEST_F(AdsTest, RewardedVideoCarriesTheUserIdAndPaysOnlyAtItsEnd) {
     med_->settings.postbackUrl = srv_.BaseUrl() + "/ispostback";
     med_->settings.postbackKey = "test-key";
     med_->settings.rewardedVideoSeconds = 2;
+    med_->settings.rewardedVideoCloseSeconds = 0.25f;
     ASSERT_TRUE(PumpUntil(*rt_, [&] { return ads_->IsRewardedVideoAvailable(); }));
     int rewards = 0;
-    // Closed early: nothing is posted, nothing paid.
+    // Closed early (and confirmed): nothing is posted, nothing paid.
     ads_->ShowRewardedVideo([&] { ++rewards; }, true);
     ASSERT_EQ(med_->showing(), Showing::RewardedVideo);
     rt_->RunFrames(30);
     engine::ui::UiTestDriver driver;
     ASSERT_TRUE(driver.Click("AdMediationSandbox/RewardedVideo/Close"));
+    rt_->Step();
+    ASSERT_TRUE(driver.Click("AdMediationSandbox/RewardedVideo/Warning/Card/CloseVideo"));
     rt_->Step();
     EXPECT_EQ(med_->showing(), Showing::None);
     EXPECT_EQ(med_->postbacksSent(), 0);
@@ -298,6 +309,37 @@ TEST_F(AdsTest, RewardedVideoCarriesTheUserIdAndPaysOnlyAtItsEnd) {
     ASSERT_EQ(tagged.size(), 2u);
     EXPECT_EQ(nlohmann::json::parse(tagged[1].body)["appuserid"], "V_0123abcd");
     EXPECT_TRUE(server::VerifyPostbackBody(tagged[1].body, tagged[1].Header(server::kPostbackSignatureHeader), "test-key"));
+}
+
+// The close control shows only after a few seconds; used before the end it says the reward would
+// be lost and pauses the video, which the player may go on watching to earn it.
+TEST_F(AdsTest, RewardedVideoAsksBeforeItsRewardIsLost) {
+    med_->settings.rewardedVideoSeconds = 3;
+    med_->settings.rewardedVideoCloseSeconds = 1;
+    ASSERT_TRUE(PumpUntil(*rt_, [&] { return ads_->IsRewardedVideoAvailable(); }));
+    int rewards = 0;
+    ads_->ShowRewardedVideo([&] { ++rewards; }, false);
+    engine::ui::UiTestDriver driver;
+    const char* close = "AdMediationSandbox/RewardedVideo/Close";
+    const char* warning = "AdMediationSandbox/RewardedVideo/Warning";
+    rt_->RunFrames(3);
+    EXPECT_FALSE(driver.IsVisible(close));  // not from the first second
+    rt_->RunFrames(60);
+    ASSERT_TRUE(driver.Click(close));
+    rt_->Step();
+    EXPECT_TRUE(driver.IsVisible(warning));
+    const std::string countdown = driver.GetText("AdMediationSandbox/RewardedVideo/Card/Countdown");
+    rt_->RunFrames(240);  // paused while the question is up: no end, no reward
+    EXPECT_EQ(driver.GetText("AdMediationSandbox/RewardedVideo/Card/Countdown"), countdown);
+    EXPECT_EQ(rewards, 0);
+    ASSERT_TRUE(driver.Click("AdMediationSandbox/RewardedVideo/Warning/Card/KeepWatching"));
+    rt_->Step();
+    EXPECT_FALSE(driver.IsVisible(warning));
+    ASSERT_TRUE(PumpUntil(*rt_, [&] { return rewards == 1; }));
+    // After the end the close control closes at once.
+    ASSERT_TRUE(driver.Click(close));
+    rt_->Step();
+    EXPECT_EQ(med_->showing(), Showing::None);
 }
 
 TEST_F(AdsTest, NoFillMeansNoVideoAndTheOfferwallInstead) {

@@ -599,7 +599,7 @@ TEST(PlatformConfigTest, DefaultsOverridesAndErrors) {
     EXPECT_EQ(c->gameUID, "g2");
     EXPECT_EQ(c->deployment, platform::Deployment::Staging);
     EXPECT_EQ(c->stagingOrigin, "https://staging.example.com");
-    EXPECT_TRUE(c->landscape);
+    EXPECT_EQ(c->landscape, true);
     ASSERT_EQ(c->iap.size(), 1u);
     EXPECT_EQ(c->iap[0].m_GoogleIAP, "tokens_50");
     EXPECT_FALSE(c->NeedsEmbeddedServer());

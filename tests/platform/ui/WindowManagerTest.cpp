@@ -276,9 +276,9 @@ TEST(CountdownTimerLabels, SplitIntoUnits) {
         const char *d, *h, *m, *s;
     };
     for (const Case& c :
-         {Case{90061, "01", "01", "01", "1"}, Case{86400, "01", "00", "00", "0"},
-          Case{3599, "00", "00", "59", "59"}, Case{7, "00", "00", "00", "7"}, Case{0, "00", "00", "00", "0"},
-          Case{-5, "00", "00", "00", "-5"}, Case{10 * 86400 + 7 * 3600, "10", "07", "00", "0"}}) {
+         {Case{90061, "01", "01", "01", "01"}, Case{86400, "01", "00", "00", "00"},
+          Case{3599, "00", "00", "59", "59"}, Case{7, "00", "00", "00", "07"}, Case{0, "00", "00", "00", "00"},
+          Case{-5, "00", "00", "00", "00"}, Case{10 * 86400 + 7 * 3600, "10", "07", "00", "00"}}) {
         const auto l = platform::CountdownTimer::Split(c.seconds);
         EXPECT_EQ(l.days, c.d) << c.seconds;
         EXPECT_EQ(l.hours, c.h) << c.seconds;
@@ -310,10 +310,10 @@ TEST_F(WidgetTest, CountdownCountsOncePerSecondAndShowsItsLabels) {
     EXPECT_EQ(t.daysTextLabel->text, "01");
     EXPECT_EQ(t.hoursTextLabel->text, "01");
     EXPECT_EQ(t.minutesTextLabel->text, "01");
-    EXPECT_EQ(t.secondsTextLabel->text, "1");
+    EXPECT_EQ(t.secondsTextLabel->text, "01");
     rt_.RunFrames(61);  // a little over one second at 60 frames per second
     EXPECT_EQ(t.secondsRemaining, 90060);
-    EXPECT_EQ(t.secondsTextLabel->text, "0");
+    EXPECT_EQ(t.secondsTextLabel->text, "00");
 
     t.Init(2, false);  // restarting replaces the running countdown
     rt_.RunFrames(60 * 5);
@@ -321,7 +321,7 @@ TEST_F(WidgetTest, CountdownCountsOncePerSecondAndShowsItsLabels) {
     t.Init(-3, false);
     rt_.RunFrames(120);
     EXPECT_EQ(t.secondsRemaining, -3);
-    EXPECT_EQ(t.secondsTextLabel->text, "-3");
+    EXPECT_EQ(t.secondsTextLabel->text, "00");  // a time already past shows as zero
     EXPECT_EQ(t.daysTextLabel->text, "00");
 }
 

@@ -91,8 +91,39 @@ TEST_F(OnboardingTest, PagesMoveOnAfterSevenSecondsEachUntilTheDetailsPage) {
     EXPECT_FALSE(QuorvixPrefs::AccessToken().empty());  // registered while the chain ran
 }
 
+// A tap that lands just as a page turns on its own was meant for the page before: it does not
+// skip the new one. Pages swipe: left for the next, right for the one before, one at a time.
+TEST_F(OnboardingTest, ATapAsThePageTurnsSkipsNothingAndPagesSwipe) {
+    OpenAsNewPlayer();
+    flow().Tap("Actions/StartButton");
+    flow().AtWindow("HowQuorvixWindow");
+    flow().WaitUntil("the page turns on its own", [&] { return Shown("PrizesQuorvixWindow"); }, 8);
+    flow().AtWindow("PrizesQuorvixWindow");
+    flow().Tap("Actions/NextButton");  // meant for the page that just left
+    EXPECT_TRUE(Shown("PrizesQuorvixWindow"));
+    flow().Seconds(0.6);
+    flow().Tap("Actions/NextButton");
+    EXPECT_TRUE(Shown("BoosterQuorvixWindow"));
+    flow().AtWindow("BoosterQuorvixWindow");
+    flow().Seconds(0.6);  // a swipe, like a tap, is for a page the player has seen
+
+    engine::ui::UiTestDriver d;
+    const std::string page = flow().Path("Body");
+    ASSERT_TRUE(d.Drag(page, {-200, 0}));  // to the left: the next page
+    flow().Frames(2);
+    EXPECT_TRUE(Shown("LeaderboardQuorvixWindow"));
+    flow().AtWindow("LeaderboardQuorvixWindow");
+    ASSERT_TRUE(d.Drag(flow().Path("Body"), {200, 0}));  // to the right: back one
+    flow().Frames(2);
+    EXPECT_TRUE(Shown("BoosterQuorvixWindow"));
+    flow().AtWindow("BoosterQuorvixWindow");
+    ASSERT_TRUE(d.Drag(flow().Path("Body"), {200, 10}));
+    flow().Frames(2);
+    EXPECT_TRUE(Shown("PrizesQuorvixWindow"));
+}
+
 // NEXT moves on at once and the left page's countdown never fires; going back from the details
-// page starts the prizes page's countdown again from 7.
+// page goes one page back and starts that page's countdown again from 7.
 TEST_F(OnboardingTest, NextAndBackRestartTheCountdown) {
     OpenAsNewPlayer();
     flow().Tap("Actions/StartButton");
@@ -121,8 +152,8 @@ TEST_F(OnboardingTest, NextAndBackRestartTheCountdown) {
     const double backAt = Now();
     seen = Watch(7.5);
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].first, "PrizesQuorvixWindow");
-    EXPECT_EQ(seen[1].first, "BoosterQuorvixWindow");
+    EXPECT_EQ(seen[0].first, "TokensQuorvixWindow");  // one page back
+    EXPECT_EQ(seen[1].first, "DetailsQuorvixWindow");
     EXPECT_NEAR(seen[1].second - backAt, 7.0, 0.05);
 }
 

@@ -24,6 +24,7 @@ class FreeTokensTest : public ScreenFixture {
     void SetUp() override {
         med_ = std::make_shared<sdk::AdMediation>();
         med_->settings.rewardedVideoSeconds = 3;
+        med_->settings.rewardedVideoCloseSeconds = 0.5f;
         sdk::AdMediation::Install(med_);
         ScreenFixture::SetUp();
     }
@@ -65,6 +66,7 @@ TEST_F(FreeTokensTest, WatchedVideoIsCreditedByTheServerAndClosedEarlyPaysNothin
     flow().WaitUntil("video", [&] { return med_->showing() == Showing::RewardedVideo; });
     flow().Seconds(1);
     flow().Tap("/AdMediationSandbox/RewardedVideo/Close");
+    flow().Tap("/AdMediationSandbox/RewardedVideo/Warning/Card/CloseVideo");  // the reward is lost
     flow().Seconds(1);
     EXPECT_EQ(med_->postbacksSent(), 0);
     EXPECT_EQ(flow().Text(kBalance), "20");

@@ -142,10 +142,10 @@ TEST_F(EntryTest, TheSingleTournamentWindowChecksTheBalanceItShows) {
         EXPECT_EQ(w->userTokensValueTxt->text, c.balance == 10 ? "10" : "9.5");
         EXPECT_EQ(w->tournamentCard->titleTxt->text, "Daily Chase");
         ASSERT_EQ(w->payoutList->transform().childCount(), 3);
-        EXPECT_EQ(w->payoutList->transform().GetChild(0).gameObject().GetComponent<PayoutItem>()->valueTxt->text,
-                  "1st   250 tokens");
-        EXPECT_EQ(w->payoutList->transform().GetChild(2).gameObject().GetComponent<PayoutItem>()->valueTxt->text,
-                  "3rd   100 tokens");
+        const auto* first = w->payoutList->transform().GetChild(0).gameObject().GetComponent<PayoutItem>();
+        const auto* third = w->payoutList->transform().GetChild(2).gameObject().GetComponent<PayoutItem>();
+        EXPECT_EQ(first->placeTxt->text + " " + first->valueTxt->text, "1st 250 tokens");
+        EXPECT_EQ(third->placeTxt->text + " " + third->valueTxt->text, "3rd 100 tokens");
         flow().Tap("Body/Viewport/Content/PlayButton");
         EXPECT_EQ(Facade().CurrentTournamentId, IdOf("Daily Chase"));
         if (c.joins) {
