@@ -81,6 +81,23 @@ function noProblems(page) {
 
 // The platform's teal (TOURNAMENTS, the lobby's PLAY).
 const TEAL = [0x1f, 0xb5, 0xa6];
+// The game's menu draws PLAY in the palette's accent (engine/ui/Palette.h); the probe page keeps its own green.
+const MENU_PLAY = [0x1f, 0xb5, 0xa8];
+
+// The menu's PLAY once the menu has settled: the banner comes a moment after the first frame and
+// the menu lays out again above it, so PLAY is looked for until two looks half a second apart
+// find it in the same place. Returns { play, menu } (the button's centre, the screenshot).
+async function settledMenuPlay(page, dpr, timeout = 30000) {
+  let last = null;
+  return until('the menu with its PLAY button settled', async () => {
+    const s = await screenshotStats(page);
+    const play = findColour(s.img, MENU_PLAY, dpr, { tolerance: 12 });
+    const same = play && last && Math.abs(play.x - last.x) < 3 && Math.abs(play.y - last.y) < 3;
+    last = play;
+    if (!same) await sleep(500);
+    return same && { play, menu: s };
+  }, timeout, 250);
+}
 
 // The game's stored settings (the SQLite file in the page's data folder, read out of its file
 // system and queried here): the entries for the coins and the best score.
@@ -210,14 +227,10 @@ try {
         const page = await phonePage(browser, screen);
         await page.navigate(server.url + '/');
         await firstFrame(page, 60000);
-        const menu = await until('the menu with its PLAY button', async () => {
-          const s = await screenshotStats(page);
-          return findColour(s.img, PLAY_GREEN, screen.dpr, { tolerance: 12 }) && s;
-        }, 30000, 250);
+        const { play, menu } = await settledMenuPlay(page, screen.dpr);
         checkScreenshot(menu.img, screen);
         assert(menu.stats.colours >= 20 && menu.stats.covered >= 0.2, `menu barely drawn: ${JSON.stringify(menu.stats)}`);
         await checkLayout(page, screen);
-        const play = findColour(menu.img, PLAY_GREEN, screen.dpr, { tolerance: 12 });
         await page.touch([[play.x, play.y]], 80);
         await until('the platform over the menu', async () => changed(menu.img, (await screenshotStats(page)).img) > 0.3,
           20000, 250);
@@ -254,7 +267,7 @@ try {
       const page = await phonePage(browser, screen);
       await page.navigate(server.url + '/');
       await firstFrame(page, 60000);
-      const menu = await until('the menu', async () => findColour((await screenshotStats(page)).img, PLAY_GREEN, dpr, { tolerance: 12 }), 30000, 250);
+      const { play: menu } = await settledMenuPlay(page, dpr);
       await page.touch([[menu.x, menu.y]], 80);
       const [, user] = await page.waitConsole(/Guest account (\d+) registered/, 20000);
       await sleep(2000);
@@ -294,7 +307,7 @@ try {
       const registered = server.requests(/POST \/register_newuser/).length;
       await page.reload();
       await firstFrame(page, 60000);
-      const menu = await until('the menu', async () => findColour((await screenshotStats(page)).img, PLAY_GREEN, PORTRAIT.dpr, { tolerance: 12 }), 30000, 250);
+      const { play: menu } = await settledMenuPlay(page, PORTRAIT.dpr);
       const signedIn = server.requests(/GET \/view_profile 200/).length;
       await page.touch([[menu.x, menu.y]], 80);
       // The stored session opens the platform: no new guest, the player's profile read with it.
