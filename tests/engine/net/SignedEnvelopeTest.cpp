@@ -1,8 +1,8 @@
-#include "server/ReceiptSignature.h"
+#include "engine/net/SignedEnvelope.h"
 
 #include <gtest/gtest.h>
 
-namespace server {
+namespace engine::net {
 namespace {
 
 TEST(ReceiptSignature, ReceiptRoundTripsAndRejectsAnyChange) {
@@ -39,4 +39,4 @@ TEST(ReceiptSignature, FacebookAssertionChecksSignatureAndTime) {
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace engine::net
