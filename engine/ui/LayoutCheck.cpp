@@ -326,7 +326,7 @@ std::string ObjectPath(const GameObject& go) {
 }
 
 std::vector<LayoutFault> CheckLayout(const LayoutCheckOptions& opt) {
-    Walk walk{opt, Rect{0, 0, static_cast<float>(opt.width), static_cast<float>(opt.height)}, {}, {}, {}, {}};
+    Walk walk{opt, Rect{0, 0, static_cast<float>(opt.width), static_cast<float>(opt.height)}, {}, {}, {}, {}, {}};
     const auto canvases = Canvas::SortedForRaycast();
     for (Canvas* c : canvases) c->UpdateLayout(opt.width, opt.height);
     // Bottom canvas first, so that the report reads in drawing order.

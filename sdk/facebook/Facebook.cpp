@@ -168,7 +168,7 @@ void DesktopFacebook::CompleteSignIn(const FacebookTestUser& chosen) {
     const std::int64_t now = Now();
     FacebookAccessToken token{id, signingKey_.empty() ? std::string()
                                                       : engine::net::SignFacebookAssertion(
-                                                            {id, now, now + tokenSeconds}, signingKey_)};
+                                                            {id, now, now + tokenSeconds, {}}, signingKey_)};
     user_ = user;
     token_ = token;
     Defer([pending, token] {

@@ -115,7 +115,7 @@ TEST_P(TokensTest, ReceiptBelongsToItsBuyerAndExpires) {
     EXPECT_DOUBLE_EQ(Credits(a), 120.0);
     // A receipt without an account reference binds no one.
     json unbound = Purchase(a, "GPA.a2", "100", "100");
-    unbound["receipt"] = Base64(engine::net::SignReceipt({"100", "GPA.a2", "com.vanto.game", now.load()}, kReceiptSecret));
+    unbound["receipt"] = Base64(engine::net::SignReceipt({"100", "GPA.a2", "com.vanto.game", now.load(), ""}, kReceiptSecret));
     EXPECT_EQ(Post("/buy_tokens", unbound, a.access).body["success"], "false");
 
     const std::int64_t day = 24 * 3600;
