@@ -1,9 +1,9 @@
 #include "platform/ui/account/OnboardingTutorial.h"
 
 #include "engine/core/Log.h"
-#include "platform/core/PlatformServices.h"
-#include "platform/core/Quorvix.h"
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/PlatformServices.h"
+#include "platform/facade/Quorvix.h"
+#include "platform/facade/QuorvixManager.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
 #include "platform/net/QuorvixWebService.h"

@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "platform/core/PlatformConfig.h"
-#include "platform/core/PlatformServices.h"
+#include "platform/facade/PlatformServices.h"
 #include "platform/core/QuorvixConstants.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "server/GameApiServer.h"

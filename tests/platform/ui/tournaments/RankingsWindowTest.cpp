@@ -3,7 +3,7 @@
 // nothing requested) and for a registered player (the rows numbered in reply order).
 #include "tests/platform/ui/tournaments/LeaderboardTestSupport.h"
 
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/QuorvixManager.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "content/flows/LobbySteps.h"
 #include "platform/ui/tournaments/TournamentLobby.h"
