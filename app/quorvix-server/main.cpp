@@ -1,5 +1,6 @@
 // quorvix-server: the Quorvix game API and own ad server as a stand-alone process.
 #include "app/fairplay/FairPlayVerifier.h"
+#include "app/verify/VerifyTool.h"
 #include "server/Review.h"
 #include "engine/core/Log.h"
 #include "server/DefaultConfig.h"

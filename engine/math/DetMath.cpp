@@ -1,13 +1,23 @@
 #include "engine/math/DetMath.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace engine::det {
 
 namespace {
+
+// The bits of a value as another type of the same size (std::bit_cast, which not every standard
+// library of the targets has yet).
+template <class To, class From>
+To BitCast(From from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof(To));
+    return to;
+}
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -35,7 +45,7 @@ constexpr uint32_t kTwoOverPi[] = {0,          0,          0xA2F9836E, 0x4E44152
                                    0xF534DDC0, 0xDB629599, 0x3C439041, 0xFE5163AB, 0xDEBBC561};
 
 // 32 digits of 2/pi starting at digit q (digit 1 is the first after the point; digits before it
-// are 0). Valid for -63 <= q <= 225.
+// are 0). Valid for -63 <= q <= 224.
 uint32_t TwoOverPiBits(int q) {
     const int v = q - 1 + 64;
     const int idx = v / 32, sh = v % 32;
@@ -59,7 +69,7 @@ int ReducePio2(float xf, double& r) {
     }
     // |x| = M * 2^E with a 24-bit integer M. x * 2/pi mod 4 comes from the 96 digits of 2/pi
     // starting at digit E - 1 (earlier ones give multiples of 4): (M * window mod 2^96) * 2^-94.
-    const uint32_t bits = std::bit_cast<uint32_t>(xf);
+    const uint32_t bits = BitCast<uint32_t>(xf);
     const int e = static_cast<int>((bits >> 23) & 0xff) - 150;
     const uint64_t m = (bits & 0x7fffff) | 0x800000;
     const int p = e - 1;
@@ -132,7 +142,7 @@ double AtanD(double x) {
 
 double Atan2D(double y, double x) {
     if (x != x || y != y) return kNaN;
-    const bool yNeg = std::bit_cast<uint64_t>(y) >> 63, xNeg = std::bit_cast<uint64_t>(x) >> 63;
+    const bool yNeg = BitCast<uint64_t>(y) >> 63, xNeg = BitCast<uint64_t>(x) >> 63;
     const double ay = yNeg ? -y : y, ax = xNeg ? -x : x;
     double v;
     if (ay == 0) v = xNeg ? kPi : 0.0;
@@ -190,11 +200,11 @@ double Exp(double x) {
     for (int n = 13; n >= 0; --n) s = kExpCoefficients[n] + r * s;
     // 2^k, in two factors when k is below the normal range.
     if (k < -1021) {
-        s *= std::bit_cast<double>(static_cast<uint64_t>(k + 1023 + 600) << 52);
+        s *= BitCast<double>(static_cast<uint64_t>(k + 1023 + 600) << 52);
         return s * 0x1p-600;
     }
-    if (k > 1023) return s * 2.0 * std::bit_cast<double>(static_cast<uint64_t>(k - 1 + 1023) << 52);
-    return s * std::bit_cast<double>(static_cast<uint64_t>(k + 1023) << 52);
+    if (k > 1023) return s * 2.0 * BitCast<double>(static_cast<uint64_t>(k - 1 + 1023) << 52);
+    return s * BitCast<double>(static_cast<uint64_t>(k + 1023) << 52);
 }
 
 double Log(double x) {
@@ -206,9 +216,9 @@ double Log(double x) {
         x *= 0x1p54;
         e = -54;
     }
-    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    const uint64_t bits = BitCast<uint64_t>(x);
     e += static_cast<int>(bits >> 52) - 1023;
-    double m = std::bit_cast<double>((bits & 0xfffffffffffffULL) | 0x3ff0000000000000ULL);  // [1, 2)
+    double m = BitCast<double>((bits & 0xfffffffffffffULL) | 0x3ff0000000000000ULL);  // [1, 2)
     if (m > kSqrt2) {
         m *= 0.5;
         e += 1;
@@ -272,7 +282,7 @@ float Asin(float xf) {
     // (1 - x)(1 + x) is exact for a float x.
     const double c = std::sqrt((1 - x) * (1 + x));
     const double v = AtanPositive(std::fabs(x) / c);  // ax / 0 = +inf at |x| = 1
-    return static_cast<float>(std::bit_cast<uint32_t>(xf) >> 31 ? -v : v);
+    return static_cast<float>(BitCast<uint32_t>(xf) >> 31 ? -v : v);
 }
 
 float Acos(float xf) {
@@ -288,7 +298,7 @@ float Log(float x) { return static_cast<float>(Log(static_cast<double>(x))); }
 float Pow(float x, float y) {
     if (y == 0 || x == 1) return 1.0f;
     if (x != x || y != y) return std::numeric_limits<float>::quiet_NaN();
-    const bool negative = std::bit_cast<uint32_t>(x) >> 31;
+    const bool negative = BitCast<uint32_t>(x) >> 31;
     const double ax = negative ? -static_cast<double>(x) : static_cast<double>(x);
     if (negative && ax != kInf && ax != 0 && !IsInteger(y)) return std::numeric_limits<float>::quiet_NaN();
     const bool flip = negative && IsOddInteger(y);

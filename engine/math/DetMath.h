@@ -14,7 +14,7 @@
 //     series; pow(x, y) = exp(y log x) with the C rules for signs, zeros and infinities.
 // Error: every float result is within 1 ulp of the exact value (the double kernels are good to
 // about 2^-45 relative, so results are nearly always the correctly rounded ones); the double
-// Log and Exp are within a few ulp of double. tests/engine/DetMathTest.cpp holds the table of
+// Log and Exp are within a few ulp of double. tests/engine/math/DetMathTest.cpp holds the table of
 // known values and the sweep against the C library.
 //
 // Square root, absolute value, floor, ceil and fmod are exact in IEEE arithmetic: every C library

@@ -125,6 +125,34 @@ void ScrollRect::SetNormalizedPosition(float value, int a) {
     horizontal = h, vertical = v;
 }
 
+void ScrollRect::ScrollIntoView(const RectTransform& target) {
+    RectTransform* c = content.get();
+    if (!c) return;
+    if (Canvas* canvas = CanvasOf(gameObject())) canvas->UpdateLayout();
+    const RectTransform* v = viewport.get() ? viewport.get() : GetComponent<RectTransform>();
+    if (!v) return;
+    const Rect view = v->worldRect(), t = target.worldRect();
+    Vector2 p = c->anchoredPosition;
+    for (int a = 0; a < 2; ++a) {
+        if (a == 0 ? !horizontal : !vertical) continue;
+        const float vMin = Min(view, a), vMax = vMin + Size(view, a), tMin = Min(t, a), tMax = tMin + Size(t, a);
+        float shift = 0;
+        if (Size(t, a) > Size(view, a))
+            shift = a == 0 ? vMin - tMin : vMax - tMax;  // too big to show whole: its left or top edge
+        else if (tMin < vMin)
+            shift = vMin - tMin;
+        else if (tMax > vMax)
+            shift = vMax - tMax;
+        Axis(p, a) += shift;
+    }
+    velocity = {};
+    SetContentPosition(p);
+    if (movementType == MovementType::Clamped) {
+        const Vector2 back = CalculateOffset({});
+        SetContentPosition(c->anchoredPosition + back);
+    }
+}
+
 void ScrollRect::SetContentPosition(Vector2 p) {
     RectTransform* c = content.get();
     if (!c) return;

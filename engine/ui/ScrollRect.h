@@ -48,6 +48,9 @@ class ScrollRect : public ComponentT<ScrollRect>,
     void SetVerticalNormalizedPosition(float v) { SetNormalizedPosition(v, 1); }
     void SetNormalizedPosition(Vector2 v) { SetNormalizedPosition(v.x, 0), SetNormalizedPosition(v.y, 1); }
     void StopMovement() { velocity = {}; }
+    // Moves the content the least that shows all of `target` (a rect inside the content), as far
+    // as the content reaches; lays the canvas out first, so rows added this frame count.
+    void ScrollIntoView(const RectTransform& target);
     bool dragging() const { return dragging_; }
 
     // How far the content is past its ends (canvas units; zero when inside).

@@ -17,7 +17,7 @@ void Text::SetText(std::string t) {
 }
 
 TextSettings Text::settings() const {
-    return {fontSize, fontStyle, alignment, horizontalOverflow, verticalOverflow, lineSpacing, richText};
+    return {fontSize, fontStyle, alignment, horizontalOverflow, verticalOverflow, lineSpacing, richText, ellipsisTail};
 }
 
 const std::vector<RichRun>& Text::runs() {
@@ -82,7 +82,7 @@ LayoutSizes Text::GetLayoutSizes(int axis, float otherSize) {
 
 void Text::Populate(UiDrawContext& ctx, const RectTransform& rt) {
     const Rect r = rt.rect();
-    if (text_.empty() || (r.width <= 0 && horizontalOverflow == HorizontalWrapMode::Wrap)) return;
+    if (text_.empty() || (r.width <= 0 && horizontalOverflow != HorizontalWrapMode::Overflow)) return;
     const TextLayout& l = GetLayout(r.width, r.height, ctx.scale);
     const Rect world = rt.worldRect();
     const float kx = r.width > 0 ? world.width / r.width : 1, ky = r.height > 0 ? world.height / r.height : 1;

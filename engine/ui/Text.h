@@ -25,6 +25,7 @@ class Text : public ComponentT<Text, Graphic>, public ILayoutSource {
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Overflow;
     float lineSpacing = 1.0f;
     bool richText = true;
+    int ellipsisTail = 0;  // with HorizontalWrapMode::Ellipsis: the last characters kept after it
     // Shifts the drawn glyphs (canvas units); input fields scroll long text with it.
     Vector2 drawOffset;
 

@@ -43,15 +43,41 @@ TextLayout LayoutText(const std::vector<RichRun>& runs, const TextSettings& s, f
         FontFace* f = faceFor(&r);
         for (char32_t c : r.text) items.push_back({c == U'\r' ? U' ' : c, f, &r});
     }
-    const int n = static_cast<int>(items.size());
-    out.charCount = n;
     const auto advance = [&](const Item& it) {
         return it.face && it.c != U'\n' ? it.face->Get(it.c).advance : 0.0f;
     };
+    const float maxW = rectWidth * pixelScale;
+    bool cut = false;
+    if (s.horizontalOverflow == HorizontalWrapMode::Ellipsis) {
+        // One line: line breaks read as spaces; what does not fit is replaced by the ellipsis.
+        float w = 0;
+        for (auto& it : items) {
+            if (it.c == U'\n') it.c = U' ';
+            w += advance(it);
+        }
+        if (rectWidth >= 0 && w > maxW + 0.01f && !items.empty()) {
+            const size_t keep = std::min(items.size(), static_cast<size_t>(std::max(0, s.ellipsisTail)));
+            std::vector<Item> tail(items.end() - static_cast<std::ptrdiff_t>(keep), items.end());
+            items.resize(items.size() - keep);
+            const Item last = items.empty() ? tail.front() : items.back();
+            const Item dots{U'\u2026', last.face, last.run};
+            const float dotsW = advance(dots);
+            while (!items.empty() && w + dotsW > maxW + 0.01f) {
+                w -= advance(items.back());
+                items.pop_back();
+            }
+            while (!items.empty() && IsBreakSpace(items.back().c)) items.pop_back();
+            items.push_back(dots);
+            items.insert(items.end(), tail.begin(), tail.end());
+            cut = true;
+        }
+    }
+    const int n = static_cast<int>(items.size());
+    out.charCount = n;
+    out.elided = cut;
 
     // Line breaks (in pixels).
     const bool wrap = s.horizontalOverflow == HorizontalWrapMode::Wrap && rectWidth >= 0;
-    const float maxW = rectWidth * pixelScale;
     std::vector<std::pair<int, int>> lineRanges;  // [start, end) character ranges
     {
         int start = 0, breakAt = -1;

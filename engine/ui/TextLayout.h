@@ -22,7 +22,8 @@ enum class TextAnchor {
     LowerCenter,
     LowerRight,
 };
-enum class HorizontalWrapMode { Wrap, Overflow };
+// Ellipsis: one line; text wider than the rect is cut and ends in "…" (a name in a table).
+enum class HorizontalWrapMode { Wrap, Overflow, Ellipsis };
 enum class VerticalWrapMode { Truncate, Overflow };
 
 struct TextSettings {
@@ -33,6 +34,7 @@ struct TextSettings {
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Overflow;
     float lineSpacing = 1.0f;
     bool richText = true;
+    int ellipsisTail = 0;  // Ellipsis: this many last characters stay after the ellipsis (" (you)")
     bool operator==(const TextSettings&) const = default;
 };
 
@@ -57,6 +59,7 @@ struct TextLayout {
     float width = 0, height = 0;  // the laid-out block: widest line, total line height
     int charCount = 0;            // visible characters (tags removed)
     bool truncated = false;       // lines were dropped for lack of height
+    bool elided = false;          // the end was replaced by the ellipsis (a cut by design)
     // Caret stops 0..charCount: x (units, alignment applied) and line of the gap before char i.
     std::vector<float> caretX;
     std::vector<int> caretLine;

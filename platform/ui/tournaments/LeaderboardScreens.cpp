@@ -3,7 +3,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextLayout.h"
 #include "platform/ads/AdsManager.h"
 #include "platform/facade/PlatformServices.h"
 #include "platform/facade/Quorvix.h"
@@ -238,12 +243,16 @@ void PlayerProfileLink::ViewUserProfile(const std::string& userCode) {
 }
 
 void LeaderboardItem::MarkAsOwn() {
+    own = true;
     if (auto* bg = valueBG.get())
         if (auto* img = bg->GetComponent<engine::ui::Image>()) img->color = kit::kCardHighlight;
     if (auto* key = keyBG.get())
         if (auto* img = key->GetComponent<engine::ui::Image>()) img->color = kit::kAccent;
     if (auto* name = userNameTxt.get())
-        if (auto* t = name->GetComponent<engine::ui::Text>()) t->color = kit::kAccentText;
+        if (auto* t = name->GetComponent<engine::ui::Text>()) {
+            t->color = kit::kAccentText;
+            t->ellipsisTail = 6;  // a long name is cut before its " (you)"
+        }
 }
 
 void LeaderboardItem::RemapReferences(const engine::CloneMap& map) {
@@ -277,7 +286,7 @@ void HistoryItem::RemapReferences(const engine::CloneMap& map) {
 }
 
 void FillStandings(const LeaderboardResponseData& data, const engine::Template& rowTemplate,
-                   const std::function<void(engine::GameObject&)>& add) {
+                   const std::function<void(engine::GameObject&)>& add, bool ownRowBelow) {
     const std::string meCode = data.me ? data.me->code : std::string();
     bool meListed = false;
     auto addRow = [&](const LeaderboardData& e, bool isMe) {
@@ -295,7 +304,74 @@ void FillStandings(const LeaderboardResponseData& data, const engine::Template& 
         meListed = meListed || isMe;
         addRow(e, isMe);
     }
-    if (data.me && data.me->position > 0 && !meListed) addRow(*data.me, true);
+    if (ownRowBelow && data.me && data.me->position > 0 && !meListed) addRow(*data.me, true);
+}
+
+namespace {
+
+// The width a one-line label needs for `text` (canvas units), with a little to spare for glyphs
+// hinted at another pixel size.
+float LabelWidth(const engine::ui::Text& label, const std::string& text) {
+    engine::ui::TextSettings s = label.settings();
+    s.horizontalOverflow = engine::ui::HorizontalWrapMode::Overflow;
+    const float w = engine::ui::LayoutText(engine::ui::ParseRichText(text, s.richText), s, -1, -1, 1).width;
+    return std::ceil(w * 1.05f + 2);
+}
+
+}  // namespace
+
+void FitScoreColumn(engine::GameObject& rows, engine::GameObject* captions) {
+    auto captionCell = [captions](const char* name) -> engine::GameObject* {
+        auto* t = captions ? captions->transform().Find(name) : nullptr;
+        return t ? &t->gameObject() : nullptr;
+    };
+    auto captionWidth = [](engine::GameObject* cell) {
+        auto* t = cell ? cell->GetComponent<engine::ui::Text>() : nullptr;
+        return t ? LabelWidth(*t, t->text()) : 0.0f;
+    };
+    engine::GameObject* scoreCaption = captionCell("Score");
+    engine::GameObject* prizeCaption = captionCell("Prize");
+    float scoreWidth = captionWidth(scoreCaption), prizeWidth = 0;
+    std::vector<engine::GameObject*> scores, prizes, slots;
+    float prizeMark = 0;  // the mark and the gap before the value
+    for (auto* item : rows.GetComponentsInChildren<LeaderboardItem>(true)) {
+        if (auto* score = item->scoreTxt.get())
+            if (auto* label = score->GetComponent<engine::ui::Text>()) {
+                scoreWidth = std::max(scoreWidth, LabelWidth(*label, score->text));
+                scores.push_back(&score->gameObject());
+            }
+        auto* prize = item->prizeTxt.get();
+        auto* label = prize ? prize->GetComponent<engine::ui::Text>() : nullptr;
+        engine::Transform* cell = prize ? prize->transform().parent() : nullptr;
+        engine::Transform* slot = cell ? cell->parent() : nullptr;
+        if (!label || !slot) continue;
+        slots.push_back(&slot->gameObject());
+        prizes.push_back(&prize->gameObject());
+        if (cell->gameObject().activeSelf()) prizeWidth = std::max(prizeWidth, LabelWidth(*label, prize->text));
+        if (auto* g = cell->gameObject().GetComponent<engine::ui::HorizontalLayoutGroup>())
+            for (const auto& icon : {item->cashIcon, item->tokenIcon, item->PrizeIcon})
+                if (auto* i = icon.get(); i && i->activeSelf())
+                    if (auto* e = i->GetComponent<engine::ui::LayoutElement>())
+                        prizeMark = std::max(prizeMark, e->preferredWidth + g->spacing);
+    }
+    if (scoreCaption) scores.push_back(scoreCaption);
+    for (auto* cell : scores) kit::SetWidth(*cell, scoreWidth);
+    const float slotWidth = std::max(captionWidth(prizeCaption), prizeMark + prizeWidth);
+    for (auto* p : prizes) kit::SetWidth(*p, slotWidth - prizeMark);
+    for (auto* s : slots) kit::SetWidth(*s, slotWidth);
+    if (prizeCaption) kit::SetWidth(*prizeCaption, slotWidth);
+}
+
+void ShowOwnRow(engine::GameObject& rows) {
+    if (!rows.activeInHierarchy()) return;
+    auto* scroll = rows.GetComponentInParent<engine::ui::ScrollRect>();
+    if (!scroll) return;
+    for (auto* item : rows.GetComponentsInChildren<LeaderboardItem>())
+        if (item->own)
+            if (auto* rt = item->GetComponent<engine::ui::RectTransform>()) {
+                scroll->ScrollIntoView(*rt);
+                return;
+            }
 }
 
 // ---- the post-match leaderboard ----
@@ -427,9 +503,13 @@ void LeaderboardWindowUI::RequestLeaderboard(GameType gameType_, LeaderboardType
             if (!s || request != s->standingsRequest_) return;  // a newer request is on its way
             if (reply.IsSuccess() && reply.data) {
                 if (auto* rows = s->HighScoreView.get(); rows && s->leaderboardItemPrefab)
+                {
                     FillStandings(*reply.data, *s->leaderboardItemPrefab, [rows](engine::GameObject& row) {
                         row.transform().SetParent(&rows->transform(), false);
                     });
+                    FitScoreColumn(*rows, s->columnCaptions.get());
+                    ShowOwnRow(*rows);
+                }
                 const auto& me = reply.data->me;
                 s->m_CurrentHighscore = me && me->score ? std::to_string(*me->score) : std::string();
                 if (me) s->ShowHeader(me->position);
@@ -439,6 +519,7 @@ void LeaderboardWindowUI::RequestLeaderboard(GameType gameType_, LeaderboardType
             if (s->hasWatchedDoublePoints) {
                 SetOn(s->GameOverScreen, false);
                 SetOn(s->LeaderboardScreen, true);
+                if (auto* rows = s->HighScoreView.get()) ShowOwnRow(*rows);
             }
         },
         [self, request](const std::string& error) {
@@ -544,6 +625,7 @@ void LeaderboardWindowUI::RewardStep() {
 void LeaderboardWindowUI::ContinueBtn_OnClick() {
     SetOn(GameOverScreen, false);
     SetOn(LeaderboardScreen, true);
+    if (auto* rows = HighScoreView.get()) ShowOwnRow(*rows);
     auto* m = QuorvixManager::Instance();
     auto* ads = AdsManager::Instance();
     if (m && !m->m_IsPayedTournament && ads) {
@@ -592,6 +674,7 @@ void LeaderboardWindowUI::RemapReferences(const engine::CloneMap& map) {
     backBtn = map.Remap(backBtn);
     lobbyBtn = map.Remap(lobbyBtn);
     tournamentNameTxt = map.Remap(tournamentNameTxt);
+    columnCaptions = map.Remap(columnCaptions);
     matchAssistant = map.Remap(matchAssistant);
 }
 
@@ -735,9 +818,14 @@ void TournamentRankingAndHistoryWindowUI::RequestStandings() {
             SetOn(s->loadingView, false);
             if (!reply.IsSuccess() || !reply.data) return;
             auto* list = s->rankingListBox.get();
-            if (list && s->leaderboardItemPrefab)
+            if (list && s->leaderboardItemPrefab) {
                 FillStandings(*reply.data, *s->leaderboardItemPrefab,
                               [list](engine::GameObject& row) { list->AddItem(row); });
+                if (auto* rows = list->GetItem()) {
+                    FitScoreColumn(*rows, s->columnCaptions.get());
+                    ShowOwnRow(*rows);
+                }
+            }
             s->ShowEmpty(reply.data->players.empty() && !(reply.data->me && reply.data->me->position > 0),
                          "No scores yet. Be the first!");
         },
@@ -835,6 +923,7 @@ void TournamentRankingAndHistoryWindowUI::RemapReferences(const engine::CloneMap
     verifyAcctBtn = map.Remap(verifyAcctBtn);
     backBtn = map.Remap(backBtn);
     emptyTxt = map.Remap(emptyTxt);
+    columnCaptions = map.Remap(columnCaptions);
 }
 
 }  // namespace platform

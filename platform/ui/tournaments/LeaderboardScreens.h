@@ -85,8 +85,9 @@ class LeaderboardItem : public engine::ComponentT<LeaderboardItem>, public engin
     void SetValueColor(engine::Color, engine::Color) {}
     void SelectLeaderBoardRow() {}
 
-    // The player's own row stands out (a look only).
+    // The player's own row stands out.
     void MarkAsOwn();
+    bool own = false;
 
     void RemapReferences(const engine::CloneMap& map) override;
 };
@@ -104,10 +105,19 @@ class HistoryItem : public engine::ComponentT<HistoryItem> {
 // the lobby's last-tournament table can use it too.
 std::shared_ptr<engine::Template> StandingsRowTemplate();
 
-// Fills rows for a standings reply: the listed players, then the player's own row when the player
-// has a position but is not listed. `add` places each new row.
+// Fills rows for a standings reply: the listed players, then (with `ownRowBelow`) the player's own
+// row when the player has a position but is not listed. `add` places each new row.
 void FillStandings(const LeaderboardResponseData& data, const engine::Template& rowTemplate,
-                   const std::function<void(engine::GameObject&)>& add);
+                   const std::function<void(engine::GameObject&)>& add, bool ownRowBelow = true);
+
+// Sizes the score and prize columns of a list of standings rows (and of its captions, when given)
+// to the widest score and prize listed, no narrower than their captions: the name keeps the rest
+// of the row.
+void FitScoreColumn(engine::GameObject& rows, engine::GameObject* captions);
+
+// Scrolls the list holding these rows so that the player's own row is in view (nothing when the
+// player has no row or the list is not shown).
+void ShowOwnRow(engine::GameObject& rows);
 
 // ---- the post-match leaderboard ----
 
@@ -129,6 +139,7 @@ class LeaderboardWindowUI : public engine::ComponentT<LeaderboardWindowUI> {
     engine::Ref<engine::GameObject> DoublePointsWithAd, HasNotWatchedDoublerAd, WatchedDoublerAd;
     engine::Ref<ShellButton> continueBtn, playAgainBtn, doubleBtn, backBtn, lobbyBtn;
     engine::Ref<ShellText> tournamentNameTxt;  // the tournament above the standings
+    engine::Ref<engine::GameObject> columnCaptions;  // the captions above the standings
 
     GameType gameType = GameType::PAYED;
     LeaderboardType leaderboardType = LeaderboardType::LEADERBOARD;
@@ -185,6 +196,7 @@ class TournamentRankingAndHistoryWindowUI : public engine::ComponentT<Tournament
     std::shared_ptr<engine::render::Texture> verifyAccountIcon;
     engine::Ref<ShellButton> verifyAcctBtn, backBtn;
     engine::Ref<ShellText> emptyTxt;  // "No scores yet" under an empty list
+    engine::Ref<engine::GameObject> columnCaptions;  // the captions above the standings
 
     GameType gameType = GameType::PAYED;
     LeaderboardType leaderboardType = LeaderboardType::LEADERBOARD;

@@ -2,6 +2,8 @@
 // Portrait stacks each panel top-down in the kit's column; landscape splits it in two: what the
 // player did on the left, the standings or the actions on the right.
 #include "engine/ui/Image.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/TextLayout.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -12,6 +14,8 @@
 #include "platform/ui/tournaments/LeaderboardScreens.h"
 #include "platform/ui/tournaments/TournamentLobby.h"
 #include "platform/ui/tournaments/TournamentWindows.h"
+
+#include <cmath>
 
 namespace platform {
 namespace {
@@ -110,6 +114,21 @@ void RightHalf(engine::GameObject& go) {
 
 // ---- rows ----
 
+// The standings' columns, shared by the rows and their captions: the score column is as wide as
+// the widest score the row shows (nine digits; the font's digits are all one width).
+constexpr float kRankWidth = 42, kAvatarSize = 38, kPrizeWidth = 78, kCellSpacing = 8;
+constexpr float kScoreSize = k::kBodySize - 2;
+
+float ScoreWidth() {
+    engine::ui::TextSettings s;
+    s.fontSize = kScoreSize;
+    s.fontStyle = engine::ui::FontStyle::Bold;
+    s.horizontalOverflow = engine::ui::HorizontalWrapMode::Overflow;
+    const float w = engine::ui::LayoutText(engine::ui::ParseRichText("999999999", false), s, -1, -1, 1).width;
+    // Glyphs hinted at another pixel size measure a little differently.
+    return std::ceil(w * 1.05f + 2);
+}
+
 }  // namespace
 
 std::shared_ptr<engine::Template> StandingsRowTemplate() {
@@ -122,7 +141,7 @@ std::shared_ptr<engine::Template> StandingsRowTemplate() {
     bg.color = k::kCard;
     auto& g = root.AddComponent<engine::ui::HorizontalLayoutGroup>();
     g.padding = {8, 12, 8, 8};
-    g.spacing = 10;
+    g.spacing = kCellSpacing;
     g.childAlignment = TextAnchor::MiddleLeft;
     g.childControlWidth = true;
     g.childControlHeight = true;
@@ -133,14 +152,14 @@ std::shared_ptr<engine::Template> StandingsRowTemplate() {
 
     auto& key = UiFactory::CreatePanel(root.transform(), "Rank", k::kCardHighlight, true);
     key.raycastTarget = false;
-    k::SetWidth(key.gameObject(), 42);
+    k::SetWidth(key.gameObject(), kRankWidth);
     k::SetHeight(key.gameObject(), 48);
     item.keyBG = key.gameObject();
     auto& rank = Text(key.transform(), "Value", "", k::kBodySize, k::kText, TextAnchor::MiddleCenter, true);
     k::Rect(rank.gameObject()).Stretch();
     item.rankTxt = rank;
 
-    auto& avatar = k::Picture(root.transform(), "Avatar", {38, 38}, true);
+    auto& avatar = k::Picture(root.transform(), "Avatar", {kAvatarSize, kAvatarSize}, true);
     if (auto* img = avatar.GetComponent<engine::ui::Image>()) img->color = k::kOutline;
     item.avatarPic = avatar;
     auto& initial = Text(avatar.transform(), "Initial", "", k::kBodySize, k::kText, TextAnchor::MiddleCenter, true);
@@ -150,21 +169,23 @@ std::shared_ptr<engine::Template> StandingsRowTemplate() {
     flag.gameObject().SetActive(false);  // shown once a flag picture arrives
     item.flagPic = flag;
 
+    // The name takes what the other cells leave, on one line: a long one ends in an ellipsis.
     auto& name = Text(root.transform(), "Name", "", k::kSmallSize, k::kText, TextAnchor::MiddleLeft);
-    if (auto* t = name.GetComponent<engine::ui::Text>()) t->verticalOverflow = engine::ui::VerticalWrapMode::Truncate;
+    if (auto* t = name.GetComponent<engine::ui::Text>()) t->horizontalOverflow = engine::ui::HorizontalWrapMode::Ellipsis;
     k::SetHeight(name.gameObject(), 48);
     k::SetFlexibleWidth(name.gameObject());
     item.userNameTxt = name;
 
-    auto& score = Text(root.transform(), "Score", "", k::kBodySize, k::kText, TextAnchor::MiddleRight, true);
-    k::SetWidth(score.gameObject(), 72);
+    auto& score = Text(root.transform(), "Score", "", kScoreSize, k::kText, TextAnchor::MiddleRight, true);
+    if (auto* t = score.GetComponent<engine::ui::Text>()) t->horizontalOverflow = engine::ui::HorizontalWrapMode::Ellipsis;
+    k::SetWidth(score.gameObject(), ScoreWidth());
     k::SetHeight(score.gameObject(), 48);
     item.scoreTxt = score;
 
     // The prize cell sits in a slot of its own: a row without a prize hides the cell and keeps
     // the score in its column.
     auto& slot = UiFactory::CreateObject(root.transform(), "PrizeSlot");
-    k::SetWidth(slot, 78);
+    k::SetWidth(slot, kPrizeWidth);
     k::SetHeight(slot, 48);
     auto& prize = k::Row(slot.transform(), "Prize", 48, 4);
     k::Rect(prize).Stretch();
@@ -180,6 +201,8 @@ std::shared_ptr<engine::Template> StandingsRowTemplate() {
     item.tokenIcon = token;
     item.PrizeIcon = trophy;
     auto& prizeValue = Text(prize.transform(), "Value", "", k::kSmallSize, k::kGold, TextAnchor::MiddleRight, true);
+    // A prize that is not a number shows as given: on one line too.
+    if (auto* t = prizeValue.GetComponent<engine::ui::Text>()) t->horizontalOverflow = engine::ui::HorizontalWrapMode::Ellipsis;
     k::SetWidth(prizeValue.gameObject(), 52);
     k::SetHeight(prizeValue.gameObject(), 40);
     item.prizeTxt = prizeValue;
@@ -232,9 +255,9 @@ std::shared_ptr<engine::Template> HistoryRowTemplate() {
 }
 
 // The captions above the standings, aligned with the row's cells.
-void StandingsCaptions(engine::Transform& parent) {
-    auto& row = k::Row(parent, "Columns", 28, 10);
-    if (auto* g = row.GetComponent<engine::ui::HorizontalLayoutGroup>()) g->padding = {18, 22, 0, 0};
+engine::GameObject& StandingsCaptions(engine::Transform& parent) {
+    auto& row = k::Row(parent, "Columns", 28, kCellSpacing);
+    if (auto* g = row.GetComponent<engine::ui::HorizontalLayoutGroup>()) g->padding = {8, 12, 0, 0};  // the rows' own
     auto cell = [&](const char* name, const char* text, float width, TextAnchor a) {
         auto& t = Text(row.transform(), name, text, k::kSmallSize - 2, k::kFaintText, a, true);
         if (width > 0)
@@ -242,10 +265,11 @@ void StandingsCaptions(engine::Transform& parent) {
         else
             k::SetFlexibleWidth(t.gameObject());
     };
-    cell("Rank", "#", 42, TextAnchor::MiddleCenter);
+    cell("Rank", "#", kRankWidth, TextAnchor::MiddleCenter);
     cell("Player", "PLAYER", 0, TextAnchor::MiddleLeft);
-    cell("Score", "SCORE", 72, TextAnchor::MiddleRight);
-    cell("Prize", "PRIZE", 78, TextAnchor::MiddleRight);
+    cell("Score", "SCORE", ScoreWidth(), TextAnchor::MiddleRight);
+    cell("Prize", "PRIZE", kPrizeWidth, TextAnchor::MiddleRight);
+    return row;
 }
 
 // A vertical list in a scroll view; the content object holds the rows.
@@ -428,7 +452,7 @@ void BuildLeaderboardWindow(engine::GameObject& window, const PlatformCanvasLayo
     };
     if (wide) buttons(*summaryParent);
 
-    StandingsCaptions(*listParent);
+    ui.columnCaptions = StandingsCaptions(*listParent);
     engine::GameObject* rows = nullptr;
     auto& list = RowList(*listParent, "Standings", &rows);
     FlexibleHeight(list);
@@ -484,8 +508,8 @@ void BuildRankingWindow(engine::GameObject& window, const PlatformCanvasLayout& 
         box.listItemsHolder = *content;
         if (standings) AddProfileLink(*content);
         if (standings) {
-            StandingsCaptions(content->transform());
-            box.header = content->transform().GetChild(0).gameObject();
+            box.header = StandingsCaptions(content->transform());
+            ui.columnCaptions = *box.header;
         }
         return box;
     };

@@ -10,6 +10,7 @@
 #include "platform/ui/shell/ScreenContainers.h"
 #include "platform/ui/shell/KitArt.h"
 #include "platform/ui/shell/ScreenKit.h"
+#include "platform/ui/tournaments/LeaderboardScreens.h"
 #include "platform/ui/tournaments/TournamentLobby.h"
 #include "platform/ui/tournaments/TournamentWindows.h"
 
@@ -22,11 +23,6 @@ using engine::ui::UiFactory;
 using kit::Rect;
 
 // ---- placing ----
-
-// A rect at (x, y) from its parent's top-left corner.
-void PlaceTL(GameObject& go, float x, float y, float w, float h) {
-    Rect(go).Place({0, 1}, {x, -y}, {w, h});
-}
 
 // A band across the parent at `top` from its top edge, inset left and right.
 void Band(GameObject& go, float left, float top, float right, float height) {
@@ -386,6 +382,7 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     auto& heading = Text(panel.transform(), "Heading", "Your last tournament", kit::kHeadingSize,
                          TextAnchor::MiddleCenter, kit::kText, true);
     Band(heading.gameObject(), 60, 16, 60, 48);
+    lobby.lastTournamentNameTxt = heading;
     auto& close = kit::SmallButton(panel.transform(), "Close", "X", {56, 56});
     Rect(close.gameObject()).Place({1, 1}, {-8, -12}, {56, 56});
     lobby.closeLastTournamentBtn = close;
@@ -395,37 +392,19 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     const engine::Vector2 panelSize = Rect(panel.gameObject()).sizeDelta;
     Rect(tableView.gameObject()).Place({0.5f, 0.5f}, {0, -30}, {panelSize.x - 32, panelSize.y - 92});
     tableView.movementType = engine::ui::ScrollRect::MovementType::Clamped;
+    if (auto* g = tableView.content->gameObject().GetComponent<engine::ui::VerticalLayoutGroup>()) {
+        g->spacing = 8;
+        g->childControlWidth = true;
+        g->childControlHeight = true;
+        g->childForceExpandWidth = true;
+    }
     auto& table = tableView.gameObject().AddComponent<ListBox>();
     table.listItemsHolder = tableView.content->gameObject();
     lobby.lastTournamentListBox = table;
     view.gameObject().SetActive(false);
 
-    auto rowTmpl = engine::Template::Create("LastTournamentItem");
-    rowTmpl->root().AddComponent<engine::ui::RectTransform>();
-    auto& rowImg = rowTmpl->root().AddComponent<engine::ui::Image>();
-    rowImg.sprite = UiFactory::RoundedSprite();
-    rowImg.type = engine::ui::Image::Type::Sliced;
-    rowImg.color = kit::kCard;
-    kit::SetHeight(rowTmpl->root(), 56);
-    auto& rowItem = rowTmpl->root().AddComponent<LastTournamentItem>();
-    auto& rank = Text(rowTmpl->root().transform(), "Rank", "", 22, TextAnchor::MiddleCenter, kit::kAccentText, true);
-    PlaceTL(rank.gameObject(), 8, 8, 40, 40);
-    auto& avatar = UiFactory::CreatePanel(rowTmpl->root().transform(), "Avatar", kit::kCardHighlight, false);
-    avatar.sprite = UiFactory::CircleSprite();
-    avatar.raycastTarget = false;
-    PlaceTL(avatar.gameObject(), 52, 8, 40, 40);
-    rowItem.avatarImg = avatar.gameObject().AddComponent<ShellImage>();
-    auto& pname = Text(rowTmpl->root().transform(), "Name", "", 20, TextAnchor::MiddleLeft, kit::kText, true);
-    Rect(pname.gameObject()).Stretch(104, 0, 190, 0);
-    auto& score = Text(rowTmpl->root().transform(), "Score", "", 20, TextAnchor::MiddleRight, kit::kMutedText);
-    Rect(score.gameObject()).Place({1, 0.5f}, {-100, 0}, {86, 40});
-    auto& prize = TokenValue(rowTmpl->root().transform(), "Prize", 20, kit::kGold);
-    Rect(prize.gameObject()).Place({1, 0.5f}, {-8, 0}, {62, 40});
-    rowItem.rankTxt = rank;
-    rowItem.nameTxt = pname;
-    rowItem.scoreTxt = score;
-    rowItem.prizeTxt = prize;
-    lobby.lastTournamentItemPrefab = rowTmpl;
+    // Its rows are the standings' rows.
+    lobby.lastTournamentItemPrefab = StandingsRowTemplate();
 }
 
 // ---- the password dialog ----

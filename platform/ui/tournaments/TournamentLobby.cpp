@@ -18,6 +18,7 @@
 #include "platform/ui/shell/ScreenContainers.h"
 #include "platform/ui/shell/ScreenKit.h"
 #include "platform/ui/store/FreeTokensUI.h"
+#include "platform/ui/tournaments/LeaderboardScreens.h"
 
 #include <cmath>
 #include <exception>
@@ -366,37 +367,6 @@ void TournamentCardItem::RemapReferences(const engine::CloneMap& map) {
     bound_ = false;
 }
 
-// ---- the last tournament's table ----
-
-void LastTournamentItem::SetValues(int rank, const std::string& name, const std::string& score,
-                                   const std::string& code, const std::string& avatarUrl, const std::string& prize,
-                                   bool isCash) {
-    SetText(rankTxt, std::to_string(rank));
-    SetText(nameTxt, name);
-    SetText(scoreTxt, score);
-    userCode = code;
-    // The server marks a cash prize with 0 (and a token prize with 1).
-    SetText(prizeTxt, prize.empty() ? std::string() : (isCash ? "$" + prize : prize));
-    SetIcon(prizeTxt, !prize.empty() && !isCash);
-    auto* ws = QuorvixWebService::Instance();
-    if (!ws || avatarUrl.empty() || !avatarImg.get()) return;
-    engine::Ref<LastTournamentItem> self(this);
-    ws->FetchImage(
-        avatarUrl,
-        [self](std::shared_ptr<engine::render::Texture> t) {
-            if (auto* s = self.get(); s && t && t->width() > 0)
-                if (auto* img = s->avatarImg.get()) img->texture = std::move(t);
-        },
-        [](const std::string&) {}, true);
-}
-
-void LastTournamentItem::RemapReferences(const engine::CloneMap& map) {
-    rankTxt = map.Remap(rankTxt);
-    nameTxt = map.Remap(nameTxt);
-    scoreTxt = map.Remap(scoreTxt);
-    prizeTxt = map.Remap(prizeTxt);
-    avatarImg = map.Remap(avatarImg);
-}
 
 // ---- the lobby ----
 
@@ -585,21 +555,17 @@ void TournamentLobbyUI::AnnouncePrize(const LeaderboardResponseData& last) {
 void TournamentLobbyUI::OnLastTournament(const LastTournamentResultResponse& reply) {
     auto* box = lastTournamentListBox.get();
     if (!reply.IsSuccess() || !reply.data || !box || !lastTournamentItemPrefab) return;
-    const std::string myCode = reply.data->me ? reply.data->me->code : std::string();
     AnnouncePrize(*reply.data);
     box->ClearList();
-    for (const auto& p : reply.data->players) {
-        auto& row = engine::Instantiate(*lastTournamentItemPrefab, nullptr);
-        row.name = lastTournamentItemPrefab->root().name + std::to_string(box->GetItem()->transform().childCount());
-        box->AddItem(row);
-        if (auto* item = row.GetComponent<LastTournamentItem>()) {
-            const bool mine = !myCode.empty() && p.code == myCode;
-            item->SetValues(p.position, p.username + (mine ? " (you)" : ""),
-                            p.score ? std::to_string(*p.score) : std::string(), p.code, p.image, p.payoutAmount,
-                            p.isCash == 0);
-        }
-    }
+    if (auto* name = lastTournamentNameTxt.get())
+        name->text = reply.data->name.empty() ? std::string("Your last tournament") : reply.data->name;
+    // The listed players only: the table shows no row of its own for a player below them.
+    FillStandings(*reply.data, *lastTournamentItemPrefab, [box](engine::GameObject& row) { box->AddItem(row); }, false);
     if (auto* parent = box->gameObject().transform().parent()) parent->gameObject().SetActive(true);
+    if (auto* rows = box->GetItem()) {
+        FitScoreColumn(*rows, nullptr);
+        ShowOwnRow(*rows);
+    }
 }
 
 void TournamentLobbyUI::OnDisable() {
@@ -758,6 +724,7 @@ void TournamentLobbyUI::RemapReferences(const engine::CloneMap& map) {
     profilePicImg = map.Remap(profilePicImg);
     m_TournamentList = map.Remap(m_TournamentList);
     lastTournamentListBox = map.Remap(lastTournamentListBox);
+    lastTournamentNameTxt = map.Remap(lastTournamentNameTxt);
     matchAssistant = map.Remap(matchAssistant);
     for (auto* b : {&closeBtn, &profilePicBtn, &storeBtn, &nextBtn, &backBtn, &leaderboardBtn, &scoresBtn,
                     &rulesBtn, &practiceLeaderboardBtn, &practiceScoresBtn, &myAccountBtn, &offerWallBtn,

@@ -116,18 +116,6 @@ class TournamentCardItem : public engine::ComponentT<TournamentCardItem> {
     bool bound_ = false;
 };
 
-// One row of the last-tournament table: rank, name, score and prize.
-class LastTournamentItem : public engine::ComponentT<LastTournamentItem> {
-  public:
-    engine::Ref<ShellText> rankTxt, nameTxt, scoreTxt, prizeTxt;
-    engine::Ref<ShellImage> avatarImg;
-    std::string userCode;
-
-    void SetValues(int rank, const std::string& name, const std::string& score, const std::string& code,
-                   const std::string& avatarUrl, const std::string& prize, bool isCash);
-    void RemapReferences(const engine::CloneMap& map) override;
-};
-
 // The lobby window.
 class TournamentLobbyUI : public engine::ComponentT<TournamentLobbyUI> {
   public:
@@ -135,7 +123,8 @@ class TournamentLobbyUI : public engine::ComponentT<TournamentLobbyUI> {
     engine::Ref<ShellImage> profilePicImg;
     engine::Ref<TournamentPager> m_TournamentList;
     std::shared_ptr<engine::Template> tournamentCardItemPrefab, lastTournamentItemPrefab;
-    engine::Ref<ListBox> lastTournamentListBox;
+    engine::Ref<ListBox> lastTournamentListBox;  // rows of the standings' kind (LeaderboardItem)
+    engine::Ref<ShellText> lastTournamentNameTxt;  // the table's heading: the tournament's name
     std::shared_ptr<engine::render::Texture> coinsWarningIcon;
     engine::Ref<JoinMatchAssistant> matchAssistant;
 

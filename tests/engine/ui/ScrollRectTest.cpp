@@ -117,3 +117,31 @@ TEST_F(ScrollViewTest, DraggingTheScrollbarHandleMovesTheView) {
     EXPECT_LT(scroll->verticalScrollbar->value(), 0.9f);
     EXPECT_NEAR(Top(), scroll->verticalScrollbar->value(), 1e-3f);
 }
+
+// Bringing a row into view moves the content the least: a row below the view ends at its bottom
+// edge, one above starts at its top, one in view stays put, and the last row never pulls the
+// content past its end.
+TEST_F(ScrollViewTest, ScrollIntoViewShowsTheRowAndMovesNoFurther) {
+    scroll->movementType = ScrollRect::MovementType::Clamped;
+    auto row = [&](int i) { return content->transform().GetChild(i).gameObject().GetComponent<RectTransform>(); };
+    const RectTransform& view = *scroll->viewport;
+    auto inView = [&](int i) {
+        Layout();
+        const Rect v = view.worldRect(), r = row(i)->worldRect();
+        return r.y >= v.y - 0.01f && r.yMax() <= v.yMax() + 0.01f;
+    };
+    ASSERT_FALSE(inView(12));
+    scroll->ScrollIntoView(*row(12));
+    EXPECT_TRUE(inView(12));
+    EXPECT_NEAR(row(12)->worldRect().y, view.worldRect().y, 0.01f);  // at the bottom edge
+    const float at = Top();
+    scroll->ScrollIntoView(*row(11));  // already shown: nothing moves
+    EXPECT_NEAR(Top(), at, 1e-5f);
+    scroll->ScrollIntoView(*row(2));
+    EXPECT_TRUE(inView(2));
+    EXPECT_NEAR(row(2)->worldRect().yMax(), view.worldRect().yMax(), 0.01f);  // at the top edge
+    scroll->ScrollIntoView(*row(19));
+    EXPECT_TRUE(inView(19));
+    EXPECT_LT(Top(), 0.01f);  // the content's bottom padding may stay below
+    EXPECT_EQ(scroll->OverscrollOffset(), Vector2(0, 0));
+}

@@ -58,6 +58,49 @@ TEST_F(TextLayoutTest, WrapsAtSpacesAndBreaksWordsThatCannotFit) {
     EXPECT_EQ(Lay(s, width, st).lines.size(), 1u);
 }
 
+// A one-line label in a table: what fits is kept as it is, a longer text is cut at the rect's
+// width and ends in the ellipsis, line breaks included.
+TEST_F(TextLayoutTest, EllipsisKeepsOneLineAndCutsWhatDoesNotFit) {
+    TextSettings st;
+    st.fontSize = 20;
+    st.horizontalOverflow = HorizontalWrapMode::Ellipsis;
+    const std::string name = "Bartholomew Longname";
+    const float full = Lay(name, -1, st).width;
+    const float dots = Lay("\u2026", -1, st).width;
+    ASSERT_GT(dots, 0);
+    const TextLayout fits = Lay(name, full + 1, st);
+    EXPECT_EQ(fits.lines.size(), 1u);
+    EXPECT_FALSE(fits.elided);
+    EXPECT_EQ(fits.charCount, static_cast<int>(name.size()));
+    for (const std::string& s : {name, std::string("Bartholomew\nLongname")}) {
+        SCOPED_TRACE(s);
+        const float width = full / 2;
+        const TextLayout cut = Lay(s, width, st);
+        ASSERT_EQ(cut.lines.size(), 1u);
+        EXPECT_TRUE(cut.elided);
+        EXPECT_FALSE(cut.truncated);
+        EXPECT_LE(cut.width, width + 0.01f);
+        EXPECT_GT(cut.width, width - dots - Lay("W", -1, st).width);  // as much as fits is kept
+        EXPECT_LT(cut.charCount, static_cast<int>(s.size()));
+    }
+    // A kept tail stays whole after the ellipsis; the cut comes out of what is before it.
+    {
+        TextSettings tailed = st;
+        tailed.ellipsisTail = 6;
+        const std::string own = name + " (you)";
+        const float width = Lay(own, -1, st).width * 0.6f;
+        const TextLayout cut = Lay(own, width, tailed);
+        ASSERT_EQ(cut.lines.size(), 1u);
+        EXPECT_TRUE(cut.elided);
+        EXPECT_LE(cut.width, width + 0.01f);
+        EXPECT_NEAR(cut.caretX[cut.charCount] - cut.caretX[cut.charCount - 6], Lay(" (you)", -1, st).width, 1.0f);
+        EXPECT_FALSE(Lay(own, Lay(own, -1, st).width + 1, tailed).elided);
+    }
+    // Far too narrow: the ellipsis alone; the measured width is the whole text's.
+    EXPECT_EQ(Lay(name, 1, st).charCount, 1);
+    EXPECT_FLOAT_EQ(Lay(name, -1, st).width, full);
+}
+
 TEST_F(TextLayoutTest, AlignmentLineSpacingAndTruncation) {
     TextSettings st;
     st.fontSize = 20;

@@ -2,7 +2,10 @@
 // current tournament, the sign-up prompt.
 #include "tests/platform/ui/tournaments/LobbyFixture.h"
 #include "platform/ui/shell/ScreenKit.h"
+#include "platform/ui/tournaments/LeaderboardScreens.h"
+#include "content/flows/TournamentSteps.h"
 
+#include "engine/ui/LayoutCheck.h"
 #include "engine/ui/UiTestDriver.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/ui/store/FreeTokensUI.h"
@@ -374,16 +377,31 @@ TEST_F(LastTournamentTest, ShowsTheFinishedTournamentWithThePlayersOwnRowMarked)
     // Settling the run and reading it back is the slowest exchange here: a longer allowance.
     flow().WaitUntil("the last tournament", [&] { return view.activeInHierarchy(); }, 120);
     flow().Frames(2);
-    ASSERT_EQ(box.GetItem()->transform().childCount(), 2);
-    auto* first = box.GetItem(0)->GetComponent<LastTournamentItem>();
-    auto* second = box.GetItem(1)->GetComponent<LastTournamentItem>();
-    EXPECT_EQ(first->rankTxt->text, "1");
-    EXPECT_EQ(first->nameTxt->text, QuorvixPrefs::Username() + " (you)");
-    EXPECT_EQ(first->scoreTxt->text, "1234");
-    EXPECT_EQ(first->prizeTxt->text, "30");
-    EXPECT_EQ(second->rankTxt->text, "2");
-    EXPECT_EQ(second->nameTxt->text.find("(you)"), std::string::npos);
-    EXPECT_EQ(second->scoreTxt->text, "500");
+    // The table is headed by the tournament's name and its rows are standings rows: the same
+    // cells, the prize in the standings' format with its mark, the avatar's letter until a picture
+    // comes, the player's own row marked.
+    auto* heading = view.transform().Find("Panel/Heading");
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->gameObject().GetComponent<ShellText>()->text, "Hourly Free Run");
+    const auto rows = content::flows::StandingsRows(*box.GetItem());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "1 | " + QuorvixPrefs::Username() + " (you) | 1234 | 30");
+    EXPECT_EQ(rows[1].rfind("2 | Guest", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[1].find("(you)"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find(" | 500 | "), std::string::npos) << rows[1];
+    auto* first = box.GetItem(0)->GetComponent<platform::LeaderboardItem>();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->own);
+    EXPECT_TRUE(first->tokenIcon->activeSelf());
+    EXPECT_EQ(first->avatarInitialTxt->text, "G");
+    for (auto [w, h] : {std::pair{540, 960}, std::pair{412, 915}, std::pair{1080, 2400}}) {
+        engine::ui::LayoutCheckOptions o;
+        o.width = w, o.height = h;
+        std::vector<engine::ui::LayoutFault> inTable;
+        for (const auto& f : engine::ui::CheckLayout(o))
+            if (f.path.find("LastTournamentView") != std::string::npos) inTable.push_back(f);
+        EXPECT_TRUE(inTable.empty()) << w << "x" << h << ":\n" << engine::ui::Describe(inTable);
+    }
     // The prize is announced, naming the tournament and the amount.
     EXPECT_EQ(flow().DismissPopup("Congratulations!"), "You won 30 tokens in Hourly Free Run.");
     // The balance beside it includes the prize (the profile used to be read before the list

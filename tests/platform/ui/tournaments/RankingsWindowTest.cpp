@@ -7,6 +7,12 @@
 #include "platform/core/QuorvixPrefs.h"
 #include "content/flows/LobbySteps.h"
 #include "platform/ui/tournaments/TournamentLobby.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
+#include "platform/facade/EmbeddedServer.h"
+
+#include <nlohmann/json.hpp>
 
 namespace platformtest {
 namespace {
@@ -24,6 +30,26 @@ class RankingsWindowTest : public LeaderboardFixture {
         auto saved = Call<platform::SaveScoreResponse>(
             [&](auto ok, auto fail) { ws->SaveScore(join->data->token, static_cast<float>(score), ok, fail); });
         ASSERT_TRUE(saved && saved->IsSuccess());
+    }
+
+    // `count` more guests on this device, each saving one score for the tournament (the first the
+    // highest); the session is the player's again afterwards.
+    void OthersPlay(int tournamentId, int count, int topScore) {
+        const auto token = platform::QuorvixPrefs::AccessToken(), refresh = platform::QuorvixPrefs::RefreshToken();
+        const auto user = platform::QuorvixPrefs::UserId();
+        const auto name = platform::QuorvixPrefs::Username();
+        auto* ws = platform::QuorvixWebService::Instance();
+        for (int i = 0; i < count; ++i) {
+            auto r = Call<platform::RegisterFirstTimeResponse>([&](auto ok, auto fail) { ws->RegisterNewUser(ok, fail); });
+            ASSERT_TRUE(r && r->IsSuccess() && r->data);
+            platform::QuorvixPrefs::SetAccessToken(r->data->token);
+            platform::QuorvixPrefs::SetRefreshToken(r->data->refresh);
+            SaveMatch(tournamentId, topScore - i * 10);
+        }
+        platform::QuorvixPrefs::SetAccessToken(token);
+        platform::QuorvixPrefs::SetRefreshToken(refresh);
+        platform::QuorvixPrefs::SetUserId(user);
+        platform::QuorvixPrefs::SetUsername(name);
     }
 
     void Open(platform::GameType type, platform::RankingType ranking, int id) {
@@ -104,6 +130,65 @@ TEST_F(RankingsWindowTest, OwnRowIsAddedBelowWhenThePlayerIsNotListed) {
         }
         engine::DestroyImmediate(holder);
     }
+}
+
+// A tournament with more players than one device may make guests for in an hour.
+class CrowdedRankingsTest : public RankingsWindowTest {
+  protected:
+    CrowdedRankingsTest() {
+        auto c = nlohmann::json::parse(platform::EmbeddedServer::DefaultConfigJson());
+        c["throttle"]["guestsPerDevice"] = 100;
+        serverOptions_.configJson = c.dump();
+    }
+};
+
+// The player ranked 24th under a page of 20 leaders (the server sends ranks 1-20 and the
+// player's own row): in the post-match standings and in the rankings the own row is in view when
+// they open, and each list scrolls to its first and its last row (the own row used to sit below
+// the fold with no way to scroll to it).
+TEST_F(CrowdedRankingsTest, OwnRowIsInViewAtOpeningAndEveryRowCanBeScrolledTo) {
+    const int id = ToLobby();
+    SaveMatch(id, 5);
+    OthersPlay(id, 23, 900);
+    auto check = [&](const char* what, engine::GameObject& holder, bool scrollEnds) {
+        SCOPED_TRACE(what);
+        engine::ui::Canvas::UpdateAllLayouts();  // as drawing the frame does
+        auto* scroll = holder.GetComponentInParent<engine::ui::ScrollRect>();
+        ASSERT_TRUE(scroll);
+        const auto* view = scroll->viewport.get();
+        ASSERT_TRUE(view);
+        const auto rows = holder.GetComponentsInChildren<platform::LeaderboardItem>();
+        std::vector<std::string> ranks;
+        for (auto* r : rows) ranks.push_back(r->rankTxt->text);
+        ASSERT_EQ(ranks.size(), 21u) << testing::PrintToString(ranks);
+        EXPECT_EQ(ranks.back(), "24");
+        auto inView = [&](platform::LeaderboardItem* row) {
+            engine::ui::Canvas::UpdateAllLayouts();
+            const engine::Rect v = view->worldRect(), r = row->GetComponent<engine::ui::RectTransform>()->worldRect();
+            return r.height > 0 && r.y >= v.y - 1 && r.yMax() <= v.yMax() + 1;
+        };
+        EXPECT_TRUE(rows.back()->own);
+        EXPECT_TRUE(inView(rows.back())) << "the own row is below the fold";
+        if (!scrollEnds) return;
+        for (auto [end, row] : {std::pair{1.0f, rows.front()}, std::pair{0.0f, rows.back()}}) {
+            scroll->SetVerticalNormalizedPosition(end);
+            EXPECT_TRUE(inView(row)) << "rank " << row->rankTxt->text;
+        }
+    };
+
+    Open(platform::GameType::PAYED, platform::RankingType::LEADERBOARD, id);
+    check("the rankings", *Rankings().rankingListBox->GetItem(), true);
+
+    // The post-match standings: opened with the saved score, shown by CONTINUE.
+    UI().ShowLeaderboardWithScore(platform::GameType::PAYED, platform::RankingType::LEADERBOARD, 5, "Level 1",
+                                  Facade().currentTournamentToken);
+    flow().AtWindow("LeaderboardWindow");
+    auto& board = Board();
+    flow().WaitUntil("load", [&] { return !board.loadingView->activeSelf() && board.HighScoreView->transform().childCount() > 0; });
+    flow().Frames(2);
+    flow().Tap(content::flows::PathIn(board.gameObject(), board.continueBtn->gameObject()));
+    flow().Frames(2);
+    check("the post-match standings", *board.HighScoreView, true);
 }
 
 TEST_F(RankingsWindowTest, GuestHistoryIsAnInvitationAndRequestsNothing) {
