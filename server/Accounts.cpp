@@ -1,7 +1,7 @@
 // Accounts and sessions: guests, e-mail, phone and Facebook sign-in, profiles, passwords.
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
-#include "server/ReceiptSignature.h"
+#include "engine/net/SignedEnvelope.h"
 #include "server/ServerImpl.h"
 
 #include <cmath>
@@ -201,7 +201,7 @@ template std::optional<UserRow> GameApiServer::Impl::LoadUserBy(Database::Reader
 void GameApiServer::Impl::SpendFacebookAssertion(Database::Transaction& tx, const Call& c,
                                                  const std::string& facebookId) {
     const std::string text = c.Member("fb_assertion").value_or("");
-    const auto a = VerifyFacebookAssertion(text, config.facebookSecret, c.now);
+    const auto a = engine::net::VerifyFacebookAssertion(text, config.facebookSecret, c.now);
     if (!a || a->facebookUserId != facebookId) Unauthorized("Facebook sign-in could not be verified");
     tx.Prepare("DELETE FROM used_assertions WHERE expires_at<=?").Bind(1, c.now).Run();
     tx.Prepare("INSERT INTO used_assertions(id, expires_at) VALUES(?,?) ON CONFLICT DO NOTHING")

@@ -1,6 +1,6 @@
 // Tokens: balance, free tokens, verified purchases and mediation postbacks.
 #include "engine/core/Log.h"
-#include "server/ReceiptSignature.h"
+#include "engine/net/SignedEnvelope.h"
 #include "server/ServerImpl.h"
 
 #include <charconv>
@@ -72,7 +72,7 @@ void GameApiServer::Impl::AddTokenRoutes() {
         const auto package = c.Member("package_name");
         const auto receiptText = crypto::Base64Decode(receiptB64);
         if (!receiptText) Refuse("Invalid receipt");
-        const auto receipt = VerifyReceipt(*receiptText, config.receiptSecret);
+        const auto receipt = engine::net::VerifyReceipt(*receiptText, config.receiptSecret);
         if (!receipt || receipt->transactionId != transaction || receipt->productId != product ||
             receipt->packageName != config.packageName || (package && *package != receipt->packageName))
             Refuse("Invalid receipt");
@@ -120,7 +120,7 @@ void GameApiServer::Impl::AddTokenRoutes() {
     // A player's own client cannot produce the signature, whatever it sends.
     Post("/ispostback", kJsonBody, [this](Call& c) {
         if (config.postbackSecret.empty() ||
-            !VerifyPostbackBody(c.req.body, c.req.get_header_value(kPostbackSignatureHeader),
+            !engine::net::VerifyPostbackBody(c.req.body, c.req.get_header_value(engine::net::kPostbackSignatureHeader),
                                 config.postbackSecret))
             Unauthorized("Postback not authorised");
         const std::string eventId = c.RequiredMember("eventId");

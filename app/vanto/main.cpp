@@ -19,7 +19,7 @@
 #include "server/DefaultConfig.h"
 #else
 #include "app/fairplay/FairPlayVerifier.h"
-#include "platform/core/EmbeddedServer.h"
+#include "platform/facade/EmbeddedServer.h"
 #endif
 
 #include <chrono>
@@ -60,9 +60,9 @@
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/UiTestDriver.h"
 #include "game/run/GameManager.h"
-#include "platform/core/CheckServer.h"
-#include "platform/core/DeviceServices.h"
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/CheckServer.h"
+#include "platform/facade/DeviceServices.h"
+#include "platform/facade/QuorvixManager.h"
 #include "platform/ui/shell/QuorvixUI.h"
 
 namespace {

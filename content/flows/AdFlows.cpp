@@ -7,7 +7,7 @@
 
 #include "engine/core/GameObject.h"
 #include "platform/ads/AdsManager.h"
-#include "platform/core/Quorvix.h"
+#include "platform/facade/Quorvix.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
 #include "platform/net/QuorvixWebService.h"

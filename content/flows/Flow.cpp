@@ -5,7 +5,7 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/ui/UiTestDriver.h"
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/QuorvixManager.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "platform/core/Quorvix.h"
+#include "platform/facade/Quorvix.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"

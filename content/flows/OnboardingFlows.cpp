@@ -1,7 +1,7 @@
 #include "content/flows/Flow.h"
 #include "content/flows/Flows.h"
 #include "game/run/GameManager.h"
-#include "platform/core/Quorvix.h"
+#include "platform/facade/Quorvix.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/ui/shell/QuorvixUI.h"
 

@@ -7,7 +7,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/UiTestDriver.h"
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/QuorvixManager.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/account/TermsViewer.h"

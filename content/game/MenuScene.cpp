@@ -16,7 +16,7 @@
 #include "engine/ui/UiFactory.h"
 #include "game/shell/CharacterManager.h"
 #include "game/shell/MainMenuController.h"
-#include "platform/core/QuorvixHelper.h"
+#include "platform/facade/QuorvixHelper.h"
 
 namespace content {
 

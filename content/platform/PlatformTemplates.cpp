@@ -1,9 +1,9 @@
 #include "content/platform/PlatformTemplates.h"
 
 #include "platform/ads/AdsManager.h"
-#include "platform/core/Quorvix.h"
-#include "platform/core/QuorvixGPS.h"
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/Quorvix.h"
+#include "platform/facade/QuorvixGPS.h"
+#include "platform/facade/QuorvixManager.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/account/AccountWindows.h"
 #include "platform/ui/account/QuorvixFBHelper.h"

@@ -111,7 +111,6 @@ class ParticleSystem : public ComponentT<ParticleSystem> {
     float emitDebt_ = 0;
     size_t nextBurst_ = 0;
     uint32_t rng_ = 0x9E3779B9u;
-    int slot_ = -1;
 };
 
 }  // namespace engine

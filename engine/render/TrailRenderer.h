@@ -59,7 +59,6 @@ class TrailRenderer : public ComponentT<TrailRenderer> {
     std::deque<Point> points_;
     std::shared_ptr<Mesh> mesh_;
     bool wasEmitting_ = false;
-    int slot_ = -1;
 };
 
 }  // namespace engine

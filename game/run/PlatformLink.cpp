@@ -6,8 +6,8 @@
 #include "engine/core/Random.h"
 #include "game/run/GameManager.h"
 #include "game/run/RunTape.h"
-#include "platform/core/QuorvixHelper.h"
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/QuorvixHelper.h"
+#include "platform/facade/QuorvixManager.h"
 
 namespace game {
 

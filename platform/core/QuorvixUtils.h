@@ -46,7 +46,7 @@ class QuorvixUtils {
     static std::optional<std::string> Base64Decode(std::string_view text);
 
     // Pictures. These need the picture codec: they are defined in the library
-    // vanto_platform_core_pictures (linked by the facade), not in the state library.
+    // vanto_platform_net_pictures (linked by the facade), not in the state library.
     //
     // Base64 of the picture's PNG encoding; std::invalid_argument for an empty picture.
     static std::string TextureToString(const engine::render::Texture& tex);

@@ -14,7 +14,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
-#include "server/ReceiptSignature.h"
+#include "engine/net/SignedEnvelope.h"
 
 #include <nlohmann/json.hpp>
 
@@ -438,7 +438,7 @@ void AdMediation::SendPostback(const std::string& appUserId, double tokens, std:
     req.url = settings.postbackUrl;
     req.body = body.dump();
     req.headers = {{"Content-Type", "application/json"},
-                   {server::kPostbackSignatureHeader, server::SignPostbackBody(req.body, settings.postbackKey)}};
+                   {engine::net::kPostbackSignatureHeader, engine::net::SignPostbackBody(req.body, settings.postbackKey)}};
     ++postbacksSent_;
     Log::Info("AdMediation: postback of {} tokens for {}", TokensText(tokens), appUserId);
     http_->Send(std::move(req), [appUserId, done](const engine::net::HttpResponse& res) {

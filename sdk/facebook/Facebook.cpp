@@ -4,7 +4,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Task.h"
 #include "sdk/facebook/FacebookSignInWindow.h"
-#include "server/ReceiptSignature.h"
+#include "engine/net/SignedEnvelope.h"
 
 #include <nlohmann/json.hpp>
 
@@ -167,8 +167,8 @@ void DesktopFacebook::CompleteSignIn(const FacebookTestUser& chosen) {
     const std::string id = UserIdFor(user.name);
     const std::int64_t now = Now();
     FacebookAccessToken token{id, signingKey_.empty() ? std::string()
-                                                      : server::SignFacebookAssertion(
-                                                            {id, now, now + tokenSeconds}, signingKey_)};
+                                                      : engine::net::SignFacebookAssertion(
+                                                            {id, now, now + tokenSeconds, {}}, signingKey_)};
     user_ = user;
     token_ = token;
     Defer([pending, token] {

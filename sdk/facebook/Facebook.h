@@ -6,7 +6,7 @@
 // player in a small sign-in window of its own (FacebookSignInWindow.h), drawn on a canvas of its
 // own above every other, where the player picks or types a test identity and confirms or cancels.
 // Its access token is a signed identity assertion (the form the game API verifies, see
-// server/ReceiptSignature.h), keyed with the signing key it is initialised with: the same secret
+// engine/net/SignedEnvelope.h), keyed with the signing key it is initialised with: the same secret
 // as the game API's `facebookSecret`. Every answer arrives on a later frame, on the main loop.
 #include "engine/render/Texture.h"
 

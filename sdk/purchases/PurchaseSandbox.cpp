@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/SettingsStore.h"
 #include "sdk/purchases/PurchaseWindow.h"
-#include "server/ReceiptSignature.h"
+#include "engine/net/SignedEnvelope.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -168,7 +168,7 @@ void PurchaseSandbox::Buy() {
     PurchaseEventArgs purchase;
     purchase.purchasedProduct = product;
     purchase.transactionID = NewTransactionId();
-    purchase.receipt = server::SignReceipt({product.storeSpecificId, purchase.transactionID, options_.packageName,
+    purchase.receipt = engine::net::SignReceipt({product.storeSpecificId, purchase.transactionID, options_.packageName,
                                             static_cast<std::int64_t>(std::time(nullptr)), sellingAccount_},
                                            options_.signingKey);
     // Sold only once it is on disk: a crash from here on finds it at the next initialization.

@@ -11,7 +11,7 @@
 #include "content/game/Autoplay.h"
 #include "game/run/Replay.h"
 #include "server/Crypto.h"
-#include "server/ReceiptSignature.h"
+#include "engine/net/SignedEnvelope.h"
 
 namespace server::test {
 namespace {
@@ -228,7 +228,7 @@ TEST_P(FairPlayCheats, EveryCheatIsRefused) {
              // The mediation's signed completion of this match's video: then the offer's x4 counts.
              const std::string body =
                  json{{"eventId", "video-1"}, {"appuserid", "V_" + e.videoRef}, {"rewards", "5"}}.dump();
-             const Reply done = Decode(cli->Post("/ispostback", {{kPostbackSignatureHeader, SignPostbackBody(body, kPostbackSecret)}},
+             const Reply done = Decode(cli->Post("/ispostback", {{engine::net::kPostbackSignatureHeader, engine::net::SignPostbackBody(body, kPostbackSecret)}},
                                                  body, "application/json"));
              const Reply x4 = SaveReplay(other, e.token, bytes, 1, ReplayScore(bytes) * 4);
              return done.Ok() && x4.Ok() ? std::string() : "the honest multiplied save was refused: " + x4.Message();

@@ -174,8 +174,9 @@ TEST_P(AccountsTest, ARefreshRepeatedShortlyAfterIsAnsweredWithTheSamePair) {
         Reply r = Post("/refresh?appGameUid=vanto", first);
         ASSERT_TRUE(r.Ok()) << r.body;
         const std::string access2 = r.body["data"]["token"], refresh2 = r.body["data"]["refresh"];
-        if (then == Then::AfterTheNextRotation)
+        if (then == Then::AfterTheNextRotation) {
             ASSERT_TRUE(Post("/refresh?appGameUid=vanto", {{"token", access2}, {"refresh", refresh2}}).Ok());
+        }
         now += then == Then::AfterGrace ? 61 : 5;
         Reply again = Post("/refresh?appGameUid=vanto", first);
         if (then == Then::WithinGrace) {
@@ -411,7 +412,7 @@ TEST_P(AccountsTest, OneTimeCodesAllowFewAttemptsExpireAndAreRateLimited) {
 TEST_P(AccountsTest, FacebookNeedsAValidSignInAssertion) {
     Player p = NewGuest();
     auto assertion = [&](const std::string& fbId, const char* secret, std::int64_t expires) {
-        return SignFacebookAssertion({fbId, now.load(), expires}, secret);
+        return engine::net::SignFacebookAssertion({fbId, now.load(), expires, {}}, secret);
     };
     json body = {{"device_token", "d"}, {"device_type", "Android"}, {"facebook_login_id", "fb'42\"--"},
                  {"username", "Fay"},   {"image", nullptr},         {"email", "fay@example.com"}};
@@ -466,7 +467,7 @@ TEST_P(AccountsTest, FacebookNeedsAValidSignInAssertion) {
 // one works. A request refused for another reason leaves its assertion unused.
 TEST_P(AccountsTest, FacebookAssertionsAreSingleUse) {
     Player p = NewGuest();
-    auto assertion = [&] { return SignFacebookAssertion({"fb-5", now.load(), now.load() + 600}, kFacebookSecret); };
+    auto assertion = [&] { return engine::net::SignFacebookAssertion({"fb-5", now.load(), now.load() + 600, {}}, kFacebookSecret); };
     auto login = [&](const std::string& a) {
         return Post("/login_fb?appGameUid=vanto", {{"facebook_login_id", "fb-5"}, {"fb_assertion", a}});
     };

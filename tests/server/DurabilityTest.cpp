@@ -4,7 +4,7 @@
 // also when one of them is killed).
 #include "server/Crypto.h"
 #include "server/Database.h"
-#include "server/ReceiptSignature.h"
+#include "engine/net/SignedEnvelope.h"
 #include "tests/server/PgCluster.h"
 
 #include <gtest/gtest.h>
@@ -271,10 +271,10 @@ class ThreeProcesses : public ::testing::Test {
             ASSERT_GT(children.back().port, 0) << "server " << i << " did not start";
         }
     }
-    static std::string Signed(const json& body) { return server::SignPostbackBody(body.dump(), kPostbackSecret); }
+    static std::string Signed(const json& body) { return engine::net::SignPostbackBody(body.dump(), kPostbackSecret); }
     static bool Credit(httplib::Client& cli, std::int64_t user, int tokens, const std::string& event) {
         const json body = {{"rewards", std::to_string(tokens)}, {"appuserid", "O_" + std::to_string(user)}, {"eventId", event}};
-        const json r = Call(cli, "POST", "/ispostback", "", body, {{server::kPostbackSignatureHeader, Signed(body)}});
+        const json r = Call(cli, "POST", "/ispostback", "", body, {{engine::net::kPostbackSignatureHeader, Signed(body)}});
         return r.is_object() && r["success"] == "true";
     }
     // Sends the same request from three threads at once, one to each process; returns how many
@@ -341,12 +341,12 @@ TEST_F(ThreeProcesses, TheSameRequestAtThreeProcessesIsTakenOnce) {
             Call(cli, "GET", "/view_all_tournaments?appGameUid=vanto", access)["data"][0]["id"].get<std::int64_t>());
         const json postback = {{"rewards", "10"}, {"appuserid", "O_" + std::to_string(user)}, {"eventId", "ev-" + std::to_string(round)}};
         EXPECT_EQ(Taken(AtOnce([&](httplib::Client& c) {
-                      return Call(c, "POST", "/ispostback", "", postback, {{server::kPostbackSignatureHeader, Signed(postback)}});
+                      return Call(c, "POST", "/ispostback", "", postback, {{engine::net::kPostbackSignatureHeader, Signed(postback)}});
                   })),
                   1);
         const std::string tx = "GPA." + std::to_string(round);
         const json purchase = {{"transaction_id", tx}, {"product_id", "100"}, {"tokens", "100"},
-                               {"receipt", server::crypto::Base64Encode(server::SignReceipt(
+                               {"receipt", server::crypto::Base64Encode(engine::net::SignReceipt(
                                                {"100", tx, "com.vanto.game", now, std::to_string(user)}, "receipt-secret-for-process-tests"))},
                                {"package_name", "com.vanto.game"}};
         // The same player hears "credited" from each; the ledger shows one credit (checked below).

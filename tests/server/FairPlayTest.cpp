@@ -244,7 +244,7 @@ TEST(ReplayVerifierPool, RunsChecksInParallelAndRefusesBeyondItsQueue) {
             cv.notify_all();
             cv.wait(lock, [&] { return release; });
             --running;
-            return ReplayVerdict{true, 1, 1, 0, "verified"};
+            return ReplayVerdict{true, 1, 1, 0, "verified", {}};
         },
         2, 1);
     std::vector<std::thread> callers;
@@ -300,7 +300,7 @@ TEST(ReplayVerifierPool, TakesThePlayerWhoSpentLeastFirstAndBoundsEachPlayersSha
         1, 10, 2);
     std::vector<std::thread> callers;
     const auto call = [&](std::string name, std::string player) {
-        callers.emplace_back([&pool, name, player] { pool.Verify(ReplayRequest{name, {}, {}, {}, {}, 10, {}}, player); });
+        callers.emplace_back([&pool, name, player] { pool.Verify(ReplayRequest{name, {}, {}, {}, {}, 10, {}, {}}, player); });
     };
     call("a0", "a");
     {
@@ -311,7 +311,7 @@ TEST(ReplayVerifierPool, TakesThePlayerWhoSpentLeastFirstAndBoundsEachPlayersSha
     while (pool.Waiting() < 1) std::this_thread::yield();
     call("a2", "a");
     while (pool.Waiting() < 2) std::this_thread::yield();
-    EXPECT_FALSE(pool.Verify(ReplayRequest{"a3", {}, {}, {}, {}, 10, {}}, "a"));  // a's share is full
+    EXPECT_FALSE(pool.Verify(ReplayRequest{"a3", {}, {}, {}, {}, 10, {}, {}}, "a"));  // a's share is full
     call("b1", "b");
     while (pool.Waiting() < 3) std::this_thread::yield();
     {

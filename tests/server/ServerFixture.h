@@ -3,7 +3,7 @@
 // speaks the exchanges the way the game client does.
 #include "server/Database.h"
 #include "server/GameApiServer.h"
-#include "server/ReceiptSignature.h"
+#include "engine/net/SignedEnvelope.h"
 #include "tests/server/PgCluster.h"
 
 #include <gtest/gtest.h>

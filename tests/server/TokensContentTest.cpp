@@ -19,7 +19,7 @@ class TokensTest : public ServerTest {
     // A purchase by `buyer`: the receipt carries the buyer's account reference (the user id).
     json Purchase(const Player& buyer, const std::string& transaction, const std::string& product,
                   const std::string& tokens, const char* secret = kReceiptSecret, std::int64_t boughtAt = -1) {
-        const std::string receipt = SignReceipt(
+        const std::string receipt = engine::net::SignReceipt(
             {product, transaction, "com.vanto.game", boughtAt < 0 ? now.load() : boughtAt, std::to_string(buyer.id)},
             secret);
         return {{"app_game_uid", "vanto"}, {"tokens", tokens},           {"transaction_id", transaction},
@@ -54,7 +54,7 @@ TEST_P(TokensTest, PurchaseIsCreditedOncePerVerifiedReceipt) {
     json otherProduct = Purchase(p, "GPA.5", "100", "500");
     otherProduct["product_id"] = "500";
     json edited = Purchase(p, "GPA.6", "100", "100");
-    std::string text = SignReceipt({"100", "GPA.6", "com.vanto.game", now.load(), std::to_string(p.id)}, kReceiptSecret);
+    std::string text = engine::net::SignReceipt({"100", "GPA.6", "com.vanto.game", now.load(), std::to_string(p.id)}, kReceiptSecret);
     text.replace(text.find("\"100\""), 5, "\"500\"");
     edited["receipt"] = Base64(text);
     edited["product_id"] = "500";
@@ -78,29 +78,29 @@ TEST_P(TokensTest, PostbacksNeedTheServerSecretAndCountOnce) {
             .dump();
     auto post = [&](const std::string& b, const std::string& sig, bool bearer) {
         httplib::Headers h = bearer ? Standard(p.access) : httplib::Headers{};
-        if (!sig.empty()) h.emplace(kPostbackSignatureHeader, sig);
+        if (!sig.empty()) h.emplace(engine::net::kPostbackSignatureHeader, sig);
         return Decode(cli->Post("/ispostback", h, b, "application/json"));
     };
     // What a player's client can send: bearer token, no signature, or a guessed one.
     EXPECT_EQ(post(body, "", true).status, 401);
-    EXPECT_EQ(post(body, SignPostbackBody(body, "guess"), true).status, 401);
+    EXPECT_EQ(post(body, engine::net::SignPostbackBody(body, "guess"), true).status, 401);
     EXPECT_DOUBLE_EQ(Credits(p), 20.0);
 
-    ASSERT_TRUE(post(body, SignPostbackBody(body, kPostbackSecret), false).Ok());
+    ASSERT_TRUE(post(body, engine::net::SignPostbackBody(body, kPostbackSecret), false).Ok());
     EXPECT_DOUBLE_EQ(Credits(p), 35.0);
-    EXPECT_EQ(post(body, SignPostbackBody(body, kPostbackSecret), false).body["success"], "false");
+    EXPECT_EQ(post(body, engine::net::SignPostbackBody(body, kPostbackSecret), false).body["success"], "false");
     // A rewarded video pays what /ad_tokens advertises (5): a postback that claims another amount
     // is refused, whatever the mediation service was set up to send.
     for (const char* claimed : {"15", "4.99", "5.01"}) {
         const std::string other =
             json{{"rewards", claimed}, {"appuserid", "R_" + std::to_string(p.id)}, {"eventId", std::string("ev-") + claimed}}
                 .dump();
-        EXPECT_EQ(post(other, SignPostbackBody(other, kPostbackSecret), false).body["success"], "false") << claimed;
+        EXPECT_EQ(post(other, engine::net::SignPostbackBody(other, kPostbackSecret), false).body["success"], "false") << claimed;
     }
     EXPECT_DOUBLE_EQ(Credits(p), 35.0);
     const std::string video =
         json{{"rewards", "5.00"}, {"appuserid", "R_" + std::to_string(p.id)}, {"eventId", "ev-2"}}.dump();
-    ASSERT_TRUE(post(video, SignPostbackBody(video, kPostbackSecret), false).Ok());
+    ASSERT_TRUE(post(video, engine::net::SignPostbackBody(video, kPostbackSecret), false).Ok());
     EXPECT_DOUBLE_EQ(Credits(p), 40.0);
 }
 
@@ -115,7 +115,7 @@ TEST_P(TokensTest, ReceiptBelongsToItsBuyerAndExpires) {
     EXPECT_DOUBLE_EQ(Credits(a), 120.0);
     // A receipt without an account reference binds no one.
     json unbound = Purchase(a, "GPA.a2", "100", "100");
-    unbound["receipt"] = Base64(SignReceipt({"100", "GPA.a2", "com.vanto.game", now.load()}, kReceiptSecret));
+    unbound["receipt"] = Base64(engine::net::SignReceipt({"100", "GPA.a2", "com.vanto.game", now.load(), ""}, kReceiptSecret));
     EXPECT_EQ(Post("/buy_tokens", unbound, a.access).body["success"], "false");
 
     const std::int64_t day = 24 * 3600;
@@ -141,7 +141,7 @@ TEST_P(TokensTest, OutsideAmountsArePlainDecimalsWithAtMostTwoPlaces) {
         const std::string b =
             json{{"rewards", rewards}, {"appuserid", "O_" + std::to_string(p.id)}, {"eventId", "ev-" + std::to_string(n++)}}
                 .dump();
-        return Decode(cli->Post("/ispostback", {{kPostbackSignatureHeader, SignPostbackBody(b, kPostbackSecret)}}, b,
+        return Decode(cli->Post("/ispostback", {{engine::net::kPostbackSignatureHeader, engine::net::SignPostbackBody(b, kPostbackSecret)}}, b,
                                 "application/json"));
     };
     // Each case as a reward and as the token count of the 100-token pack.
@@ -175,7 +175,7 @@ class CappedBalanceTest : public TokensTest {
     Reply Postback(const Player& p, const std::string& rewards, const std::string& event) {
         const std::string b =
             json{{"rewards", rewards}, {"appuserid", "O_" + std::to_string(p.id)}, {"eventId", event}}.dump();
-        return Decode(cli->Post("/ispostback", {{kPostbackSignatureHeader, SignPostbackBody(b, kPostbackSecret)}}, b,
+        return Decode(cli->Post("/ispostback", {{engine::net::kPostbackSignatureHeader, engine::net::SignPostbackBody(b, kPostbackSecret)}}, b,
                                 "application/json"));
     }
 };

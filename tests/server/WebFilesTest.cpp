@@ -172,11 +172,11 @@ TEST_F(WebFilesTest, AnswersEachPathWithItsFileTypeAndEncodingOrRefusesIt) {
         SCOPED_TRACE(std::string(c.method) + " " + c.target + " " + c.headers);
         const Raw r = Fetch(c.method, c.target, c.headers);
         EXPECT_EQ(r.status, c.status);
-        if (!c.type.empty()) EXPECT_EQ(r.Header("content-type").rfind(c.type, 0), 0u) << r.Header("content-type");
-        if (!c.body.empty()) EXPECT_EQ(r.body, c.body);
+        if (!c.type.empty()) { EXPECT_EQ(r.Header("content-type").rfind(c.type, 0), 0u) << r.Header("content-type"); }
+        if (!c.body.empty()) { EXPECT_EQ(r.body, c.body); }
         EXPECT_EQ(r.Header("content-encoding"), c.encoding);
         EXPECT_EQ(r.body.find("SECRET"), std::string::npos);
-        if (c.status == 405) EXPECT_EQ(r.Header("allow"), "GET, HEAD");
+        if (c.status == 405) { EXPECT_EQ(r.Header("allow"), "GET, HEAD"); }
         if (c.status != 200 || c.type == "application/json") continue;
         // Every file: the policy that lets the page run its wasm and nothing else, and a validator.
         const std::string csp = r.Header("content-security-policy");

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vantotest {
@@ -26,10 +27,13 @@ namespace vantotest {
 enum class Fault { Forward, Status, Redirect, Drop, LoseReply, Stall, CutBody, ReplaceBody };
 
 struct FaultStep {
-    Fault fault = Fault::Forward;
-    int status = 200;
+    // A step names as much as its fault needs: {Fault::Drop}, {Fault::Status, 503, "busy"}.
+    FaultStep(Fault fault = Fault::Forward, int status = 200, std::string body = {}, int stallMs = 0)
+        : fault(fault), status(status), body(std::move(body)), stallMs(stallMs) {}
+    Fault fault;
+    int status;
     std::string body;
-    int stallMs = 0;
+    int stallMs;
 };
 
 // One exchange as the proxy saw it.

@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/device/UrlLauncher.h"
 #include "engine/ui/InputField.h"
-#include "platform/core/Quorvix.h"
+#include "platform/facade/Quorvix.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
 #include "platform/net/QuorvixWebService.h"

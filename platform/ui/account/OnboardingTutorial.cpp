@@ -5,9 +5,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "platform/core/PlatformServices.h"
-#include "platform/core/Quorvix.h"
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/PlatformServices.h"
+#include "platform/facade/Quorvix.h"
+#include "platform/facade/QuorvixManager.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
 #include "platform/net/QuorvixWebService.h"

@@ -9,7 +9,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Task.h"
 #include "engine/ui/EventSystem.h"
-#include "platform/core/JoinMatchAssistant.h"
+#include "platform/facade/JoinMatchAssistant.h"
 #include "platform/net/Responses.h"
 #include "platform/ui/shell/ShellElements.h"
 #include "platform/ui/shell/Widgets.h"

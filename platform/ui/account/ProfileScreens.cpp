@@ -2,8 +2,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/device/UrlLauncher.h"
-#include "platform/core/Quorvix.h"
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/Quorvix.h"
+#include "platform/facade/QuorvixManager.h"
 #include "platform/core/QuorvixNativeWrapper.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"

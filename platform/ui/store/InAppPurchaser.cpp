@@ -1,7 +1,7 @@
 #include "platform/ui/store/InAppPurchaser.h"
 
 #include "engine/core/Log.h"
-#include "platform/core/Quorvix.h"
+#include "platform/facade/Quorvix.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/ui/shell/QuorvixUI.h"
 

@@ -8,7 +8,7 @@
 #include "engine/core/Object.h"
 #include "engine/ui/EventSystem.h"
 #include "platform/core/GameType.h"
-#include "platform/core/JoinMatchAssistant.h"
+#include "platform/facade/JoinMatchAssistant.h"
 #include "platform/net/Requests.h"
 #include "platform/net/Responses.h"
 #include "platform/ui/shell/ShellElements.h"

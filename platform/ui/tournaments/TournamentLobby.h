@@ -9,7 +9,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
-#include "platform/core/JoinMatchAssistant.h"
+#include "platform/facade/JoinMatchAssistant.h"
 #include "platform/net/Responses.h"
 #include "platform/ui/shell/ShellElements.h"
 #include "platform/ui/shell/Widgets.h"

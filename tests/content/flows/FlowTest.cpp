@@ -63,7 +63,7 @@ TEST_P(TokenFlowTest, TapsThroughTheWindowsWithOnePlayer) {
     EXPECT_NE(out.str().find(name == "ads" ? "window: LeaderboardWindow\n" : "window: FreeTokensPanel\n"),
               std::string::npos)
         << out.str();
-    if (name == "free-tokens") EXPECT_NE(out.str().find("before=20 after=25"), std::string::npos) << out.str();
+    if (name == "free-tokens") { EXPECT_NE(out.str().find("before=20 after=25"), std::string::npos) << out.str(); }
     bool done = false;
     std::int64_t next = 0;
     platform::QuorvixWebService::Instance()->RegisterNewUser(

@@ -174,7 +174,7 @@ TEST_F(DataDirEnv, AStoreThatCannotBeOpenedOrWrittenKeepsValuesInMemoryAndSaysWh
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (WIFEXITED(status)) { EXPECT_EQ(WEXITSTATUS(status), 0); }
         ::chmod((dir / "secure").c_str(), 0700);
     }
 }

@@ -9,7 +9,7 @@
 #include "game/run/PlayerEvents.h"
 #include "game/shell/CharacterEvents.h"
 #include "tests/game/GameTestSupport.h"
-#include "platform/core/QuorvixHelper.h"
+#include "platform/facade/QuorvixHelper.h"
 #include "tests/game/RunSceneSupport.h"
 
 using namespace game;

@@ -10,7 +10,7 @@
 #include "sdk/ads/AdMediation.h"
 #include "engine/ui/UiTestDriver.h"
 #include "server/AdImages.h"
-#include "server/ReceiptSignature.h"
+#include "engine/net/SignedEnvelope.h"
 #include "tests/platform/PlatformTestStores.h"
 #include "tests/platform/transport/ScriptedServer.h"
 
@@ -286,7 +286,7 @@ TEST_F(AdsTest, RewardedVideoCarriesTheUserIdAndPaysOnlyAtItsEnd) {
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(posts[0].body)["appuserid"], "R_12");
     EXPECT_EQ(nlohmann::json::parse(posts[0].body)["rewards"], "5");
-    EXPECT_TRUE(server::VerifyPostbackBody(posts[0].body, posts[0].Header(server::kPostbackSignatureHeader), "test-key"));
+    EXPECT_TRUE(engine::net::VerifyPostbackBody(posts[0].body, posts[0].Header(engine::net::kPostbackSignatureHeader), "test-key"));
     EXPECT_FALSE(ads_->onReward);
     // Untagged (the score multiplier): paid on the client, nothing posted.
     ASSERT_TRUE(driver.Click("AdMediationSandbox/RewardedVideo/Close"));
@@ -308,7 +308,7 @@ TEST_F(AdsTest, RewardedVideoCarriesTheUserIdAndPaysOnlyAtItsEnd) {
     const auto tagged = srv_.Requests("/ispostback");
     ASSERT_EQ(tagged.size(), 2u);
     EXPECT_EQ(nlohmann::json::parse(tagged[1].body)["appuserid"], "V_0123abcd");
-    EXPECT_TRUE(server::VerifyPostbackBody(tagged[1].body, tagged[1].Header(server::kPostbackSignatureHeader), "test-key"));
+    EXPECT_TRUE(engine::net::VerifyPostbackBody(tagged[1].body, tagged[1].Header(engine::net::kPostbackSignatureHeader), "test-key"));
 }
 
 // The close control shows only after a few seconds; used before the end it says the reward would

@@ -1,6 +1,6 @@
 // The protocol check against the project's game API server, and against servers that misbehave.
-#include "platform/core/CheckServer.h"
-#include "platform/core/EmbeddedServer.h"
+#include "platform/facade/CheckServer.h"
+#include "platform/facade/EmbeddedServer.h"
 #include "server/GameApiServer.h"
 #include "tests/platform/transport/ScriptedServer.h"
 

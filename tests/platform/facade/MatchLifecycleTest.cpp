@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "platform/core/PlatformConfig.h"
-#include "platform/core/PlatformServices.h"
+#include "platform/facade/PlatformServices.h"
 #include "platform/core/QuorvixConstants.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "server/GameApiServer.h"
@@ -36,7 +36,7 @@ JoinMatchResponse JoinReply(std::optional<platform::MetaData> meta, std::string 
                             std::optional<platform::GameAdSettings> ads = std::nullopt) {
     JoinMatchResponse r;
     r.success = "true";
-    r.data = platform::JoinMatchData{"match-token", std::move(meta), std::move(level)};
+    r.data = platform::JoinMatchData{"match-token", std::move(meta), std::move(level), {}, {}, {}};
     r.gameAdSettings = std::move(ads);
     return r;
 }
@@ -394,7 +394,7 @@ TEST_F(OutboxTest, AScoreLeavesTheOutboxOnlyWhenTheServerHasAnsweredForIt) {
         ASSERT_TRUE(platformtest::PumpUntil(*rt_, [&] { return !Facade().PendingScores().empty() &&
                                                                !Facade().PendingScores()[0].sending; }, 5));
         EXPECT_NE(Kept().find("match-" + std::to_string(score)), std::string::npos);
-        if (c.step.status != 401) EXPECT_EQ(LastPopup(), std::string(platform::Quorvix::kScoreWaitingText));
+        if (c.step.status != 401) { EXPECT_EQ(LastPopup(), std::string(platform::Quorvix::kScoreWaitingText)); }
         ASSERT_TRUE(platformtest::PumpUntil(*rt_, [&] { return Facade().PendingScores().empty(); }, 10));
         EXPECT_EQ(Kept(), "");
         EXPECT_GE(SavesOf(score), 1);

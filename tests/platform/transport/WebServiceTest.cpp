@@ -6,7 +6,7 @@
 #include "platform/net/ImageCodec.h"
 #include "platform/net/QuorvixWebService.h"
 #include "server/GameApiServer.h"
-#include "server/ReceiptSignature.h"
+#include "engine/net/SignedEnvelope.h"
 #include "tests/platform/PlatformTestStores.h"
 #include "tests/platform/transport/RawCaptureServer.h"
 #include "tests/platform/transport/ScriptedServer.h"
@@ -576,7 +576,7 @@ TEST_F(LiveServerTest, FacebookSignInAssertionRegistersAndLogsInAndItsAbsenceIsR
     auto fb = std::make_shared<ScriptedFacebook>();
     fb->identity = {
         "fb-7", "Fay", "fay@example.com", "",
-        server::SignFacebookAssertion({"fb-7", now_.load(), now_.load() + 600}, "fb-test-secret")};
+        engine::net::SignFacebookAssertion({"fb-7", now_.load(), now_.load() + 600, {}}, "fb-test-secret")};
     ws_->fbHelper = fb;
     std::vector<std::string> outcomes;
     auto fail = [&](const std::string& e) { outcomes.push_back("failure " + e.substr(0, 3)); };
@@ -585,7 +585,7 @@ TEST_F(LiveServerTest, FacebookSignInAssertionRegistersAndLogsInAndItsAbsenceIsR
     ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
     // Each assertion is taken once: the log-in comes with the next sign-in's.
     fb->identity.assertion =
-        server::SignFacebookAssertion({"fb-7", now_.load(), now_.load() + 600}, "fb-test-secret");
+        engine::net::SignFacebookAssertion({"fb-7", now_.load(), now_.load() + 600, {}}, "fb-test-secret");
     ws_->LoginFB([&](const platform::LoginResponse& r) { outcomes.push_back("login " + r.success); }, fail);
     ASSERT_TRUE(PumpUntilSettled(*rt_, *http_));
     fb->identity.assertion.clear();

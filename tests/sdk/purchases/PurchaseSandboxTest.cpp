@@ -2,7 +2,7 @@
 // and the pending purchases it keeps on disk and delivers again until they are confirmed.
 #include "engine/core/Runtime.h"
 #include "sdk/purchases/PurchaseSandbox.h"
-#include "server/ReceiptSignature.h"
+#include "engine/net/SignedEnvelope.h"
 
 #include <gtest/gtest.h>
 
@@ -83,13 +83,13 @@ TEST_F(PurchaseSandboxTest, SoldPurchaseCarriesAVerifiableReceiptAndComesAgainUn
     rt_->RunFrames(2);
     ASSERT_EQ(first->purchases.size(), 1u);
     const PurchaseEventArgs sold = first->purchases[0];
-    const auto receipt = server::VerifyReceipt(sold.receipt, kKey);
+    const auto receipt = engine::net::VerifyReceipt(sold.receipt, kKey);
     ASSERT_TRUE(receipt);
     EXPECT_EQ(receipt->productId, "100");
     EXPECT_EQ(receipt->transactionId, sold.transactionID);
     EXPECT_EQ(receipt->packageName, "com.vanto.game");
     EXPECT_EQ(receipt->accountId, "42");
-    EXPECT_FALSE(server::VerifyReceipt(sold.receipt, "another key"));
+    EXPECT_FALSE(engine::net::VerifyReceipt(sold.receipt, "another key"));
 
     // Answered Pending and never confirmed: the next start delivers it again, same transaction.
     store.reset();

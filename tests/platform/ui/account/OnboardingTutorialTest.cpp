@@ -3,8 +3,8 @@
 // name check and its free open tournament, and the register-now page.
 #include "content/flows/Flows.h"
 #include "engine/core/Time.h"
-#include "platform/core/PlatformServices.h"
-#include "platform/core/Quorvix.h"
+#include "platform/facade/PlatformServices.h"
+#include "platform/facade/Quorvix.h"
 #include "platform/ui/account/OnboardingTutorial.h"
 #include "tests/platform/transport/ScriptedServer.h"
 #include "tests/platform/ui/ScreenFixture.h"

@@ -63,8 +63,9 @@ TEST_F(RegistrationTest, EmailChecksRunInOrderAndTheTermsOnlyInCreateMode) {
         auto* form = engine::FindObjectOfType<platform::RegistrationEmailUI>();
         ASSERT_TRUE(form && form->isValidPassword.get());
         const std::string_view popup = c.popup;
-        if (popup.find("valid email") == std::string_view::npos)  // past the address: the password decides
+        if (popup.find("valid email") == std::string_view::npos) {  // past the address: the password decides
             EXPECT_EQ(form->isValidPassword->activeSelf(), popup.find("Password must") == std::string_view::npos);
+        }
         flow().Tap(In("EmailSection/ContinueButton"));
         EXPECT_EQ(Popup(), c.popup);
         EXPECT_FALSE(LoadingBarShown());

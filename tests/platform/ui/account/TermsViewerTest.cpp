@@ -1,6 +1,6 @@
 // The terms, privacy and rules viewer: the HTML turned into the toolkit's rich text, the lines as
 // text boxes reused across openings, and the three modes in both containers.
-#include "platform/core/EmbeddedServer.h"
+#include "platform/facade/EmbeddedServer.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "tests/platform/ui/account/ProfileTestSupport.h"
 

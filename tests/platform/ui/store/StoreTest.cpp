@@ -5,7 +5,7 @@
 #include "content/flows/Flows.h"
 #include "content/flows/LobbySteps.h"
 #include "engine/store/SettingsStore.h"
-#include "platform/core/EmbeddedServer.h"
+#include "platform/facade/EmbeddedServer.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/store/InAppPurchaser.h"
 #include "platform/ui/store/StoreScreens.h"

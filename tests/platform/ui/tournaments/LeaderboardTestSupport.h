@@ -3,7 +3,7 @@
 // tournament flows, the two windows' screens, and a count of the exchanges the client finished.
 #include "content/flows/TournamentSteps.h"
 #include "platform/ads/AdsManager.h"
-#include "platform/core/Quorvix.h"
+#include "platform/facade/Quorvix.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/tournaments/LeaderboardScreens.h"
 #include "sdk/ads/AdMediation.h"

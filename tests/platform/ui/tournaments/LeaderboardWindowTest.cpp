@@ -9,7 +9,7 @@
 #include "game/run/PlayerController.h"
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/QuorvixManager.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
 #include "engine/store/SettingsStore.h"

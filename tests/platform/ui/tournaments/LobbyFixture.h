@@ -3,7 +3,7 @@
 // moment (2026-06-01 12:10 UTC: every tournament of the default configuration is open except
 // "Night Owl Cup", which opens at 03:00), and the lobby opened for a new guest.
 #include "content/flows/LobbySteps.h"
-#include "platform/core/Quorvix.h"
+#include "platform/facade/Quorvix.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/tournaments/TournamentLobby.h"
 #include "tests/platform/ui/ScreenFixture.h"

@@ -3,14 +3,14 @@
 // nothing requested) and for a registered player (the rows numbered in reply order).
 #include "tests/platform/ui/tournaments/LeaderboardTestSupport.h"
 
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/QuorvixManager.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "content/flows/LobbySteps.h"
 #include "platform/ui/tournaments/TournamentLobby.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
-#include "platform/core/EmbeddedServer.h"
+#include "platform/facade/EmbeddedServer.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
-#include "platform/core/QuorvixGPS.h"
+#include "platform/facade/QuorvixGPS.h"
 
 #include "engine/core/Log.h"
 #include "engine/device/LocationService.h"
-#include "platform/core/Quorvix.h"
+#include "platform/facade/Quorvix.h"
 #include "platform/core/QuorvixUtils.h"
 
 namespace platform {

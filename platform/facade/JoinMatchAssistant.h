@@ -2,7 +2,7 @@
 // Enters a tournament on the server for the screen that owns it, derives the game type and the
 // start data from the reply and asks the facade to start the game.
 #include "engine/core/Component.h"
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/QuorvixManager.h"
 #include "platform/net/Responses.h"
 
 #include <string>

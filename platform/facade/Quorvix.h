@@ -4,7 +4,7 @@
 // token purchases on the server and hands the started match to the join-game callback.
 #include "engine/core/Component.h"
 #include "engine/core/Task.h"
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/QuorvixManager.h"
 #include "platform/net/Responses.h"
 
 #include <functional>

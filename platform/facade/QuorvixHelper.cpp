@@ -1,8 +1,8 @@
-#include "platform/core/QuorvixHelper.h"
+#include "platform/facade/QuorvixHelper.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/QuorvixManager.h"
 
 namespace platform {
 namespace {

@@ -5,13 +5,14 @@
 //  - offerwall / rewarded-video postbacks of the ad-mediation sandbox.
 // Every signature is HMAC-SHA256 (libsodium crypto_auth_hmacsha256) keyed with a secret that the
 // issuer and the server share through their configuration. Only libsodium and nlohmann json are
-// needed, so the client side can link this without the server.
+// needed (library vanto_engine_net_signed): the server and the client's stand-ins both link it,
+// and neither includes the other.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace server {
+namespace engine::net {
 
 // A purchase receipt as the purchase sandbox delivers it to the client. The receipt text is a
 // JSON object:
@@ -60,4 +61,4 @@ bool VerifyPostbackBody(std::string_view body, std::string_view signatureHex, st
 // Lower-case hex of HMAC-SHA256(secret, message).
 std::string HmacSha256Hex(std::string_view message, std::string_view secret);
 
-}  // namespace server
+}  // namespace engine::net

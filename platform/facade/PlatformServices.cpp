@@ -1,4 +1,4 @@
-#include "platform/core/PlatformServices.h"
+#include "platform/facade/PlatformServices.h"
 
 #include "engine/core/Log.h"
 

@@ -1,4 +1,4 @@
-#include "platform/core/CheckServer.h"
+#include "platform/facade/CheckServer.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"

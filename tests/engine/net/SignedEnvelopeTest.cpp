@@ -1,8 +1,8 @@
-#include "server/ReceiptSignature.h"
+#include "engine/net/SignedEnvelope.h"
 
 #include <gtest/gtest.h>
 
-namespace server {
+namespace engine::net {
 namespace {
 
 TEST(ReceiptSignature, ReceiptRoundTripsAndRejectsAnyChange) {
@@ -22,11 +22,11 @@ TEST(ReceiptSignature, ReceiptRoundTripsAndRejectsAnyChange) {
         EXPECT_FALSE(VerifyReceipt(t, "k")) << t;
     }
     EXPECT_FALSE(VerifyReceipt("not json", "k"));
-    EXPECT_TRUE(SignReceipt({"a\nb", "t", "p", 1}, "k").empty());
+    EXPECT_TRUE(SignReceipt({"a\nb", "t", "p", 1, ""}, "k").empty());
 }
 
 TEST(ReceiptSignature, FacebookAssertionChecksSignatureAndTime) {
-    const std::string a = SignFacebookAssertion({"fb-1", 1000, 1600}, "s");
+    const std::string a = SignFacebookAssertion({"fb-1", 1000, 1600, {}}, "s");
     ASSERT_TRUE(VerifyFacebookAssertion(a, "s", 1000));
     EXPECT_EQ(VerifyFacebookAssertion(a, "s", 1599)->facebookUserId, "fb-1");
     EXPECT_FALSE(VerifyFacebookAssertion(a, "s", 1600));
@@ -39,4 +39,4 @@ TEST(ReceiptSignature, FacebookAssertionChecksSignatureAndTime) {
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace engine::net

@@ -1,9 +1,9 @@
-#include "platform/core/QuorvixManager.h"
+#include "platform/facade/QuorvixManager.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "platform/ads/AdsManager.h"
-#include "platform/core/Quorvix.h"
+#include "platform/facade/Quorvix.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 

@@ -1,8 +1,8 @@
-#include "platform/core/JoinMatchAssistant.h"
+#include "platform/facade/JoinMatchAssistant.h"
 
 #include "engine/core/Log.h"
 #include "platform/ads/AdsManager.h"
-#include "platform/core/Quorvix.h"
+#include "platform/facade/Quorvix.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The outside services the facade calls at start-up and after a login: push notifications,
 // advertising identifier, location and the support chat. InstallDeviceServices()
-// (platform/core/DeviceServices.h) points them at the device layer and the SDKs; until then
+// (platform/facade/DeviceServices.h) points them at the device layer and the SDKs; until then
 // each call is logged and does nothing, so a platform built without them (tests) touches no
 // device state.
 #include <functional>

@@ -1,10 +1,10 @@
-#include "platform/core/Quorvix.h"
+#include "platform/facade/Quorvix.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/store/SettingsStore.h"
 #include "platform/core/DeviceInfo.h"
-#include "platform/core/PlatformServices.h"
+#include "platform/facade/PlatformServices.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
 #include "platform/net/QuorvixEndpoints.h"

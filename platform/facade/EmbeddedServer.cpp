@@ -1,8 +1,8 @@
-#include "platform/core/EmbeddedServer.h"
+#include "platform/facade/EmbeddedServer.h"
 
 #include "engine/core/Log.h"
 #include "engine/store/SettingsStore.h"
-#include "platform/core/CheckServer.h"
+#include "platform/facade/CheckServer.h"
 #include "server/DefaultConfig.h"
 #include "server/GameApiServer.h"
 

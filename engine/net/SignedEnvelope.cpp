@@ -1,4 +1,4 @@
-#include "server/ReceiptSignature.h"
+#include "engine/net/SignedEnvelope.h"
 
 #include <sodium.h>
 #include <nlohmann/json.hpp>
@@ -7,7 +7,7 @@
 #include <charconv>
 #include <vector>
 
-namespace server {
+namespace engine::net {
 namespace {
 
 bool SodiumReady() {
@@ -179,4 +179,4 @@ bool VerifyPostbackBody(std::string_view body, std::string_view signatureHex, st
     return MacMatches(signatureHex, Hmac(body, secret));
 }
 
-}  // namespace server
+}  // namespace engine::net
