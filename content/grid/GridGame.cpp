@@ -34,19 +34,6 @@ struct Rng {
     int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
 };
 
-Cell Neighbour(Cell c, Step s) {
-    switch (s) {
-        case Step::Up:
-            return {c.x, c.y - 1};
-        case Step::Down:
-            return {c.x, c.y + 1};
-        case Step::Left:
-            return {c.x - 1, c.y};
-        case Step::Right:
-            return {c.x + 1, c.y};
-    }
-    return c;
-}
 
 // A random self-avoiding walk of `length` cells by depth-first search with a bounded number of
 // tries; false when the budget ran out.
@@ -76,6 +63,20 @@ bool RandomWalk(const Board& b, Rng& rng, int length, std::vector<Cell>& path) {
 }
 
 }  // namespace
+
+Cell Neighbour(Cell c, Step s) {
+    switch (s) {
+        case Step::Up:
+            return {c.x, c.y - 1};
+        case Step::Down:
+            return {c.x, c.y + 1};
+        case Step::Left:
+            return {c.x - 1, c.y};
+        case Step::Right:
+            return {c.x + 1, c.y};
+    }
+    return c;
+}
 
 Board Board::Transposed() const {
     Board t;

@@ -21,6 +21,7 @@ struct Cell {
 
 enum class Step { Up, Down, Left, Right };
 char StepLetter(Step s);  // U, D, L, R
+Cell Neighbour(Cell c, Step s);  // the cell one step away (it may be off the board)
 
 struct Board {
     int cols = 0, rows = 0;

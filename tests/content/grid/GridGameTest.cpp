@@ -73,24 +73,10 @@ Step Toward(Cell from, Cell to) {
     return to.y > from.y ? Step::Down : Step::Up;
 }
 
-Cell Next(Cell c, Step s) {
-    switch (s) {
-        case Step::Up:
-            return {c.x, c.y - 1};
-        case Step::Down:
-            return {c.x, c.y + 1};
-        case Step::Left:
-            return {c.x - 1, c.y};
-        case Step::Right:
-            break;
-    }
-    return {c.x + 1, c.y};
-}
-
 // A step from the start to a neighbour on the board that is not the path's next cell.
 Step WrongFirstStep(const Board& b) {
     for (Step s : {Step::Up, Step::Down, Step::Left, Step::Right})
-        if (b.Inside(Next(b.path[0], s)) && !(Next(b.path[0], s) == b.path[1])) return s;
+        if (b.Inside(Neighbour(b.path[0], s)) && !(Neighbour(b.path[0], s) == b.path[1])) return s;
     return Step::Up;
 }
 
