@@ -274,18 +274,7 @@ void HttpClient::Poll() {
     int running = 0;
     curl_multi_perform(static_cast<CURLM*>(multi_), &running);
     Collect();
-    while (!ready_.empty()) {
-        Done d = std::move(ready_.front());
-        ready_.pop_front();
-        if (!d.callback) continue;
-        try {
-            d.callback(d.response);
-        } catch (const std::exception& ex) {
-            Log::Error("http: completion callback failed: {}", ex.what());
-        } catch (...) {
-            Log::Error("http: completion callback failed");
-        }
-    }
+    DeliverReady();
     polling_ = false;
 }
 
@@ -302,10 +291,6 @@ bool HttpClient::RunUntilIdle(std::chrono::milliseconds timeout) {
         if (ready_.empty())
             curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
-}
-
-std::size_t HttpClient::InFlight() const {
-    return active_.size() + ready_.size();
 }
 
 }  // namespace engine::net

@@ -65,6 +65,8 @@ class HttpClient {
     };
 
     void Collect();
+    // Runs the callbacks of the finished requests in the order they finished (both transports).
+    void DeliverReady();
     void Finish(Transfer& t, int curlCode);
 
     HttpClientSettings settings_;

@@ -308,18 +308,7 @@ void HttpClient::Poll() {
     if (polling_) return;  // a callback polling again would run callbacks out of order
     polling_ = true;
     Collect();
-    while (!ready_.empty()) {
-        Done d = std::move(ready_.front());
-        ready_.pop_front();
-        if (!d.callback) continue;
-        try {
-            d.callback(d.response);
-        } catch (const std::exception& ex) {
-            Log::Error("http: completion callback failed: {}", ex.what());
-        } catch (...) {
-            Log::Error("http: completion callback failed");
-        }
-    }
+    DeliverReady();
     polling_ = false;
 }
 
@@ -328,10 +317,6 @@ void HttpClient::Poll() {
 bool HttpClient::RunUntilIdle(std::chrono::milliseconds) {
     Poll();
     return InFlight() == 0;
-}
-
-std::size_t HttpClient::InFlight() const {
-    return active_.size() + ready_.size();
 }
 
 }  // namespace engine::net
