@@ -99,6 +99,28 @@ async function settledMenuPlay(page, dpr, timeout = 30000) {
   }, timeout, 250);
 }
 
+// The PLAY of the first open tournament in the lobby. The card shown first may be one between
+// its occurrences (the hourly run is shut for ten minutes of every hour), drawn with a lock in
+// place of PLAY: page on with ">" until a card shows PLAY.
+async function openCardPlay(page, screen) {
+  const { width: w, height: h, dpr } = screen;
+  let settled = 0;
+  for (let pages = 0; ; ) {
+    const card = await until('the lobby', async () => {
+      const { img } = await screenshotStats(page);
+      const play = findColour(img, TEAL, dpr, { tolerance: 12, rect: [0, 0.45, 0.62, 0.62] });
+      const freeTokens = findColour(img, TEAL, dpr, { tolerance: 12, rect: [0.5, 0.8, 1, 0.88] });
+      settled = freeTokens ? settled + 1 : 0;
+      return play ? { play } : settled >= 4 && { locked: true };
+    }, 15000, 250);
+    if (card.play) return card.play;
+    assert(++pages < 6, 'no tournament in the lobby is open');
+    await page.touch([[w * 0.89, h * 0.635]], 80); // ">"
+    settled = 0;
+    await sleep(800);
+  }
+}
+
 // The game's stored settings (the SQLite file in the page's data folder, read out of its file
 // system and queried here): the entries for the coins and the best score.
 async function storedSettings(page) {
@@ -275,8 +297,7 @@ try {
       const tournaments = await until('the start screen with TOURNAMENTS', async () =>
         findColour((await screenshotStats(page)).img, TEAL, dpr, { tolerance: 12, rect: [0, 0.8, 1, 0.95] }), 15000, 250);
       await page.touch([[tournaments.x, tournaments.y]], 80);
-      const card = await until('the lobby with the free tournament\'s PLAY', async () =>
-        findColour((await screenshotStats(page)).img, TEAL, dpr, { tolerance: 12, rect: [0, 0.45, 0.62, 0.62] }), 15000, 250);
+      const card = await openCardPlay(page, screen);
       const entries = server.requests(/GET \/enter_tournament 200/).length;
       const saves = server.requests(/POST \/save_game_scores/).length;
       await page.touch([[card.x, card.y]], 80);
