@@ -148,6 +148,7 @@ void BuildMain(Scene&) {
     auto& gmGo = GameObject::Create("GameManager");
     auto& gm = gmGo.AddComponent<::game::GameManager>();
     gm.increasingDiffValue = tuning.increasingDiffValue;
+    gm.startCountdown = tuning.startCountdown;
     gm.startPlayerPosition = kStart;
     gm.playerToSpawn = t.playerBody;
 

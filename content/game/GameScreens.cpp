@@ -31,12 +31,14 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
+#include "platform/ui/shell/ScreenKit.h"
 #include "game/run/CoinManager.h"
 #include "game/run/GameManager.h"
 #include "game/run/PlayerController.h"
 #include "game/shell/CharacterScroller.h"
 #include "game/shell/RevivalUIController.h"
 #include "game/shell/RewardUIController.h"
+#include "game/shell/RunStartCue.h"
 #include "game/shell/ScreenshotSharer.h"
 #include "game/shell/SettingsComponents.h"
 #include "game/shell/ShareUIController.h"
@@ -54,9 +56,7 @@ namespace {
 
 // The one palette (engine/ui/Palette.h), as the platform's windows use it: the main actions in the
 // accent, the others on the card colour, warnings in the danger red.
-const Color kInk = palette::kText, kGold = palette::kGold, kRed = palette::kDanger,
-            kPanel = Color(palette::kWindow.r, palette::kWindow.g, palette::kWindow.b, 0.86f), kBlue = palette::kCardHighlight,
-            kGreen = palette::kAccent, kTeal = palette::kAccent;
+const Color kInk = palette::kText, kGold = palette::kGold, kRed = palette::kDanger;
 
 Text& Label(Transform& parent, const char* name, const std::string& text, float size, Color color,
             TextAnchor anchor = TextAnchor::MiddleCenter, bool bold = true) {
@@ -144,18 +144,15 @@ Image& Icon(Transform& parent, const char* name, std::shared_ptr<Sprite> sprite,
     return img;
 }
 
-// A button with a click sound and an action of its own.
-Button& ActionButton(Transform& parent, const char* name, const std::string& label, Color color,
+using Style = platform::kit::ButtonStyle;
+
+// A button with a click sound and an action of its own, in one of the screen kit's styles (the
+// one button style of the game's screens, the platform's windows and the dialogs).
+Button& ActionButton(Transform& parent, const char* name, const std::string& label, Style style,
                      Vector2 anchor, Vector2 pos, Vector2 size, std::function<void()> action) {
     Button& b = UiFactory::CreateButton(parent, name, label);
     Rt(b).Place(anchor, pos, size);
-    if (auto* img = b.gameObject().GetComponent<Image>()) img->color = color;
-    if (auto* t = b.gameObject().GetComponentInChildren<Text>()) {
-        t->fontSize = size.y * 0.42f;
-        t->fontStyle = FontStyle::Bold;
-        t->color = kInk;
-        t->gameObject().AddComponent<FitTextToWidth>();  // one line however narrow the button
-    }
+    platform::kit::StyleButton(b, style);
     b.onClick.Add([action = std::move(action)] {
         ::game::Utilities::ButtonClickSound();
         action();
@@ -164,9 +161,9 @@ Button& ActionButton(Transform& parent, const char* name, const std::string& lab
 }
 
 // A button that calls an operation of the screens' UIManager (with the click sound, as every button).
-Button& MakeButton(Transform& parent, const char* name, const std::string& label, Color color, Vector2 anchor,
+Button& MakeButton(Transform& parent, const char* name, const std::string& label, Style style, Vector2 anchor,
                    Vector2 pos, Vector2 size, Ref<UIManager> ui, void (UIManager::*action)()) {
-    return ActionButton(parent, name, label, color, anchor, pos, size, [ui, action] {
+    return ActionButton(parent, name, label, style, anchor, pos, size, [ui, action] {
         if (UIManager* m = ui.get()) (m->*action)();
     });
 }
@@ -369,33 +366,28 @@ void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
     fit.horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
     scroller.priceText = price;
 
-    auto chooserButton = [&](const char* name, const char* label, Color color,
+    auto chooserButton = [&](const char* name, const char* label, Style style,
                              void (::game::CharacterScroller::*act)()) {
         Button& b = UiFactory::CreateButton(root, name, label);
         if (wide)
             Rt(b).Place({1, 0.5f}, {-20, -10}, {280, 80});
         else
             Rt(b).Place({0.5f, 0}, {0, 104}, {280, 80});
-        if (auto* img = b.gameObject().GetComponent<Image>()) img->color = color;
-        if (auto* t = b.gameObject().GetComponentInChildren<Text>()) {
-            t->fontSize = 32;
-            t->fontStyle = FontStyle::Bold;
-            t->color = kInk;
-        }
+        platform::kit::StyleButton(b, style);
         b.onClick.Add([sref, act] {
             if (auto* s = sref.get(); s && act) (s->*act)();
         });
         return &b.gameObject();
     };
     scroller.selectButon =
-        *chooserButton("Select", "SELECT", kGreen, &::game::CharacterScroller::SelectCharacter);
+        *chooserButton("Select", "SELECT", Style::Primary, &::game::CharacterScroller::SelectCharacter);
     scroller.unlockButton =
-        *chooserButton("Unlock", "BUY", kGold, &::game::CharacterScroller::UnlockCharacter);
-    GameObject* lock = chooserButton("Lock", "NOT ENOUGH COINS", Color::Hex(0x555B66), nullptr);
+        *chooserButton("Unlock", "BUY", Style::Prize, &::game::CharacterScroller::UnlockCharacter);
+    // Shown in place of BUY when the coins do not reach: a control that cannot be pressed.
+    GameObject* lock = chooserButton("Lock", "NOT ENOUGH COINS", Style::Secondary, nullptr);
     if (auto* b = lock->GetComponent<Button>()) b->interactable = false;
-    if (auto* t = lock->GetComponentInChildren<Text>()) t->fontSize = 22;
     scroller.lockButton = *lock;
-    Button& back = MakeButton(root, "Back", "BACK", kBlue, wide ? Vector2{0, 0} : Vector2{0.5f, 0},
+    Button& back = MakeButton(root, "Back", "BACK", Style::Secondary, wide ? Vector2{0, 0} : Vector2{0.5f, 0},
                               wide ? Vector2{24, 24} : Vector2{0, 24}, {200, 64}, uiRef,
                               &UIManager::CloseCharacterSelectionScene);
     BackTo(canvas.gameObject(), {&back.gameObject()});
@@ -444,18 +436,14 @@ void BuildStore(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
         Rt(value).Place({0, 0.5f}, {56, 0}, {170, 44});
         Button& b = UiFactory::CreateButton(r.transform(), "Button", "");
         Rt(b).Place({1, 0.5f}, {-10, 0}, {150, 50});
-        if (auto* img = b.gameObject().GetComponent<Image>()) img->color = kGreen;
-        if (auto* old = b.gameObject().GetComponentInChildren<Text>()) {
-            old->gameObject().name = "PriceString";
-            old->fontStyle = FontStyle::Bold;
-            old->color = kInk;
-        }
+        platform::kit::StyleButton(b, Style::Primary);
+        if (auto* old = b.gameObject().GetComponentInChildren<Text>()) old->gameObject().name = "PriceString";
         return t;
     }();
     auto& store = backdrop->gameObject().AddComponent<::game::StoreUIController>();
     store.coinPackPrefab = row;
     store.productList = list;
-    Button& storeClose = MakeButton(panel.transform(), "Close", "CLOSE", kBlue, {0.5f, 0.5f}, {0, 0}, {200, 56}, uiRef,
+    Button& storeClose = MakeButton(panel.transform(), "Close", "CLOSE", Style::Secondary, {0.5f, 0.5f}, {0, 0}, {200, 56}, uiRef,
                                     &UIManager::HideStoreUI);
     BackTo(backdrop->gameObject(), {&storeClose.gameObject()});
 }
@@ -548,22 +536,20 @@ void BuildShareScreen(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
     Transform& tb = toolbar.transform();
     Text& formatCaption = Label(tb, "Format", "FORMAT", 16, Color(1, 1, 1, 0.7f));
     Rt(formatCaption).Place({0.5f, 1}, {0, -8}, {200, 20});
-    Button& png = ActionButton(tb, "PNG", "PICTURE", kInk, {0.5f, 1}, {-70, -34}, {130, 46}, [shareRef] {
+    Button& png = ActionButton(tb, "PNG", "PICTURE", Style::Primary, {0.5f, 1}, {-70, -34}, {130, 46}, [shareRef] {
         if (auto* s = shareRef.get(); s && s->ImageType != ::game::ImageFormat::PNG) s->SwitchFormat();
     });
-    Button& gif = ActionButton(tb, "GIF", "CLIP", kInk, {0.5f, 1}, {70, -34}, {130, 46}, [shareRef] {
+    Button& gif = ActionButton(tb, "GIF", "CLIP", Style::Primary, {0.5f, 1}, {70, -34}, {130, 46}, [shareRef] {
         if (auto* s = shareRef.get(); s && s->ImageType != ::game::ImageFormat::GIF) s->SwitchFormat();
     });
-    for (Button* b : {&png, &gif}) {
-        // White and gray tint the buttons; the labels stay dark to read on both.
-        if (auto* t = b->gameObject().GetComponentInChildren<Text>()) t->color = Color::Hex(0x161A26);
-        b->gameObject().GetComponent<Image>()->color = kInk;
-    }
-    ActionButton(tb, "ShareButton", "SHARE", kGreen, {0.5f, 0}, {-72, 14}, {136, 64}, [shareRef] {
+    // A pair that shows its choice: the chosen format in the accent, the other in the outline's colour.
+    for (Button* b : {&png, &gif})
+        if (auto* p = b->gameObject().GetComponent<PrimaryAction>()) DestroyImmediate(*p);
+    ActionButton(tb, "ShareButton", "SHARE", Style::Primary, {0.5f, 0}, {-72, 14}, {136, 64}, [shareRef] {
         if (auto* s = shareRef.get()) s->Share();
     });
     Button& shareClose =
-        MakeButton(tb, "Close", "CLOSE", kBlue, {0.5f, 0}, {72, 14}, {136, 64}, uiRef, &UIManager::HideShareUI);
+        MakeButton(tb, "Close", "CLOSE", Style::Secondary, {0.5f, 0}, {72, 14}, {136, 64}, uiRef, &UIManager::HideShareUI);
     BackTo(screen.gameObject(), {&shareClose.gameObject()});
 
     Text& status = Label(st, "Statusbar", "PREPARING...", 20, kInk);
@@ -581,7 +567,8 @@ void BuildShareScreen(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
     share.pngButton = png.gameObject();
     share.logo1 = logo1.gameObject();
     share.logo2 = logo2.gameObject();
-    share.buttonDisableColor = Color(0.45f, 0.48f, 0.55f, 1);
+    share.buttonEnableColor = palette::kAccent;
+    share.buttonDisableColor = palette::kOutline;
 
     auto& caption = screen.gameObject().AddComponent<ShareCaption>();
     caption.share = share;
@@ -623,14 +610,12 @@ void BuildRevivalScreen(Transform& root, UIManager& ui) {
     bar.color = kGold;
     revival.countdownBar = bar;
 
-    Button& cont = ActionButton(ct, "Continue", "CONTINUE", kGreen, {0.5f, 1}, {0, -280}, {340, 84}, [rref] {
+    Button& cont = ActionButton(ct, "Continue", "CONTINUE", Style::Primary, {0.5f, 1}, {0, -280}, {340, 84}, [rref] {
         if (auto* r = rref.get()) r->Continue();
     });
-    cont.gameObject().AddComponent<PrimaryAction>();
     if (auto* t = cont.gameObject().GetComponentInChildren<Text>()) {
         t->alignment = TextAnchor::MiddleLeft;
-        Rt(*t).Stretch(28, 0, 120, 0);
-        t->fontSize = 30;
+        Rt(*t).Stretch(28, 0, 120, 0);  // the price and its coin on the right
     }
     Image& coin = UiFactory::CreatePanel(cont.transform(), "CoinIcon", Color::white(), false);
     coin.sprite = CoinSprite();
@@ -644,12 +629,11 @@ void BuildRevivalScreen(Transform& root, UIManager& ui) {
     Text& balance = Label(ct, "Balance", "YOU HAVE 0", 18, Color(1, 1, 1, 0.7f));
     Rt(balance).Place({0.5f, 1}, {0, -376}, {360, 24});
     revival.balanceText = balance;
-    Button& no = ActionButton(ct, "NoThanks", "NO THANKS", Color(1, 1, 1, 0.08f), {0.5f, 1}, {0, -414},
+    Button& no = ActionButton(ct, "NoThanks", "NO THANKS", Style::Secondary, {0.5f, 1}, {0, -414},
                               {220, 50}, [rref] {
                                   if (auto* r = rref.get()) r->NoThanks();
                               });
     BackTo(screen.gameObject(), {&no.gameObject()});
-    if (auto* t = no.gameObject().GetComponentInChildren<Text>()) t->color = Color(1, 1, 1, 0.8f);
 }
 
 // Settings the game scene carries for services the platform runs in this game.
@@ -831,17 +815,15 @@ void BuildGameScreens() {
     // game-over buttons take the same place; SHARE goes under them (beside them in landscape).
     const Vector2 playAnchor = wide ? Vector2{0.5f, 0.39f} : Vector2{0.5f, 0.56f};
     const Vector2 playPos = wide ? Vector2{-250, 0} : Vector2{0, 0};
-    ui.playBtn = MakeButton(root, "Play", "PLAY", kGreen, playAnchor, playPos, {260, 88}, uiRef,
+    ui.playBtn = MakeButton(root, "Play", "PLAY", Style::Primary, playAnchor, playPos, {260, 88}, uiRef,
                             &UIManager::StartGame)
                      .gameObject();
-    ui.playBtn->AddComponent<PrimaryAction>();
     const Vector2 againAnchor = wide ? Vector2{0.5f, 0} : Vector2{0.5f, 0};
     const Vector2 againPos = wide ? Vector2{-130, 110} : Vector2{0, 268};
-    ui.restartBtn = MakeButton(root, "Restart", "PLAY AGAIN", kGreen, againAnchor, againPos, {300, 88}, uiRef,
+    ui.restartBtn = MakeButton(root, "Restart", "PLAY AGAIN", Style::Primary, againAnchor, againPos, {300, 88}, uiRef,
                                &UIManager::RestartGame)
                         .gameObject();
-    ui.restartBtn->AddComponent<PrimaryAction>();
-    ui.toMainMenuBtn = MakeButton(root, "MainMenu", "MAIN MENU", kBlue, againAnchor, againPos, {300, 88},
+    ui.toMainMenuBtn = MakeButton(root, "MainMenu", "MAIN MENU", Style::Secondary, againAnchor, againPos, {300, 88},
                                   uiRef, &UIManager::GotoMainScreen)
                            .gameObject();
     auto& overShown = root.gameObject().AddComponent<ShowWithAny>();
@@ -852,7 +834,7 @@ void BuildGameScreens() {
     over.SetActive(false);
 
     // The daily reward: under the car in portrait, right of it in landscape.
-    Button& daily = MakeButton(root, "DailyReward", "GRAB YOUR REWARD!", kGold,
+    Button& daily = MakeButton(root, "DailyReward", "GRAB YOUR REWARD!", Style::Prize,
                                wide ? Vector2{0.5f, 0.39f} : Vector2{0.5f, 0}, wide ? Vector2{250, 0} : Vector2{0, 168},
                                {340, 64}, uiRef, &UIManager::GrabDailyReward);
     ui.dailyRewardBtn = daily.gameObject();
@@ -877,35 +859,34 @@ void BuildGameScreens() {
     rowGroup.spacing = 10;
     rowGroup.childForceExpandWidth = true;
     rowGroup.childForceExpandHeight = true;
-    const auto rowButton = [&](const char* name, const char* label, Color color, void (UIManager::*act)()) {
-        Button& b = MakeButton(menu.transform(), name, label, color, {0.5f, 0.5f}, {0, 0}, {10, 60}, uiRef, act);
+    const auto rowButton = [&](const char* name, const char* label, Style style, void (UIManager::*act)()) {
+        Button& b = MakeButton(menu.transform(), name, label, style, {0.5f, 0.5f}, {0, 0}, {10, 60}, uiRef, act);
         auto& le = b.gameObject().AddComponent<LayoutElement>();
         le.minWidth = 0, le.preferredWidth = 0, le.flexibleWidth = 1;
-        if (auto* t = b.gameObject().GetComponentInChildren<Text>()) t->fontSize = wide ? 19 : 22;
         return &b;
     };
-    rowButton("Settings", "SETTINGS", kPanel, &UIManager::ShowSettingsUI);
-    rowButton("Cars", "CARS", kPanel, &UIManager::ShowCharacterSelectionScene);
+    rowButton("Settings", "SETTINGS", Style::Secondary, &UIManager::ShowSettingsUI);
+    rowButton("Cars", "CARS", Style::Secondary, &UIManager::ShowCharacterSelectionScene);
     if (wide) {
         // The car stands in the middle of the window: the row leaves it a gap.
         GameObject& gap = UiFactory::CreateObject(menu.transform(), "Gap");
         auto& le = gap.AddComponent<LayoutElement>();
         le.minWidth = le.preferredWidth = 110, le.flexibleWidth = 0;
     }
-    rowButton("Store", "STORE", kPanel, &UIManager::ShowStoreUI);
+    rowButton("Store", "STORE", Style::Secondary, &UIManager::ShowStoreUI);
     if (wide) {
         // The longest label gets the widest button.
-        rowButton("Tournaments", "TOURNAMENTS", kTeal, &UIManager::OpenQuorvix)
+        rowButton("Tournaments", "TOURNAMENTS", Style::Primary, &UIManager::OpenQuorvix)
             ->gameObject()
             .GetComponent<LayoutElement>()
             ->flexibleWidth = 1.6f;
     } else {
-        Button& t = MakeButton(menu.transform(), "Tournaments", "TOURNAMENTS", kTeal, {0.5f, 1}, {0, 72}, {330, 60},
+        Button& t = MakeButton(menu.transform(), "Tournaments", "TOURNAMENTS", Style::Primary, {0.5f, 1}, {0, 72}, {330, 60},
                                uiRef, &UIManager::OpenQuorvix);
         t.gameObject().AddComponent<LayoutElement>().ignoreLayout = true;
     }
 
-    ui.shareBtn = MakeButton(root, "ShareRun", "SHARE", kBlue, {0.5f, 0}, wide ? Vector2{180, 122} : Vector2{0, 176},
+    ui.shareBtn = MakeButton(root, "ShareRun", "SHARE", Style::Secondary, {0.5f, 0}, wide ? Vector2{180, 122} : Vector2{0, 176},
                              {220, 64}, uiRef, &UIManager::ShowShareUI)
                       .gameObject();
 
@@ -913,25 +894,36 @@ void BuildGameScreens() {
     Rt(newBest).Place({0.5f, 1}, {0, wide ? -214.0f : -320.0f}, {400, 50});
     ui.newBestScore = newBest.gameObject();
 
-    // The controls for a new player's first run: each half of the screen with what holding it
-    // does. Drawn only: taps go through to the steering.
-    GameObject& hint = UiFactory::CreateObject(root, "ControlsHint");
+    // The start of a run: the countdown's seconds over the road ahead of the car and, on a new
+    // player's first run, the controls: each half of the screen with what holding it does. Drawn
+    // only: taps go through to the steering.
+    GameObject& runStart = UiFactory::CreateObject(root, "RunStart");
+    Rt(runStart).Stretch();
+    auto& cue = runStart.AddComponent<::game::RunStartCue>();
+    GameObject& hint = UiFactory::CreateObject(runStart.transform(), "Controls");
     Rt(hint).Stretch();
     for (int side = 0; side < 2; ++side) {
         Image& half = UiFactory::CreatePanel(hint.transform(), side == 0 ? "Left" : "Right", Color(1, 1, 1, 0.07f), false);
         half.raycastTarget = false;
         Rt(half).SetAnchors({side * 0.5f, 0.56f}, {side * 0.5f + 0.5f, 0.8f});  // above the car
         Rt(half).sizeDelta = {-12, 0};
+        // Towards the outer edge, clear of the countdown's number in the middle.
+        const float out = side == 0 ? -28.0f : 28.0f;
         Text& arrow = Label(half.transform(), "Arrow", side == 0 ? "<" : ">", 64, kInk);
         arrow.raycastTarget = false;
-        Rt(arrow).Place({0.5f, 0.5f}, {0, 30}, {120, 80});
+        Rt(arrow).Place({0.5f, 0.5f}, {out, 30}, {120, 80});
         Text& what = Label(half.transform(), "Caption", side == 0 ? "HOLD TO TURN LEFT" : "HOLD TO TURN RIGHT", 20, kInk);
         what.raycastTarget = false;
-        Rt(what).Place({0.5f, 0.5f}, {0, -36}, {210, 30});
+        Rt(what).Place({0.5f, 0.5f}, {out, -36}, {180, 30});
         what.gameObject().AddComponent<FitTextToWidth>();
     }
-    hint.SetActive(false);
-    ui.controlsHint = hint;
+    Text& seconds = Label(runStart.transform(), "Count", "3", 110, kGold);
+    seconds.raycastTarget = false;
+    // Between the score and the car, over the controls' middle line.
+    Rt(seconds).Place({0.5f, 0.68f}, {0, 0}, {200, 130});
+    ShadowFor(runStart.transform(), seconds, {3, -4});
+    cue.count = seconds;
+    cue.controls = hint;
 
     // Settings: the two toggles one under the other and CLOSE, on a panel over a backdrop.
     Image* settingsBackdrop = nullptr;
@@ -942,16 +934,18 @@ void BuildGameScreens() {
         .gameObject()
         .GetComponent<RectTransform>()
         ->Place({0.5f, 1}, {0, -24}, {380, 40});
-    const auto toggle = [&](const char* name, const char* label, Color color, float y,
+    const auto toggle = [&](const char* name, const char* label, Style style, float y,
                             void (UIManager::*act)()) -> GameObject& {
-        return MakeButton(st, name, label, color, {0.5f, 1}, {0, y}, {300, 64}, uiRef, act).gameObject();
+        GameObject& b = MakeButton(st, name, label, style, {0.5f, 1}, {0, y}, {300, 64}, uiRef, act).gameObject();
+        if (auto* p = b.GetComponent<PrimaryAction>()) DestroyImmediate(*p);  // a setting, not the panel's action
+        return b;
     };
-    ui.soundOnBtn = toggle("SoundOn", "SOUND: ON", kGreen, -84, &UIManager::ToggleSound);
-    ui.soundOffBtn = toggle("SoundOff", "SOUND: OFF", kRed, -84, &UIManager::ToggleSound);
-    ui.musicOnBtn = toggle("MusicOn", "MUSIC: ON", kGreen, -164, &UIManager::ToggleMusic);
-    ui.musicOffBtn = toggle("MusicOff", "MUSIC: OFF", kRed, -164, &UIManager::ToggleMusic);
+    ui.soundOnBtn = toggle("SoundOn", "SOUND: ON", Style::Primary, -84, &UIManager::ToggleSound);
+    ui.soundOffBtn = toggle("SoundOff", "SOUND: OFF", Style::Danger, -84, &UIManager::ToggleSound);
+    ui.musicOnBtn = toggle("MusicOn", "MUSIC: ON", Style::Primary, -164, &UIManager::ToggleMusic);
+    ui.musicOffBtn = toggle("MusicOff", "MUSIC: OFF", Style::Danger, -164, &UIManager::ToggleMusic);
     Button& settingsClose =
-        MakeButton(st, "Close", "CLOSE", kBlue, {0.5f, 0}, {0, 24}, {200, 56}, uiRef, &UIManager::HideSettingsUI);
+        MakeButton(st, "Close", "CLOSE", Style::Secondary, {0.5f, 0}, {0, 24}, {200, 56}, uiRef, &UIManager::HideSettingsUI);
     BackTo(settingsBackdrop->gameObject(), {&settingsClose.gameObject()});
 
     // Reward screen.
@@ -986,11 +980,10 @@ void BuildGameScreens() {
     Text& congrats = Label(reward.transform(), "Congrats", "COINS COLLECTED!", 38, kInk);
     Rt(congrats).Place({0.5f, 0.5f}, {0, wide ? -40.0f : -110.0f}, {480, 60});
     rc.congratsText = congrats.gameObject();
-    GameObject& rewardOk = MakeButton(reward.transform(), "Close", "OK", kGreen,
+    GameObject& rewardOk = MakeButton(reward.transform(), "Close", "OK", Style::Primary,
                                       wide ? Vector2{0.5f, 0} : Vector2{0.5f, 0.5f},
                                       wide ? Vector2{0, 24} : Vector2{0, -200}, {200, 70}, uiRef, &UIManager::HideRewardUI)
                                .gameObject();
-    rewardOk.AddComponent<PrimaryAction>();
     BackTo(reward.gameObject(), {&rewardOk});
 
     BuildChooser(ui, uiRef);

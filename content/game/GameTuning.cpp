@@ -57,6 +57,8 @@ bool ApplyTuningOverride(GameTuning& t, std::string_view a, std::string& error) 
         ok = Parse(value, t.maxEnemyInOneWave);
     else if (name == "maxObstacleOnRoad")
         ok = Parse(value, t.maxObstacleOnRoad);
+    else if (name == "startCountdown")
+        ok = Parse(value, t.startCountdown);
     else if (name == "spawnDelayTime")
         ok = Parse(value, t.spawnDelayTime);
     else

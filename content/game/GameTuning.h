@@ -9,6 +9,7 @@ namespace content {
 struct GameTuning {
     // Run and scoring
     float increasingDiffValue = 0.0f;  // log base 12
+    float startCountdown = 2.4f;       // game seconds the car waits when a run starts ("3", "2", "1")
     int initialCoins = 0;
     // Player car
     int detonateCount = 6;  // loops in one unbroken turn before a grenade drops

@@ -17,6 +17,7 @@
 #include "game/shell/CharacterManager.h"
 #include "game/shell/MainMenuController.h"
 #include "platform/facade/QuorvixHelper.h"
+#include "platform/ui/shell/ScreenKit.h"
 
 namespace content {
 
@@ -27,7 +28,7 @@ namespace game {
 
 namespace {
 
-const Color kInk = palette::kText, kGold = palette::kGold, kGreen = palette::kAccent,  // the one palette
+const Color kInk = palette::kText, kGold = palette::kGold,  // the one palette
             kShade = Color(0.04f, 0.06f, 0.10f, 0.55f);
 
 RectTransform& Rt(Component& c) {
@@ -56,14 +57,13 @@ constexpr MenuPlacement kLandscape{150, 78, -18, -116, 62, 18, {270, 80}, {0, 7.
 class MenuLayout : public ComponentT<MenuLayout> {
   public:
     Ref<RectTransform> band, title, titleShadow, subtitle, play, hint;
-    Ref<Text> titleText, titleShadowText, playText;
+    Ref<Text> titleText, titleShadowText;
     Ref<GameObject> camera;
 
     void RemapReferences(const CloneMap& m) override {
         band = m.Remap(band), title = m.Remap(title), titleShadow = m.Remap(titleShadow);
         subtitle = m.Remap(subtitle), play = m.Remap(play), hint = m.Remap(hint);
-        titleText = m.Remap(titleText), titleShadowText = m.Remap(titleShadowText),
-        playText = m.Remap(playText);
+        titleText = m.Remap(titleText), titleShadowText = m.Remap(titleShadowText);
         camera = m.Remap(camera);
     }
 
@@ -85,7 +85,6 @@ class MenuLayout : public ComponentT<MenuLayout> {
             if (t) t->fontSize = p.titleSize;
         if (auto* r = subtitle.get()) r->Place({0.5f, 1}, {0, p.subtitleY}, {520, 32});
         if (auto* r = play.get()) r->Place({0.5f, 0}, {0, p.playY}, p.playSize);
-        if (auto* t = playText.get()) t->fontSize = p.playSize.y * 0.46f;
         if (auto* r = hint.get()) r->Place({0.5f, 0}, {0, p.hintY}, {520, 30});
         if (auto* c = camera.get()) {
             c->transform().SetPosition(p.cameraAt);
@@ -126,12 +125,7 @@ void BuildMenuScreen(::game::MainMenuController& controller, GameObject& camera)
     Ref<::game::MainMenuController> ref(controller);
     Button& play = UiFactory::CreateButton(root, "Play", "PLAY");
     play.gameObject().AddComponent<QuitOnBack>();
-    if (auto* img = play.gameObject().GetComponent<Image>()) img->color = kGreen;
-    if (auto* t = play.gameObject().GetComponentInChildren<Text>()) {
-        t->fontStyle = FontStyle::Bold;
-        t->color = kInk;
-        layout.playText = *t;
-    }
+    platform::kit::StyleButton(play, platform::kit::ButtonStyle::Primary);
     play.onClick.Add([ref] {
         if (auto* c = ref.get()) c->PlayButtonClicked();
     });

@@ -1,5 +1,6 @@
 #include "game/run/GameManager.h"
 
+#include <cmath>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -38,6 +39,16 @@ void GameManager::Awake() {
     CreateNewCharacter(characters ? characters->CurrentCharacterIndex() : 0);
 }
 
+// The countdown counts physics steps, so that the recording and the server's check end it at the
+// same step whatever the frames were.
+void GameManager::FixedUpdate() {
+    if (gameState_ == GameState::Playing && countdownSteps_ > 0) --countdownSteps_;
+}
+
+float GameManager::CountdownLeft() const {
+    return CountingDown() ? static_cast<float>(countdownSteps_) * engine::Time::fixedDeltaTime() : 0.0f;
+}
+
 void GameManager::OnEnable() {
     // Awake comes before the component may run tasks: the car it asked for is placed from here.
     if (pendingCharacter_ >= 0) StartTask(CR_DelayCreateNewCharacter(std::exchange(pendingCharacter_, -1)));
@@ -72,16 +83,18 @@ void GameManager::PrepareGame() {
     SetState(GameState::Prepare);
     if (isRestart) {
         isRestart = false;
-        StartTask(DelayStartGame());
+        StartTask(DelayStartGame(true));
     }
 }
 
 void GameManager::StartGame() {
-    StartTask(DelayStartGame());
+    StartTask(DelayStartGame(true));
 }
 
-engine::Task GameManager::DelayStartGame() {
+engine::Task GameManager::DelayStartGame(bool countdown) {
     co_await engine::EndOfFrame();
+    if (countdown && startCountdown > 0)
+        countdownSteps_ = static_cast<int>(std::ceil(startCountdown / engine::Time::fixedDeltaTime() - 1e-3f));
     SetState(GameState::Playing);
     SoundManager* sound = SoundManager::Instance();
     if (sound && sound->background) sound->PlayMusic(sound->background, true);
@@ -108,7 +121,7 @@ void GameManager::PreGameOver() {
 
 void GameManager::RevivalGame() {
     currentRevivalAmount -= 1;
-    StartTask(DelayStartGame());
+    StartTask(DelayStartGame(false));
     RevivalGameEvent().Raise();
 }
 

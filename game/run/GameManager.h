@@ -31,11 +31,20 @@ class GameManager : public engine::ComponentT<GameManager> {
     int scorePerLoop = 15;
     int scorePerCar = 30;
     engine::Vector3 startPlayerPosition;
+    // Seconds of game time a run counts down before the car moves: the car stays parked and nothing
+    // spawns meanwhile. Part of the run's rules (the server's check plays it too).
+    float startCountdown = 0;
     std::shared_ptr<engine::Template> playerToSpawn;  // the car body with its PlayerController
 
     int currentRevivalAmount = 0;
 
     GameState State() const { return gameState_; }
+    // Playing and the start's countdown is not over yet.
+    bool CountingDown() const { return gameState_ == GameState::Playing && countdownSteps_ > 0; }
+    // The countdown's seconds still to go (0 once the car drives).
+    float CountdownLeft() const;
+    // Playing and past the countdown: the car drives, the road fills.
+    static bool Driving() { return instance_ && instance_->State() == GameState::Playing && !instance_->CountingDown(); }
     void SetState(GameState s);
     float IncreasingDiffValue() const { return 12.0f - increasingDiffValue; }
     float MovingDistancePerScore() const { return movingDistancePerScore; }
@@ -60,13 +69,14 @@ class GameManager : public engine::ComponentT<GameManager> {
 
   protected:
     void Awake() override;
+    void FixedUpdate() override;
     void OnEnable() override;
     void OnDisable() override;
     void Start() override;
     void OnDestroy() override;
 
   private:
-    engine::Task DelayStartGame();
+    engine::Task DelayStartGame(bool countdown);
     engine::Task CRRestartGame(float delay);
     engine::Task CR_DelayCreateNewCharacter(int curChar);
 
@@ -77,6 +87,7 @@ class GameManager : public engine::ComponentT<GameManager> {
     engine::EventHandle diedHandler_ = 0;
     engine::EventHandle changeHandler_ = 0;
     int pendingCharacter_ = -1;
+    int countdownSteps_ = 0;  // physics steps of the countdown still to go
 };
 
 }  // namespace game

@@ -194,7 +194,7 @@ void GroundController::SpawnObstacles() {
 
 engine::Task GroundController::CR_SpawnObjects() {
     for (;;) {
-        if (GameManager::CurrentState() == GameState::Playing) {
+        if (GameManager::Driving()) {  // nothing comes during the start's countdown
             CalculateWorldPointScreenCorners();
             CalculateSpawnZone();
             SpawnEnemies();

@@ -15,13 +15,6 @@ namespace game {
 
 using engine::Vector3;
 
-namespace {
-bool Playing() {
-    GameManager* gm = GameManager::Instance();
-    return gm && gm->State() == GameState::Playing;
-}
-}  // namespace
-
 void PlayerController::OnCarStart() {
     CarController::OnCarStart();
     if (auto* rb = carRb.get()) rb->SetIsKinematic(true);  // parked until the run starts
@@ -61,7 +54,7 @@ void PlayerController::OnGameStateChanged(GameState now, GameState) {
 }
 
 void PlayerController::OnCarFixedStep() {
-    if (!Playing()) return;
+    if (!GameManager::Driving()) return;  // parked before the run and through its countdown
     engine::Rigidbody* rb = carRb.get();
     if (rb && rb->isKinematic()) rb->SetIsKinematic(false);
     CheckAddScore();

@@ -25,7 +25,7 @@ namespace game {
 //   kMathsRevision: the maths functions' revision (engine/math/DetMath.h), taken from there.
 //   kPhysicsRevision: the Bullet source the build compiles, kPhysicsSource. The build checks that
 //     it is the one cmake/BulletFromSource.cmake pins: a new Bullet needs a new revision here.
-inline constexpr uint32_t kRulesRevision = 1;
+inline constexpr uint32_t kRulesRevision = 2;  // 2: the start's countdown
 inline constexpr uint32_t kMathsRevision = engine::det::kRevision;
 inline constexpr uint32_t kPhysicsRevision = 1;
 inline constexpr const char* kPhysicsSource = "bullet 3.24+dfsg-2";

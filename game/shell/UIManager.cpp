@@ -28,7 +28,7 @@ void UIManager::RemapReferences(const engine::CloneMap& map) {
                    &rewardUI,      &settingsUI,
                    &soundOnBtn,    &soundOffBtn,
                    &musicOnBtn,    &musicOffBtn,
-                   &revivalUI,     &watchRewardedAdBtn, &controlsHint,
+                   &revivalUI,     &watchRewardedAdBtn,
                    &shareBtn,      &storeUI,
                    &shareUI})
         *o = map.Remap(*o);
@@ -209,13 +209,6 @@ void UIManager::GameManager_GameStateChanged(GameState now, GameState) {
         case GameState::Playing:
             currentHeartIndex = PlayerHealth() - 1;
             ShowGameUI();
-            // A new player's first run: how to steer, for a few seconds.
-            if (controlsHint && !engine::SimulationOnly() &&
-                engine::Prefs::Settings().GetInt(kControlsHintKey, 0) == 0) {
-                engine::Prefs::Settings().SetInt(kControlsHintKey, 1);
-                SetOn(controlsHint, true);
-                Invoke([this] { SetOn(controlsHint, false); }, kControlsHintSeconds);
-            }
             break;
         case GameState::GameOver:
             Invoke([this] { ShowGameOverUI(); }, 2.0f);

@@ -24,10 +24,6 @@ class UIManager : public engine::ComponentT<UIManager> {
     Obj rewardUI, settingsUI, soundOnBtn, soundOffBtn, musicOnBtn, musicOffBtn;
     std::vector<Obj> hearts;
     Obj revivalUI, watchRewardedAdBtn, shareBtn, storeUI, shareUI;
-    // The controls, shown over a new player's first run for a few seconds (look only: taps pass).
-    Obj controlsHint;
-    static constexpr const char* kControlsHintKey = "ControlsHintShown";
-    static constexpr float kControlsHintSeconds = 4;
     engine::Ref<ShareUIController> shareUIController;
     engine::Ref<engine::ui::Animator> scoreAnimator, dailyRewardAnimator;
     int currentHeartIndex = 0;

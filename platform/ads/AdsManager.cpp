@@ -102,12 +102,25 @@ void AdsManager::BuildViews() {
     auto& refresh = root.AddComponent<platform::Refresh>();
     refresh.RefreshCanvas = root;
 
+    // The banner's place: the strip the banner will take, kept from the first frame while the
+    // game has the screen, so that nothing the game lays out above it moves when the banner comes
+    // a moment later (either banner draws inside it). Drawn only, in the banner's own colour.
+    auto& slot = UiFactory::CreatePanel(root.transform(), "BannerSlot", engine::Color::Hex(0x10131C), false);
+    slot.raycastTarget = false;
+    auto& slotRt = Rect(slot.gameObject());
+    slotRt.SetAnchors({0, 0}, {1, 0});
+    slotRt.pivot = {0.5f, 0};
+    slotRt.sizeDelta = {0, kBannerHeight};
+    slot.gameObject().AddComponent<engine::ui::ScreenStrip>();
+    bannerSlot = slot.gameObject();
+    slot.gameObject().SetActive(!(host.isPlatformUiEnabled && host.isPlatformUiEnabled()));
+
     // Banner: a strip across the bottom of the screen; the whole strip is the click area.
     auto& strip = UiFactory::CreatePanel(root.transform(), "Banner", engine::Color::Hex(0x10131C), false);
     auto& srt = Rect(strip.gameObject());
     srt.SetAnchors({0, 0}, {1, 0});
     srt.pivot = {0.5f, 0};
-    srt.sizeDelta = {0, 100};
+    srt.sizeDelta = {0, kBannerHeight};
     strip.gameObject().AddComponent<engine::ui::ScreenStrip>();
     auto& bannerButton = strip.gameObject().AddComponent<engine::ui::Button>();
     bannerButton.targetGraphic = strip;
@@ -273,7 +286,8 @@ void AdsManager::Subscribe() {
         if (auto* s = self.get()) s->DisplayBanner(!uiEnabled());
         if (host.updateUIToFitBanner) host.updateUIToFitBanner(true);
     });
-    on(med->onBannerLoadFailed, [](const std::string&) {
+    on(med->onBannerLoadFailed, [self](const std::string&) {
+        if (auto* s = self.get()) SetActive(s->bannerSlot, false);  // no banner comes: the strip is free
         if (host.updateUIToFitBanner) host.updateUIToFitBanner(false);
     });
     auto mute = [](bool on) {
@@ -307,6 +321,7 @@ void AdsManager::Unsubscribe() {
 
 void AdsManager::DisplayBanner(bool show) {
     bannerRequested = show;
+    SetActive(bannerSlot, show);
     if (!show) {
         Mediation().HideBanner();
         return;
@@ -599,6 +614,7 @@ engine::Task AdsManager::ShowStaticAd(Request kind, std::string url) {
 
 void AdsManager::RemapReferences(const engine::CloneMap& map) {
     redirectionButtonBanner = map.Remap(redirectionButtonBanner);
+    bannerSlot = map.Remap(bannerSlot);
     bannerGifPlayer = map.Remap(bannerGifPlayer);
     fullScreenGifPlayer = map.Remap(fullScreenGifPlayer);
     adImage = map.Remap(adImage);

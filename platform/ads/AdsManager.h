@@ -116,6 +116,10 @@ class AdsManager : public engine::ComponentT<AdsManager> {
     engine::Ref<GifPlayer> bannerGifPlayer, fullScreenGifPlayer;
     engine::Ref<engine::ui::Image> adImage, adImage1, advideo, adVideo1;
     engine::Ref<engine::GameObject> background, crossButtonState;
+    // The strip the banner takes, held from the first frame while the game has the screen (and
+    // from every DisplayBanner(true)), so that the layout does not move when the banner arrives.
+    engine::Ref<engine::GameObject> bannerSlot;
+    static constexpr float kBannerHeight = 100;  // canvas units; the mediation's banner fits in it
     engine::Ref<engine::ui::Button> redirectionButtonVideo;
     std::function<void()> onReward;
 

@@ -55,8 +55,8 @@ TEST_F(Feedback, CuesAndBuzzesFollowWhatHappens) {
     rt_->RunFrames(3);
     auto& gm = *::game::GameManager::Instance();
     gm.StartGame();
-    Seconds(2);
-    ASSERT_EQ(gm.State(), ::game::GameState::Playing);
+    Seconds(2 + gm.startCountdown);
+    ASSERT_TRUE(::game::GameManager::Driving());
     auto* car = gm.PlayerObject()->GetComponent<::game::PlayerController>();
     const int hearts = PlayedCount(Cue::LostHeart);
     car->TakeDamage(1);

@@ -22,6 +22,8 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/LayoutCheck.h"
 #include "engine/ui/LayoutMarks.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/run/CoinManager.h"
 #include "game/run/GameManager.h"
@@ -158,6 +160,18 @@ class ScreenLayout : public platformtest::ScreenFixture, public ::testing::WithP
     }
     static void SetCoins(int n) { ::game::CoinManager::Instance()->AddCoins(n - ::game::CoinManager::Instance()->Coins()); }
 
+    // Where an object is drawn now, in window pixels (its canvas laid out at the window's size).
+    Rect PixelRect(const std::string& path) {
+        engine::ui::UiTestDriver driver;
+        engine::GameObject* go = driver.Find(path);
+        if (!go) return {};
+        auto* canvas = engine::ui::CanvasOf(*go);
+        if (!canvas) return {};
+        canvas->UpdateLayout(GetParam().w, GetParam().h);
+        const Rect r = go->GetComponent<engine::ui::RectTransform>()->worldRect();
+        const float s = canvas->scale();
+        return {r.x * s, r.y * s, r.width * s, r.height * s};
+    }
     ::game::GameManager& gm() { return *::game::GameManager::Instance(); }
     LayoutSubject Car() {
         engine::Camera* cam = engine::Camera::main();
@@ -201,8 +215,17 @@ class ScreenLayout : public platformtest::ScreenFixture, public ::testing::WithP
 TEST_P(ScreenLayout, GameScreens) {
     // The menu first: it brings up the platform (and with it the banner) as the program does.
     ASSERT_TRUE(rt_->LoadSceneNow(content::game::kMenuScene));
-    rt_->RunFrames(3);
+    rt_->RunFrames(1);
+    // The banner comes a moment after the first frame: its strip is kept from the start, so
+    // nothing on the menu moves when it arrives.
+    const Rect playAtFirst = PixelRect("MenuCanvas/Play");
+    rt_->RunFrames(2);
     Seconds(3);  // the banner loads
+    ShowBanner();
+    rt_->RunFrames(2);
+    const Rect playLater = PixelRect("MenuCanvas/Play");
+    EXPECT_TRUE(playAtFirst.x == playLater.x && playAtFirst.y == playLater.y && playAtFirst.height == playLater.height)
+        << "PLAY moved from " << playAtFirst.y << " to " << playLater.y << " when the banner came";
     Check("menu");
     ASSERT_TRUE(rt_->LoadSceneNow(content::game::kMainScene));
     rt_->RunFrames(3);
@@ -239,8 +262,11 @@ TEST_P(ScreenLayout, GameScreens) {
 
     SetCoins(57);
     ASSERT_TRUE(Tap("MainCanvas/Play"));
-    Seconds(2);
-    ASSERT_EQ(gm().State(), ::game::GameState::Playing);
+    Seconds(1);
+    ASSERT_TRUE(gm().CountingDown());
+    Check("game (countdown)", {Car()});
+    Seconds(1 + gm().startCountdown);
+    ASSERT_TRUE(::game::GameManager::Driving());
     Check("game", {Car()});
 
     auto* car = gm().PlayerObject()->GetComponent<::game::PlayerController>();
@@ -263,8 +289,8 @@ TEST_P(ScreenLayout, GameScreens) {
     // A second run, wrecked at once: no new best this time.
     SetCoins(0);
     ASSERT_TRUE(Tap("MainCanvas/Restart"));
-    Seconds(1);
-    ASSERT_EQ(gm().State(), ::game::GameState::Playing);
+    Seconds(1 + gm().startCountdown);
+    ASSERT_TRUE(::game::GameManager::Driving());
     car = gm().PlayerObject()->GetComponent<::game::PlayerController>();
     car->TakeDamage(car->currentHealth);
     Seconds(2.5);

@@ -231,18 +231,19 @@ ShellText& TextIn(engine::Transform& parent, const std::string& name, const std:
 
 // ---- buttons ----
 
-ShellButton& Button(engine::Transform& parent, const std::string& name, const std::string& caption,
-                     ButtonStyle style, engine::Ref<ShellText>* captionOut) {
-    auto& b = UiFactory::CreateButton(parent, name, caption);
+void StyleButton(engine::ui::Button& b, ButtonStyle style) {
     auto& go = b.gameObject();
     auto* img = go.GetComponent<engine::ui::Image>();
-    auto* text = go.GetComponentInChildren<engine::ui::Text>(true);
+    engine::Transform* captionT = go.transform().Find("Text");
+    auto* text = captionT ? captionT->gameObject().GetComponent<engine::ui::Text>() : nullptr;
+    if (!img || !text) return;
     text->fontSize = kButtonTextSize;
+    text->fontStyle = engine::ui::FontStyle::Bold;
     text->color = kText;
     switch (style) {
         case ButtonStyle::Primary:
             img->color = kAccent;
-            go.AddComponent<engine::ui::PrimaryAction>();
+            if (!go.GetComponent<engine::ui::PrimaryAction>()) go.AddComponent<engine::ui::PrimaryAction>();
             break;
         case ButtonStyle::Secondary: {
             img->color = kOutline;
@@ -265,11 +266,24 @@ ShellButton& Button(engine::Transform& parent, const std::string& name, const st
             text->color = kAccentText;
             text->fontSize = kBodySize;
             break;
+        case ButtonStyle::Prize:
+            img->color = kGold;
+            text->color = kBackground;
+            break;
     }
-    SetHeight(go, style == ButtonStyle::Link ? 52 : kButtonHeight);
     // One line, clear of the frame: a long caption on a narrow button gets smaller, not wrapped.
-    if (style != ButtonStyle::Link) Rect(text->gameObject()).Stretch(12, 0, 12, 0);
-    text->gameObject().AddComponent<engine::ui::FitTextToWidth>().minFontSize = 14;
+    if (style != ButtonStyle::Link) Rect(text->gameObject()).Stretch(kButtonInset, 0, kButtonInset, 0);
+    if (!text->gameObject().GetComponent<engine::ui::FitTextToWidth>())
+        text->gameObject().AddComponent<engine::ui::FitTextToWidth>().minFontSize = 14;
+}
+
+ShellButton& Button(engine::Transform& parent, const std::string& name, const std::string& caption,
+                     ButtonStyle style, engine::Ref<ShellText>* captionOut) {
+    auto& b = UiFactory::CreateButton(parent, name, caption);
+    auto& go = b.gameObject();
+    StyleButton(b, style);
+    auto* text = go.GetComponentInChildren<engine::ui::Text>(true);
+    SetHeight(go, style == ButtonStyle::Link ? 52 : kButtonHeight);
     auto& caption_ = Shell(*text);
     caption_.color = text->color;
     if (captionOut) *captionOut = caption_;

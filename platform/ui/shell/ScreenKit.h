@@ -85,12 +85,20 @@ ShellText& TextIn(engine::Transform& parent, const std::string& name, const std:
 // ---- buttons: the toolkit's button with a ShellButton on the same object and the caption as a
 // ShellText on its child "Text" ----
 enum class ButtonStyle {
-    Primary,    // filled accent
+    Primary,    // filled accent (a window's or a screen's main action)
     Secondary,  // outlined, on the window
     Facebook,   // filled Facebook blue
     Danger,     // filled red
     Link,       // accent text, no frame
+    Prize,      // filled gold, dark caption (a reward to take)
 };
+// The caption's inset from the frame, each side (canvas units).
+inline constexpr float kButtonInset = 12;
+// The one button style: gives a toolkit button (a framed Image with the caption Text on its child
+// "Text", as UiFactory::CreateButton makes it) the style's frame, caption colour and size, bold,
+// inset from the frame and stepping down to fit on one line; a Primary button is marked as the
+// main action. Used by Button below, by the dialogs and by the game's own screens. Sets no size.
+void StyleButton(engine::ui::Button& button, ButtonStyle style);
 ShellButton& Button(engine::Transform& parent, const std::string& name, const std::string& caption,
                      ButtonStyle style = ButtonStyle::Primary, engine::Ref<ShellText>* captionOut = nullptr);
 // A square button with a glyph or a short word, for title bars and rows ("<", "X", "SHOW").

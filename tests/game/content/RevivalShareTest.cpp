@@ -55,7 +55,7 @@ class MainScene : public gametest::StoreFixture {
         ASSERT_TRUE(driver->Click("MainCanvas/Play"));
         rt->RunFrames(2);
         ASSERT_EQ(gm().State(), GameState::Playing);
-        Seconds(1);
+        Seconds(1 + gm().startCountdown);  // a second's drive after the start's countdown
         car().TakeDamage(car().currentHealth);
     }
     bool Visible(const char* path) const { return driver->IsVisible(path); }

@@ -512,8 +512,7 @@ TEST_F(LeaderboardWindowTest, PressOnTheBannerDoesNotSteer) {
     content::flows::JoinMatch(flow(), id);
     auto& med = sdk::AdMediation::Current();
     flow().WaitUntil("the run with its banner", [&] {
-        auto* gm = ::game::GameManager::Instance();
-        return gm && gm->State() == ::game::GameState::Playing && med.IsBannerShown();
+        return ::game::GameManager::Driving() && med.IsBannerShown();  // past the start's countdown
     }, 30);
     // Whether the car turned while the left side of the screen was held at that height (pressed
     // in every frame's update, as a finger on the screen is).
