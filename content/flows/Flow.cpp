@@ -23,6 +23,7 @@
 #include <map>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 namespace content::flows {
 
@@ -167,11 +168,40 @@ void Flow::AtWindow(std::string_view name, float seconds) {
     Report(std::string(name));
 }
 
+namespace {
+// The object below `root` whose path ends with `tail` (segments whole), active ones first.
+const engine::GameObject* FindTail(const engine::GameObject& root, const std::string& tail) {
+    const engine::GameObject* inactive = nullptr;
+    std::vector<const engine::GameObject*> stack{&root};
+    const std::string rootPath = PathOf(root);
+    while (!stack.empty()) {
+        const engine::GameObject* go = stack.back();
+        stack.pop_back();
+        const std::string p = PathOf(*go);
+        if (p.size() > tail.size() + 1 && p.compare(p.size() - tail.size(), tail.size(), tail) == 0 &&
+            p[p.size() - tail.size() - 1] == '/' && p.size() > rootPath.size()) {
+            if (go->activeInHierarchy()) return go;
+            if (!inactive) inactive = go;
+        }
+        for (int i = go->transform().childCount() - 1; i >= 0; --i)
+            stack.push_back(&go->transform().GetChild(i).gameObject());
+    }
+    return inactive;
+}
+}  // namespace
+
 std::string Flow::Path(std::string_view path) const {
     if (!path.empty() && path.front() == '/') return std::string(path.substr(1));
     auto* w = OpenWindowObject(window_);
     if (!w) Fail("find " + std::string(path), "the window " + window_ + " is not open");
-    return PathOf(*w) + "/" + std::string(path);
+    std::string full = PathOf(*w) + "/" + std::string(path);
+    // A page's body ("Body/Viewport/Content/") may hold its controls in groups, and lays them out
+    // in two columns when the window is wide ("WideBody/Left/..."): the rest of the path is
+    // looked for below the window then.
+    constexpr std::string_view kBody = "Body/Viewport/Content/";
+    if (!UiTestDriver().Find(full) && path.substr(0, kBody.size()) == kBody)
+        if (const engine::GameObject* go = FindTail(*w, std::string(path.substr(kBody.size())))) full = PathOf(*go);
+    return full;
 }
 
 bool Flow::Visible(std::string_view path) const {

@@ -63,7 +63,8 @@ class Flow {
 
     // ---- controls: a path is taken below the last window reached ("Body/Viewport/Content/Login"
     // = <canvas>/UIParent/<container>/<window>/Body/...); one that starts with '/' is a driver
-    // path from a root object ("/MenuCanvas/Play")
+    // path from a root object ("/MenuCanvas/Play"); a path in a page's body is also found where
+    // the page keeps it in a group or in one of its two columns when wide
     // Waits until the control is visible, then taps it through the real hit test.
     void Tap(std::string_view path, float seconds = 15);
     // Waits until the field is visible, replaces its text with `text` (select all, type).

@@ -385,7 +385,7 @@ struct Walk {
     }
 
     // A window's main actions: when none shows in full at the scroll position it opens with,
-    // the first is reported unless its view shows a scroll bar.
+    // the first is reported unless its view shows a scroll bar (and the options allow that).
     void Primaries() {
         std::map<const void*, std::vector<const Primary*>> groups;  // by scroll view, else by canvas
         for (const Primary& p : primaries) {
@@ -402,9 +402,11 @@ struct Walk {
             if (p.scroll)
                 if (Scrollbar* bar = p.scroll->verticalScrollbar.get())
                     affordance = bar->gameObject().activeInHierarchy() && bar->enabled() && bar->size() < 0.999f;
-            if (affordance) continue;
+            if (affordance && !opt.primaryInFirstView) continue;
             Add(LayoutFaultKind::PrimaryOutOfView, *p.go, p.rect, p.scroll ? ObjectPath(p.scroll->gameObject()) : "window",
-                p.view, "the main action is outside the first view and nothing shows that the view scrolls");
+                p.view,
+                affordance ? "the main action is outside the first view (the view scrolls, but the window must open with it in view)"
+                           : "the main action is outside the first view and nothing shows that the view scrolls");
         }
     }
 

@@ -41,6 +41,9 @@ struct LayoutCheckOptions {
     float labelPadding = 4.0f;
     // How far a picture's drawn aspect may differ from its texture's (fraction).
     float aspectTolerance = 0.04f;
+    // The main action must show in the first view even where a scroll bar says the view scrolls
+    // (a phone held sideways, where a window must open with its main action in view).
+    bool primaryInFirstView = false;
 };
 
 enum class LayoutFaultKind {
@@ -52,7 +55,7 @@ enum class LayoutFaultKind {
     HidesSubject,     // a control or text lies over a subject
     TextWraps,        // a one-line text (title, caption, button label, number) breaks into lines
     LabelCramped,     // a button's label touches its frame
-    PrimaryOutOfView, // the main action is outside the first view and nothing shows that it scrolls
+    PrimaryOutOfView, // the main action is outside the first view (and nothing shows that it scrolls)
     UnderBanner,      // a control lies under a screen strip (the banner)
     Distorted,        // a picture drawn with unequal axes (a circle flattened)
     NearEdge,         // a control nearer than the margin to the window's edge

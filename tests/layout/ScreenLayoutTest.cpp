@@ -129,6 +129,7 @@ class ScreenLayout : public platformtest::ScreenFixture, public ::testing::WithP
         engine::ui::LayoutCheckOptions o;
         o.width = GetParam().w, o.height = GetParam().h;
         o.subjects = std::move(subjects);
+        o.primaryInFirstView = o.width > o.height;  // sideways every window opens with its main action in view
         for (const auto& f : engine::ui::CheckLayout(o)) {
             const bool known = std::any_of(std::begin(kKnownFaults), std::end(kKnownFaults), [&](const KnownFault& k) {
                 const std::string end = k.pathEnd;

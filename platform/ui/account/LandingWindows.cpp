@@ -139,15 +139,18 @@ void BuildLandingWindow(engine::GameObject& window, const PlatformCanvasLayout&)
 
 void BuildLoginWindow(engine::GameObject& window, const PlatformCanvasLayout&) {
     auto page = kit::BuildPage(window, "Log in");
-    auto& body = page.body->transform();
     auto& ui = window.AddComponent<LoginWindowUI>();
     ui.backBtn = page.back;
 
-    kit::Paragraph(body, "Intro", "Welcome back. Log in to get back into the tournament arena.");
-    ui.fbBtn = kit::Button(body, "FacebookButton", "Log in with Facebook", kit::ButtonStyle::Facebook);
-    Tabs(body, ui.emailBtn, ui.phoneBtn);
+    // Sideways the choices go left and the form right, so LOG IN shows as the window opens.
+    auto& columns = kit::TwoColumns(window, page);
+    auto& head = kit::ColumnGroup(columns, page, "Choices", false);
+    kit::Paragraph(head, "Intro", "Welcome back. Log in to get back into the tournament arena.");
+    ui.fbBtn = kit::Button(head, "FacebookButton", "Log in with Facebook", kit::ButtonStyle::Facebook);
+    Tabs(head, ui.emailBtn, ui.phoneBtn);
 
-    auto& email = kit::Section(body, "EmailSection");
+    auto& form = kit::ColumnGroup(columns, page, "Form", true);
+    auto& email = kit::Section(form, "EmailSection");
     ui.emailSection = email;
     auto& e = email.AddComponent<LoginEmailUI>();
     e.emailField = LabelledField(email.transform(), "EMAIL", "EmailField", "you@example.com", InputField::ContentType::EmailAddress);
@@ -163,7 +166,7 @@ void BuildLoginWindow(engine::GameObject& window, const PlatformCanvasLayout&) {
     e.loginBtn = kit::Button(email.transform(), "LoginButton", "LOG IN");
     e.resetPasswordBtn = kit::Button(email.transform(), "ForgotPassword", "Forgot password?", kit::ButtonStyle::Link);
 
-    auto& phone = kit::Section(body, "PhoneSection");
+    auto& phone = kit::Section(form, "PhoneSection");
     ui.phoneSection = phone;
     auto& p = phone.AddComponent<LoginPhoneUI>();
     kit::Label(phone.transform(), "PhoneFieldLabel", "PHONE NUMBER");
@@ -182,21 +185,25 @@ void BuildLoginWindow(engine::GameObject& window, const PlatformCanvasLayout&) {
 
 void BuildRegistrationWindow(engine::GameObject& window, const PlatformCanvasLayout&) {
     auto page = kit::BuildPage(window, "Create your account");
-    auto& body = page.body->transform();
     auto& ui = window.AddComponent<RegistrationWindowUI>();
     ui.backBtn = page.back;
     ui.titleText = page.title;
 
-    ui.fbBtn = kit::Button(body, "FacebookButton", "Sign up with Facebook", kit::ButtonStyle::Facebook);
-    Tabs(body, ui.emailBtn, ui.phoneBtn);
+    // Sideways the choices go left and the form right, so the terms and CREATE ACCOUNT show as
+    // the window opens.
+    auto& columns = kit::TwoColumns(window, page);
+    auto& head = kit::ColumnGroup(columns, page, "Choices", false);
+    ui.fbBtn = kit::Button(head, "FacebookButton", "Sign up with Facebook", kit::ButtonStyle::Facebook);
+    Tabs(head, ui.emailBtn, ui.phoneBtn);
+    auto& form = kit::ColumnGroup(columns, page, "Form", true);
 
-    auto& email = kit::Section(body, "EmailSection");
+    auto& email = kit::Section(form, "EmailSection");
     ui.emailSection = email;
     auto& e = email.AddComponent<RegistrationEmailUI>();
     e.mainRegistrationUI = ui;
     e.emailField = LabelledField(email.transform(), "EMAIL", "EmailField", "you@example.com", InputField::ContentType::EmailAddress);
     e.isValidEmail = e.emailField->isValidImage;
-    e.passwordField = LabelledField(email.transform(), "PASSWORD", "PasswordField", "At least 8 characters",
+    e.passwordField = LabelledField(email.transform(), "PASSWORD", "PasswordField", "Password, at least 8 characters",
                                     InputField::ContentType::Password);
     e.isValidPassword = e.passwordField->isValidImage;
     e.termsAndConditionsView = TermsBlock(email.transform(), ui.agreementCheckboxEmail, ui.termsOfUseBtnEmail,
@@ -204,10 +211,7 @@ void BuildRegistrationWindow(engine::GameObject& window, const PlatformCanvasLay
     engine::Ref<ShellText> caption;
     e.continueBtn = kit::Button(email.transform(), "ContinueButton", "CREATE ACCOUNT", kit::ButtonStyle::Primary, &caption);
     e.saveBtnText = caption;
-    engine::Ref<ShellText> q, a;
-    ui.loginBtnEmail = SplitLink(email.transform(), "LoginLink", "Have an account?", "LOG IN", q, a);
-
-    auto& phone = kit::Section(body, "PhoneSection");
+    auto& phone = kit::Section(form, "PhoneSection");
     ui.phoneSection = phone;
     auto& p = phone.AddComponent<RegistrationPhoneUI>();
     p.mainRegistrationUI = ui;
@@ -222,7 +226,7 @@ void BuildRegistrationWindow(engine::GameObject& window, const PlatformCanvasLay
     }
     p.phoneNumberPrefixField = prefix;
     p.isValidPrefixImage = prefix.isValidImage;
-    auto& number = kit::Field(row.transform(), "PhoneField", "10-digit number");
+    auto& number = kit::Field(row.transform(), "PhoneField", "10-digit phone number");
     kit::SetFlexibleWidth(number.gameObject());
     p.phoneNumberField = number;
     p.isValidPhoneNumberImage = number.isValidImage;
@@ -230,9 +234,22 @@ void BuildRegistrationWindow(engine::GameObject& window, const PlatformCanvasLay
                                           ui.privacyPolicyBtnPhone);
     p.continueBtn = kit::Button(phone.transform(), "ContinueButton", "CREATE ACCOUNT", kit::ButtonStyle::Primary, &caption);
     p.saveBtnText = caption;
-    ui.loginBtnPhone = SplitLink(phone.transform(), "LoginLink", "Have an account?", "LOG IN", q, a);
+    // Under the form (beside it when wide): log in instead, by the way the form asks for (the
+    // window shows the one for the section shown).
+    auto& links = kit::ColumnGroup(columns, page, "Links", false);
+    engine::Ref<ShellText> q, a;
+    ui.loginBtnEmail = SplitLink(links, "LoginLinkEmail", "Have an account?", "LOG IN", q, a);
+    ui.loginBtnPhone = SplitLink(links, "LoginLinkPhone", "Have an account?", "LOG IN", q, a);
+    ui.learnMoreBtn = kit::Button(links, "LearnMore", "Learn more about Quorvix", kit::ButtonStyle::Link);
 
-    ui.learnMoreBtn = kit::Button(body, "LearnMore", "Learn more about Quorvix", kit::ButtonStyle::Link);
+    // A short window keeps the form to what it needs: lower buttons, and the fields' own
+    // placeholders in place of the captions above them.
+    auto& compact = window.AddComponent<kit::CompactWhenShort>();
+    for (const char* label : {"EmailFieldLabel", "PasswordFieldLabel"})
+        if (auto* l = email.transform().Find(label)) compact.extras.emplace_back(l->gameObject());
+    if (auto* l = phone.transform().Find("PhoneFieldLabel")) compact.extras.emplace_back(l->gameObject());
+    compact.buttons.emplace_back(e.continueBtn->gameObject());
+    compact.buttons.emplace_back(p.continueBtn->gameObject());
 }
 
 // ---- verification ----

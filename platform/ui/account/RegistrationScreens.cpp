@@ -48,18 +48,20 @@ void RegistrationWindowUI::Awake() {
 }
 
 void RegistrationWindowUI::OnEnable() {
-    ShowSection(IsEmail());
     SetText(titleText, IsLinking() ? "Link your account" : "Create your account");
     // Linking adds a sign-in method to this account: no Facebook sign-up (Facebook links from the
     // landing window) and no "Have an account? LOG IN".
-    for (auto* b : {fbBtn.get(), loginBtnEmail.get(), loginBtnPhone.get()})
-        if (b) b->gameObject().SetActive(!IsLinking());
+    if (auto* b = fbBtn.get()) b->gameObject().SetActive(!IsLinking());
+    ShowSection(IsEmail());
 }
 
 void RegistrationWindowUI::ShowSection(bool email) {
     SetActive(phoneSection, !email);
     SetActive(emailSection, email);
     SelectTabs(emailBtn, phoneBtn, email);
+    // The log-in link of the section shown.
+    if (auto* b = loginBtnEmail.get()) b->gameObject().SetActive(email && !IsLinking());
+    if (auto* b = loginBtnPhone.get()) b->gameObject().SetActive(!email && !IsLinking());
 }
 
 void RegistrationWindowUI::FBBtn_OnClick() {

@@ -62,13 +62,23 @@ void TwoColumnsWhenWide::LateUpdate() {
     const bool wide = rt->rect().width > rt->rect().height && rt->rect().height < kMaxWideHeight;
     if (wide == wide_) return;
     wide_ = wide;
+    // The body the groups go to shows first, so that they stay active through the move (a form's
+    // OnEnable would start it afresh).
+    if (auto* b = (wide ? wideBody : tallBody).get()) b->SetActive(true);
     for (auto& g : groups) {
         auto* go = g.object.get();
         auto* parent = wide ? (g.right ? wideRight.get() : wideLeft.get()) : tallContent.get();
         if (go && parent) go->transform().SetParent(&parent->transform(), false);
+        // A wide window is short: its groups pack as tight as the halves do.
+        if (!go) continue;
+        std::vector<engine::ui::VerticalLayoutGroup*> stacks;
+        go->GetComponentsInChildren<engine::ui::VerticalLayoutGroup>(stacks, true);
+        for (auto* v : stacks) {
+            auto [it, added] = tallSpacing_.emplace(v->GetInstanceID(), v->spacing);
+            v->spacing = wide ? std::min(it->second, kWideSpacing) : it->second;
+        }
     }
-    if (auto* b = tallBody.get()) b->SetActive(!wide);
-    if (auto* b = wideBody.get()) b->SetActive(wide);
+    if (auto* b = (wide ? tallBody : wideBody).get()) b->SetActive(false);
 }
 
 TwoColumnsWhenWide& TwoColumns(engine::GameObject& window, const Page& page) {

@@ -9,6 +9,7 @@
 #include "engine/core/Object.h"
 #include "platform/ui/shell/ScreenKit.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,9 @@ class TwoColumnsWhenWide : public engine::ComponentT<TwoColumnsWhenWide> {
     void LateUpdate() override;
 
   private:
+    static constexpr float kWideSpacing = 8;
     bool wide_ = false;
+    std::map<uint64_t, float> tallSpacing_;  // each stack's spacing in the single column, by instance id
 };
 
 // Adds TwoColumnsWhenWide to a page's window, with the two halves it moves the groups into.

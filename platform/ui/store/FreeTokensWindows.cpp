@@ -6,6 +6,7 @@
 #include "platform/core/QuorvixUtils.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
+#include "platform/ui/shell/KitLayouts.h"
 #include "platform/ui/shell/ScreenKit.h"
 #include "platform/ui/store/StoreWindows.h"
 
@@ -114,18 +115,19 @@ namespace {
 
 void BuildFreeTokensPanel(engine::GameObject& window, const PlatformCanvasLayout&) {
     auto page = kit::BuildPage(window, "Free tokens", {.back = false, .close = true, .scroll = true});
-    auto& body = page.body->transform();
     auto& ui = window.AddComponent<FreeTokensUI>();
     ui.closeBtn = *page.close;
+    // Sideways the video goes left, the balance and the offers right: both ways to earn show.
+    auto& columns = kit::TwoColumns(window, page);
 
-    auto& balance = kit::Card(body, "Balance");
+    auto& balance = kit::Card(kit::ColumnGroup(columns, page, "Tokens", true), "Balance");
     kit::Label(balance.transform(), "Caption", "YOUR TOKENS");
     auto& amount = kit::Title(balance.transform(), "Tokens", "0");
     amount.color = kit::kGold;
     amount.syncColor = true;
     ui.userTokensTxt = amount;
 
-    auto& video = kit::Card(body, "Video");
+    auto& video = kit::Card(kit::ColumnGroup(columns, page, "Earn", false), "Video");
     kit::Heading(video.transform(), "Heading", "Watch a video");
     kit::Paragraph(video.transform(), "Text", "Watch a short video to the end and earn free tokens.");
     auto& reward = kit::Heading(video.transform(), "Reward", "");
@@ -134,12 +136,13 @@ void BuildFreeTokensPanel(engine::GameObject& window, const PlatformCanvasLayout
     ui.m_TokensCountToAdd = reward;
     ui.watchVideoBtn = kit::Button(video.transform(), "WatchVideo", "WATCH VIDEO", kit::ButtonStyle::Primary);
 
-    auto& offers = kit::Card(body, "Offers");
+    auto& offers = kit::Card(kit::ColumnGroup(columns, page, "More", true), "Offers");
     kit::Heading(offers.transform(), "Heading", "Complete offers");
     kit::Paragraph(offers.transform(), "Text", "Try apps and games from our partners for more tokens.");
     ui.offerwallBtn = kit::Button(offers.transform(), "Offerwall", "OPEN OFFERWALL", kit::ButtonStyle::Secondary);
 
-    kit::Paragraph(body, "Note", "Tokens are added to your balance once the video or offer is complete.",
+    kit::Paragraph(kit::ColumnGroup(columns, page, "Notes", false), "Note",
+                   "Tokens are added to your balance once the video or offer is complete.",
                    engine::ui::TextAnchor::UpperCenter, kit::kSmallSize, kit::kFaintText);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/ui/UiFactory.h"
 #include "platform/ui/shell/ScreenContainers.h"
 #include "platform/ui/shell/KitArt.h"
+#include "platform/ui/shell/KitLayouts.h"
 #include "platform/ui/shell/ScreenKit.h"
 #include "platform/ui/tournaments/LeaderboardScreens.h"
 #include "platform/ui/tournaments/TournamentLobby.h"
@@ -150,6 +151,7 @@ TournamentCardItem& BuildCard(GameObject& card, const CardOptions& o) {
         auto& cell = UiFactory::CreateObject(stats.transform(), name);
         auto& c = Text(cell.transform(), "Caption", caption, 14, TextAnchor::UpperLeft, kit::kFaintText, true);
         Band(c.gameObject(), 0, 0, 0, 20);
+        c.gameObject().AddComponent<engine::ui::FitTextToWidth>().minFontSize = 10;  // a narrow card's cell
         const float size = o.landscape ? 22 : 26;
         ShellText& v = withIcon ? TokenValue(cell.transform(), "Value", size, kit::kGold)
                                 : Text(cell.transform(), "Value", "", size, TextAnchor::MiddleLeft, kit::kText, true);
@@ -462,7 +464,10 @@ void BuildSingleTournament(GameObject& window, const PlatformCanvasLayout& layou
     auto& w = window.AddComponent<SingleTournamentLobbyWindow>();
     w.backBtn = *page.back;
     w.coinsWarningIcon = kit::TokenIcon();
-    auto& body = page.body->transform();
+    // Sideways the card and its facts go left, PLAY and the payouts right: PLAY shows as the
+    // window opens.
+    auto& columns = kit::TwoColumns(window, page);
+    auto& body = kit::ColumnGroup(columns, page, "Tournament", false);
 
     auto& card = UiFactory::CreatePanel(body, "TournamentCard", kit::kCard, true);
     kit::SetHeight(card.gameObject(), layout.landscape ? 250 : 358);
@@ -474,7 +479,15 @@ void BuildSingleTournament(GameObject& window, const PlatformCanvasLayout& layou
     w.userTokensValueTxt = TokenFact(factsRow.transform(), "Balance", "YOUR BALANCE");
     w.userTokensValueTxt->gameObject().AddComponent<TokenBalanceLabel>();
 
-    auto& prizes = kit::Card(body, "Payouts");
+    auto& actions = kit::ColumnGroup(columns, page, "Actions", true);
+    w.playBtn = kit::Button(actions, "PlayButton", "PLAY");
+    auto& row = kit::Row(actions, "Links", 60, 10);
+    w.leaderboardBtn = ActionButton(row.transform(), "LeaderboardButton", "RANKINGS");
+    w.scoresBtn = ActionButton(row.transform(), "ScoresButton", "HISTORY");
+    w.rulesBtn = ActionButton(row.transform(), "RulesButton", "RULES");
+    w.tokenBalanceBtn = kit::Button(actions, "TokenBalanceButton", "GET MORE TOKENS", kit::ButtonStyle::Link);
+
+    auto& prizes = kit::Card(kit::ColumnGroup(columns, page, "Prizes", true), "Payouts");
     kit::Label(prizes.transform(), "Caption", "YOU COULD WIN IN");
     auto& ph = kit::Heading(prizes.transform(), "Tournament", "", TextAnchor::MiddleLeft);
     kit::SetHeight(ph.gameObject(), 36);
@@ -500,12 +513,6 @@ void BuildSingleTournament(GameObject& window, const PlatformCanvasLayout& layou
     item.valueTxt = pt;
     w.payoutItemPrefab = payout;
 
-    w.playBtn = kit::Button(body, "PlayButton", "PLAY");
-    auto& row = kit::Row(body, "Links", 60, 10);
-    w.leaderboardBtn = ActionButton(row.transform(), "LeaderboardButton", "RANKINGS");
-    w.scoresBtn = ActionButton(row.transform(), "ScoresButton", "HISTORY");
-    w.rulesBtn = ActionButton(row.transform(), "RulesButton", "RULES");
-    w.tokenBalanceBtn = kit::Button(body, "TokenBalanceButton", "GET MORE TOKENS", kit::ButtonStyle::Link);
 }
 
 // ---- the level list ----

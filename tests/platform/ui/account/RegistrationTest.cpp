@@ -56,7 +56,7 @@ TEST_F(RegistrationTest, EmailChecksRunInOrderAndTheTermsOnlyInCreateMode) {
         EXPECT_EQ(Shown(In("EmailSection/Terms/AgreementCheckbox")), !c.linking);
         // Linking is not signing up: no "Sign up with Facebook", no "Have an account? LOG IN".
         EXPECT_EQ(Shown(In("FacebookButton")), !c.linking);
-        EXPECT_EQ(Shown(In("EmailSection/LoginLink")), !c.linking);
+        EXPECT_EQ(Shown(In("Links/LoginLinkEmail")), !c.linking);
         FillEmail(c.email, c.password);
         flow().Frames(1);
         // The password's tick: eight characters or more.
@@ -192,7 +192,7 @@ TEST_F(RegistrationTest, LinksOpenTheTermsOverTheFormThePublicPageAndTheLogIn) {
     }
     flow().Tap(In("LearnMore"));
     EXPECT_EQ(launcher->opened, std::vector<std::string>{"https://www.quorvix.com"});
-    flow().Tap(In("PhoneSection/LoginLink"));
+    flow().Tap(In("Links/LoginLinkPhone"));
     flow().AtWindow("LoginWindow");
     EXPECT_TRUE(Shown(In("PhoneSection/LoginButton")));
     engine::UrlLauncher::Install(nullptr);
