@@ -190,10 +190,14 @@ struct Walk {
 
     // A picture (a texture, not a plain or framed panel) stretched to another aspect than its own.
     void CheckPicture(const Image& img, const Rect& world, const Rect& clip) {
-        if (img.type != Image::Type::Simple || img.preserveAspect || Empty(Intersect(world, clip))) return;
+        // A sliced sprite without borders stretches as a simple one does (a circle in a panel).
+        const bool borders =
+            img.sprite && img.sprite->border.x + img.sprite->border.y + img.sprite->border.z + img.sprite->border.w > 0;
+        const bool stretched = img.type == Image::Type::Simple || (img.type == Image::Type::Sliced && img.sprite && !borders);
+        if (!stretched || img.preserveAspect || Empty(Intersect(world, clip))) return;
         float tw = 0, th = 0;
         if (img.sprite) {
-            if (img.sprite->border.x + img.sprite->border.y + img.sprite->border.z + img.sprite->border.w > 0) return;
+            if (borders) return;
             tw = img.sprite->rect.width, th = img.sprite->rect.height;
         } else if (img.texture) {
             tw = img.texture->width() * img.uvRect.width, th = img.texture->height() * img.uvRect.height;
@@ -230,6 +234,7 @@ struct Walk {
                           (by1 - by0) * s * sy};
         if (Empty(Intersect(Intersect(glyphs, clip), window))) return;  // scrolled, masked or off in full
         texts.push_back({&text, order[&text.gameObject()], glyphs});
+        Crowded(text, glyphs, s);
 
         const float tol = opt.tolerance / s;
         char buf[160];
@@ -407,6 +412,32 @@ struct Walk {
                 p.view,
                 affordance ? "the main action is outside the first view (the view scrolls, but the window must open with it in view)"
                            : "the main action is outside the first view and nothing shows that the view scrolls");
+        }
+    }
+
+    // A text that touches a progress bar beside it (a sibling that is a filled image or the track
+    // of one): the glyphs keep `labelPadding` units clear of it.
+    void Crowded(const Text& text, const Rect& glyphs, float s) {
+        const Transform* parent = text.gameObject().transform().parent();
+        if (!parent) return;
+        const float pad = opt.labelPadding * s;
+        const Rect around{glyphs.x - pad, glyphs.y - pad, glyphs.width + 2 * pad, glyphs.height + 2 * pad};
+        for (int i = 0; i < parent->childCount(); ++i) {
+            const GameObject& sib = parent->GetChild(i).gameObject();
+            if (&sib == &text.gameObject() || !sib.activeSelf()) continue;
+            auto* img = sib.GetComponent<Image>();
+            auto* srt = sib.GetComponent<RectTransform>();
+            if (!img || !srt || !img->enabled() || img->color.a < 0.05f || sib.GetComponent<Text>()) continue;
+            bool bar = img->type == Image::Type::Filled;
+            for (int c = 0; !bar && c < sib.transform().childCount(); ++c)
+                if (auto* fill = sib.transform().GetChild(c).gameObject().GetComponent<Image>())
+                    bar = fill->type == Image::Type::Filled;
+            if (!bar) continue;
+            const Rect r = Scaled(srt->worldRect(), s);
+            if (Inside(glyphs, r, opt.tolerance)) continue;  // a backdrop behind the text
+            if (!Overlap(around, r, opt.tolerance)) continue;
+            Add(LayoutFaultKind::Overlap, text.gameObject(), glyphs, ObjectPath(sib), r,
+                "the text touches the progress bar beside it");
         }
     }
 

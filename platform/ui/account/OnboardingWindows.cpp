@@ -210,7 +210,7 @@ struct Built {
 };
 
 void PageDots(engine::Transform& parent, int current) {
-    auto& row = kit::Row(parent, "PageDots", 16, 12);
+    auto& row = kit::Row(parent, "PageDots", 12, 12);  // as high as a dot: round dots
     for (int i = 0; i < kPageCount; ++i) {
         auto& dot = UiFactory::CreatePanel(row.transform(), "Dot" + std::to_string(i + 1),
                                            i == current ? kit::kAccent : kit::kOutline, true);

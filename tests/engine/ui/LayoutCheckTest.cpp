@@ -157,6 +157,21 @@ TEST_F(LayoutCheckTest, OneLineTextsPicturesEdgesAndMainActions) {
     Image& round = UiFactory::CreatePanel(*root, "Round", Color::white(), false);
     round.texture = disc;
     round.gameObject().GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {150, 0}, {90, 90});
+    // A circle sprite in a panel (sliced without borders: it stretches) drawn taller than wide.
+    Image& dot = UiFactory::CreatePanel(*root, "Dot", Color::white(), true);
+    dot.sprite = UiFactory::CircleSprite();
+    dot.gameObject().GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {-220, 100}, {24, 32});
+    // A caption that runs into the progress bar under it; one clear of its bar.
+    for (auto [name, y] : {std::pair{"Touching", 16.0f}, std::pair{"Apart", 34.0f}}) {
+        RectTransform& group = Add(name);
+        group.Place({0.5f, 0.5f}, {name[0] == 'T' ? -120.0f : 120.0f, -300}, {220, 80});
+        Image& bar = UiFactory::CreateProgressBar(group.gameObject().transform(), "Bar", 0.5f);
+        bar.transform().parent()->gameObject().GetComponent<RectTransform>()->Place({0.5f, 0}, {0, 10}, {200, 14});
+        UiFactory::CreateText(group.gameObject().transform(), "Caption", "REWARD IN 8 S", 20, Color::white())
+            .gameObject()
+            .GetComponent<RectTransform>()
+            ->Place({0.5f, 0}, {0, y}, {200, 30});
+    }
     // A button 2 units from the left edge; one 20 units from the right.
     AddButton("Hugging", {0, 0.5f}, {2, -100}, {160, 60});
     AddButton("Clear", {1, 0.5f}, {-20, -100}, {160, 60});
@@ -178,10 +193,12 @@ TEST_F(LayoutCheckTest, OneLineTextsPicturesEdgesAndMainActions) {
     EXPECT_EQ(Count(faults, LayoutFaultKind::Distorted, "Canvas/Flat"), 1);
     EXPECT_EQ(Count(faults, LayoutFaultKind::NearEdge, "Canvas/Hugging"), 1);
     EXPECT_EQ(Count(faults, LayoutFaultKind::Overlap, "Canvas/Card/Name"), 1);
+    EXPECT_EQ(Count(faults, LayoutFaultKind::Distorted, "Canvas/Dot"), 1);
+    EXPECT_EQ(Count(faults, LayoutFaultKind::Overlap, "Canvas/Touching/Caption"), 1);
     const auto fault = *std::find_if(faults.begin(), faults.end(),
                                      [](const LayoutFault& f) { return f.kind == LayoutFaultKind::Distorted; });
     EXPECT_NE(Describe(fault).find("Canvas/Flat [70,440 100x80]"), std::string::npos);
-    EXPECT_EQ(faults.size(), 6u);
+    EXPECT_EQ(faults.size(), 8u);
 }
 
 TEST_F(LayoutCheckTest, MainActionOutOfViewAndTheBannerStrip) {
