@@ -516,6 +516,7 @@ MediationSandboxHost* AdMediation::Host() {
         AdBadge(go.transform(), {20, -20});
         auto& c = UiFactory::CreatePanel(go.transform(), "Card", kPanel, true);
         Rect(c.gameObject()).Place({0.5f, 0.5f}, {0, 20}, {480, 400});
+        c.gameObject().AddComponent<engine::ui::ScaleToFit>();  // clear of the sides of a narrow phone
         card = &c.gameObject();
         auto& screen = UiFactory::CreatePanel(c.transform(), "Screen", accent, true);
         auto& srt = Rect(screen.gameObject());

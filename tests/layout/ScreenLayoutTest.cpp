@@ -365,6 +365,14 @@ TEST_P(ScreenLayout, AdViews) {
     med.ShowInterstitial();
     rt_->RunFrames(3);
     Check("interstitial");
+    // The ad's card keeps clear of the window's sides (a tall phone is narrow in canvas units).
+    const auto cardClear = [&](const char* card) {
+        const Rect r = PixelRect(card);
+        const float margin = 12 * engine::ui::CanvasOf(*engine::ui::UiTestDriver().Find(card))->scale();
+        EXPECT_TRUE(r.width > 0 && r.x >= margin - 1 && r.xMax() <= GetParam().w - margin + 1)
+            << card << " spans " << r.x << " to " << r.xMax() << " of " << GetParam().w;
+    };
+    cardClear("AdMediationSandbox/Interstitial/Card");
     Seconds(21);
     Check("interstitial (closable)");
     ASSERT_TRUE(Tap("AdMediationSandbox/Interstitial/Close"));
@@ -373,6 +381,7 @@ TEST_P(ScreenLayout, AdViews) {
     med.ShowRewardedVideo();
     rt_->RunFrames(3);
     Check("rewarded video");
+    cardClear("AdMediationSandbox/RewardedVideo/Card");
     Seconds(40);
     Check("rewarded video (ended)");
     ASSERT_TRUE(Tap("AdMediationSandbox/RewardedVideo/Close"));
