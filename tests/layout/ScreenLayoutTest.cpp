@@ -324,10 +324,45 @@ TEST_P(ScreenLayout, PlatformWindows) {
         for (auto* c : containers) c->HideAllWindows();
         for (auto* g : loose) g->SetActive(false);
     };
+    const auto windowNamed = [&](const std::string& name) -> engine::GameObject* {
+        for (auto* c : containers) {
+            for (const auto& w : c->windows)
+                if (w->name == name) return w.get();
+            for (const auto& o : c->overlays)
+                if (o->name == name) return o.get();
+        }
+        for (auto* g : loose)
+            if (g->name == name) return g;
+        return nullptr;
+    };
     const auto show = [&](const std::string& name) {
         rt_->RunFrames(3);
         flow().WaitIdle(10);  // the window's requests answered: no loading bar over it
         Check(name);
+        // Sideways the store shows its free-tokens entry in the first view (a short window).
+        if (name == "StoreWindow" && GetParam().w > GetParam().h) {
+            engine::GameObject* window = windowNamed("StoreWindow");
+            ASSERT_NE(window, nullptr);
+            auto* view = window->transform().Find("Body/Viewport");
+            auto* free = window->transform().Find("Body/Viewport/Content/List/FreeTokens");
+            ASSERT_TRUE(view && free);
+            const Rect v = view->gameObject().GetComponent<engine::ui::RectTransform>()->worldRect();
+            const Rect f = free->gameObject().GetComponent<engine::ui::RectTransform>()->worldRect();
+            EXPECT_TRUE(f.y >= v.y - 1 && f.yMax() <= v.yMax() + 1)
+                << "the free-tokens entry [" << f.y << ", " << f.yMax() << "] is out of the view [" << v.y << ", "
+                << v.yMax() << "]";
+        }
+        // The lobby fills a tall phone: no empty band under its last row of buttons.
+        if (name == "TournamentLobbyWindow" && GetParam().h > GetParam().w) {
+            engine::GameObject* window = windowNamed("TournamentLobbyWindow");
+            ASSERT_NE(window, nullptr);
+            auto* view = window->transform().Find("Body/Viewport");
+            auto* last = window->transform().Find("Body/Viewport/Content/More");
+            ASSERT_TRUE(view && last);
+            const float band = last->gameObject().GetComponent<engine::ui::RectTransform>()->worldRect().y -
+                               view->gameObject().GetComponent<engine::ui::RectTransform>()->worldRect().y;
+            EXPECT_LE(band, 60.0f) << "an empty band of " << band << " units under the lobby's buttons";
+        }
     };
     for (auto* c : containers) {
         for (const auto& w : c->windows) {

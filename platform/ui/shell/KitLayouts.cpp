@@ -1,11 +1,12 @@
 #include "platform/ui/shell/KitLayouts.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiFactory.h"
-
-#include <algorithm>
 
 namespace platform::kit {
 
@@ -112,6 +113,29 @@ engine::Transform& ColumnGroup(TwoColumnsWhenWide& columns, const Page& page, co
     auto& go = Section(page.body->transform(), name);
     columns.groups.push_back({go, right});
     return go.transform();
+}
+
+// ---- spread when tall ----
+
+void SpreadWhenTall::LateUpdate() {
+    auto* group = GetComponent<engine::ui::VerticalLayoutGroup>();
+    auto* rt = GetComponent<engine::ui::RectTransform>();
+    const engine::Transform* parent = transform().parent();
+    auto* view = parent ? parent->gameObject().GetComponent<engine::ui::RectTransform>() : nullptr;
+    if (!group || !rt || !view || view->rect().height <= 0) return;
+    if (base_ < 0) base_ = group->spacing;
+    int shown = 0;
+    for (int i = 0; i < transform().childCount(); ++i) shown += transform().GetChild(i).gameObject().activeSelf();
+    if (shown < 2) return;
+    const float gaps = static_cast<float>(shown - 1);
+    const float natural = rt->rect().height - (group->spacing - base_) * gaps;
+    const float extra = std::clamp((view->rect().height - natural) / gaps, 0.0f, maxExtra);
+    if (std::fabs(base_ + extra - group->spacing) > 0.5f) group->spacing = base_ + extra;
+}
+
+void SpreadWhenTallPage(const Page& page) {
+    if (page.body && page.body->GetComponent<engine::ui::VerticalLayoutGroup>())
+        page.body->AddComponent<SpreadWhenTall>();
 }
 
 // ---- a page of an illustration and its text ----

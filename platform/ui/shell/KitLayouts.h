@@ -65,6 +65,22 @@ TwoColumnsWhenWide& TwoColumns(engine::GameObject& window, const Page& page);
 // column when wide.
 engine::Transform& ColumnGroup(TwoColumnsWhenWide& columns, const Page& page, const std::string& name, bool right);
 
+// A scrolling page whose content is shorter than its view (a tall phone): the gaps between the
+// column's elements grow (by `maxExtra` units at most) so that the page fills the view instead of
+// leaving an empty band under its last row. On the page's content ("Body/Viewport/Content").
+class SpreadWhenTall : public engine::ComponentT<SpreadWhenTall> {
+  public:
+    float maxExtra = 48;
+
+  protected:
+    void LateUpdate() override;
+
+  private:
+    float base_ = -1;  // the column's own spacing
+};
+// Adds SpreadWhenTall to a scrolling page's content.
+void SpreadWhenTallPage(const Page& page);
+
 // Places the illustration, the text column and the actions (page dots and buttons) for the
 // canvas's shape: in a tall canvas the illustration on top, the text under it and the actions at
 // the bottom; in a wide one the illustration at the left and the text over the actions at the

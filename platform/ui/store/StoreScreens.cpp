@@ -137,10 +137,12 @@ void StoreWindowUI::AddFreeEntry() {
         if (auto* s = self.get()) s->StoreItemFreeBtn_OnClick();
     });
     l->AddItem(go);
+    if (freeEntryFirst) go.transform().SetAsFirstSibling();
 }
 
 // One pass a time: the packs once the purchase service lists them, else a wait of three seconds
-// and another pass. Each pass leaves the list ending in the free-tokens entry; a pass starts
+// and another pass. Each pass leaves the list ending in the free-tokens entry (headed by it when
+// `freeEntryFirst`); a pass starts
 // from an empty list, so the entries of a waiting pass do not stay behind.
 engine::Task StoreWindowUI::FillList() {
     while (true) {

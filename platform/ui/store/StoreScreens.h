@@ -42,6 +42,9 @@ class StoreWindowUI : public engine::ComponentT<StoreWindowUI> {
     engine::Ref<engine::GameObject> confirmationIcon;
     engine::Ref<StoreItem> storeItemPrefab, storeItemBestDealPrefab, storeItemFree;
     engine::Ref<ShellButton> backBtn;
+    // The free-tokens entry heads the list instead of ending it (a short, wide window, where the
+    // end of the list is below the fold).
+    bool freeEntryFirst = false;
 
     // Shows `credits` as the balance, or with addToExisting the balance shown now plus `credits`.
     void Init(float credits, bool addToExisting);

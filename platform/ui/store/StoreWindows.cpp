@@ -127,6 +127,7 @@ StoreItem& Entry(engine::Transform& parent, const std::string& name, EntryLook l
 void BuildStoreWindow(engine::GameObject& window, const PlatformCanvasLayout& layout) {
     auto page = kit::BuildPage(window, "Token store");
     auto& ui = window.AddComponent<StoreWindowUI>();
+    ui.freeEntryFirst = layout.landscape;  // sideways the list's end is below the fold
     ui.backBtn = *page.back;
     auto& body = page.body->transform();
 

@@ -240,6 +240,7 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     if (auto* parent = window.transform().parent())
         if (auto* c = parent->gameObject().GetComponent<TournamentLobbyScreenUI>()) c->coinsWarningIcon = lobby.coinsWarningIcon;
     const bool land = layout.landscape;
+    if (!land) kit::SpreadWhenTallPage(page);  // a tall phone: no empty band under the buttons
 
     // Portrait: one column. Landscape: the cards at the left, the player and the actions in a
     // column at the right.
