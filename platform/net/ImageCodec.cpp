@@ -1,5 +1,7 @@
 #include "platform/net/ImageCodec.h"
 
+#include "engine/core/OffLoopWork.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -116,6 +118,7 @@ struct GifSource {
 // frame descriptor sizes an allocation beyond one row. Frames are composed as the format says
 // (transparency, disposal to the background or to the previous frame).
 std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* error, int maxFrames) {
+    engine::NoteOffLoopWork("GIF frames");
     auto fail = [&](std::string why) -> std::optional<GifFrames> {
         if (error) *error = std::move(why);
         return std::nullopt;
@@ -141,7 +144,8 @@ std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* er
     size_t decodedPixels = 0;  // what the frames so far (and the next) make the decoder produce
 
     GifFrames out;
-    std::vector<uint8_t> canvas(frameBytes, 0), previous;
+    // Made at the first frame: a GIF whose frames never come costs no canvas.
+    std::vector<uint8_t> canvas, previous;
     std::vector<GifByteType> line;
     std::vector<int> rows;
     GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
@@ -174,6 +178,7 @@ std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* er
                         std::to_string(sw) + " x " + std::to_string(sh));
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
         if (!map) return fail("not a picture: no colours");
+        if (canvas.empty()) canvas.assign(frameBytes, 0);
         if (gcb.DisposalMode == DISPOSE_PREVIOUS) previous = canvas;
         line.resize(static_cast<size_t>(d.Width));
         // Interlaced frames come in four passes of rows.
@@ -201,9 +206,7 @@ std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* er
             }
         }
         if (!ok && out.frames.empty()) return fail("not a picture: damaged GIF");
-        auto tex = std::make_shared<engine::render::Texture>(sw, sh);
-        std::memcpy(tex->MutablePixels().data(), canvas.data(), frameBytes);
-        out.frames.push_back(std::move(tex));
+        out.frames.push_back(std::make_shared<engine::render::Texture>(sw, sh, canvas));
         out.delaysMs.push_back(gcb.DelayTime * 10);
         if (!ok || (maxFrames > 0 && static_cast<int>(out.frames.size()) >= maxFrames)) break;
         if (gcb.DisposalMode == DISPOSE_BACKGROUND && d.Left < sw)
@@ -223,6 +226,7 @@ std::pair<unsigned, unsigned> ImageHeaderSize(std::string_view bytes) {
 }
 
 std::shared_ptr<engine::render::Texture> DecodeImage(std::string_view bytes, std::string* error) {
+    engine::NoteOffLoopWork("picture");
     auto fail = [&](std::string why) -> std::shared_ptr<engine::render::Texture> {
         if (error) *error = std::move(why);
         return nullptr;

@@ -1,6 +1,7 @@
 #include "sdk/gallery/GalleryPicker.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/OffLoopWork.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -75,6 +76,7 @@ bool OnPath(const std::string& program) {
 }  // namespace
 
 std::shared_ptr<Texture> LoadPicture(const std::string& path, int maxSize, std::string* error) {
+    engine::NoteOffLoopWork("gallery picture");
     auto fail = [&](std::string why) -> std::shared_ptr<Texture> {
         if (error) *error = std::move(why);
         return nullptr;

@@ -7,6 +7,7 @@
 #include "platform/core/QuorvixNativeWrapper.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
+#include "platform/net/ImageCodec.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/shell/ScreenKit.h"
@@ -95,6 +96,7 @@ void ImagePicker::CancelBtn_OnClick() {
 void ImagePicker::OnDisable() {
     if (waitingForDialog_) sdk::gallery::Picker::Current().Cancel();
     waitingForDialog_ = false;
+    loading_ = false;  // the load's task stops with this component; its result is dropped
     callback_ = nullptr;
     if (auto* p = pathPanel.get()) p->SetActive(false);
 }
@@ -104,8 +106,18 @@ void ImagePicker::Deliver(const std::string& path, bool fromPanel) {
         callback_ = nullptr;
         return;
     }
-    std::string why;
-    auto picture = sdk::gallery::LoadPicture(path, maxSize_, &why);
+    if (loading_) return;
+    StartTask(Load(path, fromPanel));
+}
+
+engine::Task ImagePicker::Load(std::string path, bool fromPanel) {
+    loading_ = true;
+    OffMainThread<std::shared_ptr<engine::render::Texture>> load(
+        [path, maxSize = maxSize_](std::string& error) { return sdk::gallery::LoadPicture(path, maxSize, &error); });
+    co_await load.Wait();
+    loading_ = false;
+    const std::string why = load.error();
+    auto picture = std::move(load.result());
     Callback callback = callback_;
     if (picture) {
         callback_ = nullptr;

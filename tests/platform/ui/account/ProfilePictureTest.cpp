@@ -1,8 +1,10 @@
 // The profile picture: the gallery stand-in's loading (size limit, what is not a picture), the
 // pick through the path field or a configured choice, the upload, and the remove button.
+#include "engine/core/OffLoopWork.h"
 #include "engine/render/Image.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
+#include "platform/net/ImageCodec.h"
 #include "sdk/gallery/GalleryPicker.h"
 #include "tests/platform/ui/account/ProfileTestSupport.h"
 
@@ -56,6 +58,14 @@ class ProfilePictureTest : public platformtest::ProfileFixture {
         TapControl("PicturePathPanel/Dialog/Buttons/ChooseButton");
     }
     bool PathDialogShown() { return flow().Visible("PicturePathPanel/Dialog"); }
+    // What was decoded on the thread that runs the frames (the test's): nothing may be.
+    std::vector<std::string> DecodedOnTheFrameLoop() const { return decodes_.RanOn(std::this_thread::get_id()); }
+    size_t Decoded(const std::string& what) const {
+        size_t n = 0;
+        for (const auto& e : decodes_.entries()) n += e.what == what;
+        return n;
+    }
+    engine::OffLoopWorkWatch decodes_;
 };
 
 TEST_F(ProfilePictureTest, LoadingKeepsTheLargerSideWithinTheLimit) {
@@ -150,13 +160,16 @@ TEST_F(ProfilePictureTest, APictureFromThePathFieldIsShownStoredAndUploaded) {
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->width(), 750);
         EXPECT_EQ(shown->height(), 188);
-        auto stored = platform::QuorvixUtils::StringToTexture(QuorvixPrefs::ProfilePic());
+        const auto stored = platform::QuorvixUtils::Base64Decode(QuorvixPrefs::ProfilePic());
         ASSERT_TRUE(stored);
-        EXPECT_EQ(stored->width(), 750);
+        EXPECT_EQ(platform::ImageHeaderSize(*stored), std::make_pair(750u, 188u));
     }
     // The server has it: the next profile names the picture.
     AtMyAccount();
     EXPECT_NE(QuorvixPrefs::ProfilePicUrl().find("/images/"), std::string::npos);
+    // Every pick was read (the missing file's is refused before), none of it on the frame loop.
+    EXPECT_EQ(Decoded("gallery picture"), 4u);
+    EXPECT_EQ(DecodedOnTheFrameLoop(), std::vector<std::string>{});
 }
 
 TEST_F(ProfilePictureTest, AConfiguredChoicePicksWithoutTheFieldAndACancelledPickDoesNothing) {
@@ -173,6 +186,8 @@ TEST_F(ProfilePictureTest, AConfiguredChoicePicksWithoutTheFieldAndACancelledPic
     EXPECT_FALSE(flow().PopupShown());
     EXPECT_FALSE(PathDialogShown());
     EXPECT_EQ(Count("/image_upload"), uploads);
+    EXPECT_EQ(Decoded("gallery picture"), 1u);
+    EXPECT_EQ(DecodedOnTheFrameLoop(), std::vector<std::string>{});
 }
 
 // Removing the picture holds against the download of the same visit, and only for that visit.
@@ -195,6 +210,10 @@ TEST_F(ProfilePictureTest, ARemovedPictureIsNotReplacedByTheLateDownload) {
             EXPECT_EQ(account.profilePicImg->texture, account.picPlaceholder);
         }
     }
+    // The pick and the downloads, none decoded on the frame loop.
+    EXPECT_EQ(Decoded("gallery picture"), 1u);
+    EXPECT_GE(Decoded("picture"), 2u);
+    EXPECT_EQ(DecodedOnTheFrameLoop(), std::vector<std::string>{});
 }
 
 }  // namespace
