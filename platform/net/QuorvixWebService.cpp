@@ -585,6 +585,14 @@ engine::Task QuorvixWebService::UploadProfilePic(std::shared_ptr<const engine::r
     std::string png = imageTex ? EncodePNG(*imageTex, &why) : std::string();
     if (png.empty())
         return FailedUpload("Profile picture could not be encoded: " + why, std::move(failureCallback));
+    return UploadProfilePicPng(std::move(png), std::move(responseCallback), std::move(failureCallback));
+}
+
+engine::Task QuorvixWebService::UploadProfilePicPng(std::string png,
+                                                    std::function<void(const std::string&)> responseCallback,
+                                                    OnFailure failureCallback) {
+    if (png.rfind("\x89PNG\r\n\x1a\n", 0) != 0 || ImageHeaderSize(png).first == 0)
+        return FailedUpload("Profile picture is not a PNG", std::move(failureCallback));
     auto call = endpoints::UploadProfilePic(std::move(png));
     return UploadTask(Http(), call.request->GetWWW(ServerBaseUrl() + call.path), std::move(responseCallback),
                       std::move(failureCallback));

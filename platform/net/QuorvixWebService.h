@@ -215,6 +215,10 @@ class QuorvixWebService : public engine::ComponentT<QuorvixWebService> {
     engine::Task UploadProfilePic(std::shared_ptr<const engine::render::Texture> imageTex,
                                   std::function<void(const std::string&)> responseCallback,
                                   OnFailure failureCallback);
+    // The same upload of a picture already encoded as PNG (the stored profile picture), sent as it
+    // is: nothing decoded. Bytes that are not a PNG fail without a request.
+    engine::Task UploadProfilePicPng(std::string png, std::function<void(const std::string&)> responseCallback,
+                                     OnFailure failureCallback);
 
     // The status code of an HTTP client error text: its first run of decimal digits, or 0.
     static long StatusOf(std::string_view errorText);
