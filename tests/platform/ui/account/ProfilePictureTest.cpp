@@ -94,6 +94,29 @@ TEST_F(ProfilePictureTest, LoadingKeepsTheLargerSideWithinTheLimit) {
     EXPECT_NEAR(grey->pixels()[0], 128, 1);
 }
 
+// A picture is refused on the size its header states, before its pixels are made: a PNG of a few
+// bytes that states 20000 x 20000 (1.6 GB as RGBA) is "too large", not read and then "damaged".
+TEST_F(ProfilePictureTest, LoadingRefusesAPictureTooLargeBeforeDecodingIt) {
+    auto header = [](uint32_t w, uint32_t h) {
+        std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+        for (uint32_t v : {w, h})
+            for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 0xFF);
+        return png + std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0') + "cut short";
+    };
+    struct Case {
+        uint32_t w, h;
+        const char* reason;
+    };
+    for (const Case& c : {Case{20000, 20000, "That picture is too large (20000 x 20000)."},
+                          Case{16385, 16, "That picture is too large (16385 x 16)."},
+                          Case{2000, 2000, "That picture is damaged and cannot be read."}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        std::string why;
+        EXPECT_FALSE(gallery::LoadPicture(WriteBytes(dir_, "big.png", header(c.w, c.h)), 750, &why));
+        EXPECT_EQ(why, c.reason);
+    }
+}
+
 // The desktop file chooser runs as a child process; a stand-in program plays it here.
 TEST_F(ProfilePictureTest, TheDesktopChooserAnswersWithThePathOrNothing) {
     struct Case {
