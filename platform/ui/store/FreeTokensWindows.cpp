@@ -5,8 +5,8 @@
 #include "platform/core/QuorvixUtils.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
-#include "platform/ui/shell/ShellCalls.h"
 #include "platform/ui/shell/ScreenKit.h"
+#include "platform/ui/shell/ShellCalls.h"
 #include "platform/ui/store/StoreWindows.h"
 
 namespace platform {
