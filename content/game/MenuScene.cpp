@@ -186,4 +186,9 @@ void BuildMenuScene(Scene&) {
 }
 
 }  // namespace game
+
+void RegisterMenuScene() {
+    SceneManager::Register(game::kMenuScene, game::BuildMenuScene);
+}
+
 }  // namespace content

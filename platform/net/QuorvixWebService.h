@@ -166,6 +166,8 @@ class QuorvixWebService : public engine::ComponentT<QuorvixWebService> {
     // without a sign-in helper, or when the sign-in fails, the bar goes and `fail` hears why.
     bool BeginFacebookSignIn(const OnFailure& fail);
     std::function<void(const std::string&)> FacebookSignInFailed(OnFailure fail);
+    template <class T, class Make>
+    void SendAsFacebookUser(OnSuccess<T> ok, OnFailure fail, Make make);
     void ResetPassword(std::string_view email, OnSuccess<Response> ok, OnFailure fail);
     void UpdatePassword(std::string_view oldPassword, std::string_view updatedPassword,
                         OnSuccess<UpdatePasswordResponse> ok, OnFailure fail);

@@ -99,26 +99,39 @@ async function settledMenuPlay(page, dpr, timeout = 30000) {
   }, timeout, 250);
 }
 
-// The PLAY of the first open tournament in the lobby. The card shown first may be one between
-// its occurrences (the hourly run is shut for ten minutes of every hour), drawn with a lock in
-// place of PLAY: page on with ">" until a card shows PLAY.
-async function openCardPlay(page, screen) {
+// The lobby's card of a free tournament that stays open for the whole run, paged to with ">".
+// Which card that is depends on the hour: the built-in hourly run, the first card, is shut for ten
+// minutes of every hour and would close under a run entered just before. The server's list, read
+// by a guest of the test's own, gives the card (the lobby shows the list in its order).
+async function openCardPlay(page, screen, server) {
   const { width: w, height: h, dpr } = screen;
-  let settled = 0;
-  for (let pages = 0; ; ) {
-    const card = await until('the lobby', async () => {
-      const { img } = await screenshotStats(page);
-      const play = findColour(img, TEAL, dpr, { tolerance: 12, rect: [0, 0.45, 0.62, 0.62] });
-      const freeTokens = findColour(img, TEAL, dpr, { tolerance: 12, rect: [0.5, 0.8, 1, 0.88] });
-      settled = freeTokens ? settled + 1 : 0;
-      return play ? { play } : settled >= 4 && { locked: true };
-    }, 15000, 250);
-    if (card.play) return card.play;
-    assert(++pages < 6, 'no tournament in the lobby is open');
+  const api = async (method, route, body, token) => {
+    const r = await fetch(server.url + route, {
+      method,
+      headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: 'Bearer ' + token } : {}) },
+      body: body && JSON.stringify(body),
+    });
+    const j = await r.json();
+    assert(r.ok && j.success === 'true', `${route}: ${r.status} ${JSON.stringify(j)}`);
+    return j.data;
+  };
+  const guest = await api('POST', '/register_newuser?appGameUid=vanto', { device_token: `web-test-${Date.now()}`, device_type: 'web' });
+  const list = await api('GET', '/view_all_tournaments?appGameUid=vanto', null, guest.token);
+  const index = list.findIndex((t) => Number(t.entryFee) === 0 && !t.askPassword && t.secondsLeft > 180);
+  assert(index >= 0, `no free tournament open for three minutes: ${JSON.stringify(list.map((t) => [t.name, t.secondsLeft]))}`);
+  const cardPlay = async () => findColour((await screenshotStats(page)).img, TEAL, dpr, { tolerance: 12, rect: [0, 0.45, 0.62, 0.62] });
+  // The lobby is up once its FREE TOKENS button has been drawn for a second.
+  let drawn = 0;
+  await until('the lobby', async () => {
+    const { img } = await screenshotStats(page);
+    drawn = findColour(img, TEAL, dpr, { tolerance: 12, rect: [0.5, 0.8, 1, 0.88] }) ? drawn + 1 : 0;
+    return drawn >= 4;
+  }, 15000, 250);
+  for (let i = 0; i < index; ++i) {
     await page.touch([[w * 0.89, h * 0.635]], 80); // ">"
-    settled = 0;
     await sleep(800);
   }
+  return until(`PLAY on card ${index + 1} (${list[index].name})`, cardPlay, 10000, 250);
 }
 
 // The game's stored settings (the SQLite file in the page's data folder, read out of its file
@@ -238,9 +251,12 @@ try {
     ? null
     : 'no bundle of the browser build (tools/web, which builds it, is not in this tree yet, or --bundle none was given)';
   const bundleMissing = bundleDir && !fs.existsSync(path.join(bundleDir, 'index.html'));
-  const server = bundleWhy || bundleMissing ? null : await Server.start({ bin: serverBin, webDir: bundleDir, extraArgs: ['--dev'] });
+  // The server enforces fair play: a match's score counts only when its replay, played again by the
+  // server's native build, ends with it.
+  const server = bundleWhy || bundleMissing ? null
+    : await Server.start({ bin: serverBin, webDir: bundleDir, extraArgs: ['--dev', '--fair-play', 'enforce'] });
   if (bundleMissing) {
-    for (const name of ['menu', 'flow', 'run', 'reload'])
+    for (const name of ['menu', 'flow', 'run', 'fair play', 'reload'])
       await test(`bundle: ${name}`, async () => { throw new Error(`no index.html in ${bundleDir}: the bundle was not built`); });
   } else try {
 
@@ -297,7 +313,7 @@ try {
       const tournaments = await until('the start screen with TOURNAMENTS', async () =>
         findColour((await screenshotStats(page)).img, TEAL, dpr, { tolerance: 12, rect: [0, 0.8, 1, 0.95] }), 15000, 250);
       await page.touch([[tournaments.x, tournaments.y]], 80);
-      const card = await openCardPlay(page, screen);
+      const card = await openCardPlay(page, screen, server);
       const entries = server.requests(/GET \/enter_tournament 200/).length;
       const saves = server.requests(/POST \/save_game_scores/).length;
       await page.touch([[card.x, card.y]], 80);
@@ -317,6 +333,29 @@ try {
         'not exactly one stored score');
       noProblems(page);
       played = { page, user };
+    }, bundleWhy);
+
+    // The run's replay, recorded by the browser build, was played again by the server's native
+    // build before the score was taken; the same replay verifies with the native command-line check.
+    await test('bundle: fair play enforced, the server played the browser\'s replay again and took its score', async () => {
+      assert(played, 'needs the run of the case before');
+      const rows = server.query(`SELECT m.id, m.score, m.checked, m.secret, i.seed, r.verified, r.claimed_score,
+          r.simulated_score, r.message, hex(r.replay), (SELECT s.score FROM scores s WHERE s.match_id = m.id)
+        FROM matches m JOIN tournament_instances i ON i.id = m.instance_id JOIN replays r ON r.match_id = m.id
+        WHERE m.user_id = ${played.user}`);
+      assert(rows.length === 1, `replay checks of the guest's match: ${rows.length}`);
+      const [match, score, checked, secret, seed, verified, claimed, simulated, message, hex, stored] = rows[0];
+      // matches.checked marks a match whose replay was refused.
+      assert(verified === '1' && message === 'verified' && checked === '0',
+        `match ${match}: verified ${verified}, "${message}", refused mark ${checked}`);
+      assert(Number(score) > 0 && claimed === score && simulated === score && stored === score,
+        `match ${match}: score ${score}, claimed ${claimed}, simulated ${simulated}, stored ${stored}`);
+      const file = path.join(server.dir, `match-${match}.replay`);
+      fs.writeFileSync(file, Buffer.from(hex, 'hex'));
+      const line = execFileSync(serverBin, ['--verify', file, '--seed', seed, '--secret', secret, '--score', score],
+        { encoding: 'utf8' }).trim();
+      assert(line.startsWith(`verified: score ${score} `), `quorvix-server --verify: ${line}`);
+      console.log(`     match ${match}: score ${score}; ${line}`);
     }, bundleWhy);
 
     await test('bundle: after a reload the session and the game\'s coins are still there', async () => {

@@ -3,7 +3,9 @@
 // further method), the log-in window with its e-mail and phone sections, the registration window
 // with its e-mail and phone sections, the one-time-code window and the registration success
 // window. Each reads what it was opened with from the container (LandingScreenUI) when it is
-// shown; the controls are bound in Awake on the live copy of the canvas.
+// shown; the controls are bound in Awake on the live copy of the canvas. The landing window is in
+// LandingScreens.cpp, the log-in window in LoginScreens.cpp, the registration windows in
+// RegistrationScreens.cpp, the one-time code in VerifyPhoneScreen.cpp.
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"

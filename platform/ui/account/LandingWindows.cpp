@@ -8,9 +8,8 @@
 #include "engine/ui/UiFactory.h"
 #include "platform/ui/account/AccountWindows.h"
 #include "platform/ui/account/LandingScreens.h"
+#include "platform/ui/shell/KitLayouts.h"
 #include "platform/ui/shell/ScreenKit.h"
-
-#include <vector>
 
 namespace platform {
 namespace {
@@ -18,19 +17,6 @@ namespace {
 using engine::ui::InputField;
 using engine::ui::TextAnchor;
 using engine::ui::UiFactory;
-
-// A group of controls in the column, stacked top-down; its height follows what is shown in it.
-engine::GameObject& Section(engine::Transform& parent, const std::string& name) {
-    auto& go = UiFactory::CreateObject(parent, name);
-    auto& g = go.AddComponent<engine::ui::VerticalLayoutGroup>();
-    g.spacing = kit::kSpacing;
-    g.childAlignment = TextAnchor::UpperCenter;
-    g.childControlWidth = true;
-    g.childControlHeight = true;
-    g.childForceExpandWidth = true;
-    g.childForceExpandHeight = false;
-    return go;
-}
 
 CustomInput& LabelledField(engine::Transform& parent, const std::string& label, const std::string& name,
                            const std::string& placeholder, InputField::ContentType type = InputField::ContentType::Standard) {
@@ -64,7 +50,7 @@ void Tabs(engine::Transform& parent, engine::Ref<ShellButton>& email, engine::Re
 // The terms block: the acceptance box and the two links.
 engine::GameObject& TermsBlock(engine::Transform& parent, engine::Ref<engine::ui::Toggle>& checkbox,
                                engine::Ref<ShellButton>& terms, engine::Ref<ShellButton>& privacy) {
-    auto& block = Section(parent, "Terms");
+    auto& block = kit::Section(parent, "Terms");
     block.GetComponent<engine::ui::VerticalLayoutGroup>()->spacing = 4;
     auto& toggle = UiFactory::CreateToggle(block.transform(), "AgreementCheckbox",
                                            "I have read and accept the Terms of Use and the Privacy Policy");
@@ -109,42 +95,11 @@ ShellButton& SplitLink(engine::Transform& parent, const std::string& name, const
 
 // ---- landing ----
 
-// A window in a short window (landscape): its decorations (brand line, spacers, big marks) go
-// and its buttons get lower, so that every choice shows without scrolling. Follows the window's
-// height as laid out.
-class CompactWhenShort : public engine::ComponentT<CompactWhenShort> {
-  public:
-    static constexpr float kShortHeight = 700;
-    std::vector<engine::Ref<engine::GameObject>> extras, buttons;
-
-    void RemapReferences(const engine::CloneMap& map) override {
-        for (auto& e : extras) e = map.Remap(e);
-        for (auto& b : buttons) b = map.Remap(b);
-    }
-
-  protected:
-    void LateUpdate() override {
-        auto* rt = GetComponent<engine::ui::RectTransform>();
-        if (!rt) return;
-        const bool compact = rt->rect().height < kShortHeight;
-        if (applied_ && compact == compact_) return;
-        applied_ = true;
-        compact_ = compact;
-        for (auto& e : extras)
-            if (auto* go = e.get()) go->SetActive(!compact);
-        for (auto& b : buttons)
-            if (auto* go = b.get()) kit::SetHeight(*go, compact ? 64 : kit::kButtonHeight);
-    }
-
-  private:
-    bool applied_ = false, compact_ = false;
-};
-
 void BuildLandingWindow(engine::GameObject& window, const PlatformCanvasLayout&) {
     auto page = kit::BuildPage(window, "Welcome", {.back = false, .close = true});
     auto& body = page.body->transform();
     auto& ui = window.AddComponent<LandingWindowUI>();
-    auto& compact = window.AddComponent<CompactWhenShort>();
+    auto& compact = window.AddComponent<kit::CompactWhenShort>();
     ui.closeBtn = page.close;
 
     compact.extras.emplace_back(kit::Spacer(body, 8));
@@ -166,7 +121,7 @@ void BuildLandingWindow(engine::GameObject& window, const PlatformCanvasLayout&)
     ui.withFacebookTextLabel = caption;
     ui.withEmailBtn = kit::Button(body, "EmailButton", "", kit::ButtonStyle::Primary, &caption);
     ui.withEmailTextLabel = caption;
-    auto& phoneOption = Section(body, "PhoneOption");
+    auto& phoneOption = kit::Section(body, "PhoneOption");
     ui.smsRegistrationOption = phoneOption;
     ui.withPhoneBtn = kit::Button(phoneOption.transform(), "PhoneButton", "", kit::ButtonStyle::Secondary, &caption);
     ui.withPhoneTextLabel = caption;
@@ -192,7 +147,7 @@ void BuildLoginWindow(engine::GameObject& window, const PlatformCanvasLayout&) {
     ui.fbBtn = kit::Button(body, "FacebookButton", "Log in with Facebook", kit::ButtonStyle::Facebook);
     Tabs(body, ui.emailBtn, ui.phoneBtn);
 
-    auto& email = Section(body, "EmailSection");
+    auto& email = kit::Section(body, "EmailSection");
     ui.emailSection = email;
     auto& e = email.AddComponent<LoginEmailUI>();
     e.emailField = LabelledField(email.transform(), "EMAIL", "EmailField", "you@example.com", InputField::ContentType::EmailAddress);
@@ -208,7 +163,7 @@ void BuildLoginWindow(engine::GameObject& window, const PlatformCanvasLayout&) {
     e.loginBtn = kit::Button(email.transform(), "LoginButton", "LOG IN");
     e.resetPasswordBtn = kit::Button(email.transform(), "ForgotPassword", "Forgot password?", kit::ButtonStyle::Link);
 
-    auto& phone = Section(body, "PhoneSection");
+    auto& phone = kit::Section(body, "PhoneSection");
     ui.phoneSection = phone;
     auto& p = phone.AddComponent<LoginPhoneUI>();
     kit::Label(phone.transform(), "PhoneFieldLabel", "PHONE NUMBER");
@@ -235,7 +190,7 @@ void BuildRegistrationWindow(engine::GameObject& window, const PlatformCanvasLay
     ui.fbBtn = kit::Button(body, "FacebookButton", "Sign up with Facebook", kit::ButtonStyle::Facebook);
     Tabs(body, ui.emailBtn, ui.phoneBtn);
 
-    auto& email = Section(body, "EmailSection");
+    auto& email = kit::Section(body, "EmailSection");
     ui.emailSection = email;
     auto& e = email.AddComponent<RegistrationEmailUI>();
     e.mainRegistrationUI = ui;
@@ -252,7 +207,7 @@ void BuildRegistrationWindow(engine::GameObject& window, const PlatformCanvasLay
     engine::Ref<ShellText> q, a;
     ui.loginBtnEmail = SplitLink(email.transform(), "LoginLink", "Have an account?", "LOG IN", q, a);
 
-    auto& phone = Section(body, "PhoneSection");
+    auto& phone = kit::Section(body, "PhoneSection");
     ui.phoneSection = phone;
     auto& p = phone.AddComponent<RegistrationPhoneUI>();
     p.mainRegistrationUI = ui;
@@ -304,7 +259,7 @@ void BuildRegistrationSuccessWindow(engine::GameObject& window, const PlatformCa
     auto page = kit::BuildPage(window, "Account created", {.back = false});
     auto& body = page.body->transform();
     auto& ui = window.AddComponent<RegistrationSuccessUI>();
-    auto& compact = window.AddComponent<CompactWhenShort>();
+    auto& compact = window.AddComponent<kit::CompactWhenShort>();
 
     compact.extras.emplace_back(kit::Spacer(body, 24));
     auto& mark = kit::Title(body, "Mark", "\u2713");

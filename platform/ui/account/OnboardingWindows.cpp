@@ -1,7 +1,6 @@
 // The onboarding tutorial's windows: each page is an illustration made of simple shapes, a big
 // headline, a short text, the page dots and its buttons. In a tall canvas the illustration sits
 // above the text; in a wide one it sits at the left and the text column at the right.
-#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
@@ -9,11 +8,10 @@
 #include "engine/ui/UiFactory.h"
 #include "platform/ui/account/AccountWindows.h"
 #include "platform/ui/account/OnboardingTutorial.h"
+#include "platform/ui/shell/KitLayouts.h"
 #include "platform/ui/shell/ScreenKit.h"
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 namespace platform {
 namespace {
@@ -29,72 +27,6 @@ constexpr Color kSilver = Color::Hex(0xC3CBDC);
 constexpr Color kBronze = Color::Hex(0xD08A4E);
 constexpr Color kDeepGold = Color::Hex(0xB8841A);
 constexpr Color kNavy = Color::Hex(0x10131C);
-
-// Places the illustration, the text column and the actions (page dots and buttons) for the
-// canvas's shape: in a tall canvas the illustration on top, the text under it and the actions at
-// the bottom; in a wide one the illustration at the left and the text over the actions at the
-// right. The illustration is scaled to its area.
-class OnboardingPageLayout : public engine::ComponentT<OnboardingPageLayout> {
-  public:
-    engine::Ref<engine::GameObject> art, artScene, body, actions;
-    float actionsHeight = 200;
-
-    void RemapReferences(const engine::CloneMap& map) override {
-        art = map.Remap(art);
-        artScene = map.Remap(artScene);
-        body = map.Remap(body);
-        actions = map.Remap(actions);
-    }
-
-  protected:
-    void OnEnable() override { Apply(); }
-    void LateUpdate() override { Apply(); }
-
-  private:
-    void Apply() {
-        auto* canvas = engine::ui::CanvasOf(gameObject());
-        auto* a = art.get();
-        auto* b = body.get();
-        auto* c = actions.get();
-        if (!canvas || !a || !b || !c) return;
-        const Vector2 size = canvas->size();
-        if (size.x <= 0 || size.y <= 0) return;
-        const bool wide = size.x > size.y;
-        auto& ar = kit::Rect(*a);
-        auto& br = kit::Rect(*b);
-        auto& cr = kit::Rect(*c);
-        const float top = kit::kTitleBarHeight;
-        const float split = 0.45f;
-        Vector2 artArea;
-        if (wide) {
-            ar.SetAnchors({0, 0}, {split, 1});
-            ar.SetOffsets({kit::kMargin, kit::kMargin}, {0, -top - kit::kMargin});
-            cr.SetAnchors({split, 0}, {1, 0});
-            cr.SetOffsets({0, 20}, {0, 20 + actionsHeight});
-            br.SetAnchors({split, 0}, {1, 1});
-            br.SetOffsets({0, 20 + actionsHeight}, {0, -top});
-            artArea = {size.x * split - kit::kMargin, size.y - top - 2 * kit::kMargin};
-        } else {
-            // The text column keeps the height its content asks for at the window's width; the
-            // illustration takes two thirds of the rest, within bounds.
-            const float free = size.y - top - actionsHeight - 24;
-            const float bodyNeeds =
-                engine::ui::GetObjectLayoutSizes(*b, 1, size.x).preferred + 12;
-            const float artHeight = std::clamp(std::min(free * 0.66f, free - bodyNeeds), 120.0f, 440.0f);
-            ar.SetAnchors({0, 1}, {1, 1});
-            ar.SetOffsets({kit::kMargin, -top - 12 - artHeight}, {-kit::kMargin, -top - 12});
-            cr.SetAnchors({0, 0}, {1, 0});
-            cr.SetOffsets({0, 24}, {0, 24 + actionsHeight});
-            br.SetAnchors({0, 0}, {1, 1});
-            br.SetOffsets({0, 24 + actionsHeight}, {0, -top - 12 - artHeight});
-            artArea = {size.x - 2 * kit::kMargin, artHeight};
-        }
-        if (auto* s = artScene.get()) {
-            const float scale = std::clamp(std::min(artArea.x / kArtSize.x, artArea.y / kArtSize.y), 0.3f, 1.15f);
-            s->transform().SetLocalScale({scale, scale, 1});
-        }
-    }
-};
 
 // ---- illustration pieces (positions from the drawing's centre, y up) ----
 
@@ -311,7 +243,8 @@ Built Frame(engine::GameObject& window, const std::string& title, ArtFn art, boo
         g->padding.top = g->padding.bottom = 0;
     }
     b.actions = &actions;
-    auto& layout = window.AddComponent<OnboardingPageLayout>();
+    auto& layout = window.AddComponent<kit::ArtPageLayout>();
+    layout.artSize = kArtSize;
     layout.art = artGo;
     layout.artScene = scene;
     layout.body = *b.body;

@@ -11,6 +11,7 @@
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/shell/ScreenKit.h"
+#include "platform/ui/shell/ShellCalls.h"
 #include "sdk/gallery/GalleryPicker.h"
 
 #include <fmt/format.h>
@@ -24,18 +25,12 @@ QuorvixWebService* Service() {
     return QuorvixWebService::Instance();
 }
 
-void Popup(const std::string& heading, const std::string& message) {
-    if (auto* ui = QuorvixUI::Instance()) ui->ShowPopup(heading, message);
-}
-
+using kit::BalanceText;
 using kit::Bind;
-
-std::string Balance() {
-    return QuorvixUtils::FormatGeneral(QuorvixPrefs::CurrentTokenBalance());
-}
+using kit::Popup;
 
 void ShowBalance(const engine::Ref<ShellText>& label) {
-    if (auto* t = label.get()) t->text = Balance();
+    kit::SetText(label, BalanceText());
 }
 
 bool IsEmptyPicture(const std::shared_ptr<engine::render::Texture>& tex) {
@@ -161,7 +156,7 @@ void MyAccountWindowUI::Awake() {
 }
 
 void MyAccountWindowUI::OnEnable() {
-    Log::Info("User current token balance - {}", Balance());
+    Log::Info("User current token balance - {}", BalanceText());
     UpdateCreditUI();
     if (auto* t = userNameLabel.get()) t->text = QuorvixPrefs::Username();
     if (auto* img = profilePicImg.get()) img->texture = picPlaceholder;

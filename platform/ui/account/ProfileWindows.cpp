@@ -9,6 +9,7 @@
 #include "platform/ui/account/ProfileScreens.h"
 #include "platform/ui/account/TermsViewer.h"
 #include "platform/ui/shell/ScreenContainers.h"
+#include "platform/ui/shell/KitLayouts.h"
 #include "platform/ui/shell/ScreenKit.h"
 
 #include <cmath>
@@ -80,88 +81,6 @@ class ShowWhenTall : public engine::ComponentT<ShowWhenTall> {
     }
 };
 
-// A window's groups of controls: one above the other in the scrolling body of the page, or in
-// two columns side by side while the window is wide and short (a phone held sideways), where
-// the single column would leave most of the controls below the fold.
-class TwoColumnsWhenWide : public engine::ComponentT<TwoColumnsWhenWide> {
-  public:
-    static constexpr float kMaxWideHeight = 700;
-    engine::Ref<engine::GameObject> tallBody, tallContent, wideBody, wideLeft, wideRight;
-    struct Group {
-        engine::Ref<engine::GameObject> object;
-        bool right = false;  // its column when wide
-    };
-    std::vector<Group> groups;  // in the order of the single column
-
-    void RemapReferences(const engine::CloneMap& map) override {
-        tallBody = map.Remap(tallBody);
-        tallContent = map.Remap(tallContent);
-        wideBody = map.Remap(wideBody);
-        wideLeft = map.Remap(wideLeft);
-        wideRight = map.Remap(wideRight);
-        for (auto& g : groups) g.object = map.Remap(g.object);
-    }
-
-  protected:
-    void LateUpdate() override {
-        auto* rt = GetComponent<engine::ui::RectTransform>();
-        if (!rt || rt->rect().height <= 0) return;
-        const bool wide = rt->rect().width > rt->rect().height && rt->rect().height < kMaxWideHeight;
-        if (wide == wide_) return;
-        wide_ = wide;
-        for (auto& g : groups) {
-            auto* go = g.object.get();
-            auto* parent = wide ? (g.right ? wideRight.get() : wideLeft.get()) : tallContent.get();
-            if (go && parent) go->transform().SetParent(&parent->transform(), false);
-        }
-        if (auto* b = tallBody.get()) b->SetActive(!wide);
-        if (auto* b = wideBody.get()) b->SetActive(wide);
-    }
-
-  private:
-    bool wide_ = false;
-};
-
-// A group of controls (a vertical stack) for TwoColumnsWhenWide.
-engine::Transform& Group(TwoColumnsWhenWide& columns, const kit::Page& page, const std::string& name, bool right) {
-    auto& go = UiFactory::CreateObject(page.body->transform(), name);
-    auto& g = go.AddComponent<engine::ui::VerticalLayoutGroup>();
-    g.spacing = kit::kSpacing;
-    g.childAlignment = TextAnchor::UpperCenter;
-    g.childControlWidth = g.childControlHeight = true;
-    g.childForceExpandWidth = true;
-    g.childForceExpandHeight = false;
-    columns.groups.push_back({go, right});
-    return go.transform();
-}
-
-TwoColumnsWhenWide& Columns(engine::GameObject& window, const kit::Page& page) {
-    auto& c = window.AddComponent<TwoColumnsWhenWide>();
-    c.tallBody = window.transform().Find("Body")->gameObject();
-    c.tallContent = *page.body;
-    auto& wide = UiFactory::CreateObject(window.transform(), "WideBody");
-    kit::Rect(wide).Stretch(0, 0, 0, kit::kTitleBarHeight);
-    auto& row = wide.AddComponent<engine::ui::HorizontalLayoutGroup>();
-    row.childControlWidth = row.childControlHeight = true;
-    row.childForceExpandWidth = row.childForceExpandHeight = true;
-    c.wideBody = wide;
-    // Two halves of equal width, whatever their contents would like.
-    auto& left = kit::Column(wide.transform(), "Left");
-    auto& right = kit::Column(wide.transform(), "Right");
-    kit::SetFlexibleWidth(left);
-    kit::SetFlexibleWidth(right);
-    // A wide window is short: the halves pack tighter than the tall page.
-    for (auto* half : {&left, &right})
-        if (auto* g = half->GetComponent<engine::ui::VerticalLayoutGroup>()) {
-            g->padding.top = g->padding.bottom = 12;
-            g->spacing = 10;
-        }
-    c.wideLeft = left;
-    c.wideRight = right;
-    wide.SetActive(false);
-    return c;
-}
-
 // A password field with its SHOW / HIDE control at its right.
 CustomInput& PasswordRow(engine::Transform& body, const std::string& name, const std::string& caption,
                          const std::string& placeholder, engine::Ref<ShellButton>& showBtn,
@@ -184,8 +103,8 @@ void BuildMyAccount(engine::GameObject& window, const PlatformCanvasLayout&) {
     ui.imagePicker = picker;
     ui.backBtn = *page.back;
     ui.userTokensTxt = BalanceLabel(page);
-    auto& columns = Columns(window, page);
-    auto& body = Group(columns, page, "Profile", false);
+    auto& columns = kit::TwoColumns(window, page);
+    auto& body = kit::ColumnGroup(columns, page, "Profile", false);
 
     // The header: the picture, and beside it the name and the picture's two actions.
     auto& card = kit::Card(body, "ProfileCard");
@@ -213,14 +132,14 @@ void BuildMyAccount(engine::GameObject& window, const PlatformCanvasLayout&) {
     ui.removePicBtn = action("RemovePhotoButton", "Remove photo");
 
     ui.saveAcctBtn = kit::Button(body, "SaveAccountButton", "Save Your Account");
-    auto& actions = Group(columns, page, "Actions", true);
+    auto& actions = kit::ColumnGroup(columns, page, "Actions", true);
     ui.editAccountBtn = kit::Button(actions, "EditProfileButton", "Edit Profile", kit::ButtonStyle::Secondary);
     ui.linkAccountBtn = kit::Button(actions, "LinkAccountButton", "Link Account", kit::ButtonStyle::Secondary);
     ui.updatePasswordBtn =
         kit::Button(actions, "ChangePasswordButton", "Change Password", kit::ButtonStyle::Secondary);
     ui.withdrawBtn = kit::Button(actions, "WithdrawButton", "Withdraw Winnings", kit::ButtonStyle::Secondary);
     // The terms and the way out, side by side at the end.
-    auto& session = Group(columns, page, "Session", false);
+    auto& session = kit::ColumnGroup(columns, page, "Session", false);
     auto& sessionRow = kit::Row(session, "Row", kit::kButtonHeight);
     ui.termsBtn = kit::Button(sessionRow.transform(), "TermsButton", "Terms & Privacy", kit::ButtonStyle::Link);
     kit::SetFlexibleWidth(ui.termsBtn->gameObject());
@@ -260,12 +179,12 @@ void BuildEditProfile(engine::GameObject& window, const PlatformCanvasLayout&) {
     auto& ui = window.AddComponent<EditProfileWindowUI>();
     ui.backBtn = *page.back;
     ui.userTokensTxt = BalanceLabel(page);
-    auto& columns = Columns(window, page);
-    auto& name = Group(columns, page, "Name", false);
+    auto& columns = kit::TwoColumns(window, page);
+    auto& name = kit::ColumnGroup(columns, page, "Name", false);
     kit::Label(name, "NameLabel", "NAME");
     ui.nameField = kit::Field(name, "NameField", "Your name");
     ui.saveBtn = kit::Button(name, "SaveButton", "Save");
-    auto& more = Group(columns, page, "More", true);
+    auto& more = kit::ColumnGroup(columns, page, "More", true);
     ui.updatePasswordBtn =
         kit::Button(more, "ChangePasswordButton", "Change Password", kit::ButtonStyle::Secondary);
     ui.linkFBBtn = kit::Button(more, "LinkFacebookButton", "Link Facebook", kit::ButtonStyle::Facebook);

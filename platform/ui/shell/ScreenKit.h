@@ -131,5 +131,26 @@ engine::GameObject& Divider(engine::Transform& parent);
 // A picture holder (ShellImage on a toolkit Image), optionally round.
 ShellImage& Picture(engine::Transform& parent, const std::string& name, engine::Vector2 size,
                     bool round = false);
+// A countdown (CountdownTimer) of four cells, each its value over its caption: DAYS, HRS, MIN, SEC.
+engine::GameObject& Countdown(engine::Transform& parent, const std::string& name, float valueSize);
+
+// ---- a screen's references (each may read empty once its object is gone) ----
+inline void SetActive(const engine::Ref<engine::GameObject>& go, bool active) {
+    if (auto* g = go.get()) g->SetActive(active);
+}
+inline void SetText(const engine::Ref<ShellText>& t, const std::string& text) {
+    if (auto* s = t.get()) s->text = text;
+}
+// Shows or hides the button's object.
+inline void SetVisible(const engine::Ref<ShellButton>& b, bool shown) {
+    if (auto* btn = b.get()) btn->gameObject().SetActive(shown);
+}
+inline void SetInteractable(const engine::Ref<ShellButton>& b, bool on) {
+    if (auto* btn = b.get()) btn->interactable = on;
+}
+inline std::string TextOf(const engine::Ref<CustomInput>& input) {
+    auto* in = input.get();
+    return in ? in->text() : std::string();
+}
 
 }  // namespace platform::kit

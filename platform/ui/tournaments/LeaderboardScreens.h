@@ -2,7 +2,10 @@
 // The post-match leaderboard (game-over panel with the video multiplier offer, standings panel,
 // play again, back to the lobby) and the rankings and history window of one tournament, with
 // their rows. The window builders (LeaderboardWindows.cpp) make the objects; these components
-// give them their behaviour and read what their window was opened with from the lobby container.
+// give them their behaviour and read what their window was opened with from the lobby container:
+// the post-match leaderboard in LeaderboardScreens.cpp, the rankings and history window in
+// RankingAndHistoryWindow.cpp, the rows in LeaderboardRows.cpp, the rules and RichLabel in
+// LeaderboardRules.cpp.
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
@@ -181,7 +184,6 @@ class LeaderboardWindowUI : public engine::ComponentT<LeaderboardWindowUI> {
     int seenRequest_ = 0;
     engine::EventHandle balanceHandler_ = 0;  // redraws the balance with every other one
     int standingsRequest_ = 0;  // replies of older requests are dropped
-    bool rewardPending_ = false;
 };
 
 // ---- rankings and history ----

@@ -1,7 +1,9 @@
 #pragma once
-// The tournament lobby and the ways into a tournament: the lobby window with its paged row of
-// cards, the password dialog, the single-tournament window and the level list. Joining is done
-// by a JoinMatchAssistant each of these windows owns; the server charges the fee.
+// The tournament lobby and the ways into a tournament: the lobby window (TournamentLobby.cpp)
+// with its paged row of cards (TournamentCards.cpp), the password dialog (TournamentPassword.cpp),
+// the single-tournament window (SingleTournamentLobby.cpp) and the level list
+// (LevelSelection.cpp). Joining is done by a JoinMatchAssistant each of these windows owns; the
+// server charges the fee.
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/shell/ShellElements.h"
 #include "platform/ui/shell/Widgets.h"
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +30,10 @@ class TournamentPasswordUI;
 
 // Token amounts as the player reads them: shortest form, no trailing zeros (25, 2.5).
 std::string FormatTokens(float tokens);
+
+// A join that failed on this side (the lobby, the single-tournament window, the level list):
+// logged, and the player told to try later.
+void ShowJoinFailure(const std::exception& e);
 
 // The shared art of the tournament screens, drawn once: a padlock, the game's own picture (used
 // where a tournament has none). The token is the kit's (platform/ui/shell/KitArt.h).

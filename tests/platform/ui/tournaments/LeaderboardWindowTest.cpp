@@ -75,6 +75,8 @@ TEST_F(LeaderboardWindowTest, MatchEndsOnTheGameOverPanelWithItsSavedScore) {
     EXPECT_EQ(texts(board.HasNotWatchedDoublerAd->transform().GetChild(0).gameObject()), offer);
     EXPECT_EQ(Ads().m_VideRewardMultiplier, 2);
     EXPECT_EQ(board.m_CurrentHighscore, std::to_string(score));
+    // The balance is asked for when the board opens and shown when its reply comes.
+    flow().WaitUntil("the balance shown", [&] { return Text(board.userTokensValueTxt) != "N/A"; });
     EXPECT_EQ(Text(board.userTokensValueTxt),
               platform::QuorvixUtils::FormatGeneral(platform::QuorvixPrefs::CurrentTokenBalance()));
 

@@ -1,0 +1,398 @@
+#include "platform/ui/account/LandingScreens.h"
+
+#include "engine/core/Log.h"
+#include "engine/device/UrlLauncher.h"
+#include "platform/core/QuorvixUtils.h"
+#include "platform/ui/account/LandingParts.h"
+
+namespace platform {
+
+using engine::Log;
+using namespace landing;
+
+// =============================================================================================
+// Registration window
+
+bool RegistrationWindowUI::IsEmail() const {
+    auto* c = LandingContainer();
+    return !c || c->registration.IsEmail;
+}
+
+bool RegistrationWindowUI::IsLinking() const {
+    auto* c = LandingContainer();
+    return c && c->registration.IsLinking;
+}
+
+bool RegistrationWindowUI::IsAgreementAcceptedEmail() const {
+    auto* t = agreementCheckboxEmail.get();
+    return t && t->isOn();
+}
+
+bool RegistrationWindowUI::IsAgreementAcceptedPhone() const {
+    auto* t = agreementCheckboxPhone.get();
+    return t && t->isOn();
+}
+
+void RegistrationWindowUI::Awake() {
+    Bind(fbBtn, &RegistrationWindowUI::FBBtn_OnClick);
+    Bind(emailBtn, &RegistrationWindowUI::EmailBtn_OnClick);
+    Bind(phoneBtn, &RegistrationWindowUI::PhoneBtn_OnClick);
+    Bind(backBtn, &RegistrationWindowUI::BackBtn_OnClick);
+    Bind(learnMoreBtn, &RegistrationWindowUI::LearnMoreBtn_OnClick);
+    Bind(termsOfUseBtnEmail, &RegistrationWindowUI::TermsOfUseBtn_OnClick);
+    Bind(termsOfUseBtnPhone, &RegistrationWindowUI::TermsOfUseBtn_OnClick);
+    Bind(privacyPolicyBtnEmail, &RegistrationWindowUI::PrivacyPolicyBtn_OnClick);
+    Bind(privacyPolicyBtnPhone, &RegistrationWindowUI::PrivacyPolicyBtn_OnClick);
+    Bind(loginBtnEmail, &RegistrationWindowUI::LoginBtn_OnClickEmail);
+    Bind(loginBtnPhone, &RegistrationWindowUI::LoginBtn_OnClickPhone);
+}
+
+void RegistrationWindowUI::OnEnable() {
+    ShowSection(IsEmail());
+    SetText(titleText, IsLinking() ? "Link your account" : "Create your account");
+    // Linking adds a sign-in method to this account: no Facebook sign-up (Facebook links from the
+    // landing window) and no "Have an account? LOG IN".
+    for (auto* b : {fbBtn.get(), loginBtnEmail.get(), loginBtnPhone.get()})
+        if (b) b->gameObject().SetActive(!IsLinking());
+}
+
+void RegistrationWindowUI::ShowSection(bool email) {
+    SetActive(phoneSection, !email);
+    SetActive(emailSection, email);
+    SelectTabs(emailBtn, phoneBtn, email);
+}
+
+void RegistrationWindowUI::FBBtn_OnClick() {
+    if (auto* ws = WS())
+        ws->RegisterFB(&RegistrationWindowUI::OnRegisterFBResponse, &RegistrationWindowUI::OnRegisterFBFailure);
+}
+
+void RegistrationWindowUI::EmailBtn_OnClick() {
+    ShowSection(true);
+}
+
+void RegistrationWindowUI::PhoneBtn_OnClick() {
+    ShowSection(false);
+}
+
+void RegistrationWindowUI::TermsOfUseBtn_OnClick() {
+    if (auto* ui = QuorvixUI::Instance()) ui->ShowTermsOfUseOrPrivacyWindow("TERMS_OF_USE", true);
+}
+
+void RegistrationWindowUI::PrivacyPolicyBtn_OnClick() {
+    if (auto* ui = QuorvixUI::Instance()) ui->ShowTermsOfUseOrPrivacyWindow("PRIVACY_POLICY", true);
+}
+
+void RegistrationWindowUI::LearnMoreBtn_OnClick() {
+    engine::OpenURL(kLearnMoreUrl);
+}
+
+void RegistrationWindowUI::BackBtn_OnClick() {
+    if (auto* ui = QuorvixUI::Instance()) ui->ShowLandingWindow(false, IsLinking());
+}
+
+void RegistrationWindowUI::LoginBtn_OnClickEmail() {
+    if (auto* ui = QuorvixUI::Instance()) ui->ShowLoginWindow(true);
+}
+
+void RegistrationWindowUI::LoginBtn_OnClickPhone() {
+    if (auto* ui = QuorvixUI::Instance()) ui->ShowLoginWindow(false);
+}
+
+void RegistrationWindowUI::OnRegisterFBResponse(const RegisterResponse& response) {
+    if (!Succeeded(response)) {
+        Log::Info("{}", response.message);
+        Popup("ERROR", "There was an error: " + response.message);
+        // What the sign-in stored before sending belongs to no account.
+        QuorvixPrefs::SetEmail("");
+        QuorvixPrefs::SetUsername("");
+        return;
+    }
+    QuorvixPrefs::SetUserId(response.data->id);
+    Popup("SUCCESS", "You have registered successfully.");
+    QuorvixPrefs::SetEmail(response.data->email);
+    if (auto* ui = QuorvixUI::Instance()) ui->ShowLoginWindow(true);
+    ReportRegistered();
+}
+
+void RegistrationWindowUI::OnRegisterFBFailure(const std::string& error) {
+    Log::Info("{}", error);
+    Popup("ERROR", error);
+    QuorvixPrefs::SetEmail("");
+    QuorvixPrefs::SetUsername("");
+}
+
+void RegistrationWindowUI::RemapReferences(const engine::CloneMap& map) {
+    titleText = map.Remap(titleText);
+    emailSection = map.Remap(emailSection);
+    phoneSection = map.Remap(phoneSection);
+    agreementCheckboxPhone = map.Remap(agreementCheckboxPhone);
+    agreementCheckboxEmail = map.Remap(agreementCheckboxEmail);
+    fbBtn = map.Remap(fbBtn);
+    emailBtn = map.Remap(emailBtn);
+    phoneBtn = map.Remap(phoneBtn);
+    backBtn = map.Remap(backBtn);
+    learnMoreBtn = map.Remap(learnMoreBtn);
+    termsOfUseBtnEmail = map.Remap(termsOfUseBtnEmail);
+    privacyPolicyBtnEmail = map.Remap(privacyPolicyBtnEmail);
+    termsOfUseBtnPhone = map.Remap(termsOfUseBtnPhone);
+    privacyPolicyBtnPhone = map.Remap(privacyPolicyBtnPhone);
+    loginBtnEmail = map.Remap(loginBtnEmail);
+    loginBtnPhone = map.Remap(loginBtnPhone);
+}
+
+// ---- e-mail section ----
+
+namespace {
+bool Linking(const engine::Ref<RegistrationWindowUI>& main) {
+    auto* m = main.get();
+    return m && m->IsLinking();
+}
+}  // namespace
+
+void RegistrationEmailUI::Awake() {
+    Bind(continueBtn, &RegistrationEmailUI::ContinueBtn_OnClick);
+    BindChange(emailField, &RegistrationEmailUI::onEmailInputChange);
+    BindChange(passwordField, &RegistrationEmailUI::onPasswordInputChange);
+}
+
+void RegistrationEmailUI::OnEnable() {
+    const bool linking = Linking(mainRegistrationUI);
+    SetText(saveBtnText, linking ? "LINK ACCOUNT" : "CREATE ACCOUNT");
+    SetActive(termsAndConditionsView, !linking);
+    if (auto* f = emailField.get()) f->SetText("");
+    if (auto* f = passwordField.get()) f->SetText("");
+    onEmailInputChange();
+    onPasswordInputChange();
+}
+
+void RegistrationEmailUI::onEmailInputChange() {
+    SetActive(isValidEmail, QuorvixUtils::IsEmailValid(TextOf(emailField)));
+}
+
+void RegistrationEmailUI::onPasswordInputChange() {
+    SetActive(isValidPassword, QuorvixUtils::IsPasswordValid(TextOf(passwordField)));
+}
+
+void RegistrationEmailUI::ContinueBtn_OnClick() {
+    const std::string email = TextOf(emailField), password = TextOf(passwordField);
+    const bool linking = Linking(mainRegistrationUI);
+    if (!QuorvixUtils::IsEmailValid(email)) {
+        Popup("ERROR", "Please enter a valid email address.");
+        return;
+    }
+    if (!QuorvixUtils::IsPasswordValid(password)) {
+        Popup("ERROR", "Password must be at least 8 characters long.");
+        return;
+    }
+    auto* main = mainRegistrationUI.get();
+    if (!linking && !(main && main->IsAgreementAcceptedEmail())) {
+        Popup("ERROR", "Please accept our Terms of Use and Privacy Policy.");
+        return;
+    }
+    auto* ws = WS();
+    if (!ws) return;
+    ShowLoadingBar();
+    sentEmail_ = email;
+    engine::Ref<RegistrationEmailUI> self(this);
+    auto fail = [self](const std::string& e) {
+        if (auto* s = self.get()) s->OnRegisterEmailFailure(e);
+        else HideLoadingBar();
+    };
+    if (linking) {
+        ws->EditProfile(
+            "", "", email,
+            [self](const EditProfileResponse& r) {
+                HideLoadingBar();
+                if (auto* s = self.get()) s->OnEditProfileResponse(r);
+            },
+            [self](const std::string& e) {
+                HideLoadingBar();
+                if (auto* s = self.get()) s->OnEditProfileFailure(e);
+            });
+    } else {
+        ws->RegisterEmail(
+            email, password,
+            [self](const RegisterResponse& r) {
+                if (auto* s = self.get()) s->OnRegisterEmailResponse(r);
+                else HideLoadingBar();
+            },
+            fail);
+    }
+}
+
+void RegistrationEmailUI::OnRegisterEmailResponse(const RegisterResponse& response) {
+    HideLoadingBar();
+    if (!response.IsSuccess()) {
+        Popup("ERROR", WithServerMessage("Sorry there was an issue with your email or password.  Please try again.",
+                                         response.message));
+        return;
+    }
+    QuorvixPrefs::SetEmail(sentEmail_);
+    ReportRegistered();
+    if (auto* ui = QuorvixUI::Instance()) ui->ShowRegistrationSuccessWindow(true);
+}
+
+void RegistrationEmailUI::OnRegisterEmailFailure(const std::string& error) {
+    HideLoadingBar();
+    Log::Info("{}", error);
+    Popup("ERROR", error);
+}
+
+void RegistrationEmailUI::OnEditProfileResponse(const EditProfileResponse& response) {
+    if (!response.IsSuccess()) {
+        Popup("ERROR", response.message.empty() ? "Failed to save changes." : response.message);
+        return;
+    }
+    QuorvixPrefs::SetEmail(sentEmail_);
+    if (auto* ui = QuorvixUI::Instance()) ui->ShowTournamentLobby();
+}
+
+void RegistrationEmailUI::OnEditProfileFailure(const std::string& error) {
+    Log::Info("{}", error);
+    Popup("Error", "Error updating profile.  Please try again.");
+}
+
+void RegistrationEmailUI::RemapReferences(const engine::CloneMap& map) {
+    saveBtnText = map.Remap(saveBtnText);
+    termsAndConditionsView = map.Remap(termsAndConditionsView);
+    isValidEmail = map.Remap(isValidEmail);
+    isValidPassword = map.Remap(isValidPassword);
+    emailField = map.Remap(emailField);
+    passwordField = map.Remap(passwordField);
+    continueBtn = map.Remap(continueBtn);
+    mainRegistrationUI = map.Remap(mainRegistrationUI);
+}
+
+// ---- phone section ----
+
+void RegistrationPhoneUI::Awake() {
+    Bind(continueBtn, &RegistrationPhoneUI::ContinueBtn_OnClick);
+    BindChange(phoneNumberField, &RegistrationPhoneUI::onPhoneNumberInputChange);
+    BindChange(phoneNumberPrefixField, &RegistrationPhoneUI::onPhoneNumberPrefixInputChange);
+}
+
+void RegistrationPhoneUI::OnEnable() {
+    const bool linking = Linking(mainRegistrationUI);
+    SetText(saveBtnText, linking ? "LINK ACCOUNT" : "CREATE ACCOUNT");
+    SetActive(termsAndConditionsView, !linking);
+    onPhoneNumberPrefixInputChange();
+    onPhoneNumberInputChange();
+}
+
+bool RegistrationPhoneUI::IsFormValid() const {
+    return QuorvixUtils::IsPhoneNumberValid(TextOf(phoneNumberField));
+}
+
+void RegistrationPhoneUI::onPhoneNumberPrefixInputChange() {
+    SetActive(isValidPrefixImage, !TextOf(phoneNumberPrefixField).empty());
+}
+
+void RegistrationPhoneUI::onPhoneNumberInputChange() {
+    SetActive(isValidPhoneNumberImage, IsFormValid());
+}
+
+void RegistrationPhoneUI::ContinueBtn_OnClick() {
+    if (!IsFormValid()) {
+        Popup("ERROR", "Please enter your phone number.");
+        return;
+    }
+    combinedCountryCodeAndPhoneNumber = "+1" + TextOf(phoneNumberField);
+    QuorvixPrefs::SetPhoneNumber(combinedCountryCodeAndPhoneNumber);
+    auto* main = mainRegistrationUI.get();
+    if (!Linking(mainRegistrationUI) && !(main && main->IsAgreementAcceptedPhone())) {
+        Popup("ERROR", "Please accept our Terms of Use and Privacy Policy.");
+        return;
+    }
+    auto* ws = WS();
+    if (!ws) return;
+    engine::Ref<RegistrationPhoneUI> self(this);
+    ws->EditProfile(
+        QuorvixPrefs::Username(), combinedCountryCodeAndPhoneNumber, "",
+        [self](const EditProfileResponse& r) {
+            if (auto* s = self.get()) s->OnEditProfileResponse(r);
+        },
+        [self](const std::string& e) {
+            if (auto* s = self.get()) s->OnEditProfileFailure(e);
+        });
+}
+
+void RegistrationPhoneUI::OnEditProfileResponse(const EditProfileResponse& response) {
+    if (!response.IsSuccess()) {
+        Popup("ERROR", response.message.empty() ? "Failed to save changes." : response.message);
+        return;
+    }
+    engine::Ref<RegistrationPhoneUI> self(this);
+    if (auto* ui = QuorvixUI::Instance())
+        ui->ShowVerifyPhoneWindow(combinedCountryCodeAndPhoneNumber, true, [self] {
+            if (auto* s = self.get())
+                if (auto* f = s->phoneNumberField.get()) f->SetText("");
+            QuorvixPrefs::SetPhoneNumber("");
+            if (auto* u = QuorvixUI::Instance()) u->ShowRegistrationWindow(false, true);
+        });
+}
+
+void RegistrationPhoneUI::OnEditProfileFailure(const std::string& error) {
+    Log::Info("{}", error);
+    Popup("Error", "Error updating profile.  Please try again.");
+}
+
+void RegistrationPhoneUI::RemapReferences(const engine::CloneMap& map) {
+    saveBtnText = map.Remap(saveBtnText);
+    termsAndConditionsView = map.Remap(termsAndConditionsView);
+    isValidPrefixImage = map.Remap(isValidPrefixImage);
+    isValidPhoneNumberImage = map.Remap(isValidPhoneNumberImage);
+    phoneNumberField = map.Remap(phoneNumberField);
+    phoneNumberPrefixField = map.Remap(phoneNumberPrefixField);
+    continueBtn = map.Remap(continueBtn);
+    mainRegistrationUI = map.Remap(mainRegistrationUI);
+}
+
+// =============================================================================================
+// Registration success
+
+bool RegistrationSuccessUI::IsEmail() const {
+    auto* c = LandingContainer();
+    return !c || c->registrationSuccess.IsEmail;
+}
+
+void RegistrationSuccessUI::Awake() {
+    Bind(resendEmailButton, &RegistrationSuccessUI::ResendEmailBtn_OnClick);
+    Bind(continueBtn, &RegistrationSuccessUI::ContinueBtn_OnClick);
+}
+
+void RegistrationSuccessUI::OnEnable() {
+    SetVisible(resendEmailButton, IsEmail());
+    SetActive(emailInstructions, IsEmail());
+}
+
+void RegistrationSuccessUI::ResendEmailBtn_OnClick() {
+    auto* ws = WS();
+    if (!ws) return;
+    ShowLoadingBar();
+    ws->ResendEmailVerification(
+        [](const Response& r) {
+            HideLoadingBar();
+            if (r.IsSuccess())
+                Popup("Success", "Please check your email for a new verification link.");
+            else
+                Popup("ERROR", r.message);
+        },
+        [](const std::string& e) {
+            HideLoadingBar();
+            Log::Info("{}", e);
+            Popup("ERROR", e);
+        });
+}
+
+void RegistrationSuccessUI::ContinueBtn_OnClick() {
+    if (auto* ui = QuorvixUI::Instance()) ui->ShowTournamentLobby();
+}
+
+void RegistrationSuccessUI::RemapReferences(const engine::CloneMap& map) {
+    resendEmailButton = map.Remap(resendEmailButton);
+    continueBtn = map.Remap(continueBtn);
+    emailInstructions = map.Remap(emailInstructions);
+}
+
+}  // namespace platform
