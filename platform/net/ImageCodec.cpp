@@ -179,6 +179,10 @@ std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* er
     return out;
 }
 
+void EndWorkerThread() {
+    SDL_TLSCleanup();
+}
+
 std::pair<unsigned, unsigned> ImageHeaderSize(std::string_view bytes) {
     return PictureHeaderSize(bytes);
 }
