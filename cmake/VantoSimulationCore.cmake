@@ -1,7 +1,9 @@
-# VANTO_SIMULATION_CORE: only the simulation's maths, the engine core and the physics (with Bullet
-# from source), and sim-fingerprint. Needs no library but fmt, which comes from Debian's source
-# package too (tools/debian-source libfmt-dev), so the build works for any target the compiler
-# does: the arm64 preset builds it this way.
+# VANTO_SIMULATION_CORE: the simulation alone, for any target the compiler builds: the maths, the
+# engine core and the physics (with Bullet from source), sim-fingerprint, and the replay check
+# vanto-verify with the run's own code (game/, content/game, the engine's components) over null
+# devices: no window, GL, sound, fonts, pictures, file stores or platform (the *None.cpp files
+# and game/run/PlatformLinkOffline.cpp stand in). Needs no library but fmt, which comes from
+# Debian's source package too (tools/debian-source libfmt-dev): the arm64 preset builds it this way.
 execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/debian-source libfmt-dev
                 OUTPUT_VARIABLE _fmt_tree OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _fmt_rc)
 if(NOT _fmt_rc EQUAL 0 OR NOT EXISTS "${_fmt_tree}/src/format.cc")
@@ -14,7 +16,10 @@ add_library(fmt::fmt ALIAS vanto_fmt)
 find_package(Threads REQUIRED)
 
 include(BulletFromSource)
-add_subdirectory(engine/math)
-add_subdirectory(engine/core)
-add_subdirectory(engine/physics)
+foreach(part math core physics input render audio ui store device)
+  add_subdirectory(engine/${part})
+endforeach()
+add_subdirectory(game)
+add_subdirectory(content)
+add_subdirectory(app/verify)
 add_subdirectory(tests/cross)

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,9 +23,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    // Every picture goes through the decoder: its budget refuses the costly ones before the work.
+    // Every picture goes through the decoder once: its budget refuses the costly ones before the
+    // work. Up to the sizes a stored profile picture has, it goes the stored way (Base64 around
+    // the same decoder); larger ones straight to the decoder, as a fetched picture does.
     std::string error;
-    if (auto tex = platform::DecodeImage(bytes, &error)) {
+    std::shared_ptr<engine::render::Texture> tex;
+    if (size <= 256 * 1024) {
+        try {
+            tex = platform::QuorvixUtils::StringToTexture(platform::QuorvixUtils::Base64Encode(bytes));
+        } catch (const std::invalid_argument& e) {
+            error = e.what();
+        }
+    } else {
+        tex = platform::DecodeImage(bytes, &error);
+    }
+    if (tex) {
         if (tex->width() <= 0 || tex->height() <= 0) __builtin_trap();
         if (static_cast<size_t>(tex->width()) * tex->height() > platform::kMaxImagePixels) __builtin_trap();
         // The encoder takes the profile picture, at most 750 a side: larger ones only cost time.
@@ -32,22 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (error.empty()) {
         __builtin_trap();  // a refusal always says why
     }
-    // Every frame of a GIF, as the ad player decodes it.
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "GIF") {
+    // Every frame of a GIF, as the ad player decodes it (straight to the frame decoder, without
+    // the picture decoder's look at the header first).
+    if (bytes.substr(0, 3) == "GIF") {
         error.clear();
         if (auto gif = platform::DecodeGifFrames(bytes, &error)) {
             if (gif->frames.empty() || gif->frames.size() > platform::kMaxGifFrames ||
-                gif->frames.size() != gif->delaysMs.size())
+                gif->frames.size() != gif->delaysMs.size() || (tex && gif->frames.front()->pixels() != tex->pixels()))
                 __builtin_trap();
         } else if (error.empty()) {
             __builtin_trap();
         }
-    }
-    // The stored profile picture's path (Base64 around the same decoder), for the sizes it has.
-    if (size > 256 * 1024) return 0;
-    try {
-        (void)platform::QuorvixUtils::StringToTexture(platform::QuorvixUtils::Base64Encode(bytes));
-    } catch (const std::invalid_argument&) {
     }
     return 0;
 }

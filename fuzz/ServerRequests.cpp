@@ -3,7 +3,10 @@
 // picture upload's multipart body; authenticated routes carry a live guest's token. The requests
 // go to the handlers in this thread without a socket (GameApiServer::Answer), which is what makes
 // a million inputs a matter of minutes; the HTTP layer's own parsing has its tests. Every request
-// must get an answer; a hang or a crash of the server fails the run.
+// must get an answer; a hang or a crash of the server fails the run. The store starts afresh every
+// kInputsPerStore inputs: its tables only grow (every match entered, every guest made), and a
+// leaderboard over all of them would make each input dearer than the last without reaching
+// anything new.
 #include "engine/core/Log.h"
 #include "server/GameApiServer.h"
 
@@ -11,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,7 +46,11 @@ const Route kRoutes[] = {
     {"/Privacy", false},
 };
 
+constexpr int kInputsPerStore = 5000;
+
 std::unique_ptr<server::GameApiServer> g_server;
+std::filesystem::path g_dir;
+int g_inputs = 0;
 std::string g_token;
 
 void NewGuest() {
@@ -53,17 +61,12 @@ void NewGuest() {
     g_token = j.is_object() && j.contains("data") && j["data"].is_object() ? j["data"].value("token", "") : "";
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The store in memory (/dev/shm where there is one): every input writes to it.
-    engine::Log::SetMinLevel(engine::LogLevel::Error);
-    const auto dir = (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                           : std::filesystem::temp_directory_path()) /
-                     ("vanto-fuzz-server-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+void FreshServer() {
+    g_server.reset();
+    std::filesystem::remove_all(g_dir);
+    std::filesystem::create_directories(g_dir);
     server::ServerOptions o;
-    o.dbPath = (dir / "quorvix.db").string();
+    o.dbPath = (g_dir / "quorvix.db").string();
     // Guests are made again whenever a request logs the last one out: no limit on them, or the
     // authenticated routes would go unreached once it is met.
     o.configJson = R"({"games":["vanto"],"products":{"100":100},
@@ -78,11 +81,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_server = std::make_unique<server::GameApiServer>(o);
     if (!g_server->Start("127.0.0.1", 0)) __builtin_trap();
     NewGuest();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The store in memory (/dev/shm where there is one): every input writes to it.
+    engine::Log::SetMinLevel(engine::LogLevel::Error);
+    g_dir = (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                       : std::filesystem::temp_directory_path()) /
+            ("vanto-fuzz-server-" + std::to_string(getpid()));
+    FreshServer();
+    std::atexit([] {
+        g_server.reset();
+        std::filesystem::remove_all(g_dir);
+    });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
+    if (++g_inputs % kInputsPerStore == 0) FreshServer();
     const Route& route = kRoutes[data[0] % std::size(kRoutes)];
     const bool withToken = (data[1] & 1) == 0;
     const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);

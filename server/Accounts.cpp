@@ -730,6 +730,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
             .Bind(2, c.sessionId)
             .Run();
         tx.Commit();
+        recentSessions->Forget();
         return json{{"message", "Successfully updated your password."}};
     });
 
@@ -816,6 +817,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
                     }
                 tx.Prepare("UPDATE sessions SET revoked=1 WHERE id=?").Bind(1, sid).Run();
                 tx.Commit();
+                recentSessions->Forget();
                 engine::Log::Warning("game API: refresh token reused; session {} revoked", sid);
                 Unauthorized("Session expired");
             }
@@ -853,6 +855,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
             .Run();
         if (tx.Changes() != 1) Unauthorized("Session expired");
         tx.Commit();
+        recentSessions->Forget();
         return json{{"data", {{"token", t.access}, {"refresh", t.refresh}}}};
     });
 
@@ -865,6 +868,7 @@ void GameApiServer::Impl::AddAccountRoutes() {
         Database::Transaction tx(*db);
         tx.Prepare("UPDATE sessions SET revoked=1 WHERE id=?").Bind(1, c.sessionId).Run();
         tx.Commit();
+        recentSessions->Forget();
         return json{{"message", "Logged out"}};
     });
 }

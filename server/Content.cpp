@@ -486,6 +486,7 @@ void GameApiServer::Impl::AddContentRoutes() {
             .Run();
         tx.Prepare("UPDATE sessions SET revoked=1 WHERE user_id=?").Bind(1, userId).Run();
         tx.Commit();
+        recentSessions->Forget();
         if (asJson)
             res.set_content(json{{"success", "true"}, {"message", "Password changed"}}.dump(),
                             "application/json");

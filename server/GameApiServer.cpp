@@ -35,10 +35,14 @@ json Failure(const std::string& message) {
 
 void Reply(web::Response& res, int status, const json& body) {
     res.status = status;
-    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+    res.set_content(GameApiServer::Impl::ReplyText(body), "application/json");
 }
 
 }  // namespace
+
+std::string GameApiServer::Impl::ReplyText(const json& body) {
+    return body.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 GameApiServer::Impl::Impl(ServerOptions o) : options(std::move(o)) {}
 
@@ -86,6 +90,8 @@ bool GameApiServer::Impl::Start(const std::string& h, int p) {
         else
             for (size_t i = 0; i < codeKey.size(); ++i)
                 codeKey[i] = static_cast<unsigned char>(std::stoul(config.codeKey.substr(2 * i, 2), nullptr, 16));
+        recentSessions = std::make_unique<RecentSessions>(std::chrono::milliseconds(std::max(0, options.quickSessionMs)),
+                                                          65536);
         guards = std::make_unique<Guards>(config.throttle, config.otp, config.imageUploadsPerHour,
                                           shared ? db.get() : nullptr);
         if (config.fairPlay != FairPlayMode::Off) {
@@ -217,7 +223,7 @@ void GameApiServer::Impl::Serve(const web::Request& req, web::Response& res, uns
             call.body = json::parse(req.body, nullptr, false);
             if (call.body.is_discarded() || !call.body.is_object()) BadRequest("Malformed JSON");
         }
-        if (flags & kAuth) Authenticate(call);
+        if (flags & kAuth) Authenticate(call, flags & kQuick);
         Database::TakeCommitFailure();
         json out = h(call);
         if (Database::TakeCommitFailure()) throw DatabaseError("commit did not reach the disk");
@@ -274,17 +280,42 @@ GameApiServer::Impl::Tokens GameApiServer::Impl::CreateSession(Database::Transac
     return t;
 }
 
-void GameApiServer::Impl::Authenticate(Call& call) {
-    const std::string auth = call.req.get_header_value("Authorization");
+namespace {
+// The digest of a request's bearer token; none without one.
+std::optional<crypto::Digest> BearerDigest(const web::Request& req) {
+    const std::string auth = req.get_header_value("Authorization");
     constexpr std::string_view kBearer = "Bearer ";
-    if (auth.size() <= kBearer.size() || auth.compare(0, kBearer.size(), kBearer) != 0) Unauthorized();
-    const auto digest = crypto::HashToken(std::string_view(auth).substr(kBearer.size()));
+    if (auth.size() <= kBearer.size() || auth.compare(0, kBearer.size(), kBearer) != 0) return std::nullopt;
+    return crypto::HashToken(std::string_view(auth).substr(kBearer.size()));
+}
+}  // namespace
+
+void GameApiServer::Impl::Authenticate(Call& call, bool remember) {
+    const auto digest = BearerDigest(call.req);
+    if (!digest) Unauthorized();
+    const std::uint64_t generation = recentSessions->Generation();
     Database::Reader tx(*db);
     auto s = tx.Prepare("SELECT id, user_id, access_expires, revoked FROM sessions WHERE access_hash=?");
-    s.BindBlob(1, digest.data(), digest.size());
+    s.BindBlob(1, digest->data(), digest->size());
     if (!s.Step() || s.Int(3) != 0 || s.Int(2) <= call.now) Unauthorized();
     call.sessionId = s.Int(0);
     call.userId = s.Int(1);
+    if (remember) recentSessions->Remember(*digest, {call.sessionId, call.userId}, s.Int(2), generation);
+}
+
+bool GameApiServer::Impl::QuickList(const web::Request& req, web::Response& res) {
+    if (!req.body.empty()) return false;
+    const auto digest = BearerDigest(req);
+    if (!digest) return false;
+    const std::int64_t now = Now();
+    if (!recentSessions->Find(*digest, now)) return false;
+    const std::string game = req.has_param("appGameUid") ? req.get_param_value("appGameUid") : std::string();
+    std::lock_guard lock(keptListsMutex);
+    const auto it = keptLists.find(game);
+    if (it == keptLists.end() || it->second.second != now) return false;
+    res.status = 200;
+    res.set_content(it->second.body, "application/json");
+    return true;
 }
 
 GameApiServer::GameApiServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}

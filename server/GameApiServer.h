@@ -34,6 +34,10 @@ struct ServerOptions {
     int settleIntervalSeconds = 5;  // how often finished tournaments are paid out in the background
     // How long a connection may wait for its next (or first) request.
     int keepAliveSeconds = 5;
+    // How long a session the store confirmed lets the tournament list be answered on the event
+    // loop without asking the store again (a session ended by another process sharing a
+    // PostgreSQL database is refused there once this has passed); 0: never.
+    int quickSessionMs = 1000;
     bool accessLog = false;  // one log line per request: method, path (no query), status, time
     // HTTP layer (see docs/server.md).
     int ioThreads = 0;  // event-loop threads holding the connections (one more accepts); 0: cores / 4, 1 to 4

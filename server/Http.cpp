@@ -171,6 +171,7 @@ struct Route {
     std::size_t bodyLimit = 0;
     HeaderCheck check;
     std::function<bool()> busy;
+    QuickAnswer quick;
 };
 
 bool IsPattern(const std::string& s) {
@@ -494,7 +495,7 @@ class Session : public std::enable_shared_from_this<Session> {
         parser_.reset();
         keepAlive_ = false;
         Finish();
-        WriteFromWorker();
+        Send(false);
     }
 
     // Headers accepted: the body is held within the memory budget, then read.
@@ -554,17 +555,33 @@ class Session : public std::enable_shared_from_this<Session> {
         Dispatch();
     }
 
-    // The request goes to a worker, which sends the reply (see WriteFromWorker).
+    // The request is answered on the loop when its route can (Quick), else it goes to a worker;
+    // either sends the reply itself (see Send).
     void Dispatch() {
         Disarm();
         parser_.reset();
         phase_ = kBusy;
         if (!route_) return Respond(404, keepAlive_);
         if (route_->busy && route_->busy()) return Respond(429, keepAlive_);
+        if (route_->quick && Quick()) return Send(true);
         server_.workers->Push(address_, [self = shared_from_this()] {
             self->RunHandler();
-            self->WriteFromWorker();
+            self->Send(false);
         });
+    }
+
+    // The route's answer on the event loop, when it has one.
+    bool Quick() {
+        res_ = Response();
+        bool answered = false;
+        try {
+            answered = route_->quick(req_, res_);
+        } catch (...) {
+        }
+        if (!answered) return false;
+        if (res_.status == -1) res_.status = 200;
+        Finish();
+        return true;
     }
 
     void RunHandler() {
@@ -643,10 +660,11 @@ class Session : public std::enable_shared_from_this<Session> {
         return keep;
     }
 
-    // On the worker that made the reply: nothing else touches the connection until it waits for
-    // the next request, so the reply goes out from here when the socket takes it whole (a small
-    // reply nearly always); the rest, if any, is written by the event loop.
-    void WriteFromWorker() {
+    // On the thread that made the reply (a worker, or the loop for a quick answer): nothing else
+    // touches the connection until it waits for the next request, so the reply goes out from here
+    // when the socket takes it whole (a small reply nearly always); the rest, if any, is written
+    // by the event loop.
+    void Send(bool onLoop) {
         const bool keep = Format();
         iovec parts[2] = {{out_.data(), out_.size()}, {res_.body.data(), res_.body.size()}};
         msghdr msg{};
@@ -655,8 +673,11 @@ class Session : public std::enable_shared_from_this<Session> {
         const ssize_t n = ::sendmsg(socket_.native_handle(), &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
         const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
         if (sent == out_.size() + res_.body.size()) return AfterWrite(keep);
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            if (onLoop) return Close();
             return asio::post(socket_.get_executor(), [self = shared_from_this()] { self->Close(); });
+        }
+        if (onLoop) return WriteRest(keep, sent);
         asio::post(socket_.get_executor(), [self = shared_from_this(), keep, sent] { self->WriteRest(keep, sent); });
     }
 
@@ -843,6 +864,10 @@ void Server::Post(const std::string& pattern, Handler h, std::size_t bodyLimit, 
 void Server::SetBusy(const std::string& path, std::function<bool()> busy) {
     if (auto it = impl_->exact[1].find(path); it != impl_->exact[1].end())
         impl_->routes[1][it->second].busy = std::move(busy);
+}
+void Server::SetQuick(const std::string& path, QuickAnswer quick) {
+    if (auto it = impl_->exact[0].find(path); it != impl_->exact[0].end())
+        impl_->routes[0][it->second].quick = std::move(quick);
 }
 void Server::set_error_handler(Handler h) {
     impl_->errorHandler = std::move(h);

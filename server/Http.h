@@ -8,6 +8,8 @@
 // limit is refused from its declared length before it is read, and bodies in flight share one
 // memory budget. A route may check a request's headers before its body is read.
 // Requests of one connection are handled one at a time, so pipelined requests are answered in order.
+// A route may answer cheap requests on the event loop itself, without a worker, from what it kept
+// from a moment ago.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +66,10 @@ using Handler = std::function<void(const Request&, Response&)>;
 // request with the reply left in the Response, before any of its body is read.
 using HeaderCheck = std::function<bool(const Request&, Response&)>;
 using Logger = std::function<void(const Request&, const Response&)>;
+// Runs on the event loop once a request is complete: true answers it with the reply left in the
+// Response, without a worker; false sends it to a worker as usual. It must never block (no store,
+// no lock held for long): every other connection of the loop waits while it runs.
+using QuickAnswer = std::function<bool(const Request&, Response&)>;
 
 struct Limits {
     int ioThreads = 2;    // event-loop threads holding connections (one more accepts them)
@@ -107,6 +113,8 @@ class Server {
     // While `busy()` says so, a request for the POST route `path` (an exact path) is answered 429
     // on its event loop, without a worker: for routes whose work waits for a bounded pool.
     void SetBusy(const std::string& path, std::function<bool()> busy);
+    // The GET route `path` (an exact path) first tries `quick` on the event loop (see QuickAnswer).
+    void SetQuick(const std::string& path, QuickAnswer quick);
     // Fills the body of a reply with status >= 400 that has none (unknown path, 413, ...).
     void set_error_handler(Handler h);
     // Called when a handler throws; the reply is what it leaves in the response.

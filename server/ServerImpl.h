@@ -5,6 +5,7 @@
 #include "server/Database.h"
 #include "server/GameApiServer.h"
 #include "server/Http.h"
+#include "server/RecentSessions.h"
 #include "server/Throttle.h"
 #include "server/WebFiles.h"
 
@@ -119,7 +120,9 @@ class GameApiServer::Impl {
     crypto::PasswordCost PasswordCost() const { return {options.passwordOpsLimit, options.passwordMemLimit}; }
 
     // Routing helpers: wraps a handler with auth, body checks, JSON parsing and error replies.
-    enum Flags : unsigned { kNone = 0, kAuth = 1, kJsonBody = 2, kRawBody = 4 };
+    // kQuick: the route's session check is remembered for its answers on the event loop
+    // (recentSessions).
+    enum Flags : unsigned { kNone = 0, kAuth = 1, kJsonBody = 2, kRawBody = 4, kQuick = 8 };
     using Handler = std::function<json(Call&)>;
     void Get(const std::string& path, unsigned flags, Handler h);
     void Post(const std::string& path, unsigned flags, Handler h);
@@ -133,7 +136,23 @@ class GameApiServer::Impl {
         std::string access, refresh;
     };
     Tokens CreateSession(Database::Transaction& tx, std::int64_t userId);
-    void Authenticate(Call& call);
+    void Authenticate(Call& call, bool remember = false);
+    // Sessions the store confirmed a moment ago (options.quickSessionMs); Forget() after every
+    // commit that revokes a session or replaces its tokens.
+    std::unique_ptr<RecentSessions> recentSessions;
+    // The JSON text of a reply, as every route sends it.
+    static std::string ReplyText(const json& body);
+
+    // The tournament list's reply of one second for a game: it depends on nothing else (the row of
+    // an occurrence never changes once made), so within that second the event loop answers it
+    // for any session recentSessions knows, without a worker or the store.
+    struct KeptList {
+        std::int64_t second = -1;
+        std::string body;
+    };
+    std::mutex keptListsMutex;
+    std::map<std::string, KeptList> keptLists;  // by game (configured games only)
+    bool QuickList(const web::Request& req, web::Response& res);
 
     // Accounts.
     // Tx is Database::Transaction or Database::Reader.

@@ -362,7 +362,7 @@ void KeepReplay(Database::Transaction& tx, std::int64_t matchId, std::int64_t cl
 }  // namespace
 
 void GameApiServer::Impl::AddTournamentRoutes() {
-    Get("/view_all_tournaments", kAuth, [this](Call& c) {
+    Get("/view_all_tournaments", kAuth | kQuick, [this](Call& c) {
         const std::string game = c.Query("appGameUid");
         CheckGame(game);
         SettleDue(c.now);
@@ -412,8 +412,17 @@ void GameApiServer::Impl::AddTournamentRoutes() {
                             {"payouts", Payouts(t)},
                             {"askPassword", t.password.has_value()}});
         }
-        return json{{"data", list}};
+        json reply{{"data", list}, {"success", "true"}, {"message", ""}};
+        {
+            std::string text = ReplyText(reply);
+            std::lock_guard lock(keptListsMutex);
+            KeptList& kept = keptLists[game];
+            if (c.now >= kept.second) kept = KeptList{c.now, std::move(text)};
+        }
+        return reply;
     });
+    http.SetQuick("/view_all_tournaments",
+                  [this](const web::Request& req, web::Response& res) { return QuickList(req, res); });
 
     // The password grants entry to this occurrence of the tournament; /enter_tournament checks it.
     Post("/checkpassword", kJsonBody | kAuth, [this](Call& c) {

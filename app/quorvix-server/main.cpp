@@ -12,10 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <iostream>
-#include <ctime>
+#include <iterator>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -25,6 +28,7 @@ namespace {
 void Usage() {
     std::fprintf(stderr,
                  "usage: quorvix-server [--port N] [--host ADDR] [--db FILE|URL] [--config FILE] [--dev]\n"
+                 "                      [--fair-play off|record|enforce]\n"
                  "                      [--access-token-seconds N] [--threads N] [--quiet]\n"
                  "                      [--reuse-port] [--db-connections N] [--web DIR]\n"
                  "       quorvix-server --verify FILE [--seed N] [--secret S] [--score S]\n"
@@ -37,6 +41,8 @@ void Usage() {
                  "  --db-connections N  most PostgreSQL connections of this process (default 16)\n"
                  "  --reuse-port let several quorvix-server processes listen on the same port\n"
                  "  --config F   JSON configuration (default: the built-in tournaments)\n"
+                 "  --fair-play off|record|enforce  the configuration's fairPlay: check match replays\n"
+                 "               and keep the verdicts (record), or refuse scores they do not prove (enforce)\n"
                  "  --dev        dev outbox: one-time codes and mails go to the log and GET /dev/outbox\n"
                  "  --quiet      no access log line per request\n"
                  "  --web DIR    serve the files in DIR (the browser build of the game) at /, behind the API\n"
@@ -69,6 +75,7 @@ int main(int argc, char** argv) {
     bool review = false;
     std::optional<std::int64_t> decide;
     bool accept = false;
+    std::string fairPlay;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -105,6 +112,14 @@ int main(int argc, char** argv) {
             options.configPath = value();
         else if (a == "--dev")
             options.dev = true;
+        else if (a == "--fair-play") {
+            fairPlay = value();
+            if (fairPlay != "off" && fairPlay != "record" && fairPlay != "enforce") {
+                std::fprintf(stderr, "quorvix-server: --fair-play: expected off, record or enforce, got %s\n",
+                             fairPlay.c_str());
+                return 2;
+            }
+        }
         else if (a == "--access-token-seconds")
             options.accessTokenSeconds = number(1, 365 * 24 * 3600);
         else if (a == "--threads")
@@ -183,6 +198,22 @@ int main(int argc, char** argv) {
     if (options.configPath.empty()) {
         options.configJson = server::DefaultConfigJson();
         engine::Log::Info("quorvix-server: no --config given; serving the built-in default tournaments");
+    }
+    if (!fairPlay.empty()) {
+        // The configuration as given, with its fairPlay replaced.
+        std::string text = options.configJson;
+        if (text.empty()) {
+            std::ifstream file(options.configPath);
+            text.assign(std::istreambuf_iterator<char>(file), {});
+        }
+        nlohmann::json config = nlohmann::json::parse(text, nullptr, false);
+        if (!config.is_object()) {
+            std::fprintf(stderr, "quorvix-server: the configuration %s is not a JSON object\n",
+                         options.configPath.c_str());
+            return 1;
+        }
+        config["fairPlay"] = fairPlay;
+        options.configJson = config.dump();
     }
     server::GameApiServer srv(options);
     if (!srv.Start(host, port)) return 1;

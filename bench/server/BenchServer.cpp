@@ -1,7 +1,9 @@
 // The server side of the load bench (vanto_server_load starts it as a process of its own):
 //
 //   vanto_server_bench_target api DIR    the game API server on DIR/load.db, one paid tournament
-//   vanto_server_bench_target hello      a hello-world route on the same HTTP layer (the bound)
+//   vanto_server_bench_target hello      a hello-world route on the same HTTP layer (the bound),
+//                                        answered on a worker like every API route
+//   vanto_server_bench_target hello-loop the same answered on the event loop (a quick answer)
 //
 // Prints "port N" once it listens, then serves until its standard input closes.
 #include "server/GameApiServer.h"
@@ -25,15 +27,18 @@ int main(int argc, char** argv) {
     }
     const std::string mode = argc > 1 ? argv[1] : "";
     const server::ServerOptions defaults;
-    if (mode == "hello") {
+    if (mode == "hello" || mode == "hello-loop") {
         server::web::Server http;
         http.limits.ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u));
         http.limits.workers = 64;
         http.limits.maxConnections = defaults.maxConnections;
         http.limits.maxConnectionsPerAddress = defaults.maxConnectionsPerAddress;
-        http.Get("/hello", [](const server::web::Request&, server::web::Response& res) {
+        const auto hello = [](const server::web::Request&, server::web::Response& res) {
             res.set_content(R"({"success":"true","message":"hello"})", "application/json");
-        });
+            return true;
+        };
+        http.Get("/hello", hello);
+        if (mode == "hello-loop") http.SetQuick("/hello", hello);
         const int port = http.Listen("127.0.0.1", 0);
         if (port <= 0) return 1;
         std::printf("port %d\n", port);
@@ -45,7 +50,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode != "api" || argc < 3) {
-        std::fprintf(stderr, "usage: %s api DIR | hello\n", argv[0]);
+        std::fprintf(stderr, "usage: %s api DIR | hello | hello-loop\n", argv[0]);
         return 2;
     }
     const std::string dir = argv[2];

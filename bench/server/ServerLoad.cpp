@@ -3,7 +3,8 @@
 // (every acknowledged save stored, every balance equal to its ledger and to the fees paid).
 //
 //   vanto_server_load throughput [--connections 32] [--seconds 5]
-//       a hello-world route on the same HTTP layer (the upper bound), then the tournament list,
+//       a hello-world route on the same HTTP layer (the upper bound; answered by a worker, then on
+//       the event loop), then the tournament list,
 //       then the play mix (paid entry + save, every fourth match a doubled save), synchronous=FULL
 //   vanto_server_load resilience [--idle 10000] [--slowloris 200] [--connections 32] [--seconds 10]
 //       the play mix while idle connections and connections sending a byte of their headers
@@ -506,28 +507,36 @@ int main(int argc, char** argv) {
     std::vector<Honest> results;
 
     if (mode == "throughput") {
-        Target hello;
-        if (!hello.Start({TargetPath(argv[0]), "hello"})) return 1;
-        Clock::time_point deadline = deadlineIn();
-        Target::Usage u0 = hello.Used();
-        double t = RunClients(
-            connections, hello.port, results, [](Client&, Honest&) { return true; },
-            [&](Client& c, Honest& h, int) {
-                const std::string req = GetRequest("/hello");
-                std::string body;
-                while (Clock::now() < deadline) Timed(h, [&] { return c.Do(req, body) == 200; });
-            });
-        const Summary bound = Summarise(results, t);
-        Target::Usage u1 = hello.Used();
-        hello.Stop();
         std::printf("throughput, %d connections, %.1f s each\n", connections, seconds);
-        Print("hello (bound)", bound);
         const auto perRequest = [](const char* what, Target::Usage a, Target::Usage b, const Summary& s) {
             const double n = std::max<double>(1, static_cast<double>(s.requests));
             std::printf("  %-18s server %.1f us CPU and %.2f waits (voluntary context switches) a request\n", what,
                         (b.cpu - a.cpu) * 1e6 / n, static_cast<double>(b.waits - a.waits) / n);
         };
-        perRequest("", u0, u1, bound);
+        // The bound: hello-world answered by a worker, as the API's routes are, then on the loop.
+        Summary bounds[2];
+        for (int b = 0; b < 2; ++b) {
+            Target hello;
+            if (!hello.Start({TargetPath(argv[0]), b == 0 ? "hello" : "hello-loop"})) return 1;
+            const Clock::time_point until = deadlineIn();
+            const Target::Usage before = hello.Used();
+            const double took = RunClients(
+                connections, hello.port, results, [](Client&, Honest&) { return true; },
+                [&](Client& c, Honest& h, int) {
+                    const std::string req = GetRequest("/hello");
+                    std::string body;
+                    while (Clock::now() < until) Timed(h, [&] { return c.Do(req, body) == 200; });
+                });
+            bounds[b] = Summarise(results, took);
+            const Target::Usage after = hello.Used();
+            hello.Stop();
+            Print(b == 0 ? "hello (bound)" : "hello on the loop", bounds[b]);
+            perRequest("", before, after, bounds[b]);
+        }
+        const Summary& bound = bounds[0];
+        Clock::time_point deadline;
+        Target::Usage u0, u1;
+        double t = 0;
 
         Target api;
         if (!api.Start({TargetPath(argv[0]), "api", dir})) return 1;
@@ -543,7 +552,8 @@ int main(int argc, char** argv) {
         u1 = api.Used();
         Print("tournament list", list);
         perRequest("", u0, u1, list);
-        std::printf("  %-18s %8.0f %% of the bound\n", "", 100.0 * list.perSecond / bound.perSecond);
+        std::printf("  %-18s %8.0f %% of the bound (%.0f %% of hello on the loop)\n", "",
+                    100.0 * list.perSecond / bound.perSecond, 100.0 * list.perSecond / bounds[1].perSecond);
         for (auto& p : players) p.ms.clear(), p.requests = p.failures = 0;
 
         // The play mix on fresh players (their balances are checked afterwards).

@@ -188,7 +188,6 @@ void BuildMain(Scene&) {
 }  // namespace game
 
 void RegisterGameScenes() {
-    SceneManager::Register(game::kMenuScene, game::BuildMenuScene);
     SceneManager::Register(game::kMainScene, game::BuildMain);
 }
 

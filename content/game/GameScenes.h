@@ -8,7 +8,8 @@
 
 namespace content {
 
-void RegisterGameScenes();
+void RegisterGameScenes();  // "Main"
+void RegisterMenuScene();   // "Menu" (MenuScene.cpp; not in the simulation-only builds, which have no platform)
 
 namespace game {
 

@@ -180,4 +180,9 @@ void BuildMenuScene(Scene&) {
 }
 
 }  // namespace game
+
+void RegisterMenuScene() {
+    SceneManager::Register(game::kMenuScene, game::BuildMenuScene);
+}
+
 }  // namespace content

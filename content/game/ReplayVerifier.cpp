@@ -11,6 +11,9 @@
 #include <variant>
 
 #include <fmt/format.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "content/Scenes.h"
 #include "content/game/GameScenes.h"
@@ -26,17 +29,35 @@
 #include "game/run/RunTape.h"
 #include "game/shell/CharacterManager.h"
 
+#ifdef __EMSCRIPTEN__
+// emscripten's clock_gettime knows only the real-time and monotonic clocks, and clock() counts
+// wall time: node's process.cpuUsage() is the one CPU clock there (microseconds, user + system).
+EM_JS(double, NodeCpuSeconds, (), {
+    if (typeof process === 'object' && process && typeof process.cpuUsage === 'function') {
+        const u = process.cpuUsage();
+        return (u.user + u.system) / 1e6;
+    }
+    return -1;
+});
+#endif
+
 namespace content {
 
 using namespace engine;
 
-namespace {
-
-double ThreadCpuSeconds() {
+std::optional<double> ThreadCpuSeconds() {
+#ifdef __EMSCRIPTEN__
+    const double s = NodeCpuSeconds();
+    if (s < 0) return std::nullopt;
+    return s;
+#else
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return std::nullopt;
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+#endif
 }
+
+namespace {
 
 // A verification keeps nothing: the run's settings live in memory for its length.
 class MemorySettings final : public SettingsStore {
@@ -192,15 +213,24 @@ int RunRulesOfThisBuild::Cars() {
 }
 
 ReplayVerdict VerifyReplay(std::string_view bytes, const ReplayCheck& check) {
-    const double cpu0 = ThreadCpuSeconds();
     const auto wall0 = std::chrono::steady_clock::now();
+    const auto cpuClock = check.limits.cpuClock;
+    const std::optional<double> cpu0 = cpuClock ? cpuClock() : std::nullopt;
+    const auto wallSpent = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    };
+    // Without a CPU clock the CPU limit is kept on the wall clock, which never runs slower.
+    const auto cpuSpent = [&] {
+        const std::optional<double> now = cpu0 ? cpuClock() : std::nullopt;
+        return now ? *now - *cpu0 : wallSpent();
+    };
     // Whatever the run repeats every frame is logged once by this check.
     Log::OncePerLine once;
     ReplayVerdict v;
     const auto refuse = [&](std::string message) {
         v.verified = false;
         v.message = std::move(message);
-        v.cpuSeconds = ThreadCpuSeconds() - cpu0;
+        v.cpuSeconds = cpuSpent();
         return v;
     };
 
@@ -291,14 +321,16 @@ ReplayVerdict VerifyReplay(std::string_view bytes, const ReplayCheck& check) {
                 fault = fmt::format("the run's state became non-finite at frame {} of {}", frame + 1, frames);
                 break;
             }
-            const double cpu = ThreadCpuSeconds() - cpu0;
+            const double cpu = cpuSpent();
             if (cpu > check.limits.maxCpuSeconds) {
-                fault = fmt::format("the check stopped at frame {} of {} after {:.2f} s of CPU time (the limit)",
-                                    frame + 1, frames, cpu);
+                fault = cpu0 ? fmt::format("the check stopped at frame {} of {} after {:.2f} s of CPU time (the limit)",
+                                           frame + 1, frames, cpu)
+                             : fmt::format("the check stopped at frame {} of {} after {:.2f} s, the CPU time limit "
+                                           "taken on the wall clock (this target has no CPU clock)",
+                                           frame + 1, frames, cpu);
                 break;
             }
-            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() >
-                check.limits.maxWallSeconds) {
+            if (wallSpent() > check.limits.maxWallSeconds) {
                 fault = fmt::format("the check stopped at frame {} of {} after {:.0f} s (the limit)", frame + 1,
                                     frames, check.limits.maxWallSeconds);
                 break;
@@ -321,7 +353,7 @@ ReplayVerdict VerifyReplay(std::string_view bytes, const ReplayCheck& check) {
         return refuse(fmt::format("the run scores {}; the replay claims {}", v.score, replay->score));
     v.verified = true;
     v.message = "verified";
-    v.cpuSeconds = ThreadCpuSeconds() - cpu0;
+    v.cpuSeconds = cpuSpent();
     return v;
 }
 

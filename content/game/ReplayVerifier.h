@@ -11,6 +11,11 @@
 
 namespace content {
 
+// The CPU time the calling thread has spent, in seconds; nothing where the target keeps none. A
+// WebAssembly build reads the process's CPU time under node (its one thread runs the check) and
+// has none in a browser.
+std::optional<double> ThreadCpuSeconds();
+
 struct ReplayCheckLimits {
     int64_t maxFrames = 400000;        // frames a replay may hold
     // The longest run of game time; the physics steps a replay may make follow from it (the
@@ -18,6 +23,9 @@ struct ReplayCheckLimits {
     double maxRunSeconds = 900;
     double maxCpuSeconds = 10;         // CPU time of the calling thread for one replay
     double maxWallSeconds = 30;
+    // The clock maxCpuSeconds reads. Without one (no value at the start of the check) the CPU limit
+    // holds on the wall time the check took, which is never less, and the verdict says so.
+    std::optional<double> (*cpuClock)() = ThreadCpuSeconds;
 };
 
 // The rules of a run are this build's, never the replay's: a replay made with other ones is
@@ -50,7 +58,7 @@ struct ReplayVerdict {
     int64_t score = -1;      // the simulated score (-1 when the run was not played to its end)
     int64_t frames = 0;      // frames played
     int64_t physicsSteps = 0;
-    double cpuSeconds = 0;   // CPU time spent on it
+    double cpuSeconds = 0;   // CPU time spent on it (wall time where there is no CPU clock)
     std::string message;     // why it was refused, or "verified"
     std::string runDigest;   // ReplayInputsDigest of the decoded replay ("" when not decoded)
 };

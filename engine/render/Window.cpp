@@ -186,10 +186,10 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& 
     // A visible window needs a display; SDL would otherwise fall back to its offscreen driver and
     // run with a window nobody can see.
     // The page's canvas is the display of the browser build.
-    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
 #ifdef __EMSCRIPTEN__
     const bool driverChosen = true;
 #else
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
     const bool driverChosen = chosen && *chosen;
 #endif
     const char* x11 = SDL_getenv("DISPLAY");

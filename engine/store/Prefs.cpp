@@ -29,18 +29,30 @@ fs::path HomeFolder() {
     throw StoreError("no user data folder: neither VANTO_DATA_DIR, XDG_DATA_HOME nor HOME is set");
 }
 
-// The problem the player has not been told of yet (every thread's stores report here).
+// The problem the player has not been told of yet (every thread's stores report here), and
+// whether they were told one already: once in a run is enough, or every write that fails after
+// it (a full disk fails them all) would bring the popup back.
 std::mutex g_problemMutex;
 std::string g_problem;
+bool g_told = false;
+
+// The reason in the player's words where it is a common one; else the store's own text.
+std::string PlayerReason(const std::exception& e) {
+    const std::string_view text = e.what();
+    for (const std::string_view full : {"disk is full", "No space left on device", "Disk quota exceeded"})
+        if (text.find(full) != std::string_view::npos) return "the device's storage is full";
+    if (text.find("File too large") != std::string_view::npos) return "a file has reached the size this device allows";
+    return std::string(text);
+}
 
 void NoteProblem(std::string_view what, const std::exception& e) {
     Log::Error("{} failed: {}; kept in memory for this run", what, e.what());
     std::lock_guard lock(g_problemMutex);
-    if (g_problem.empty())
+    if (g_problem.empty() && !g_told)
         g_problem = fmt::format(
             "Your progress cannot be saved on this device ({}). You can keep playing; what changes now is kept "
             "until the game closes.",
-            e.what());
+            PlayerReason(e));
 }
 
 // A value written, or deleted, in memory because the store could not take it.
@@ -274,6 +286,7 @@ void Prefs::Install(std::unique_ptr<SettingsStore> settings, std::unique_ptr<Pro
 
 std::string Prefs::TakeProblem() {
     std::lock_guard lock(g_problemMutex);
+    if (!g_problem.empty()) g_told = true;
     return std::exchange(g_problem, std::string());
 }
 

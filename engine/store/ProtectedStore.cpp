@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/store/NewFile.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/store/SqliteFile.h"
 
@@ -86,8 +87,9 @@ Key ReadKey(int fd, const fs::path& path) {
     return key;
 }
 
-// Writes a new key to a private temporary file and links it into place, so the key file is either
-// absent or whole, and a key that another process created first wins.
+// Writes a new key to a private temporary file and publishes it under its name without replacing
+// anything there (NewFile.h), so the key file is either absent or whole, and a key that another
+// process created first wins.
 bool CreateKey(const fs::path& path, Key& key) {
     crypto_secretbox_keygen(key.data());
     std::array<unsigned char, 8> tag{};
@@ -119,15 +121,8 @@ bool CreateKey(const fs::path& path, Key& key) {
             fmt::format("{} key file {} cannot be written: {}", kWhat, path.string(), std::strerror(err)));
     }
 
-    bool created = ::link(tmp.c_str(), path.c_str()) == 0;
+    const bool created = storedetail::PublishNoClobber(tmp, path, storedetail::PublishWays());
     err = created ? 0 : errno;
-    if (!created && err != EEXIST) {
-        // Some file systems have no hard links; a rename that refuses to replace does the same.
-#ifndef __EMSCRIPTEN__  // the page's link() (app/vanto/WebPage.cpp) creates the name itself
-        created = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
-        err = created ? 0 : errno;
-#endif
-    }
     ::unlink(tmp.c_str());
     if (!created && err != EEXIST)
         throw StoreError(

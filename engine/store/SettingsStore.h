@@ -104,7 +104,8 @@ class Prefs {
     // The stores handed out never throw at the game: a store that cannot be opened (its file is
     // a folder, its folder read-only) or a write that cannot be done (disk full, file size limit)
     // keeps the values in memory for this run, logs the reason and leaves it here, in words for
-    // the player, to be shown once. "" while every store works.
+    // the player, to be shown once: "" while every store works, and once it was taken, for the rest
+    // of the run.
     static std::string TakeProblem();
 };
 

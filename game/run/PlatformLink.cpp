@@ -1,67 +1,31 @@
 #include "game/run/PlatformLink.h"
 
 #include <mutex>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "game/run/GameManager.h"
+#include "game/run/PlatformLinkHooks.h"
 #include "game/run/RunTape.h"
-#include "platform/facade/QuorvixHelper.h"
-#include "platform/facade/QuorvixManager.h"
 
 namespace game {
 
-namespace {
-
-// The hooks the game starts with: the platform's bridge when one exists (it is created once by the
-// first scene that carries it and survives scene loads), else the offline behaviour: the open
-// request is kept here, no match runs and reports are only logged.
-PlatformLink::Hooks LinkedHooks(bool installRestart = true) {
+PlatformLink::Hooks OfflineHooks() {
     thread_local bool localOpenRequest = false;
-    // The bridge turns a tournament start into a seeded restart of the run through this.
-    if (installRestart) platform::QuorvixHelper::SetRestartGame([](float delay) {
-        GameManager* gm = GameManager::Instance();
-        if (!gm) return false;
-        // The run of a match is recorded: its replay goes with the score.
-        if (const auto* manager = platform::QuorvixManager::Instance())
-            RunTape::RecordNextRun(manager->GetSeed(), manager->GetMatchSecret());
-        gm->RestartGame(delay);
-        return true;
-    });
     PlatformLink::Hooks h;
-    h.takeOpenRequest = [] {
-        if (auto* bridge = platform::QuorvixHelper::Instance())
-            return std::exchange(bridge->m_ShoudlOpenQuorvix, false);
-        return std::exchange(localOpenRequest, false);
-    };
-    h.requestOpen = [] {
-        if (auto* bridge = platform::QuorvixHelper::Instance())
-            bridge->m_ShoudlOpenQuorvix = true;
-        else
-            localOpenRequest = true;
-    };
-    h.openPlatform = [] {
-        if (auto* bridge = platform::QuorvixHelper::Instance())
-            bridge->OpenQuorvix();
-        else
-            engine::Log::Info("platform: no platform bridge in this scene; staying in the game");
-    };
-    h.inPlatformMatch = [] {
-        const auto* manager = platform::QuorvixManager::Instance();
-        return manager && manager->m_GameType != platform::GameType::OFFLINE;
-    };
+    h.takeOpenRequest = [] { return std::exchange(localOpenRequest, false); };
+    h.requestOpen = [] { localOpenRequest = true; };
+    h.openPlatform = [] { engine::Log::Info("platform: no platform bridge in this scene; staying in the game"); };
+    h.inPlatformMatch = [] { return false; };
     h.matchOver = [](int score, const std::string& meta) {
-        if (auto* bridge = platform::QuorvixHelper::Instance())
-            bridge->TournamentMatchOver(score, meta, RunTape::TakeFinished());
-        else
-            engine::Log::Info("platform: match over (score {}, meta {}) not reported: no platform bridge", score,
-                              meta);
+        engine::Log::Info("platform: match over (score {}, meta {}) not reported: no platform bridge", score, meta);
     };
-    h.setOffline = [] {
-        if (auto* manager = platform::QuorvixManager::Instance()) manager->m_GameType = platform::GameType::OFFLINE;
-    };
+    h.setOffline = [] {};
     return h;
 }
+
+namespace {
 
 PlatformLink::Hooks& Current() {
     // Per thread: a verification on a worker plays a match of its own with hooks of its own.
@@ -87,7 +51,7 @@ void PlatformLink::SetHooks(Hooks hooks) {
 }
 
 void PlatformLink::ResetHooks() {
-    Current() = LinkedHooks();
+    Current() = LinkedHooks(true);
 }
 
 bool PlatformLink::TakeOpenRequest() {

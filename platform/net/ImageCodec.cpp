@@ -1,5 +1,8 @@
 #include "platform/net/ImageCodec.h"
 
+#include "engine/core/OffLoopWork.h"
+#include "engine/render/PictureHeader.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -46,52 +49,9 @@ struct StringSink {
     static Sint64& Pos(SDL_RWops* rw) { return *static_cast<Sint64*>(rw->hidden.unknown.data2); }
 };
 
-enum class Format { Unknown, Png, Jpeg, Gif };
-
-Format Sniff(std::string_view b) {
-    if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return Format::Png;
-    if (b.size() >= 3 && b.substr(0, 3) == "\xFF\xD8\xFF") return Format::Jpeg;
-    if (b.size() >= 6 && (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a")) return Format::Gif;
-    return Format::Unknown;
-}
-
-unsigned Byte(std::string_view b, size_t i) {
-    return static_cast<unsigned char>(b[i]);
-}
-
-// The picture's size as its header states it, before anything is decoded (0 x 0 when the header
-// is cut short or, for JPEG, no frame header is found).
-std::pair<unsigned, unsigned> HeaderSize(Format f, std::string_view b) {
-    switch (f) {
-        case Format::Png:
-            if (b.size() < 24) return {0, 0};
-            return {Byte(b, 16) << 24 | Byte(b, 17) << 16 | Byte(b, 18) << 8 | Byte(b, 19),
-                    Byte(b, 20) << 24 | Byte(b, 21) << 16 | Byte(b, 22) << 8 | Byte(b, 23)};
-        case Format::Gif:
-            // The logical screen: frames are composed onto it and clipped to it.
-            if (b.size() < 10) return {0, 0};
-            return {Byte(b, 6) | Byte(b, 7) << 8, Byte(b, 8) | Byte(b, 9) << 8};
-        case Format::Jpeg:
-            // Walk the marker segments to the first frame header (SOF0-SOF15 but DHT, JPG, DAC).
-            for (size_t i = 2; i + 9 < b.size();) {
-                if (Byte(b, i) != 0xFF) return {0, 0};
-                const unsigned marker = Byte(b, i + 1);
-                if (marker == 0xFF) {
-                    ++i;
-                    continue;
-                }
-                const size_t length = Byte(b, i + 2) << 8 | Byte(b, i + 3);
-                if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-                    return {Byte(b, i + 7) << 8 | Byte(b, i + 8), Byte(b, i + 5) << 8 | Byte(b, i + 6)};
-                if (length < 2) return {0, 0};
-                i += 2 + length;
-            }
-            return {0, 0};
-        case Format::Unknown:
-            break;
-    }
-    return {0, 0};
-}
+using engine::render::PictureFormat;
+using engine::render::PictureHeaderSize;
+using engine::render::SniffPicture;
 
 }  // namespace
 
@@ -116,11 +76,12 @@ struct GifSource {
 // frame descriptor sizes an allocation beyond one row. Frames are composed as the format says
 // (transparency, disposal to the background or to the previous frame).
 std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* error, int maxFrames) {
+    engine::NoteOffLoopWork("GIF frames");
     auto fail = [&](std::string why) -> std::optional<GifFrames> {
         if (error) *error = std::move(why);
         return std::nullopt;
     };
-    if (Sniff(bytes) != Format::Gif) return fail("not a picture: not a GIF");
+    if (SniffPicture(bytes) != PictureFormat::Gif) return fail("not a picture: not a GIF");
     GifSource src{bytes};
     int err = 0;
     GifFileType* gif = DGifOpen(&src, &GifSource::Read, &err);
@@ -141,7 +102,8 @@ std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* er
     size_t decodedPixels = 0;  // what the frames so far (and the next) make the decoder produce
 
     GifFrames out;
-    std::vector<uint8_t> canvas(frameBytes, 0), previous;
+    // Made at the first frame: a GIF whose frames never come costs no canvas.
+    std::vector<uint8_t> canvas, previous;
     std::vector<GifByteType> line;
     std::vector<int> rows;
     GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
@@ -174,6 +136,7 @@ std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* er
                         std::to_string(sw) + " x " + std::to_string(sh));
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
         if (!map) return fail("not a picture: no colours");
+        if (canvas.empty()) canvas.assign(frameBytes, 0);
         if (gcb.DisposalMode == DISPOSE_PREVIOUS) previous = canvas;
         line.resize(static_cast<size_t>(d.Width));
         // Interlaced frames come in four passes of rows.
@@ -201,9 +164,7 @@ std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* er
             }
         }
         if (!ok && out.frames.empty()) return fail("not a picture: damaged GIF");
-        auto tex = std::make_shared<engine::render::Texture>(sw, sh);
-        std::memcpy(tex->MutablePixels().data(), canvas.data(), frameBytes);
-        out.frames.push_back(std::move(tex));
+        out.frames.push_back(std::make_shared<engine::render::Texture>(sw, sh, canvas));
         out.delaysMs.push_back(gcb.DelayTime * 10);
         if (!ok || (maxFrames > 0 && static_cast<int>(out.frames.size()) >= maxFrames)) break;
         if (gcb.DisposalMode == DISPOSE_BACKGROUND && d.Left < sw)
@@ -218,11 +179,16 @@ std::optional<GifFrames> DecodeGifFrames(std::string_view bytes, std::string* er
     return out;
 }
 
+void EndWorkerThread() {
+    SDL_TLSCleanup();
+}
+
 std::pair<unsigned, unsigned> ImageHeaderSize(std::string_view bytes) {
-    return HeaderSize(Sniff(bytes), bytes);
+    return PictureHeaderSize(bytes);
 }
 
 std::shared_ptr<engine::render::Texture> DecodeImage(std::string_view bytes, std::string* error) {
+    engine::NoteOffLoopWork("picture");
     auto fail = [&](std::string why) -> std::shared_ptr<engine::render::Texture> {
         if (error) *error = std::move(why);
         return nullptr;
@@ -230,20 +196,20 @@ std::shared_ptr<engine::render::Texture> DecodeImage(std::string_view bytes, std
     if (bytes.empty()) return fail("empty image");
     // Only the three formats pictures come in reach a decoder (SDL_image would also try SVG, TGA,
     // XCF... on anything), and only up to a size whose pixels fit in memory comfortably.
-    const Format format = Sniff(bytes);
-    if (format == Format::Unknown) return fail("not a picture: not PNG, JPEG or GIF");
-    const auto [w, h] = HeaderSize(format, bytes);
+    const PictureFormat format = SniffPicture(bytes);
+    if (format == PictureFormat::Unknown) return fail("not a picture: not PNG, JPEG or GIF");
+    const auto [w, h] = PictureHeaderSize(bytes);
     if (w == 0 || h == 0) return fail("not a picture: no size in its header");
     if (w > kMaxImageSide || h > kMaxImageSide || static_cast<size_t>(w) * h > kMaxImagePixels)
         return fail("picture too large: " + std::to_string(w) + " x " + std::to_string(h));
-    if (format == Format::Gif) {
+    if (format == PictureFormat::Gif) {
         auto frames = DecodeGifFrames(bytes, error, 1);
         if (!frames) return nullptr;
         return frames->frames.front();
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return fail(SDL_GetError());
-    SDL_Surface* loaded = format == Format::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_Surface* loaded = format == PictureFormat::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
     SDL_RWclose(rw);
     if (!loaded) return fail(std::string("not a picture: ") + IMG_GetError());
     // Converted straight into the texture's pixels: one decoded copy beside the texture, no third.

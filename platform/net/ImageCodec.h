@@ -42,18 +42,29 @@ std::pair<unsigned, unsigned> ImageHeaderSize(std::string_view bytes);
 // PNG, JPEG or GIF (its first frame); null with `error` set when the bytes are none of these,
 // are damaged, or state a side longer than kMaxImageSide.
 std::shared_ptr<engine::render::Texture> DecodeImage(std::string_view bytes, std::string* error = nullptr);
+// Frees what the picture libraries keep per thread (SDL's error text, made the first time an error
+// is set on a thread and otherwise kept past the thread's end). A worker calls it as it ends.
+void EndWorkerThread();
+
 // Runs `work(error)` on a worker thread, so that decoding a picture never holds the frame loop; a
 // task awaits Wait() and resumes on a later frame once it is done. A task stopped meanwhile
 // leaves the worker to finish on its own (its result is dropped). The budget above bounds it.
+// The browser build has no threads: there the work runs at once, within the budget.
 template <class R>
 class OffMainThread {
   public:
     template <class Work>
     explicit OffMainThread(Work work) : state_(std::make_shared<State>()) {
+#ifdef __EMSCRIPTEN__
+        state_->result = work(state_->error);
+        state_->done.store(true);
+#else
         std::thread([s = state_, w = std::move(work)]() mutable {
             s->result = w(s->error);
+            EndWorkerThread();
             s->done.store(true);
         }).detach();
+#endif
     }
     engine::detail::WaitAwaiter Wait() const {
         return engine::WaitUntil([s = state_] { return s->done.load(); });

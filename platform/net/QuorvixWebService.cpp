@@ -416,32 +416,33 @@ void QuorvixWebService::RegisterFB(OnSuccess<RegisterResponse> ok, OnFailure fai
         FacebookSignInFailed(fail));
 }
 
-void QuorvixWebService::LoginFB(OnSuccess<LoginResponse> ok, OnFailure fail) {
+// Signs in, then hides the loading bar and sends the call `make` builds from the identity.
+template <class T, class Make>
+void QuorvixWebService::SendAsFacebookUser(OnSuccess<T> ok, OnFailure fail, Make make) {
     if (!BeginFacebookSignIn(fail)) return;
     engine::Ref<QuorvixWebService> self(this);
     fbHelper->Login(
-        [self, ok, fail](const FacebookIdentity& fb) {
+        [self, ok, fail, make](const FacebookIdentity& fb) {
             QuorvixWebService* s = self.get();
             if (!s) return;
             if (auto* ui = s->UI()) ui->HideLoadingBar();
-            auto call = endpoints::LoginFB(s->GameUID(), fb.id, fb.assertion);
-            Log::Info("Making facebook request {}", ForLog(call.request->GetWWW(s->ServerBaseUrl()).body));
-            s->Send(std::move(call), ok, fail);
+            s->Send(make(*s, fb), ok, fail);
         },
         FacebookSignInFailed(fail));
 }
 
+void QuorvixWebService::LoginFB(OnSuccess<LoginResponse> ok, OnFailure fail) {
+    SendAsFacebookUser(std::move(ok), std::move(fail), [](QuorvixWebService& s, const FacebookIdentity& fb) {
+        auto call = endpoints::LoginFB(s.GameUID(), fb.id, fb.assertion);
+        Log::Info("Making facebook request {}", ForLog(call.request->GetWWW(s.ServerBaseUrl()).body));
+        return call;
+    });
+}
+
 void QuorvixWebService::LinkFB(OnSuccess<EditProfileResponse> ok, OnFailure fail) {
-    if (!BeginFacebookSignIn(fail)) return;
-    engine::Ref<QuorvixWebService> self(this);
-    fbHelper->Login(
-        [self, ok, fail](const FacebookIdentity& fb) {
-            QuorvixWebService* s = self.get();
-            if (!s) return;
-            if (auto* ui = s->UI()) ui->HideLoadingBar();
-            s->Send(endpoints::LinkFB(fb.id, fb.email, fb.assertion), ok, fail);
-        },
-        FacebookSignInFailed(fail));
+    SendAsFacebookUser(std::move(ok), std::move(fail), [](QuorvixWebService&, const FacebookIdentity& fb) {
+        return endpoints::LinkFB(fb.id, fb.email, fb.assertion);
+    });
 }
 
 void QuorvixWebService::FBLogout() {
@@ -585,6 +586,14 @@ engine::Task QuorvixWebService::UploadProfilePic(std::shared_ptr<const engine::r
     std::string png = imageTex ? EncodePNG(*imageTex, &why) : std::string();
     if (png.empty())
         return FailedUpload("Profile picture could not be encoded: " + why, std::move(failureCallback));
+    return UploadProfilePicPng(std::move(png), std::move(responseCallback), std::move(failureCallback));
+}
+
+engine::Task QuorvixWebService::UploadProfilePicPng(std::string png,
+                                                    std::function<void(const std::string&)> responseCallback,
+                                                    OnFailure failureCallback) {
+    if (png.rfind("\x89PNG\r\n\x1a\n", 0) != 0 || ImageHeaderSize(png).first == 0)
+        return FailedUpload("Profile picture is not a PNG", std::move(failureCallback));
     auto call = endpoints::UploadProfilePic(std::move(png));
     return UploadTask(Http(), call.request->GetWWW(ServerBaseUrl() + call.path), std::move(responseCallback),
                       std::move(failureCallback));

@@ -166,6 +166,8 @@ class QuorvixWebService : public engine::ComponentT<QuorvixWebService> {
     // without a sign-in helper, or when the sign-in fails, the bar goes and `fail` hears why.
     bool BeginFacebookSignIn(const OnFailure& fail);
     std::function<void(const std::string&)> FacebookSignInFailed(OnFailure fail);
+    template <class T, class Make>
+    void SendAsFacebookUser(OnSuccess<T> ok, OnFailure fail, Make make);
     void ResetPassword(std::string_view email, OnSuccess<Response> ok, OnFailure fail);
     void UpdatePassword(std::string_view oldPassword, std::string_view updatedPassword,
                         OnSuccess<UpdatePasswordResponse> ok, OnFailure fail);
@@ -215,6 +217,10 @@ class QuorvixWebService : public engine::ComponentT<QuorvixWebService> {
     engine::Task UploadProfilePic(std::shared_ptr<const engine::render::Texture> imageTex,
                                   std::function<void(const std::string&)> responseCallback,
                                   OnFailure failureCallback);
+    // The same upload of a picture already encoded as PNG (the stored profile picture), sent as it
+    // is: nothing decoded. Bytes that are not a PNG fail without a request.
+    engine::Task UploadProfilePicPng(std::string png, std::function<void(const std::string&)> responseCallback,
+                                     OnFailure failureCallback);
 
     // The status code of an HTTP client error text: its first run of decimal digits, or 0.
     static long StatusOf(std::string_view errorText);

@@ -1,6 +1,8 @@
 #include "sdk/gallery/GalleryPicker.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/OffLoopWork.h"
+#include "engine/render/PictureHeader.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -10,6 +12,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -75,6 +80,7 @@ bool OnPath(const std::string& program) {
 }  // namespace
 
 std::shared_ptr<Texture> LoadPicture(const std::string& path, int maxSize, std::string* error) {
+    engine::NoteOffLoopWork("gallery picture");
     auto fail = [&](std::string why) -> std::shared_ptr<Texture> {
         if (error) *error = std::move(why);
         return nullptr;
@@ -83,13 +89,25 @@ std::shared_ptr<Texture> LoadPicture(const std::string& path, int maxSize, std::
     if (path.empty() || stat(path.c_str(), &st) != 0) return fail("There is no file at that path.");
     if (!S_ISREG(st.st_mode)) return fail("That is not a file.");
     if (st.st_size > kMaxFileBytes) return fail("That file is too large to be a profile picture.");
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) return fail("That file cannot be read.");
-    if (!IMG_isPNG(rw) && !IMG_isJPG(rw)) {
-        SDL_RWclose(rw);
-        return fail("That file is not a picture (PNG or JPEG).");
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return fail("That file cannot be read.");
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) return fail("That file cannot be read.");
     }
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    const auto format = engine::render::SniffPicture(bytes);
+    if (format != engine::render::PictureFormat::Png && format != engine::render::PictureFormat::Jpeg)
+        return fail("That file is not a picture (PNG or JPEG).");
+    // Refused on the size its header states, before its pixels are made.
+    const auto [sw, sh] = engine::render::PictureHeaderSize(bytes);
+    if (sw == 0 || sh == 0) return fail("That picture is damaged and cannot be read.");
+    if (sw > kMaxPictureSide || sh > kMaxPictureSide || size_t{sw} * sh > kMaxPicturePixels)
+        return fail("That picture is too large (" + std::to_string(sw) + " x " + std::to_string(sh) + ").");
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) return fail("That file cannot be read.");
+    SDL_Surface* loaded = format == engine::render::PictureFormat::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_RWclose(rw);
     if (!loaded) return fail("That picture is damaged and cannot be read.");
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);

@@ -7,6 +7,7 @@
 // there, or no dialog at all, in which case the caller asks for the path in its own UI.
 #include "engine/render/Texture.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,13 @@ namespace sdk::gallery {
 std::shared_ptr<engine::render::Texture> LoadPicture(const std::string& path, int maxSize,
                                                      std::string* error = nullptr);
 
-// Files above this many bytes are refused before they are read.
+// Files above this many bytes are refused before they are read; pictures whose header states a
+// side above kMaxPictureSide or more than kMaxPicturePixels ("That picture is too large") before
+// their pixels are made (a phone's photo of 50 Mpx is taken; at 64 Mpx the decoded copies come to
+// about 0.8 GB).
 inline constexpr long long kMaxFileBytes = 32LL * 1024 * 1024;
+inline constexpr unsigned kMaxPictureSide = 16384;
+inline constexpr size_t kMaxPicturePixels = size_t{64} << 20;
 
 // One pick at a time.
 class Picker {

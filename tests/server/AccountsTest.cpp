@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace server::test {
 namespace {
@@ -204,6 +205,54 @@ TEST_P(AccountsTest, LogoutRevokesOnlyThatSession) {
         auto r = cli->Get("/show_credit", httplib::Headers{{"Authorization", auth}});
         EXPECT_EQ(r->status, 401) << auth;
         EXPECT_EQ(json::parse(r->body)["success"], "false");
+    }
+}
+
+// The tournament list is answered on the event loop for a session the store confirmed a moment
+// ago; a session ended here is refused by it from the next request on, however it ended.
+TEST_P(AccountsTest, AnEndedSessionIsRefusedByTheListAtOnce) {
+    enum class End { Logout, Refresh, PasswordChange, ResetByMail };
+    for (End end : {End::Logout, End::Refresh, End::PasswordChange, End::ResetByMail}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        Player p = NewGuest();
+        std::string victim = p.access;  // the token that stops working
+        const std::string email = "end" + std::to_string(static_cast<int>(end)) + "@example.com";
+        if (end == End::PasswordChange || end == End::ResetByMail) {
+            ASSERT_TRUE(Post("/register_usernamepassword", {{"email", email}}, p.access,
+                             {{"Quorvix", Base64(email + ":first-password")}})
+                            .Ok());
+            Reply other = Decode(cli->Post("/login?appGameUid=vanto",
+                                           {{"Authorization", "Basic " + Base64(email + ":first-password")}}, "{}",
+                                           "application/json"));
+            ASSERT_TRUE(other.Ok()) << other.body;
+            victim = other.body["data"]["token"];  // a second session, which the change ends
+        }
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(Get("/view_all_tournaments?appGameUid=vanto", victim).status, 200);
+        switch (end) {
+            case End::Logout:
+                ASSERT_TRUE(Post("/logout?appGameUid=vanto", json::object(), p.access).Ok());
+                break;
+            case End::Refresh:
+                ASSERT_TRUE(Post("/refresh?appGameUid=vanto", {{"token", p.access}, {"refresh", p.refresh}}).Ok());
+                break;
+            case End::PasswordChange:
+                ASSERT_TRUE(Post("/change_password",
+                                 {{"oldPassword", "first-password"}, {"newPassword", "second-password"}}, p.access)
+                                .Ok());
+                break;
+            case End::ResetByMail: {
+                ASSERT_TRUE(Post("/forgot_password", {{"email", email}}).Ok());
+                const std::string mail = LastOutbox(email);
+                ASSERT_NE(mail.find("key="), std::string::npos);
+                ASSERT_TRUE(Decode(cli->Post("/reset_password",
+                                             json{{"key", mail.substr(mail.find("key=") + 4)}, {"password", "third-password"}}
+                                                 .dump(),
+                                             "application/json"))
+                                .Ok());
+                break;
+            }
+        }
+        EXPECT_EQ(Get("/view_all_tournaments?appGameUid=vanto", victim).status, 401);
     }
 }
 
@@ -547,6 +596,33 @@ void AccountsTest::ExpectCodeDigestKeyed(const std::string& configKey) {
     EXPECT_EQ(stored, digest(reinterpret_cast<const unsigned char*>(key.data()), key.size()));
 }
 
+// Two server processes on one PostgreSQL database: both list the same rows, and a session ended
+// by one is refused by the other's list once that process's check of it runs out (its other
+// routes check the store every time).
+class TwoProcessesTest : public ServerTest {
+  protected:
+    void ModifyOptions(ServerOptions& o) override { o.quickSessionMs = 300; }
+};
+
+TEST_P(TwoProcessesTest, ASessionEndedByTheOtherIsRefusedByTheListOnceItsCheckRunsOut) {
+    GameApiServer other(options);
+    ASSERT_TRUE(other.Start());
+    httplib::Client there("127.0.0.1", other.Port());
+    Player p = NewGuest();
+    const json here = Tournaments(p);
+    const json listedThere =
+        json::parse(there.Get("/view_all_tournaments?appGameUid=vanto", Standard(p.access))->body);
+    EXPECT_EQ(listedThere["data"], here);
+    ASSERT_EQ(Decode(there.Post("/logout?appGameUid=vanto", Standard(p.access), "{}", "application/json")).status,
+              200);
+    EXPECT_EQ(there.Get("/view_all_tournaments?appGameUid=vanto", Standard(p.access))->status, 401);
+    EXPECT_EQ(Get("/show_credit", p.access).status, 401);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(Get("/view_all_tournaments?appGameUid=vanto", p.access).status, 401);
+    other.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, TwoProcessesTest, ::testing::Values(Store::kPostgres), StoreName);
 VANTO_ON_BOTH_STORES(AccountsTest);
 VANTO_ON_BOTH_STORES(ConfiguredCodeKeyTest);
 }  // namespace

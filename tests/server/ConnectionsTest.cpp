@@ -2,6 +2,7 @@
 // being served, a body is refused from its declared length, pipelined requests are answered in
 // order, connections per address are capped, and Stop() does not wait for idle connections.
 #include "tests/server/ServerFixture.h"
+#include "server/Http.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,6 +11,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -199,6 +202,61 @@ TEST_F(ConnectionsTest, PipelinedRequestsAreAnsweredInOrder) {
     EXPECT_NE(replies[2].find("Privacy Policy"), std::string::npos) << replies[2];
     EXPECT_EQ(Status(replies[3]), 404);
     EXPECT_NE(replies[4].find("Terms of Use"), std::string::npos) << replies[4];
+}
+
+// A route's quick answer is given on the event loop while the only worker is held; a request it
+// declines, or one it throws on, goes to the worker as usual.
+TEST(QuickAnswers, AreGivenOnTheLoopWhileEveryWorkerIsHeld) {
+    web::Server http;
+    http.limits.workers = 1;
+    http.limits.ioThreads = 1;
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::atomic<bool> holding{false};
+    http.Get("/hold", [&](const web::Request&, web::Response& res) {
+        holding = true;
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return release; });
+        res.set_content("held", "text/plain");
+    });
+    http.Get("/quick", [](const web::Request&, web::Response& res) { res.set_content("worker", "text/plain"); });
+    http.SetQuick("/quick", [](const web::Request& req, web::Response& res) {
+        if (req.has_param("decline")) return false;
+        if (req.has_param("throw")) throw std::runtime_error("no quick answer");
+        res.set_content("loop", "text/plain");
+        return true;
+    });
+    const int port = http.Listen("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    Conn held(port);
+    ASSERT_TRUE(held.Send("GET /hold HTTP/1.1\r\nHost: x\r\n\r\n"));
+    for (int i = 0; i < 500 && !holding; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(holding);
+
+    Conn quick(port);
+    ASSERT_TRUE(quick.Send("GET /quick HTTP/1.1\r\nHost: x\r\n\r\nGET /quick HTTP/1.1\r\nHost: x\r\n\r\n"));
+    const auto answers = quick.ReadReplies(2);  // pipelined, both from the loop
+    ASSERT_EQ(answers.size(), 2u);
+    for (const auto& a : answers) {
+        EXPECT_EQ(Status(a), 200);
+        EXPECT_TRUE(a.ends_with("\r\n\r\nloop")) << a;
+    }
+
+    Conn declined(port), thrown(port);
+    ASSERT_TRUE(declined.Send("GET /quick?decline=1 HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(thrown.Send("GET /quick?throw=1 HTTP/1.1\r\nHost: x\r\n\r\n"));
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    const auto h = held.ReadReplies(1), d = declined.ReadReplies(1), t = thrown.ReadReplies(1);
+    ASSERT_EQ(h.size() + d.size() + t.size(), 3u);
+    EXPECT_TRUE(h[0].ends_with("held"));
+    EXPECT_TRUE(d[0].ends_with("worker")) << d[0];
+    EXPECT_TRUE(t[0].ends_with("worker")) << t[0];
+    http.Stop();
 }
 
 class AddressCapTest : public ServerTest {

@@ -251,9 +251,12 @@ try {
     ? null
     : 'no bundle of the browser build (tools/web, which builds it, is not in this tree yet, or --bundle none was given)';
   const bundleMissing = bundleDir && !fs.existsSync(path.join(bundleDir, 'index.html'));
-  const server = bundleWhy || bundleMissing ? null : await Server.start({ bin: serverBin, webDir: bundleDir, extraArgs: ['--dev'] });
+  // The server enforces fair play: a match's score counts only when its replay, played again by the
+  // server's native build, ends with it.
+  const server = bundleWhy || bundleMissing ? null
+    : await Server.start({ bin: serverBin, webDir: bundleDir, extraArgs: ['--dev', '--fair-play', 'enforce'] });
   if (bundleMissing) {
-    for (const name of ['menu', 'flow', 'run', 'reload'])
+    for (const name of ['menu', 'flow', 'run', 'fair play', 'reload'])
       await test(`bundle: ${name}`, async () => { throw new Error(`no index.html in ${bundleDir}: the bundle was not built`); });
   } else try {
 
@@ -330,6 +333,29 @@ try {
         'not exactly one stored score');
       noProblems(page);
       played = { page, user };
+    }, bundleWhy);
+
+    // The run's replay, recorded by the browser build, was played again by the server's native
+    // build before the score was taken; the same replay verifies with the native command-line check.
+    await test('bundle: fair play enforced, the server played the browser\'s replay again and took its score', async () => {
+      assert(played, 'needs the run of the case before');
+      const rows = server.query(`SELECT m.id, m.score, m.checked, m.secret, i.seed, r.verified, r.claimed_score,
+          r.simulated_score, r.message, hex(r.replay), (SELECT s.score FROM scores s WHERE s.match_id = m.id)
+        FROM matches m JOIN tournament_instances i ON i.id = m.instance_id JOIN replays r ON r.match_id = m.id
+        WHERE m.user_id = ${played.user}`);
+      assert(rows.length === 1, `replay checks of the guest's match: ${rows.length}`);
+      const [match, score, checked, secret, seed, verified, claimed, simulated, message, hex, stored] = rows[0];
+      // matches.checked marks a match whose replay was refused.
+      assert(verified === '1' && message === 'verified' && checked === '0',
+        `match ${match}: verified ${verified}, "${message}", refused mark ${checked}`);
+      assert(Number(score) > 0 && claimed === score && simulated === score && stored === score,
+        `match ${match}: score ${score}, claimed ${claimed}, simulated ${simulated}, stored ${stored}`);
+      const file = path.join(server.dir, `match-${match}.replay`);
+      fs.writeFileSync(file, Buffer.from(hex, 'hex'));
+      const line = execFileSync(serverBin, ['--verify', file, '--seed', seed, '--secret', secret, '--score', score],
+        { encoding: 'utf8' }).trim();
+      assert(line.startsWith(`verified: score ${score} `), `quorvix-server --verify: ${line}`);
+      console.log(`     match ${match}: score ${score}; ${line}`);
     }, bundleWhy);
 
     await test('bundle: after a reload the session and the game\'s coins are still there', async () => {

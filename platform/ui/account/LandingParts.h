@@ -5,8 +5,8 @@
 #include "platform/facade/Quorvix.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/net/QuorvixWebService.h"
-#include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/shell/ScreenKit.h"
+#include "platform/ui/shell/ShellCalls.h"
 #include "platform/ui/shell/ShellElements.h"
 #include "platform/ui/shell/Widgets.h"
 
@@ -17,26 +17,17 @@
 
 namespace platform::landing {
 
+using kit::HideLoadingBar;
+using kit::Popup;
 using kit::SetActive;
 using kit::SetInteractable;
 using kit::SetText;
 using kit::SetVisible;
+using kit::ShowLoadingBar;
 using kit::TextOf;
 
 inline QuorvixWebService* WS() {
     return QuorvixWebService::Instance();
-}
-
-inline void Popup(const std::string& heading, const std::string& msg) {
-    if (auto* ui = QuorvixUI::Instance()) ui->ShowPopup(heading, msg);
-}
-
-inline void ShowLoadingBar() {
-    if (auto* ui = QuorvixUI::Instance()) ui->ShowLoadingBar();
-}
-
-inline void HideLoadingBar() {
-    if (auto* ui = QuorvixUI::Instance()) ui->HideLoadingBar();
 }
 
 inline std::string Lower(std::string s) {

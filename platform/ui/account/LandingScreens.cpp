@@ -145,16 +145,15 @@ void LandingWindowUI::OnRegisterFBResponse(const RegisterResponse& response) {
         return;
     }
     QuorvixPrefs::SetUserId(response.data->id);
+    // The stored picture is its PNG (in Base64): sent as it is, nothing decoded.
     if (const std::string pic = QuorvixPrefs::ProfilePic(); !pic.empty()) {
-        try {
-            auto image = QuorvixUtils::StringToTexture(pic);
-            if (auto* ws = WS())
-                ws->StartTask(ws->UploadProfilePic(
-                    image, [](const std::string&) { Log::Info("Successfully uploaded profile picture."); },
-                    [](const std::string&) { Log::Info("Error uploading profile image.  Please try again."); }));
-        } catch (const std::exception&) {
+        auto png = QuorvixUtils::Base64Decode(pic);
+        if (auto* ws = WS(); ws && png)
+            ws->StartTask(ws->UploadProfilePicPng(
+                std::move(*png), [](const std::string&) { Log::Info("Successfully uploaded profile picture."); },
+                [](const std::string&) { Log::Info("Error uploading profile image.  Please try again."); }));
+        else
             Log::Info("Error uploading profile image.  Please try again.");
-        }
     }
     if (auto* ui = QuorvixUI::Instance()) ui->ShowRegistrationSuccessWindow(false);
     ReportRegistered();

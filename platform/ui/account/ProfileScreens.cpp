@@ -7,9 +7,11 @@
 #include "platform/core/QuorvixNativeWrapper.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
+#include "platform/net/ImageCodec.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/shell/ScreenKit.h"
+#include "platform/ui/shell/ShellCalls.h"
 #include "sdk/gallery/GalleryPicker.h"
 
 #include <fmt/format.h>
@@ -23,18 +25,12 @@ QuorvixWebService* Service() {
     return QuorvixWebService::Instance();
 }
 
-void Popup(const std::string& heading, const std::string& message) {
-    if (auto* ui = QuorvixUI::Instance()) ui->ShowPopup(heading, message);
-}
-
+using kit::BalanceText;
 using kit::Bind;
-
-std::string Balance() {
-    return QuorvixUtils::FormatGeneral(QuorvixPrefs::CurrentTokenBalance());
-}
+using kit::Popup;
 
 void ShowBalance(const engine::Ref<ShellText>& label) {
-    if (auto* t = label.get()) t->text = Balance();
+    kit::SetText(label, BalanceText());
 }
 
 bool IsEmptyPicture(const std::shared_ptr<engine::render::Texture>& tex) {
@@ -95,6 +91,7 @@ void ImagePicker::CancelBtn_OnClick() {
 void ImagePicker::OnDisable() {
     if (waitingForDialog_) sdk::gallery::Picker::Current().Cancel();
     waitingForDialog_ = false;
+    loading_ = false;  // the load's task stops with this component; its result is dropped
     callback_ = nullptr;
     if (auto* p = pathPanel.get()) p->SetActive(false);
 }
@@ -104,8 +101,18 @@ void ImagePicker::Deliver(const std::string& path, bool fromPanel) {
         callback_ = nullptr;
         return;
     }
-    std::string why;
-    auto picture = sdk::gallery::LoadPicture(path, maxSize_, &why);
+    if (loading_) return;
+    StartTask(Load(path, fromPanel));
+}
+
+engine::Task ImagePicker::Load(std::string path, bool fromPanel) {
+    loading_ = true;
+    OffMainThread<std::shared_ptr<engine::render::Texture>> load(
+        [path, maxSize = maxSize_](std::string& error) { return sdk::gallery::LoadPicture(path, maxSize, &error); });
+    co_await load.Wait();
+    loading_ = false;
+    const std::string why = load.error();
+    auto picture = std::move(load.result());
     Callback callback = callback_;
     if (picture) {
         callback_ = nullptr;
@@ -149,7 +156,7 @@ void MyAccountWindowUI::Awake() {
 }
 
 void MyAccountWindowUI::OnEnable() {
-    Log::Info("User current token balance - {}", Balance());
+    Log::Info("User current token balance - {}", BalanceText());
     UpdateCreditUI();
     if (auto* t = userNameLabel.get()) t->text = QuorvixPrefs::Username();
     if (auto* img = profilePicImg.get()) img->texture = picPlaceholder;

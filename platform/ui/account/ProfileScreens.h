@@ -25,7 +25,8 @@ namespace platform {
 // one; otherwise this component shows its own path panel (`pathPanel`) where the player types the
 // file's path. A loaded picture goes to the callback with its path; a file that cannot be loaded
 // goes to it as a null picture (and its reason stays on the path panel); a cancelled pick calls
-// nothing.
+// nothing. The file is read and decoded on a worker thread, never on the frame loop; a path given
+// while one is still loading is ignored.
 class ImagePicker : public engine::ComponentT<ImagePicker> {
   public:
     using Callback = std::function<void(std::shared_ptr<engine::render::Texture> picture, const std::string& path)>;
@@ -50,9 +51,11 @@ class ImagePicker : public engine::ComponentT<ImagePicker> {
 
   private:
     void Deliver(const std::string& path, bool fromPanel);
+    engine::Task Load(std::string path, bool fromPanel);
     Callback callback_;
     int maxSize_ = 0;
     bool waitingForDialog_ = false;
+    bool loading_ = false;
 };
 
 class MyAccountWindowUI : public engine::ComponentT<MyAccountWindowUI> {

@@ -2,9 +2,8 @@
 
 #include "platform/ads/AdsManager.h"
 #include "platform/core/QuorvixConstants.h"
-#include "platform/core/QuorvixPrefs.h"
-#include "platform/core/QuorvixUtils.h"
 #include "platform/ui/shell/QuorvixUI.h"
+#include "platform/ui/shell/ShellCalls.h"
 
 namespace platform {
 
@@ -237,19 +236,15 @@ void TournamentLobbyScreenUI::UpdateTokenUI() {
 
 void TokenBalanceLabel::OnEnable() {
     Refresh();
-    engine::Ref<TokenBalanceLabel> self(this);
-    handler_ = QuorvixUI::OnUpdateAllTokenTexts.Add([self] {
-        if (auto* s = self.get()) s->Refresh();
-    });
+    handler_ = kit::FollowBalance(this, &TokenBalanceLabel::Refresh);
 }
 
 void TokenBalanceLabel::OnDisable() {
-    QuorvixUI::OnUpdateAllTokenTexts.Remove(handler_);
-    handler_ = 0;
+    kit::StopFollowingBalance(handler_);
 }
 
 void TokenBalanceLabel::Refresh() {
-    if (auto* text = GetComponent<ShellText>()) text->text = QuorvixUtils::FormatGeneral(QuorvixPrefs::CurrentTokenBalance());
+    if (auto* text = GetComponent<ShellText>()) text->text = kit::BalanceText();
 }
 
 }  // namespace platform

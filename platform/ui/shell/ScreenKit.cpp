@@ -379,4 +379,30 @@ ShellImage& Picture(engine::Transform& parent, const std::string& name, engine::
     return go.AddComponent<ShellImage>();
 }
 
+engine::GameObject& Countdown(engine::Transform& parent, const std::string& name, float valueSize) {
+    auto& go = UiFactory::CreateObject(parent, name);
+    auto& row = go.AddComponent<engine::ui::HorizontalLayoutGroup>();
+    row.spacing = 6;
+    row.childControlWidth = row.childControlHeight = true;
+    row.childForceExpandWidth = row.childForceExpandHeight = true;
+    auto& timer = go.AddComponent<CountdownTimer>();
+    const char* captions[] = {"DAYS", "HRS", "MIN", "SEC"};
+    engine::Ref<ShellText>* values[] = {&timer.daysTextLabel, &timer.hoursTextLabel, &timer.minutesTextLabel,
+                                        &timer.secondsTextLabel};
+    engine::Ref<ShellText>* display[] = {&timer.daysDisplayTextLabel, &timer.hoursDisplayTextLabel,
+                                         &timer.minutesDisplayTextLabel, &timer.secondsDisplayTextLabel};
+    for (int i = 0; i < 4; ++i) {
+        auto& cell = UiFactory::CreatePanel(go.transform(), captions[i], kCardHighlight, true);
+        cell.raycastTarget = false;
+        auto& v = TextIn(cell.transform(), "Value", "", valueSize, TextAnchor::MiddleCenter, kText, true);
+        Rect(v.gameObject()).Stretch(0, 16, 0, 2);
+        auto& c = TextIn(cell.transform(), "Caption", captions[i], 12, TextAnchor::MiddleCenter, kFaintText, true);
+        Rect(c.gameObject()).Place({0.5f, 0}, {0, 3}, {80, 16});
+        *values[i] = v;
+        *display[i] = c;
+        if (i == 3) timer.secondsTextLabelBG = cell.gameObject();
+    }
+    return go;
+}
+
 }  // namespace platform::kit

@@ -139,6 +139,8 @@ engine::GameObject& Divider(engine::Transform& parent);
 // A picture holder (ShellImage on a toolkit Image), optionally round.
 ShellImage& Picture(engine::Transform& parent, const std::string& name, engine::Vector2 size,
                     bool round = false);
+// A countdown (CountdownTimer) of four cells, each its value over its caption: DAYS, HRS, MIN, SEC.
+engine::GameObject& Countdown(engine::Transform& parent, const std::string& name, float valueSize);
 
 // ---- a screen's references (each may read empty once its object is gone) ----
 inline void SetActive(const engine::Ref<engine::GameObject>& go, bool active) {

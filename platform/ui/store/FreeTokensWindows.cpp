@@ -2,12 +2,12 @@
 
 #include "engine/core/Log.h"
 #include "platform/ads/AdsManager.h"
-#include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/shell/KitLayouts.h"
 #include "platform/ui/shell/ScreenKit.h"
+#include "platform/ui/shell/ShellCalls.h"
 #include "platform/ui/store/StoreWindows.h"
 
 namespace platform {
@@ -42,10 +42,8 @@ void FreeTokensUI::OnDestroy() {
 
 void FreeTokensUI::OnEnable() {
     UpdateCreditUI();
+    balanceHandler_ = kit::FollowBalance(this);
     engine::Ref<FreeTokensUI> self(this);
-    balanceHandler_ = QuorvixUI::OnUpdateAllTokenTexts.Add([self] {
-        if (auto* s = self.get()) s->UpdateCreditUI();
-    });
     // Opened before the lobby passed what a video brings: ask the server once.
     if (!hasTokenCount)
         if (auto* ws = QuorvixWebService::Instance())
@@ -58,8 +56,7 @@ void FreeTokensUI::OnEnable() {
 }
 
 void FreeTokensUI::OnDisable() {
-    QuorvixUI::OnUpdateAllTokenTexts.Remove(balanceHandler_);
-    balanceHandler_ = 0;
+    kit::StopFollowingBalance(balanceHandler_);
 }
 
 void FreeTokensUI::ShowFreeTokensPanel(bool _Show) {
@@ -77,7 +74,7 @@ void FreeTokensUI::UpdateTokensGotGet(const std::string& _TokensToGet) {
 }
 
 void FreeTokensUI::UpdateCreditUI() {
-    if (auto* t = userTokensTxt.get()) t->text = QuorvixUtils::FormatGeneral(QuorvixPrefs::CurrentTokenBalance());
+    kit::SetText(userTokensTxt, kit::BalanceText());
 }
 
 void FreeTokensUI::ShowVideoAdForFreeTokens() {

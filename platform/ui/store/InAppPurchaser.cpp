@@ -4,6 +4,7 @@
 #include "platform/facade/Quorvix.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/ui/shell/QuorvixUI.h"
+#include "platform/ui/shell/ShellCalls.h"
 
 #include "engine/store/SettingsStore.h"
 
@@ -26,12 +27,10 @@ int WholeNumber(const std::string& text) {
     return v;
 }
 
-void HideLoadingBar() {
-    if (auto* ui = QuorvixUI::Instance()) ui->HideLoadingBar();
-}
+using kit::HideLoadingBar;
 
 void ShowPurchaseError() {
-    if (auto* ui = QuorvixUI::Instance()) ui->ShowPopup("Error", InAppPurchaser::kPurchaseError);
+    kit::Popup("Error", InAppPurchaser::kPurchaseError);
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Task.h"
 #include "platform/ads/AdsManager.h"
-#include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
 #include "platform/ui/shell/QuorvixUI.h"
+#include "platform/ui/shell/ScreenKit.h"
+#include "platform/ui/shell/ShellCalls.h"
 #include "platform/ui/store/InAppPurchaser.h"
 
 #include <charconv>
@@ -77,10 +78,7 @@ void StoreWindowUI::OnEnable() {
         openedWith_ = lobby->storeBalance;
         Init(openedWith_, false);
     }
-    engine::Ref<StoreWindowUI> self(this);
-    balanceHandler_ = QuorvixUI::OnUpdateAllTokenTexts.Add([self] {
-        if (auto* s = self.get()) s->UpdateCreditUI();
-    });
+    balanceHandler_ = kit::FollowBalance(this);
     if (auto* l = listBox.get()) l->ClearList();
     if (auto* ui = QuorvixUI::Instance()) ui->ShowLoadingBar();
     waiting_ = true;
@@ -88,8 +86,7 @@ void StoreWindowUI::OnEnable() {
 }
 
 void StoreWindowUI::OnDisable() {
-    QuorvixUI::OnUpdateAllTokenTexts.Remove(balanceHandler_);
-    balanceHandler_ = 0;
+    kit::StopFollowingBalance(balanceHandler_);
     // Leaving while the list waits for the purchase service: the task stops with the window, and
     // its loading bar goes with it.
     if (waiting_) {
@@ -115,7 +112,7 @@ void StoreWindowUI::Init(float credits, bool addToExisting) {
 }
 
 void StoreWindowUI::UpdateCreditUI() {
-    if (auto* t = userTokensTxt.get()) t->text = QuorvixUtils::FormatGeneral(QuorvixPrefs::CurrentTokenBalance());
+    kit::SetText(userTokensTxt, kit::BalanceText());
 }
 
 void StoreWindowUI::BackBtn_OnClick() {

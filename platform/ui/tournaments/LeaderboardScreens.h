@@ -184,7 +184,6 @@ class LeaderboardWindowUI : public engine::ComponentT<LeaderboardWindowUI> {
     int seenRequest_ = 0;
     engine::EventHandle balanceHandler_ = 0;  // redraws the balance with every other one
     int standingsRequest_ = 0;  // replies of older requests are dropped
-    bool rewardPending_ = false;
 };
 
 // ---- rankings and history ----

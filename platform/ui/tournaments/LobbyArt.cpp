@@ -16,7 +16,6 @@ using Canvas = kit::Painter;
 using Rgba = kit::Painter::Rgba;
 
 constexpr Rgba kGold{1.0f, 0.77f, 0.26f, 1};
-constexpr Rgba kGoldDark{0.80f, 0.55f, 0.10f, 1};
 constexpr Rgba kWhite{1, 1, 1, 1};
 
 }  // namespace

@@ -59,34 +59,6 @@ ShellText& TokenValue(engine::Transform& parent, const std::string& name, float 
     return t;
 }
 
-// ---- the countdown: four cells of value over caption ----
-
-GameObject& Countdown(engine::Transform& parent, const std::string& name, float valueSize) {
-    auto& go = UiFactory::CreateObject(parent, name);
-    auto& row = go.AddComponent<engine::ui::HorizontalLayoutGroup>();
-    row.spacing = 6;
-    row.childControlWidth = row.childControlHeight = true;
-    row.childForceExpandWidth = row.childForceExpandHeight = true;
-    auto& timer = go.AddComponent<CountdownTimer>();
-    const char* captions[] = {"DAYS", "HRS", "MIN", "SEC"};
-    engine::Ref<ShellText>* values[] = {&timer.daysTextLabel, &timer.hoursTextLabel, &timer.minutesTextLabel,
-                                        &timer.secondsTextLabel};
-    engine::Ref<ShellText>* display[] = {&timer.daysDisplayTextLabel, &timer.hoursDisplayTextLabel,
-                                         &timer.minutesDisplayTextLabel, &timer.secondsDisplayTextLabel};
-    for (int i = 0; i < 4; ++i) {
-        auto& cell = UiFactory::CreatePanel(go.transform(), captions[i], kit::kCardHighlight, true);
-        cell.raycastTarget = false;
-        auto& v = Text(cell.transform(), "Value", "", valueSize, TextAnchor::MiddleCenter, kit::kText, true);
-        Rect(v.gameObject()).Stretch(0, 16, 0, 2);
-        auto& c = Text(cell.transform(), "Caption", captions[i], 12, TextAnchor::MiddleCenter, kit::kFaintText, true);
-        Rect(c.gameObject()).Place({0.5f, 0}, {0, 3}, {80, 16});
-        *values[i] = v;
-        *display[i] = c;
-        if (i == 3) timer.secondsTextLabelBG = cell.gameObject();
-    }
-    return go;
-}
-
 // ---- the tournament card ----
 
 constexpr float kPictureHeight = 136;  // portrait: the picture's height on top
@@ -168,7 +140,7 @@ TournamentCardItem& BuildCard(GameObject& card, const CardOptions& o) {
     // Time left.
     auto& endsIn = Text(info.transform(), "EndsIn", "ENDS IN", 14, TextAnchor::MiddleLeft, kit::kFaintText, true);
     Band(endsIn.gameObject(), 0, 106, 0, 20);
-    auto& countdown = Countdown(info.transform(), "Countdown", 24);
+    auto& countdown = kit::Countdown(info.transform(), "Countdown", 24);
     Band(countdown, 0, 128, 0, 54);
     item.countdownTimer = countdown;
 
@@ -211,7 +183,7 @@ TournamentCardItem& BuildCard(GameObject& card, const CardOptions& o) {
     Rect(bigLock).Place({0.5f, 1}, {0, -18}, {56, 56});
     auto& opens = Text(lockPanel.transform(), "OpensIn", "OPENS IN", 18, TextAnchor::MiddleCenter, kit::kMutedText, true);
     Band(opens.gameObject(), 0, 82, 0, 26);
-    auto& unlock = Countdown(lockPanel.transform(), "UnlockCountdown", 26);
+    auto& unlock = kit::Countdown(lockPanel.transform(), "UnlockCountdown", 26);
     Band(unlock, 20, 112, 20, 60);
     item.unlockCountdownTimer = unlock;
     lockPanel.gameObject().SetActive(false);

@@ -197,13 +197,26 @@ TEST(Replay, HostileReplaysAreRefusedWithinTheirLimits) {
         EXPECT_NE(v.message.find(c.reason), std::string::npos) << c.name << ": " << v.message;
         EXPECT_LT(v.cpuSeconds, 0.5) << c.name;  // refused before the run is played
     }
-    // A check that runs out of CPU time stops there.
-    ReplayCheck tight = ForSeed(7);
-    tight.limits.maxCpuSeconds = 0.002;
-    const ReplayVerdict v = VerifyReplay(Recorded(), tight);
-    EXPECT_FALSE(v.verified);
-    EXPECT_NE(v.message.find("CPU time"), std::string::npos) << v.message;
-    EXPECT_LT(v.frames, static_cast<int64_t>(base.frames.size()));
+    // A check that runs out of CPU time stops there; where the target has no CPU clock (a
+    // browser), the limit holds on the wall clock.
+    const struct {
+        const char* clock;
+        std::optional<double> (*read)();
+        const char* reason;
+    } clocks[] = {
+        {"the thread's CPU clock", ThreadCpuSeconds, "s of CPU time (the limit)"},
+        {"no CPU clock", [] { return std::optional<double>(); }, "taken on the wall clock (this target has no CPU clock)"},
+    };
+    for (const auto& c : clocks) {
+        ReplayCheck tight = ForSeed(7);
+        tight.limits.maxCpuSeconds = 0.002;
+        tight.limits.cpuClock = c.read;
+        const ReplayVerdict v = VerifyReplay(Recorded(), tight);
+        EXPECT_FALSE(v.verified) << c.clock;
+        EXPECT_NE(v.message.find(c.reason), std::string::npos) << c.clock << ": " << v.message;
+        EXPECT_LT(v.frames, static_cast<int64_t>(base.frames.size())) << c.clock;
+        EXPECT_GT(v.cpuSeconds, 0.002) << c.clock;
+    }
 }
 
 // Two checks on two threads while this thread plays (and records) a game of its own, as the

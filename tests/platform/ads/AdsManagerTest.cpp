@@ -3,6 +3,7 @@
 #include "platform/ads/AdsManager.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/OffLoopWork.h"
 #include "engine/core/Runtime.h"
 #include "platform/ads/AdCompanions.h"
 #include "platform/core/QuorvixPrefs.h"
@@ -99,6 +100,7 @@ TEST_F(AdsTest, OwnAdRepliesDecideWhatIsShownAndWhatTheCallerIsTold) {
         {"", false, true, false, false},          {"a.png", true, false, false, false},
         {"a.gif", true, false, false, false},
     };
+    engine::OffLoopWorkWatch decodes;
     for (const auto& c : cases) {
         for (bool banner : {true, false}) {
             SCOPED_TRACE(std::string(c.image) + (c.ironsource ? " ironsource" : "") + (banner ? " banner" : " full"));
@@ -137,6 +139,9 @@ TEST_F(AdsTest, OwnAdRepliesDecideWhatIsShownAndWhatTheCallerIsTold) {
             EXPECT_EQ(banner ? r->bannercode : r->interstialcode, "https://example.com/click");
         }
     }
+    // The GIFs, PNGs and JPEGs shown were decoded, none of them on the thread that runs the frames.
+    EXPECT_GE(decodes.entries().size(), 6u);
+    EXPECT_TRUE(decodes.RanOn(std::this_thread::get_id()).empty());
 }
 
 TEST_F(AdsTest, UnreachableAdServerCallsBackNotAtAll) {

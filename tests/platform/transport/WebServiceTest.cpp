@@ -2,6 +2,7 @@
 // malformed or a status forced, and the project's game API server for the session flows.
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/OffLoopWork.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/net/ImageCodec.h"
 #include "platform/net/QuorvixWebService.h"
@@ -645,6 +646,7 @@ TEST_F(WebServiceFixture, FetchImage) {
     srv.On("/pic.png", ScriptedReply{200, png, "image/png"});
     srv.On("/not-a-pic.png", ScriptedReply{200, "hello", "image/png"});
     srv.On("/gone.png", ScriptedReply{404, "", "text/plain"});
+    engine::OffLoopWorkWatch decodes;
 
     int calls = 0;
     ws_->FetchImage(
@@ -668,6 +670,9 @@ TEST_F(WebServiceFixture, FetchImage) {
     EXPECT_TRUE(ui_.popups.empty());  // pictures never show popups
     EXPECT_EQ(ui_.loadingBarShows, 1);
     for (const auto& r : srv.Requests()) EXPECT_EQ(r.Header("Authorization"), "");
+    // Both replies were decoded, and neither on the thread that runs the frames.
+    EXPECT_EQ(decodes.entries().size(), 2u);
+    EXPECT_TRUE(decodes.RanOn(std::this_thread::get_id()).empty());
 }
 
 TEST_F(WebServiceFixture, UploadProfilePicSendsOnePartAndTheClosingDelimiter) {

@@ -2,10 +2,13 @@
 // Facebook sign-in through the stand-in, against the embedded server.
 #include "tests/platform/ui/account/AccountFixture.h"
 
+#include "engine/core/OffLoopWork.h"
 #include "platform/ui/account/QuorvixFBHelper.h"
 
 #include <atomic>
 #include <map>
+#include <thread>
+#include <vector>
 
 namespace platformtest {
 namespace {
@@ -269,6 +272,9 @@ TEST_F(LandingTest, FacebookSignUpThenLogInAsTheSamePlayerAndCancelShowsWhy) {
     EXPECT_FALSE(LoadingBarShown());
     EXPECT_EQ(engine::Time::timeScale(), 1.0f);
 
+    // The picture the sign-in stored is uploaded with the registration, decoded nowhere on the way
+    // (the stored PNG is sent as it is).
+    engine::OffLoopWorkWatch decodes;
     flow().Tap(In("FacebookButton"));
     FacebookSignIn("Fay Tester");  // no e-mail: the registration goes on without one
     flow().AtWindow("TournamentLobbyWindow");
@@ -276,6 +282,11 @@ TEST_F(LandingTest, FacebookSignUpThenLogInAsTheSamePlayerAndCancelShowsWhy) {
     EXPECT_EQ(QuorvixPrefs::UserId(), guest);  // the guest became the Facebook player
     EXPECT_EQ(QuorvixPrefs::Username(), "Fay Tester");
     EXPECT_FALSE(QuorvixPrefs::ProfilePic().empty());
+    flow().WaitUntil("the picture's upload", [&] {
+        const auto profile = Await<platform::ViewProfileResponse>([&](auto ok, auto fail) { WS().ViewProfile("", ok, fail); });
+        return profile.data && profile.data->image.find("/images/") != std::string::npos;
+    });
+    EXPECT_EQ(decodes.RanOn(std::this_thread::get_id()), std::vector<std::string>{});
     EXPECT_FALSE(UI().landingScreenUI->IsWindowActive("RegistrationSuccessWindow"));
 
     WS().FBLogout();

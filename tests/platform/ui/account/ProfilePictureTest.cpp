@@ -1,8 +1,10 @@
 // The profile picture: the gallery stand-in's loading (size limit, what is not a picture), the
 // pick through the path field or a configured choice, the upload, and the remove button.
+#include "engine/core/OffLoopWork.h"
 #include "engine/render/Image.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/core/QuorvixUtils.h"
+#include "platform/net/ImageCodec.h"
 #include "sdk/gallery/GalleryPicker.h"
 #include "tests/platform/ui/account/ProfileTestSupport.h"
 
@@ -56,6 +58,14 @@ class ProfilePictureTest : public platformtest::ProfileFixture {
         TapControl("PicturePathPanel/Dialog/Buttons/ChooseButton");
     }
     bool PathDialogShown() { return flow().Visible("PicturePathPanel/Dialog"); }
+    // What was decoded on the thread that runs the frames (the test's): nothing may be.
+    std::vector<std::string> DecodedOnTheFrameLoop() const { return decodes_.RanOn(std::this_thread::get_id()); }
+    size_t Decoded(const std::string& what) const {
+        size_t n = 0;
+        for (const auto& e : decodes_.entries()) n += e.what == what;
+        return n;
+    }
+    engine::OffLoopWorkWatch decodes_;
 };
 
 TEST_F(ProfilePictureTest, LoadingKeepsTheLargerSideWithinTheLimit) {
@@ -82,6 +92,29 @@ TEST_F(ProfilePictureTest, LoadingKeepsTheLargerSideWithinTheLimit) {
     auto grey = gallery::LoadPicture(path, 1);
     ASSERT_TRUE(grey);
     EXPECT_NEAR(grey->pixels()[0], 128, 1);
+}
+
+// A picture is refused on the size its header states, before its pixels are made: a PNG of a few
+// bytes that states 20000 x 20000 (1.6 GB as RGBA) is "too large", not read and then "damaged".
+TEST_F(ProfilePictureTest, LoadingRefusesAPictureTooLargeBeforeDecodingIt) {
+    auto header = [](uint32_t w, uint32_t h) {
+        std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+        for (uint32_t v : {w, h})
+            for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 0xFF);
+        return png + std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0') + "cut short";
+    };
+    struct Case {
+        uint32_t w, h;
+        const char* reason;
+    };
+    for (const Case& c : {Case{20000, 20000, "That picture is too large (20000 x 20000)."},
+                          Case{16385, 16, "That picture is too large (16385 x 16)."},
+                          Case{2000, 2000, "That picture is damaged and cannot be read."}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        std::string why;
+        EXPECT_FALSE(gallery::LoadPicture(WriteBytes(dir_, "big.png", header(c.w, c.h)), 750, &why));
+        EXPECT_EQ(why, c.reason);
+    }
 }
 
 // The desktop file chooser runs as a child process; a stand-in program plays it here.
@@ -150,13 +183,16 @@ TEST_F(ProfilePictureTest, APictureFromThePathFieldIsShownStoredAndUploaded) {
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->width(), 750);
         EXPECT_EQ(shown->height(), 188);
-        auto stored = platform::QuorvixUtils::StringToTexture(QuorvixPrefs::ProfilePic());
+        const auto stored = platform::QuorvixUtils::Base64Decode(QuorvixPrefs::ProfilePic());
         ASSERT_TRUE(stored);
-        EXPECT_EQ(stored->width(), 750);
+        EXPECT_EQ(platform::ImageHeaderSize(*stored), std::make_pair(750u, 188u));
     }
     // The server has it: the next profile names the picture.
     AtMyAccount();
     EXPECT_NE(QuorvixPrefs::ProfilePicUrl().find("/images/"), std::string::npos);
+    // Every pick was read (the missing file's is refused before), none of it on the frame loop.
+    EXPECT_EQ(Decoded("gallery picture"), 4u);
+    EXPECT_EQ(DecodedOnTheFrameLoop(), std::vector<std::string>{});
 }
 
 TEST_F(ProfilePictureTest, AConfiguredChoicePicksWithoutTheFieldAndACancelledPickDoesNothing) {
@@ -173,6 +209,8 @@ TEST_F(ProfilePictureTest, AConfiguredChoicePicksWithoutTheFieldAndACancelledPic
     EXPECT_FALSE(flow().PopupShown());
     EXPECT_FALSE(PathDialogShown());
     EXPECT_EQ(Count("/image_upload"), uploads);
+    EXPECT_EQ(Decoded("gallery picture"), 1u);
+    EXPECT_EQ(DecodedOnTheFrameLoop(), std::vector<std::string>{});
 }
 
 // Removing the picture holds against the download of the same visit, and only for that visit.
@@ -195,6 +233,10 @@ TEST_F(ProfilePictureTest, ARemovedPictureIsNotReplacedByTheLateDownload) {
             EXPECT_EQ(account.profilePicImg->texture, account.picPlaceholder);
         }
     }
+    // The pick and the downloads, none decoded on the frame loop.
+    EXPECT_EQ(Decoded("gallery picture"), 1u);
+    EXPECT_GE(Decoded("picture"), 2u);
+    EXPECT_EQ(DecodedOnTheFrameLoop(), std::vector<std::string>{});
 }
 
 }  // namespace
