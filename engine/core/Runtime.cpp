@@ -150,14 +150,17 @@ void Runtime::AdvanceClock() {
         lastClockTicks_ = ticks;
         time_.realtime = ClockTicksToSeconds(ticks);
     }
+    // A frame whose clock ran while the program was unseen advances no game time.
+    const float scale = unseen_ ? 0.0f : time_.timeScale;
+    unseen_ = !shown_;
     time_.frameSeconds = dt;
-    time_.frameTimeScale = time_.timeScale;
+    time_.frameTimeScale = scale;
     time_.unscaledDeltaTime = static_cast<float>(dt);
     time_.unscaledTime += dt;
     const double clamped = std::min(dt, static_cast<double>(time_.maximumDeltaTime));
-    time_.deltaTime = static_cast<float>(clamped * time_.timeScale);
-    time_.time += clamped * time_.timeScale;
-    fixedAccumulator_ += clamped * time_.timeScale;
+    time_.deltaTime = static_cast<float>(clamped * scale);
+    time_.time += clamped * scale;
+    fixedAccumulator_ += clamped * scale;
 }
 
 template <class F>

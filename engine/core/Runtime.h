@@ -95,6 +95,16 @@ class Runtime {
     Scene& persistentScene() { return *persistent_; }
     // The scene that new root objects go to: the one being built, else the active one.
     Scene& targetScene() { return building_ ? *building_ : *active_; }
+    // Whether the player can see the program: false while its window is hidden or minimised or its
+    // page is hidden (the window reports it). An unseen program's frames advance no game time, nor
+    // does the first frame after it is seen again (its clock spans the unseen time), so a run
+    // neither goes on nor starts unseen and goes on from where it stood; such frames advance with
+    // the time scale 0, which a recording keeps.
+    bool shown() const { return shown_; }
+    void SetShown(bool shown) {
+        if (!shown) unseen_ = true;
+        shown_ = shown;
+    }
     bool quitRequested() const { return quit_; }
     bool simulationOnly() const { return options_.simulationOnly; }
     void RequestQuit() { quit_ = true; }
@@ -173,6 +183,7 @@ class Runtime {
 
     std::vector<std::shared_ptr<EngineSystem>> systems_;
     bool quit_ = false;
+    bool shown_ = true, unseen_ = false;
     bool inFrame_ = false;
 };
 

@@ -263,6 +263,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& 
     SDL_StopTextInput();  // fields ask for it when they take focus
     input_detail::SetTextInputHooks(&StartText, &StopText);
     w->UpdateScreen();
+    SDL_AddEventWatch(&Window::WatchEvent, w.get());
     Log::Info("render: {} ({}x{} pixels, video driver {})", w->glVersion(), w->drawableWidth(),
               w->drawableHeight(), SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
     return w;
@@ -270,6 +271,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError& 
 
 Window::~Window() {
     const DriverAllocations driverScope;
+    if (window_) SDL_DelEventWatch(&Window::WatchEvent, this);
     input_detail::SetTextInputHooks(nullptr, nullptr);
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
@@ -296,6 +298,27 @@ std::string Window::glVersion() const {
     const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     return std::string(v ? v : "?") + " on " + (r ? r : "?");
+}
+
+// Called as SDL queues each event (the browser's visibilitychange comes here while the page
+// draws no frames), so the runtime knows before the next frame advances its clock.
+int Window::WatchEvent(void* window, SDL_Event* event) {
+    auto* w = static_cast<Window*>(window);
+    if (event->type != SDL_WINDOWEVENT || event->window.windowID != SDL_GetWindowID(w->window_)) return 0;
+    const bool was = w->shown();
+    switch (event->window.event) {
+        case SDL_WINDOWEVENT_HIDDEN: w->hidden_ = true; break;
+        case SDL_WINDOWEVENT_SHOWN: w->hidden_ = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED: w->minimized_ = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: w->minimized_ = false; break;
+        default: return 0;
+    }
+    if (w->shown() != was) {
+        Log::Info("window: {}", w->shown() ? "seen again" : "out of sight; the game's time stands");
+        if (Runtime* rt = Runtime::TryCurrent()) rt->SetShown(w->shown());
+    }
+    return 0;
 }
 
 void Window::UpdateScreen() {
@@ -340,6 +363,8 @@ bool Window::PumpEvents() {
 
 void WindowSystem::BeginFrame() {
     Input::BeginFrame();
+    // A window hidden before this runtime came (or reported on another thread).
+    if (Runtime* rt = Runtime::TryCurrent(); rt && rt->shown() != window_->shown()) rt->SetShown(window_->shown());
     if (!window_->PumpEvents())
         if (Runtime* rt = Runtime::TryCurrent()) rt->RequestQuit();
 }

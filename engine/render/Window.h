@@ -7,6 +7,7 @@
 #include "engine/core/Runtime.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace engine {
 
@@ -41,12 +42,18 @@ class Window {
     int drawableWidth() const;
     int drawableHeight() const;
     SDL_Window* sdl() const { return window_; }
+    // The player can see the window: not hidden (in the browser, the page is not hidden) and not
+    // minimised. Followed as SDL reports it, at the moment it does (a browser page draws no frame
+    // while hidden), and passed to the current runtime (Runtime::SetShown).
+    bool shown() const { return !hidden_ && !minimized_; }
     std::string glVersion() const;
 
   private:
     Window() = default;
     void UpdateScreen();
+    static int WatchEvent(void* window, SDL_Event* event);
     SDL_Window* window_ = nullptr;
+    bool hidden_ = false, minimized_ = false;
     void* context_ = nullptr;
     bool ownsVideo_ = false;
 };

@@ -1,14 +1,18 @@
 // How a run begins in the real game scene: a countdown the player sees before the car moves,
 // during which nothing spawns and nothing can hit the car, and a new player's first run shows the
 // controls over it.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "content/Scenes.h"
 #include "content/game/GameScenes.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Window.h"
 #include "engine/ui/UiTestDriver.h"
 #include "game/run/EnemyController.h"
 #include "game/run/GameManager.h"
@@ -98,5 +102,100 @@ TEST_F(RunStart, TheCarWaitsForTheCountdownAndTheFirstRunShowsTheControls) {
         EXPECT_GT(Spawned(), 0);
         car().TakeDamage(car().currentHealth);
         Seconds(3);
+    }
+}
+
+namespace {
+
+// The program's real window (SDL's offscreen driver when there is no display), which reports
+// being hidden, shown, minimised and restored the way the desktop's and the browser's drivers do
+// (the page's visibilitychange comes as the window's hidden and shown).
+class RunUnseen : public RunStart {
+  protected:
+    void SetUp() override {
+        const char* d = std::getenv("DISPLAY");
+        if (!(d && *d) && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        engine::WindowOptions o;
+        o.hidden = true;
+        engine::WindowError err;
+        window = engine::Window::Open(o, err);
+        if (!window) GTEST_SKIP() << "no window can be opened here: " << err.message;
+        SDL_ShowWindow(window->sdl());
+        RunStart::SetUp();
+        rt->AddSystem(std::make_shared<engine::WindowSystem>(*window));
+    }
+    void TearDown() override {
+        RunStart::TearDown();
+        window.reset();
+        SDL_Quit();
+    }
+  public:
+    void Send(Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        e.window.windowID = SDL_GetWindowID(window->sdl());
+        SDL_PushEvent(&e);
+    }
+    std::unique_ptr<engine::Window> window;
+};
+
+}  // namespace
+
+// Out of sight (hidden, or minimised) during the countdown and during the drive: the countdown
+// stands, the car stands, nothing scores and no heart goes; seen again, the run goes on from where
+// it stood, and the first frame back (whose clock spans the unseen time) adds nothing either.
+TEST_F(RunUnseen, TheRunStandsWhileThePlayerCannotSeeIt) {
+    struct Way {
+        const char* name;
+        std::function<void(RunUnseen&)> hide, show;
+    };
+    const Way ways[] = {
+        {"hidden", [](RunUnseen& t) { SDL_HideWindow(t.window->sdl()); },
+         [](RunUnseen& t) { SDL_ShowWindow(t.window->sdl()); }},
+        {"minimised", [](RunUnseen& t) { t.Send(SDL_WINDOWEVENT_MINIMIZED); },
+         [](RunUnseen& t) { t.Send(SDL_WINDOWEVENT_RESTORED); }},
+    };
+    ASSERT_TRUE(driver->Click("MainCanvas/Play"));
+    rt->RunFrames(2);
+    ASSERT_TRUE(gm().CountingDown());
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const float left = gm().CountdownLeft();
+        const engine::Vector3 parked = car().transform().position();
+        way.hide(*this);
+        Seconds(5);
+        EXPECT_TRUE(gm().CountingDown());
+        EXPECT_EQ(gm().CountdownLeft(), left);
+        EXPECT_EQ(car().transform().position(), parked);
+        EXPECT_EQ(Spawned(), 0);
+        way.show(*this);
+        Seconds(0.5);
+        EXPECT_TRUE(gm().CountingDown());
+        EXPECT_LT(gm().CountdownLeft(), left - 0.3f);
+    }
+    Seconds(3);
+    ASSERT_TRUE(GameManager::Driving());
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const engine::Vector3 at = car().transform().position();
+        const int score = ScoreManager::Instance()->Score();
+        const int hearts = car().currentHealth;
+        way.hide(*this);
+        Seconds(10);
+        EXPECT_EQ(car().transform().position(), at);
+        EXPECT_EQ(ScoreManager::Instance()->Score(), score);
+        EXPECT_EQ(car().currentHealth, hearts);
+        EXPECT_EQ(gm().State(), GameState::Playing);
+        way.show(*this);
+        rt->RunFrames(10);
+        EXPECT_GT((car().transform().position() - at).magnitude(), 1.0f);
+        // Gone and back between two frames, as a browser page is (it draws no frame unseen): the
+        // frame after, whose clock spans the unseen time, adds nothing.
+        const engine::Vector3 back = car().transform().position();
+        way.hide(*this);
+        way.show(*this);
+        rt->RunFrames(1);
+        EXPECT_EQ(car().transform().position(), back);
     }
 }
