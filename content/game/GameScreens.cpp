@@ -815,7 +815,7 @@ void BuildGameScreens() {
     // game-over buttons take the same place; SHARE goes under them (beside them in landscape).
     const Vector2 playAnchor = wide ? Vector2{0.5f, 0.39f} : Vector2{0.5f, 0.56f};
     const Vector2 playPos = wide ? Vector2{-250, 0} : Vector2{0, 0};
-    ui.playBtn = MakeButton(root, "Play", "PLAY", Style::Primary, playAnchor, playPos, {260, 88}, uiRef,
+    ui.playBtn = MakeButton(root, "Play", "PLAY", Style::Main, playAnchor, playPos, {300, 100}, uiRef,
                             &UIManager::StartGame)
                      .gameObject();
     const Vector2 againAnchor = wide ? Vector2{0.5f, 0} : Vector2{0.5f, 0};

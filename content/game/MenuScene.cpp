@@ -48,10 +48,10 @@ struct MenuPlacement {
     Vector2 playSize;
     Vector3 cameraAt, lookAt;
 };
-constexpr MenuPlacement kPortrait{230, 104, -40, -170, 150, 70, {300, 96}, {0, 9, -12}, {0, 0, 0}};
+constexpr MenuPlacement kPortrait{230, 104, -40, -170, 140, 70, {340, 112}, {0, 9, -12}, {0, 0, 0}};
 // Landscape: a thinner band and the button lower, so the car between them stays clear; the
 // camera comes closer because the view is short.
-constexpr MenuPlacement kLandscape{150, 78, -18, -116, 62, 18, {270, 80}, {0, 7.6f, -10.2f}, {0, 0, 0.6f}};
+constexpr MenuPlacement kLandscape{150, 78, -18, -116, 58, 16, {300, 90}, {0, 7.6f, -10.2f}, {0, 0, 0.6f}};
 
 // Lays the menu out for the window's orientation, again whenever the window turns.
 class MenuLayout : public ComponentT<MenuLayout> {
@@ -125,7 +125,7 @@ void BuildMenuScreen(::game::MainMenuController& controller, GameObject& camera)
     Ref<::game::MainMenuController> ref(controller);
     Button& play = UiFactory::CreateButton(root, "Play", "PLAY");
     play.gameObject().AddComponent<QuitOnBack>();
-    platform::kit::StyleButton(play, platform::kit::ButtonStyle::Primary);
+    platform::kit::StyleButton(play, platform::kit::ButtonStyle::Main);
     play.onClick.Add([ref] {
         if (auto* c = ref.get()) c->PlayButtonClicked();
     });

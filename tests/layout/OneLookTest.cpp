@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/game/GameScenes.h"
@@ -55,7 +56,9 @@ class OneLook : public platformtest::ScreenFixture {
             const engine::Color captions[] = {kit::kText, kit::kAccentText, kit::kBackground};
             if (std::none_of(std::begin(captions), std::end(captions), [&](engine::Color k) { return Same(k, caption->color); }))
                 out += path + ": a caption colour no style has\n";
-            const float size = link ? kit::kBodySize : kit::kButtonTextSize;
+            const float size = link ? kit::kBodySize
+                               : path == "MenuCanvas/Play" || path == "MainCanvas/Play" ? kit::kMainButtonTextSize
+                                                                                        : kit::kButtonTextSize;
             if (caption->fontSize > size + 0.01f)
                 out += path + ": caption at " + std::to_string(caption->fontSize) + ", the kit's is " +
                        std::to_string(size) + "\n";
@@ -69,13 +72,20 @@ class OneLook : public platformtest::ScreenFixture {
     }
 };
 
+// The menu's and the start screen's PLAY, a screen's one main action under no title bar, read as
+// the main action: the kit's Main style, its caption the largest of the screen's buttons.
 TEST_F(OneLook, TheGameScreensButtonsAreTheKitsButtons) {
-    ASSERT_TRUE(rt_->LoadSceneNow(content::game::kMenuScene));
-    rt_->RunFrames(3);
-    EXPECT_EQ(Faults({"MenuCanvas"}), "");
-    ASSERT_TRUE(rt_->LoadSceneNow(content::game::kMainScene));
-    rt_->RunFrames(3);
-    EXPECT_EQ(Faults({"MainCanvas", "ChooserCanvas"}), "");
+    for (const auto& [scene, canvases] :
+         {std::pair<const char*, std::vector<std::string>>{content::game::kMenuScene, {"MenuCanvas"}},
+          {content::game::kMainScene, {"MainCanvas", "ChooserCanvas"}}}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(rt_->LoadSceneNow(scene));
+        rt_->RunFrames(3);
+        EXPECT_EQ(Faults(canvases), "");
+        auto* play = engine::ui::UiTestDriver().Find(canvases[0] + "/Play/Text");
+        ASSERT_NE(play, nullptr);
+        EXPECT_EQ(play->GetComponent<engine::ui::Text>()->fontSize, kit::kMainButtonTextSize);
+    }
 }
 
 }  // namespace

@@ -241,6 +241,9 @@ void StyleButton(engine::ui::Button& b, ButtonStyle style) {
     text->fontStyle = engine::ui::FontStyle::Bold;
     text->color = kText;
     switch (style) {
+        case ButtonStyle::Main:
+            text->fontSize = kMainButtonTextSize;
+            [[fallthrough]];
         case ButtonStyle::Primary:
             img->color = kAccent;
             if (!go.GetComponent<engine::ui::PrimaryAction>()) go.AddComponent<engine::ui::PrimaryAction>();

@@ -30,6 +30,7 @@ inline constexpr float kHeadingSize = 28;
 inline constexpr float kBodySize = 22;
 inline constexpr float kSmallSize = 18;
 inline constexpr float kButtonTextSize = 26;
+inline constexpr float kMainButtonTextSize = 44;  // the Main style's caption
 inline constexpr float kTitleBarHeight = 96;
 inline constexpr float kButtonHeight = 76;
 inline constexpr float kFieldHeight = 68;
@@ -86,6 +87,7 @@ ShellText& TextIn(engine::Transform& parent, const std::string& name, const std:
 // ShellText on its child "Text" ----
 enum class ButtonStyle {
     Primary,    // filled accent (a window's or a screen's main action)
+    Main,       // Primary with a large caption: a screen's one main action under no title bar (PLAY)
     Secondary,  // outlined, on the window
     Facebook,   // filled Facebook blue
     Danger,     // filled red
