@@ -102,6 +102,11 @@ QuorvixUI::CarriedState QuorvixUI::Capture() const {
         for (auto* field : parent->GetComponentsInChildren<engine::ui::InputField>(true))
             if (auto key = FieldKey(field->gameObject(), parent); !key.empty() && !field->text().empty())
                 s.fields.emplace_back(std::move(key), field->text());
+    if (auto* parent = uiParent.get())
+        for (auto* w : parent->GetComponentsInChildren<CarriedWindow>())  // the shown ones
+            if (auto* c = dynamic_cast<engine::Component*>(w))
+                if (std::any state = w->CarryOver(); state.has_value())
+                    s.windows.emplace_back(c->gameObject().name, std::move(state));
     if (auto* p = popupHandler.get(); p && p->IsShown())
         s.popup.emplace(p->headingTxt ? p->headingTxt->text : std::string(), p->messageTxt ? p->messageTxt->text : std::string());
     if (auto* bar = loadingBar.get()) s.loading = bar->IsShown();
@@ -143,6 +148,10 @@ void QuorvixUI::Restore(const CarriedState& s) {
         for (const auto& [k, text] : s.fields)
             if (k == key) field->SetText(text);
     }
+    for (auto* w : parent->GetComponentsInChildren<CarriedWindow>(true))
+        if (auto* c = dynamic_cast<engine::Component*>(w))
+            for (const auto& [name, state] : s.windows)
+                if (name == c->gameObject().name) w->TakeOver(state);
     if (s.popup)
         if (auto* p = popupHandler.get()) p->ShowPopup(s.popup->first, s.popup->second);
     if (s.loading)

@@ -14,6 +14,7 @@
 #include "platform/ui/shell/Dialogs.h"
 #include "platform/ui/shell/ScreenContainers.h"
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -130,6 +131,14 @@ class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI, pub
     void RemapReferences(const engine::CloneMap& map) override;
 
     // ---- the other template (the window turned) ----
+    // A window that shows what it was opened with (a tournament's details) implements this, and
+    // its copy in the other template is given the same when the window turns.
+    class CarriedWindow {
+      public:
+        virtual ~CarriedWindow() = default;
+        virtual std::any CarryOver() const = 0;  // empty: nothing to carry
+        virtual void TakeOver(const std::any& state) = 0;
+    };
     // What the player has in front of them, carried from one canvas to the other: the platform
     // on or off, the windows and overlays shown, what the containers were opened with, typed text
     // (by window and field), the popup and the loading bar. An open alert dialog is not carried:
@@ -160,6 +169,7 @@ class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI, pub
         std::optional<Landing> landing;
         std::optional<Lobby> lobby;
         std::vector<std::pair<std::string, std::string>> fields;  // "Window/Parent/Field" -> text
+        std::vector<std::pair<std::string, std::any>> windows;    // a CarriedWindow's, by window name
         std::optional<std::pair<std::string, std::string>> popup;
         bool loading = false;
     };

@@ -76,6 +76,25 @@ void SingleTournamentLobbyWindow::Init(const std::optional<LevelsResponseData>& 
     kit::SetText(userTokensValueTxt, FormatTokens(QuorvixPrefs::CurrentTokenBalance()));
 }
 
+std::any SingleTournamentLobbyWindow::CarryOver() const {
+    if (!levelInfo) return {};
+    LevelsResponseData info = *levelInfo;
+    if (auto* card = tournamentCard.get()) {
+        auto remaining = [](const engine::Ref<engine::GameObject>& go) -> std::optional<int> {
+            auto* timer = go.get() ? go->GetComponent<CountdownTimer>() : nullptr;
+            return timer && go->activeSelf() ? std::optional<int>(timer->secondsRemaining) : std::nullopt;
+        };
+        if (info.secondsLeft > 0)
+            if (auto left = remaining(card->countdownTimer)) info.secondsLeft = *left;
+        if (auto toStart = remaining(card->unlockCountdownTimer)) info.secondsToStart = *toStart;
+    }
+    return info;
+}
+
+void SingleTournamentLobbyWindow::TakeOver(const std::any& state) {
+    if (const auto* info = std::any_cast<LevelsResponseData>(&state)) Init(*info);
+}
+
 void SingleTournamentLobbyWindow::PlayNowBtn_OnClick() {
     if (!levelInfo) return;
     if (auto* f = Quorvix::Instance()) f->CurrentTournamentId = levelInfo->id;

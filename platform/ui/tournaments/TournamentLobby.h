@@ -13,9 +13,11 @@
 #include "engine/ui/Scrollbar.h"
 #include "platform/facade/JoinMatchAssistant.h"
 #include "platform/net/Responses.h"
+#include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/shell/ShellElements.h"
 #include "platform/ui/shell/Widgets.h"
 
+#include <any>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -223,7 +225,8 @@ class PayoutItem : public engine::ComponentT<PayoutItem> {
 };
 
 // The detail window of one tournament.
-class SingleTournamentLobbyWindow : public engine::ComponentT<SingleTournamentLobbyWindow> {
+class SingleTournamentLobbyWindow : public engine::ComponentT<SingleTournamentLobbyWindow>,
+                                    public QuorvixUI::CarriedWindow {
   public:
     engine::Ref<ShellText> userTokensValueTxt, youCouldWinValueTxt, entryFeeValueTxt;
     std::shared_ptr<engine::render::Texture> coinsWarningIcon;
@@ -244,6 +247,9 @@ class SingleTournamentLobbyWindow : public engine::ComponentT<SingleTournamentLo
     void BackBtn_OnClick();
 
     void RemapReferences(const engine::CloneMap& map) override;
+    // The tournament shown, its countdowns where they stand now.
+    std::any CarryOver() const override;
+    void TakeOver(const std::any& state) override;
 
   protected:
     void Awake() override;

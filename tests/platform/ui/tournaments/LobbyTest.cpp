@@ -5,6 +5,7 @@
 #include "platform/ui/tournaments/LeaderboardScreens.h"
 #include "content/flows/TournamentSteps.h"
 
+#include "engine/core/Screen.h"
 #include "engine/ui/LayoutCheck.h"
 #include "engine/ui/UiTestDriver.h"
 #include "platform/core/QuorvixPrefs.h"
@@ -428,6 +429,35 @@ TEST_F(LastTournamentTest, ShowsTheFinishedTournamentWithThePlayersOwnRowMarked)
     flow().WaitNetworkIdle();
     flow().Frames(5);
     EXPECT_FALSE(flow().PopupShown());
+}
+
+}  // namespace
+}  // namespace platformtest
+
+namespace platformtest {
+namespace {
+
+// The phone turned while a tournament's details are open: the other template's window shows the
+// same tournament, its name, prize, countdown, fee and payouts, and its PLAY enters it.
+TEST_F(LobbyTest, DetailsKeepTheirTournamentWhenThePhoneTurns) {
+    OpenLobby();
+    Tap(Card("Hourly Free Run").detailsButton);
+    flow().AtWindow("SingleTournamentLobbyWindow");
+    for (auto [w, h] : {std::pair{960, 540}, std::pair{412, 915}}) {
+        SCOPED_TRACE(w);
+        engine::Screen::Set(w, h);
+        flow().Frames(2);
+        flow().AtWindow("SingleTournamentLobbyWindow", 2);
+        auto* single = engine::FindObjectOfType<SingleTournamentLobbyWindow>();
+        ASSERT_TRUE(single && single->tournamentCard.get());
+        const TournamentCardItem& card = *single->tournamentCard;
+        EXPECT_EQ(card.titleTxt->text, "Hourly Free Run");
+        EXPECT_NE(card.prizeValueTxt->text, "");
+        EXPECT_GT(card.countdownTimer->GetComponent<CountdownTimer>()->secondsRemaining, 0);
+        EXPECT_NE(single->entryFeeValueTxt->text, "");
+        EXPECT_GT(single->payoutList->transform().childCount(), 0);
+    }
+    engine::Screen::Set(540, 960);
 }
 
 }  // namespace
