@@ -220,17 +220,7 @@ bool QuorvixUI::Back() {
     }
     auto* parent = uiParent.get();
     if (!parent || !parent->activeInHierarchy()) return false;
-    std::vector<engine::GameObject*> windows;
-    for (ScreenContainer* c : {static_cast<ScreenContainer*>(onboardingTutorialUI.get()),
-                               static_cast<ScreenContainer*>(landingScreenUI.get()),
-                               static_cast<ScreenContainer*>(tournamentLobbyScreenUI.get())})
-        if (c)
-            for (const auto* list : {&c->windows, &c->overlays})
-                for (const auto& w : *list)
-                    if (auto* go = w.get()) windows.push_back(go);
-    for (auto* go : {tokenPurchaseSuccessWindow.get(), freeTokensUI.get()})
-        if (go) windows.push_back(go);
-    auto* top = Topmost(*parent, windows);
+    auto* top = TopWindow();
     if (!top) {
         BackToGame();
         return true;
@@ -242,6 +232,22 @@ bool QuorvixUI::Back() {
         }
     BackToGame();
     return true;
+}
+
+engine::GameObject* QuorvixUI::TopWindow() const {
+    auto* parent = uiParent.get();
+    if (!parent || !parent->activeInHierarchy()) return nullptr;
+    std::vector<engine::GameObject*> windows;
+    for (ScreenContainer* c : {static_cast<ScreenContainer*>(onboardingTutorialUI.get()),
+                               static_cast<ScreenContainer*>(landingScreenUI.get()),
+                               static_cast<ScreenContainer*>(tournamentLobbyScreenUI.get())})
+        if (c)
+            for (const auto* list : {&c->windows, &c->overlays})
+                for (const auto& w : *list)
+                    if (auto* go = w.get()) windows.push_back(go);
+    for (auto* go : {tokenPurchaseSuccessWindow.get(), freeTokensUI.get()})
+        if (go) windows.push_back(go);
+    return Topmost(*parent, windows);
 }
 
 void QuorvixUI::SetEnabledState(bool enable) {

@@ -124,6 +124,9 @@ class QuorvixUI : public engine::ComponentT<QuorvixUI>, public WebServiceUI, pub
     // neither hands the screen back to the game. Nothing while the loading bar shows. True when
     // something was done.
     bool Back();
+    // The window the player has in front of them: the shown window (of the containers, or a loose
+    // one) drawn last; null while the platform is off.
+    engine::GameObject* TopWindow() const;
     // The back key's rule (engine/ui/BackKey.h) reaches the platform here: its dialogs and
     // windows while they show; the loading bar holds the key; otherwise it goes on to the game.
     bool OnBack() override;

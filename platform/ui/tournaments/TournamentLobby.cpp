@@ -183,9 +183,12 @@ void TournamentLobbyUI::OnLevels(const LevelsResponse& reply) {
             if (reply.data[i].id == facade->CurrentTournamentId) index = static_cast<int>(i);
     if (auto* pager = m_TournamentList.get()) pager->GoToPanel(index, true);
 
+    // Only over the lobby the player sees (not over a window opened on it, such as the store's free
+    // tokens when the lobby under them loads again as the phone turns).
+    auto* ui = QuorvixUI::Instance();
     if (QuorvixPrefs::CurrentTokenBalance() >= 50.0f && !QuorvixPrefs::HasShownSignUpWindow() &&
-        !QuorvixPrefs::IsRegisteredQuorvixUser()) {
-        if (auto* ui = QuorvixUI::Instance()) ui->ShowRegisterNowQuorvixWindow();
+        !QuorvixPrefs::IsRegisteredQuorvixUser() && ui && ui->TopWindow() == &gameObject()) {
+        ui->ShowRegisterNowQuorvixWindow();
         QuorvixPrefs::SetHasShownSignUpWindow(true);
     }
 }

@@ -4,6 +4,7 @@
 // configuration no longer has.
 #include "content/flows/Flows.h"
 #include "content/flows/LobbySteps.h"
+#include "engine/core/Screen.h"
 #include "engine/store/SettingsStore.h"
 #include "platform/facade/EmbeddedServer.h"
 #include "platform/net/QuorvixWebService.h"
@@ -192,6 +193,32 @@ TEST_F(StoreTest, PurchaseIsCreditedThenConfirmedWithTheSuccessScreen) {
     flow().Tap("Body/Viewport/Content/ContinueButton");
     flow().AtWindow("StoreWindow");
     EXPECT_EQ(flow().Text("Body/Viewport/Content/Balance/Row/Amount"), "520");
+}
+
+// The lobby's register-now prompt comes only while the lobby is what the player sees: a guest who
+// bought past 50 tokens and went on from the store to the free tokens turns the phone (the lobby
+// under them loads again) and still has the free tokens in front of them, no prompt over them.
+TEST_F(StoreTest, ThePhoneTurnedOverFreeTokensBringsNoPromptOverThem) {
+    OpenStore();
+    flow().WaitIdle();
+    BuyInWindow("Pack100");
+    flow().AtWindow("BuyCoinsSuccessScreen");
+    flow().Tap("Body/Viewport/Content/ContinueButton");
+    flow().AtWindow("StoreWindow");
+    ASSERT_GE(QuorvixPrefs::CurrentTokenBalance(), 50.0f);
+    ASSERT_FALSE(QuorvixPrefs::HasShownSignUpWindow());
+    flow().Tap(std::string(kList) + "/FreeTokens/Row/BuyButton");
+    flow().WaitUntil("the free tokens", [&] { return UI().freeTokensUI->activeInHierarchy(); });
+
+    engine::Screen::Set(960, 540);
+    flow().Frames(2);
+    content::flows::WaitForLobbyCards(flow());
+    flow().WaitNetworkIdle();
+    flow().Frames(3);
+    EXPECT_TRUE(UI().freeTokensUI->activeInHierarchy());
+    EXPECT_FALSE(UI().onboardingTutorialUI->IsWindowActive("RegisterNowQuorvixWindow"));
+    EXPECT_FALSE(QuorvixPrefs::HasShownSignUpWindow()) << "still due when the lobby is seen";
+    engine::Screen::Set(540, 960);
 }
 
 // The confirmation is missed (the app ended after the credit): the next initialization delivers
