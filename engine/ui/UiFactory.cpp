@@ -10,14 +10,14 @@
 namespace engine::ui {
 namespace {
 
-// An anti-aliased rounded rectangle (white, shaped by alpha), placed in the glyph atlas so that
-// frames batch with the text drawn on them.
-std::shared_ptr<Sprite> MakeRounded(int size, float radius, Vector4 border) {
+// An anti-aliased rounded rectangle (white, shaped by alpha) `inset` texels in from each side of
+// its box, placed in the glyph atlas so that frames batch with the text drawn on them.
+std::shared_ptr<Sprite> MakeRounded(int size, float radius, Vector4 border, float inset = 0) {
     std::vector<unsigned char> alpha(static_cast<size_t>(size) * size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const float cx = std::clamp(x + 0.5f, radius, size - radius),
-                        cy = std::clamp(y + 0.5f, radius, size - radius);
+            const float cx = std::clamp(x + 0.5f, inset + radius, size - inset - radius),
+                        cy = std::clamp(y + 0.5f, inset + radius, size - inset - radius);
             const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
             alpha[static_cast<size_t>(y) * size + x] =
                 static_cast<unsigned char>(std::clamp(radius - d + 0.5f, 0.0f, 1.0f) * 255 + 0.5f);
@@ -44,7 +44,8 @@ std::shared_ptr<Sprite> UiFactory::RoundedSprite() {
 }
 
 std::shared_ptr<Sprite> UiFactory::CircleSprite() {
-    static std::shared_ptr<Sprite> s = MakeRounded(64, 32, {});
+    // A clear texel all round: a disc that met its box was cut flat there by the sampling.
+    static std::shared_ptr<Sprite> s = MakeRounded(128, 63, {}, 1);
     return s;
 }
 

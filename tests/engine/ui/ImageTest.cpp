@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "engine/ui/Image.h"
 #include "tests/engine/ui/UiFixture.h"
 
@@ -90,4 +92,22 @@ TEST_F(ImageTest, SlicedKeepsCornersAndTintMultiplies) {
     EXPECT_EQ(corner.g, 128);
     EXPECT_EQ(corner.b, 255);
     EXPECT_EQ(list.commands.size(), 1u);
+}
+
+// The circle every round shape is drawn with keeps a clear ring inside its texels: where its disc
+// reached the edge of its box, the texture sampling cut it there and a large circle (an avatar, a
+// glow) came out with four flat sides, a quarter of its width each.
+TEST_F(ImageTest, TheCircleSpriteLeavesItsEdgeTexelsClear) {
+    const auto circle = UiFactory::CircleSprite();
+    ASSERT_TRUE(circle && circle->texture);
+    const render::Texture& t = *circle->texture;
+    const int x0 = static_cast<int>(circle->rect.x), y0 = static_cast<int>(circle->rect.y);
+    const int w = static_cast<int>(circle->rect.width), h = static_cast<int>(circle->rect.height);
+    auto alpha = [&](int x, int y) { return t.pixels()[(static_cast<size_t>(y0 + y) * t.width() + x0 + x) * 4 + 3]; };
+    int edge = 0;
+    for (int i = 0; i < w; ++i) edge = std::max({edge, int(alpha(i, 0)), int(alpha(i, h - 1))});
+    for (int j = 0; j < h; ++j) edge = std::max({edge, int(alpha(0, j)), int(alpha(w - 1, j))});
+    EXPECT_EQ(edge, 0) << "the disc touches its box";
+    EXPECT_EQ(alpha(w / 2, h / 2), 255);
+    EXPECT_EQ(w, h);
 }
