@@ -24,6 +24,7 @@ struct InputState {
     bool textActive = false;
     std::vector<std::function<void()>> queued;
     void (*startText)() = nullptr;
+    TextInputKind textKind = TextInputKind::Text;
     void (*stopText)() = nullptr;
 };
 
@@ -173,8 +174,9 @@ bool Input::shiftHeld() {
 const TextInputState& Input::textInput() {
     return S().text;
 }
-void Input::StartTextInput() {
+void Input::StartTextInput(TextInputKind kind) {
     S().textActive = true;
+    S().textKind = kind;
     if (S().startText) S().startText();
 }
 void Input::StopTextInput() {
@@ -184,6 +186,9 @@ void Input::StopTextInput() {
 }
 bool Input::isTextInputActive() {
     return S().textActive;
+}
+TextInputKind Input::textInputKind() {
+    return S().textKind;
 }
 
 void Input::BeginFrame() {

@@ -40,6 +40,10 @@ struct Touch {
 };
 
 // Text typed this frame, and the IME's unfinished composition.
+// The on-screen keyboard a field asks for: letters, an e-mail keyboard, digits, digits with a
+// decimal point, or a password keyboard (no suggestions, nothing learnt).
+enum class TextInputKind { Text, Email, Number, Decimal, Password };
+
 struct TextInputState {
     std::string committed;    // UTF-8 text typed this frame
     std::string composition;  // UTF-8 text being composed (empty when none)
@@ -66,9 +70,11 @@ public:
 
     static const TextInputState& textInput();
     // Asks the window for text input (on-screen keyboard / IME) while a field has focus.
-    static void StartTextInput();
+    static void StartTextInput(TextInputKind kind = TextInputKind::Text);
     static void StopTextInput();
     static bool isTextInputActive();
+    // The keyboard the latest StartTextInput asked for (the window's hook reads it).
+    static TextInputKind textInputKind();
     static std::string GetClipboardText();
     static void SetClipboardText(const std::string& text);
 

@@ -69,7 +69,7 @@ struct DriverAllocations {
 // as SDL's own text and key events in PumpEvents. Its key events do not reach SDL's page-wide
 // listeners, so nothing arrives twice. With a mouse and keyboard, SDL's key events alone are used.
 // clang-format off
-EM_JS(void, vanto_soft_keyboard, (int on), {
+EM_JS(void, vanto_soft_keyboard, (int on, int kind), {
     const K = Module.vantoKeyboard || (Module.vantoKeyboard = { queue: "", input: null });
     if (!on) { if (K.input) K.input.blur(); return; }
     if (!window.matchMedia || !window.matchMedia("(pointer: coarse)").matches) return;
@@ -95,6 +95,14 @@ EM_JS(void, vanto_soft_keyboard, (int on), {
         });
         document.body.appendChild(input);
         K.input = input;
+    }
+    // The keyboard of the field's kind (TextInputKind): letters, e-mail, digits, decimal, password.
+    const kinds = [["text", "text"], ["email", "email"], ["text", "numeric"], ["text", "decimal"], ["password", "text"]];
+    const [type, mode] = kinds[kind] || kinds[0];
+    if (K.input.type !== type || K.input.getAttribute("inputmode") !== mode) {
+        K.input.type = type;
+        K.input.setAttribute("inputmode", mode);
+        K.input.blur();  // a keyboard already up takes the new kind only when the focus comes again
     }
     K.input.focus({ preventScroll: true });
 });
@@ -157,13 +165,13 @@ void TakeSoftKeyboard() {
 void StartText() {
     SDL_StartTextInput();
 #ifdef __EMSCRIPTEN__
-    vanto_soft_keyboard(1);
+    vanto_soft_keyboard(1, static_cast<int>(Input::textInputKind()));
 #endif
 }
 void StopText() {
     SDL_StopTextInput();
 #ifdef __EMSCRIPTEN__
-    vanto_soft_keyboard(0);
+    vanto_soft_keyboard(0, 0);
 #endif
 }
 

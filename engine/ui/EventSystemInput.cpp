@@ -51,9 +51,9 @@ void EventSystem::PollInput() {
     }
 }
 
-void SetTextInputActive(bool on) {
+void SetTextInputActive(bool on, TextInputKind kind) {
     if (on)
-        Input::StartTextInput();
+        Input::StartTextInput(kind);
     else
         Input::StopTextInput();
 }

@@ -12,7 +12,7 @@ std::string& Clip() {
 }  // namespace
 
 void EventSystem::PollInput() {}
-void SetTextInputActive(bool) {}
+void SetTextInputActive(bool, TextInputKind) {}
 std::string ReadClipboard() {
     return Clip();
 }

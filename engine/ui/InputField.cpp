@@ -68,6 +68,20 @@ void InputField::UpdateLabel() {
 void InputField::ForceLabelUpdate() {
     UpdateLabel();
     ScrollToCaret();
+    // A field switched to another content type while it has the keyboard gets that one's keyboard.
+    if (focused_) SetTextInputActive(true, KeyboardKind());
+}
+
+TextInputKind InputField::KeyboardKind() const {
+    switch (contentType) {
+        case ContentType::EmailAddress: return TextInputKind::Email;
+        case ContentType::IntegerNumber:
+        case ContentType::Pin: return TextInputKind::Number;
+        case ContentType::DecimalNumber: return TextInputKind::Decimal;
+        case ContentType::Password: return TextInputKind::Password;
+        case ContentType::Standard: break;
+    }
+    return TextInputKind::Text;
 }
 
 void InputField::LateUpdate() {
@@ -182,7 +196,7 @@ void InputField::OnSelect() {
     if (!caretPlacedByPointer_) MoveCaret(static_cast<int>(text_.size()), false);
     caretPlacedByPointer_ = false;
     blinkStart_ = Now();
-    SetTextInputActive(true);
+    SetTextInputActive(true, KeyboardKind());
 }
 
 void InputField::OnDeselect() {

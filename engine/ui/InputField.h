@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Event.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
@@ -54,6 +55,8 @@ class InputField : public ComponentT<InputField, Selectable>,
     void ForceLabelUpdate();
 
     bool isFocused() const { return focused_; }
+    // The on-screen keyboard the content type asks for.
+    TextInputKind KeyboardKind() const;
     void ActivateInputField();
     void DeactivateInputField();
 

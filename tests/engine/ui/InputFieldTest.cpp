@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/InputFeed.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/LayoutMarks.h"
 #include "engine/ui/ScrollRect.h"
@@ -245,4 +246,34 @@ TEST_F(FormKeys, TabShiftTabAndReturnWalkTheFieldsAndSubmit) {
     EXPECT_EQ(submitted, std::vector<std::string>{"1234"});
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(EventSystem::current()->selected(), nullptr);
+}
+
+// A tap on a field asks the window for the keyboard of its content type (a phone shows the e-mail
+// keyboard for an e-mail, the number pad for a code), also when the type changes while it has the
+// keyboard (a password shown in clear).
+TEST_F(InputFieldTest, AFieldAsksForTheKeyboardOfItsContentType) {
+    static int started = 0;
+    engine::input_detail::SetTextInputHooks([] { ++started; }, [] {});
+    const std::pair<InputField::ContentType, TextInputKind> cases[] = {
+        {InputField::ContentType::Standard, TextInputKind::Text},
+        {InputField::ContentType::EmailAddress, TextInputKind::Email},
+        {InputField::ContentType::Pin, TextInputKind::Number},
+        {InputField::ContentType::IntegerNumber, TextInputKind::Number},
+        {InputField::ContentType::DecimalNumber, TextInputKind::Decimal},
+        {InputField::ContentType::Password, TextInputKind::Password},
+    };
+    for (const auto& [type, kind] : cases) {
+        SCOPED_TRACE(static_cast<int>(type));
+        field->DeactivateInputField();
+        field->contentType = type;
+        const int before = started;
+        ASSERT_TRUE(ui.Click("Canvas/Email"));
+        EXPECT_TRUE(field->isFocused());
+        EXPECT_GT(started, before);
+        EXPECT_EQ(Input::textInputKind(), kind);
+    }
+    field->contentType = InputField::ContentType::Standard;
+    field->ForceLabelUpdate();
+    EXPECT_EQ(Input::textInputKind(), TextInputKind::Text);
+    engine::input_detail::SetTextInputHooks(nullptr, nullptr);
 }
