@@ -295,6 +295,36 @@ try {
       await page.close();
     }, bundleWhy);
 
+    // The page hidden in the middle of a run (the browser's visibilitychange, as when the player
+    // switches tabs or apps; the page is made to read as hidden and keeps drawing, so a run going on
+    // unseen would show): nothing on the screen moves until it is shown again, then the run goes on.
+    await test('bundle: a run stands while the page is hidden and goes on when it is shown', async () => {
+      const page = await phonePage(browser, PORTRAIT);
+      await page.navigate(server.url + '/?scene=Main');
+      await firstFrame(page, 60000);
+      const play = await until('the start screen\'s PLAY', async () =>
+        findColour((await screenshotStats(page)).img, MENU_PLAY, PORTRAIT.dpr, { tolerance: 12, rect: [0, 0.3, 1, 0.6] }), 20000, 250);
+      await page.touch([[play.x, play.y]], 80);
+      await sleep(4000); // past the start's countdown: the car drives
+      const setHidden = (hidden) => page.evaluate(`(() => {
+        for (const [k, v] of [['hidden', ${hidden}], ['visibilityState', '${hidden ? 'hidden' : 'visible'}']])
+          Object.defineProperty(document, k, { value: v, configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      })()`);
+      await setHidden(true);
+      await sleep(500);
+      const a = (await screenshotStats(page)).img;
+      await sleep(1500);
+      const b = (await screenshotStats(page)).img;
+      assert(changed(a, b) < 0.002, `the run went on unseen: ${(changed(a, b) * 100).toFixed(1)} % of the screen changed`);
+      await setHidden(false);
+      await sleep(1500);
+      const c = (await screenshotStats(page)).img;
+      assert(changed(b, c) > 0.02, 'the run did not go on when the page was shown again');
+      noProblems(page);
+      await page.close();
+    }, bundleWhy);
+
     // The interactive way to a match: PLAY on the menu opens the platform (a new guest), its
     // tutorial closed with X, TOURNAMENTS on the game's start screen, PLAY on the free tournament's
     // card; then the run, steered by holds on the halves of the screen until the pursuers end it.
