@@ -7,6 +7,7 @@
 #include "platform/facade/Quorvix.h"
 #include "platform/core/QuorvixPrefs.h"
 #include "platform/net/QuorvixWebService.h"
+#include "platform/ui/account/OnboardingTutorial.h"
 #include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/tournaments/TournamentLobby.h"
 
@@ -68,6 +69,18 @@ void WaitForLobbyCards(Flow& flow) {
     flow.Frames(3);
     CloseLastTournament(flow);
 }
+
+// A guest past 50 tokens is asked once to register, over the lobby: the flow closes the prompt.
+void CloseRegisterPrompt(Flow& flow) {
+    auto* ui = platform::QuorvixUI::Instance();
+    auto* container = ui ? ui->onboardingTutorialUI.get() : nullptr;
+    auto* window = container ? container->Window("RegisterNowQuorvixWindow") : nullptr;
+    auto* prompt = window && window->activeInHierarchy() ? window->GetComponent<platform::OnboardingRegisterNowWindowUI>() : nullptr;
+    if (!prompt || !prompt->closeBtn.get()) return;
+    flow.Frames(2);
+    flow.Tap(DriverPath(prompt->closeBtn->gameObject()));
+}
+
 
 std::string LobbyBalance(Flow& flow) {
     auto* lobby = Lobby();

@@ -14,6 +14,8 @@ std::string OpenLobbyAsNewGuest(Flow& flow);
 // Waits until the open lobby has its cards (and no loading bar); closes the last tournament's
 // table when it covers them.
 void WaitForLobbyCards(Flow& flow);
+// Closes the register-now prompt (a guest past 50 tokens is asked once, over the lobby) if it shows.
+void CloseRegisterPrompt(Flow& flow);
 
 // The token balance the lobby shows.
 std::string LobbyBalance(Flow& flow);

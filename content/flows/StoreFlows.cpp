@@ -63,6 +63,7 @@ float OpenStore(Flow& flow, const std::string& product) {
     else
         Start(flow);
     WaitForLobbyCards(flow);
+    CloseRegisterPrompt(flow);
     const float before = ServerBalance(flow);
     auto* lobby = engine::FindObjectOfType<platform::TournamentLobbyUI>();
     if (!lobby || !lobby->storeBtn.get()) flow.Fail("open the store", "the lobby has no store button");
