@@ -200,6 +200,27 @@ class BackToMenu : public ComponentT<BackToMenu>, public IBackHandler {
 
 // A text's drop shadow: the same text a little lower and to the right, drawn before it, following
 // its text and its animation's scale.
+// The game's screens are laid out for the shape the window had when they were made. When the
+// phone turns on the start screen (the run not begun), the scene is made again, in the new shape;
+// a run, the revival and the game over keep their screens to the end.
+class FollowTurns : public ComponentT<FollowTurns> {
+  public:
+    bool builtWide = false;
+
+  protected:
+    void LateUpdate() override {
+        if (Screen::isLandscape() == builtWide || reloading_) return;
+        if (::game::GameManager::CurrentState() != ::game::GameState::Prepare) return;
+        auto* gm = ::game::GameManager::Instance();
+        if (!gm) return;
+        reloading_ = true;
+        gm->GoToMainScreen();
+    }
+
+  private:
+    bool reloading_ = false;
+};
+
 class TextShadow : public ComponentT<TextShadow> {
   public:
     Ref<Text> source;
@@ -758,6 +779,7 @@ void BuildGameScreens() {
     // title and the car (which the camera keeps a little below the middle), landscape beside the
     // car and along the bottom edge.
     const bool wide = Screen::isLandscape();
+    canvas.gameObject().AddComponent<FollowTurns>().builtWide = wide;
 
     // Header: coins on the left with the hearts under them, the best score on the right, both
     // 24 units from their edge.

@@ -13,6 +13,8 @@
 #include "engine/core/Runtime.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
+#include "engine/core/Screen.h"
+#include "engine/ui/LayoutCheck.h"
 #include "engine/ui/UiTestDriver.h"
 #include "game/run/EnemyController.h"
 #include "game/run/GameManager.h"
@@ -197,5 +199,25 @@ TEST_F(RunUnseen, TheRunStandsWhileThePlayerCannotSeeIt) {
         way.show(*this);
         rt->RunFrames(1);
         EXPECT_EQ(car().transform().position(), back);
+    }
+}
+
+// The phone turned on the start screen: its screen is laid out for the new shape (PLAY, the
+// title and the buttons were left where the old shape had them, on top of each other), and
+// turned back, for the old one again.
+TEST_F(RunStart, TheStartScreenFollowsThePhoneTurning) {
+    for (auto [w, h] : {std::pair{915, 412}, std::pair{540, 960}}) {
+        SCOPED_TRACE(w);
+        engine::Screen::Set(w, h);
+        rt->RunFrames(3);
+        driver = std::make_unique<engine::ui::UiTestDriver>();
+        ASSERT_TRUE(GameManager::Instance());
+        EXPECT_EQ(GameManager::CurrentState(), GameState::Prepare);
+        engine::ui::LayoutCheckOptions o;
+        o.width = w;
+        o.height = h;
+        const auto faults = engine::ui::CheckLayout(o);
+        EXPECT_TRUE(faults.empty()) << engine::ui::Describe(faults);
+        EXPECT_TRUE(Visible("MainCanvas/Play"));
     }
 }
