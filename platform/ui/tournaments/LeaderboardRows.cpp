@@ -9,6 +9,7 @@
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextLayout.h"
+#include "platform/facade/Quorvix.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/shell/ScreenContainers.h"
@@ -147,6 +148,22 @@ void FillStandings(const LeaderboardResponseData& data, const engine::Template& 
         addRow(e, isMe);
     }
     if (ownRowBelow && data.me && data.me->position > 0 && !meListed) addRow(*data.me, true);
+}
+
+bool standings_detail::Ask(GameType gameType, const std::function<void()>& asking,
+                           std::function<void(const ViewLeaderboardResponse&)> onReply,
+                           std::function<bool()> failed) {
+    auto* ws = QuorvixWebService::Instance();
+    auto* f = Quorvix::Instance();
+    if (!ws || !f) return false;
+    const auto current = f->GetCurrentTournamentData();
+    const int tournamentId = current ? current->id : f->CurrentTournamentId;
+    asking();
+    ws->ViewLeaderboard(f->GameUID(), tournamentId, "", "", gameType, std::move(onReply),
+                        [failed = std::move(failed)](const std::string& error) {
+                            if (failed()) engine::Log::Error("Leaderboard not loaded: {}", error);
+                        });
+    return true;
 }
 
 namespace {
