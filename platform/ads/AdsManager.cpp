@@ -613,18 +613,9 @@ engine::Task AdsManager::ShowStaticAd(Request kind, std::string url) {
 }
 
 void AdsManager::RemapReferences(const engine::CloneMap& map) {
-    redirectionButtonBanner = map.Remap(redirectionButtonBanner);
-    bannerSlot = map.Remap(bannerSlot);
-    bannerGifPlayer = map.Remap(bannerGifPlayer);
-    fullScreenGifPlayer = map.Remap(fullScreenGifPlayer);
-    adImage = map.Remap(adImage);
-    adImage1 = map.Remap(adImage1);
-    advideo = map.Remap(advideo);
-    adVideo1 = map.Remap(adVideo1);
-    background = map.Remap(background);
-    crossButtonState = map.Remap(crossButtonState);
-    fullScreenCountdown = map.Remap(fullScreenCountdown);
-    redirectionButtonVideo = map.Remap(redirectionButtonVideo);
+    map.RemapAll(redirectionButtonBanner, bannerSlot, bannerGifPlayer, fullScreenGifPlayer, adImage, adImage1,
+                 advideo, adVideo1, background, crossButtonState, fullScreenCountdown,
+                 redirectionButtonVideo);
 }
 
 }  // namespace platform

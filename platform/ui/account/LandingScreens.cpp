@@ -177,18 +177,9 @@ void LandingWindowUI::OnEditProfileResponse(const EditProfileResponse& response)
 }
 
 void LandingWindowUI::RemapReferences(const engine::CloneMap& map) {
-    withFacebookBtn = map.Remap(withFacebookBtn);
-    withEmailBtn = map.Remap(withEmailBtn);
-    withPhoneBtn = map.Remap(withPhoneBtn);
-    loginOrSignUpInsteadBtn = map.Remap(loginOrSignUpInsteadBtn);
-    closeBtn = map.Remap(closeBtn);
-    withFacebookTextLabel = map.Remap(withFacebookTextLabel);
-    withEmailTextLabel = map.Remap(withEmailTextLabel);
-    withPhoneTextLabel = map.Remap(withPhoneTextLabel);
-    registerOrLoginTextLabel = map.Remap(registerOrLoginTextLabel);
-    registerOrLoginActionTextLabel = map.Remap(registerOrLoginActionTextLabel);
-    landingWindowDescriptionText = map.Remap(landingWindowDescriptionText);
-    smsRegistrationOption = map.Remap(smsRegistrationOption);
+    map.RemapAll(withFacebookBtn, withEmailBtn, withPhoneBtn, loginOrSignUpInsteadBtn, closeBtn,
+                 withFacebookTextLabel, withEmailTextLabel, withPhoneTextLabel, registerOrLoginTextLabel,
+                 registerOrLoginActionTextLabel, landingWindowDescriptionText, smsRegistrationOption);
 }
 
 }  // namespace platform

@@ -52,12 +52,7 @@ void LoginWindowUI::BackBtn_OnClick() {
 }
 
 void LoginWindowUI::RemapReferences(const engine::CloneMap& map) {
-    emailSection = map.Remap(emailSection);
-    phoneSection = map.Remap(phoneSection);
-    fbBtn = map.Remap(fbBtn);
-    emailBtn = map.Remap(emailBtn);
-    phoneBtn = map.Remap(phoneBtn);
-    backBtn = map.Remap(backBtn);
+    map.RemapAll(emailSection, phoneSection, fbBtn, emailBtn, phoneBtn, backBtn);
 }
 
 // ---- e-mail section ----
@@ -175,11 +170,7 @@ void LoginEmailUI::OnResetPasswordFailure(const std::string& error) {
 }
 
 void LoginEmailUI::RemapReferences(const engine::CloneMap& map) {
-    emailField = map.Remap(emailField);
-    passwordField = map.Remap(passwordField);
-    loginBtn = map.Remap(loginBtn);
-    showPasswordBtn = map.Remap(showPasswordBtn);
-    resetPasswordBtn = map.Remap(resetPasswordBtn);
+    map.RemapAll(emailField, passwordField, loginBtn, showPasswordBtn, resetPasswordBtn);
 }
 
 // ---- phone section ----
@@ -242,8 +233,7 @@ void LoginPhoneUI::OnLoginPhoneFailure(const std::string& error) {
 }
 
 void LoginPhoneUI::RemapReferences(const engine::CloneMap& map) {
-    phoneNumberField = map.Remap(phoneNumberField);
-    loginBtn = map.Remap(loginBtn);
+    map.RemapAll(phoneNumberField, loginBtn);
 }
 
 }  // namespace platform

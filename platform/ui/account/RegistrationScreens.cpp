@@ -125,22 +125,9 @@ void RegistrationWindowUI::OnRegisterFBFailure(const std::string& error) {
 }
 
 void RegistrationWindowUI::RemapReferences(const engine::CloneMap& map) {
-    titleText = map.Remap(titleText);
-    emailSection = map.Remap(emailSection);
-    phoneSection = map.Remap(phoneSection);
-    agreementCheckboxPhone = map.Remap(agreementCheckboxPhone);
-    agreementCheckboxEmail = map.Remap(agreementCheckboxEmail);
-    fbBtn = map.Remap(fbBtn);
-    emailBtn = map.Remap(emailBtn);
-    phoneBtn = map.Remap(phoneBtn);
-    backBtn = map.Remap(backBtn);
-    learnMoreBtn = map.Remap(learnMoreBtn);
-    termsOfUseBtnEmail = map.Remap(termsOfUseBtnEmail);
-    privacyPolicyBtnEmail = map.Remap(privacyPolicyBtnEmail);
-    termsOfUseBtnPhone = map.Remap(termsOfUseBtnPhone);
-    privacyPolicyBtnPhone = map.Remap(privacyPolicyBtnPhone);
-    loginBtnEmail = map.Remap(loginBtnEmail);
-    loginBtnPhone = map.Remap(loginBtnPhone);
+    map.RemapAll(titleText, emailSection, phoneSection, agreementCheckboxPhone, agreementCheckboxEmail, fbBtn,
+                 emailBtn, phoneBtn, backBtn, learnMoreBtn, termsOfUseBtnEmail, privacyPolicyBtnEmail,
+                 termsOfUseBtnPhone, privacyPolicyBtnPhone, loginBtnEmail, loginBtnPhone);
 }
 
 // ---- e-mail section ----
@@ -256,14 +243,8 @@ void RegistrationEmailUI::OnEditProfileFailure(const std::string& error) {
 }
 
 void RegistrationEmailUI::RemapReferences(const engine::CloneMap& map) {
-    saveBtnText = map.Remap(saveBtnText);
-    termsAndConditionsView = map.Remap(termsAndConditionsView);
-    isValidEmail = map.Remap(isValidEmail);
-    isValidPassword = map.Remap(isValidPassword);
-    emailField = map.Remap(emailField);
-    passwordField = map.Remap(passwordField);
-    continueBtn = map.Remap(continueBtn);
-    mainRegistrationUI = map.Remap(mainRegistrationUI);
+    map.RemapAll(saveBtnText, termsAndConditionsView, isValidEmail, isValidPassword, emailField,
+                 passwordField, continueBtn, mainRegistrationUI);
 }
 
 // ---- phone section ----
@@ -340,14 +321,8 @@ void RegistrationPhoneUI::OnEditProfileFailure(const std::string& error) {
 }
 
 void RegistrationPhoneUI::RemapReferences(const engine::CloneMap& map) {
-    saveBtnText = map.Remap(saveBtnText);
-    termsAndConditionsView = map.Remap(termsAndConditionsView);
-    isValidPrefixImage = map.Remap(isValidPrefixImage);
-    isValidPhoneNumberImage = map.Remap(isValidPhoneNumberImage);
-    phoneNumberField = map.Remap(phoneNumberField);
-    phoneNumberPrefixField = map.Remap(phoneNumberPrefixField);
-    continueBtn = map.Remap(continueBtn);
-    mainRegistrationUI = map.Remap(mainRegistrationUI);
+    map.RemapAll(saveBtnText, termsAndConditionsView, isValidPrefixImage, isValidPhoneNumberImage,
+                 phoneNumberField, phoneNumberPrefixField, continueBtn, mainRegistrationUI);
 }
 
 // =============================================================================================
@@ -392,9 +367,7 @@ void RegistrationSuccessUI::ContinueBtn_OnClick() {
 }
 
 void RegistrationSuccessUI::RemapReferences(const engine::CloneMap& map) {
-    resendEmailButton = map.Remap(resendEmailButton);
-    continueBtn = map.Remap(continueBtn);
-    emailInstructions = map.Remap(emailInstructions);
+    map.RemapAll(resendEmailButton, continueBtn, emailInstructions);
 }
 
 }  // namespace platform

@@ -110,11 +110,7 @@ void VerifyPhoneWindowUI::ResendBtn_OnClick() {
 }
 
 void VerifyPhoneWindowUI::RemapReferences(const engine::CloneMap& map) {
-    otpField = map.Remap(otpField);
-    backBtn = map.Remap(backBtn);
-    verifyBtn = map.Remap(verifyBtn);
-    resendBtn = map.Remap(resendBtn);
-    phoneNumberText = map.Remap(phoneNumberText);
+    map.RemapAll(otpField, backBtn, verifyBtn, resendBtn, phoneNumberText);
 }
 
 }  // namespace platform

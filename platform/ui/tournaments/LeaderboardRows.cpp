@@ -99,18 +99,8 @@ void LeaderboardItem::MarkAsOwn() {
 }
 
 void LeaderboardItem::RemapReferences(const engine::CloneMap& map) {
-    rankTxt = map.Remap(rankTxt);
-    userNameTxt = map.Remap(userNameTxt);
-    scoreTxt = map.Remap(scoreTxt);
-    prizeTxt = map.Remap(prizeTxt);
-    avatarPic = map.Remap(avatarPic);
-    flagPic = map.Remap(flagPic);
-    cashIcon = map.Remap(cashIcon);
-    tokenIcon = map.Remap(tokenIcon);
-    PrizeIcon = map.Remap(PrizeIcon);
-    keyBG = map.Remap(keyBG);
-    valueBG = map.Remap(valueBG);
-    avatarInitialTxt = map.Remap(avatarInitialTxt);
+    map.RemapAll(rankTxt, userNameTxt, scoreTxt, prizeTxt, avatarPic, flagPic, cashIcon, tokenIcon, PrizeIcon,
+                 keyBG, valueBG, avatarInitialTxt);
 }
 
 void HistoryItem::SetValues(const std::string& score, const std::string& position, const std::string& date,
@@ -122,10 +112,7 @@ void HistoryItem::SetValues(const std::string& score, const std::string& positio
 }
 
 void HistoryItem::RemapReferences(const engine::CloneMap& map) {
-    scoreTxt = map.Remap(scoreTxt);
-    positionTxt = map.Remap(positionTxt);
-    dateTxt = map.Remap(dateTxt);
-    trounamentNameTxt = map.Remap(trounamentNameTxt);
+    map.RemapAll(scoreTxt, positionTxt, dateTxt, trounamentNameTxt);
 }
 
 void FillStandings(const LeaderboardResponseData& data, const engine::Template& rowTemplate,

@@ -319,24 +319,10 @@ void LeaderboardWindowUI::UpdateCreditUI() {
 }
 
 void LeaderboardWindowUI::RemapReferences(const engine::CloneMap& map) {
-    userTokensValueTxt = map.Remap(userTokensValueTxt);
-    scoreValueText = map.Remap(scoreValueText);
-    leaderboardPanelScoreValueText = map.Remap(leaderboardPanelScoreValueText);
-    loadingView = map.Remap(loadingView);
-    GameOverScreen = map.Remap(GameOverScreen);
-    LeaderboardScreen = map.Remap(LeaderboardScreen);
-    HighScoreView = map.Remap(HighScoreView);
-    DoublePointsWithAd = map.Remap(DoublePointsWithAd);
-    HasNotWatchedDoublerAd = map.Remap(HasNotWatchedDoublerAd);
-    WatchedDoublerAd = map.Remap(WatchedDoublerAd);
-    continueBtn = map.Remap(continueBtn);
-    playAgainBtn = map.Remap(playAgainBtn);
-    doubleBtn = map.Remap(doubleBtn);
-    backBtn = map.Remap(backBtn);
-    lobbyBtn = map.Remap(lobbyBtn);
-    tournamentNameTxt = map.Remap(tournamentNameTxt);
-    columnCaptions = map.Remap(columnCaptions);
-    matchAssistant = map.Remap(matchAssistant);
+    map.RemapAll(userTokensValueTxt, scoreValueText, leaderboardPanelScoreValueText, loadingView,
+                 GameOverScreen, LeaderboardScreen, HighScoreView, DoublePointsWithAd, HasNotWatchedDoublerAd,
+                 WatchedDoublerAd, continueBtn, playAgainBtn, doubleBtn, backBtn, lobbyBtn, tournamentNameTxt,
+                 columnCaptions, matchAssistant);
 }
 
 }  // namespace platform

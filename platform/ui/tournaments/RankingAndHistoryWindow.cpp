@@ -232,19 +232,9 @@ void TournamentRankingAndHistoryWindowUI::UpdateCreditUI() {
 }
 
 void TournamentRankingAndHistoryWindowUI::RemapReferences(const engine::CloneMap& map) {
-    userTokensValueTxt = map.Remap(userTokensValueTxt);
-    leaderboardTitleTxt = map.Remap(leaderboardTitleTxt);
-    panelTitleTxt = map.Remap(panelTitleTxt);
-    rankingListBox = map.Remap(rankingListBox);
-    historyListBox = map.Remap(historyListBox);
-    verifyAcctView = map.Remap(verifyAcctView);
-    loadingView = map.Remap(loadingView);
-    verifyAcctViewTextLabel = map.Remap(verifyAcctViewTextLabel);
-    verifyAcctViewButtonTextLabel = map.Remap(verifyAcctViewButtonTextLabel);
-    verifyAcctBtn = map.Remap(verifyAcctBtn);
-    backBtn = map.Remap(backBtn);
-    emptyTxt = map.Remap(emptyTxt);
-    columnCaptions = map.Remap(columnCaptions);
+    map.RemapAll(userTokensValueTxt, leaderboardTitleTxt, panelTitleTxt, rankingListBox, historyListBox,
+                 verifyAcctView, loadingView, verifyAcctViewTextLabel, verifyAcctViewButtonTextLabel,
+                 verifyAcctBtn, backBtn, emptyTxt, columnCaptions);
 }
 
 }  // namespace platform
