@@ -121,12 +121,8 @@ void LandingWindowUI::OnLoginFBResponse(const LoginResponse& response) {
         Popup("ERROR", "There was an error: " + response.message);
         return;
     }
-    const auto& d = *response.data;
-    QuorvixPrefs::SetUserId(d.id);
-    QuorvixPrefs::SetProfilePicUrl(d.image);
-    QuorvixPrefs::SetEmail(d.email);
-    QuorvixPrefs::SetAccessToken(d.token);
-    QuorvixPrefs::SetRefreshToken(d.refresh);
+    KeepSignIn(*response.data);
+    QuorvixPrefs::SetEmail(response.data->email);
     ReportLoggedIn();
 }
 
@@ -138,10 +134,7 @@ void LandingWindowUI::OnLoginFBFailure(const std::string& error) {
 void LandingWindowUI::OnRegisterFBResponse(const RegisterResponse& response) {
     HideLoadingBar();
     if (!Succeeded(response)) {
-        Log::Info("{}", response.message);
-        Popup("ERROR", "There was an error: " + response.message);
-        QuorvixPrefs::SetEmail("");
-        QuorvixPrefs::SetUsername("");
+        FBSignUpRefused(response.message, "There was an error: " + response.message);
         return;
     }
     QuorvixPrefs::SetUserId(response.data->id);
@@ -161,10 +154,7 @@ void LandingWindowUI::OnRegisterFBResponse(const RegisterResponse& response) {
 
 void LandingWindowUI::OnRegisterFBFailure(const std::string& error) {
     HideLoadingBar();
-    Log::Info("{}", error);
-    Popup("ERROR", error);
-    QuorvixPrefs::SetEmail("");
-    QuorvixPrefs::SetUsername("");
+    FBSignUpRefused(error, error);
 }
 
 void LandingWindowUI::OnEditProfileResponse(const EditProfileResponse& response) {

@@ -30,9 +30,7 @@ void LoginWindowUI::OnEnable() {
 }
 
 void LoginWindowUI::ShowSection(bool email) {
-    SetActive(phoneSection, !email);
-    SetActive(emailSection, email);
-    SelectTabs(emailBtn, phoneBtn, email);
+    ShowEmailOrPhone(emailSection, phoneSection, emailBtn, phoneBtn, email);
 }
 
 void LoginWindowUI::FBBtn_OnClick() {
@@ -101,14 +99,7 @@ void LoginEmailUI::ShowPasswordBtn_OnClick() {
 
 void LoginEmailUI::LoginBtn_OnClick() {
     const std::string email = TextOf(emailField), password = TextOf(passwordField);
-    if (!QuorvixUtils::IsEmailValid(email)) {
-        Popup("ERROR", "Please enter a valid email address.");
-        return;
-    }
-    if (!QuorvixUtils::IsPasswordValid(password)) {
-        Popup("ERROR", "Password must be at least 8 characters long.");
-        return;
-    }
+    if (!CheckEmailAndPassword(email, password)) return;
     auto* ws = WS();
     if (!ws) return;
     engine::Ref<LoginEmailUI> self(this);
@@ -129,11 +120,7 @@ void LoginEmailUI::OnLoginEmailResponse(const LoginResponse& response) {
         Popup("ERROR", response.message);
         return;
     }
-    const auto& d = *response.data;
-    QuorvixPrefs::SetUserId(d.id);
-    QuorvixPrefs::SetAccessToken(d.token);
-    QuorvixPrefs::SetRefreshToken(d.refresh);
-    QuorvixPrefs::SetProfilePicUrl(d.image);
+    KeepSignIn(*response.data);
     ReportLoggedIn();
 }
 
@@ -199,11 +186,9 @@ void LoginPhoneUI::PhoneNumberPrefixField_OnValueChanged() {
 }
 
 void LoginPhoneUI::ContinueBtn_OnClick() {
-    if (!IsFormValid()) {
-        Popup("ERROR", "Please enter your phone number.");
-        return;
-    }
-    QuorvixPrefs::SetPhoneNumber("+1" + TextOf(phoneNumberField));
+    const std::string number = EnteredPhoneNumber(TextOf(phoneNumberField));
+    if (number.empty()) return;
+    QuorvixPrefs::SetPhoneNumber(number);
     auto* ws = WS();
     if (!ws) return;
     engine::Ref<LoginPhoneUI> self(this);

@@ -56,9 +56,7 @@ void RegistrationWindowUI::OnEnable() {
 }
 
 void RegistrationWindowUI::ShowSection(bool email) {
-    SetActive(phoneSection, !email);
-    SetActive(emailSection, email);
-    SelectTabs(emailBtn, phoneBtn, email);
+    ShowEmailOrPhone(emailSection, phoneSection, emailBtn, phoneBtn, email);
     // The log-in link of the section shown.
     if (auto* b = loginBtnEmail.get()) b->gameObject().SetActive(email && !IsLinking());
     if (auto* b = loginBtnPhone.get()) b->gameObject().SetActive(!email && !IsLinking());
@@ -103,11 +101,7 @@ void RegistrationWindowUI::LoginBtn_OnClickPhone() {
 
 void RegistrationWindowUI::OnRegisterFBResponse(const RegisterResponse& response) {
     if (!Succeeded(response)) {
-        Log::Info("{}", response.message);
-        Popup("ERROR", "There was an error: " + response.message);
-        // What the sign-in stored before sending belongs to no account.
-        QuorvixPrefs::SetEmail("");
-        QuorvixPrefs::SetUsername("");
+        FBSignUpRefused(response.message, "There was an error: " + response.message);
         return;
     }
     QuorvixPrefs::SetUserId(response.data->id);
@@ -118,10 +112,7 @@ void RegistrationWindowUI::OnRegisterFBResponse(const RegisterResponse& response
 }
 
 void RegistrationWindowUI::OnRegisterFBFailure(const std::string& error) {
-    Log::Info("{}", error);
-    Popup("ERROR", error);
-    QuorvixPrefs::SetEmail("");
-    QuorvixPrefs::SetUsername("");
+    FBSignUpRefused(error, error);
 }
 
 void RegistrationWindowUI::RemapReferences(const engine::CloneMap& map) {
@@ -166,14 +157,7 @@ void RegistrationEmailUI::onPasswordInputChange() {
 void RegistrationEmailUI::ContinueBtn_OnClick() {
     const std::string email = TextOf(emailField), password = TextOf(passwordField);
     const bool linking = Linking(mainRegistrationUI);
-    if (!QuorvixUtils::IsEmailValid(email)) {
-        Popup("ERROR", "Please enter a valid email address.");
-        return;
-    }
-    if (!QuorvixUtils::IsPasswordValid(password)) {
-        Popup("ERROR", "Password must be at least 8 characters long.");
-        return;
-    }
+    if (!CheckEmailAndPassword(email, password)) return;
     auto* main = mainRegistrationUI.get();
     if (!linking && !(main && main->IsAgreementAcceptedEmail())) {
         Popup("ERROR", "Please accept our Terms of Use and Privacy Policy.");
@@ -230,7 +214,7 @@ void RegistrationEmailUI::OnRegisterEmailFailure(const std::string& error) {
 
 void RegistrationEmailUI::OnEditProfileResponse(const EditProfileResponse& response) {
     if (!response.IsSuccess()) {
-        Popup("ERROR", response.message.empty() ? "Failed to save changes." : response.message);
+        EditProfileRefused(response.message);
         return;
     }
     QuorvixPrefs::SetEmail(sentEmail_);
@@ -238,8 +222,7 @@ void RegistrationEmailUI::OnEditProfileResponse(const EditProfileResponse& respo
 }
 
 void RegistrationEmailUI::OnEditProfileFailure(const std::string& error) {
-    Log::Info("{}", error);
-    Popup("Error", "Error updating profile.  Please try again.");
+    EditProfileFailed(error);
 }
 
 void RegistrationEmailUI::RemapReferences(const engine::CloneMap& map) {
@@ -276,11 +259,9 @@ void RegistrationPhoneUI::onPhoneNumberInputChange() {
 }
 
 void RegistrationPhoneUI::ContinueBtn_OnClick() {
-    if (!IsFormValid()) {
-        Popup("ERROR", "Please enter your phone number.");
-        return;
-    }
-    combinedCountryCodeAndPhoneNumber = "+1" + TextOf(phoneNumberField);
+    const std::string number = EnteredPhoneNumber(TextOf(phoneNumberField));
+    if (number.empty()) return;
+    combinedCountryCodeAndPhoneNumber = number;
     QuorvixPrefs::SetPhoneNumber(combinedCountryCodeAndPhoneNumber);
     auto* main = mainRegistrationUI.get();
     if (!Linking(mainRegistrationUI) && !(main && main->IsAgreementAcceptedPhone())) {
@@ -302,7 +283,7 @@ void RegistrationPhoneUI::ContinueBtn_OnClick() {
 
 void RegistrationPhoneUI::OnEditProfileResponse(const EditProfileResponse& response) {
     if (!response.IsSuccess()) {
-        Popup("ERROR", response.message.empty() ? "Failed to save changes." : response.message);
+        EditProfileRefused(response.message);
         return;
     }
     engine::Ref<RegistrationPhoneUI> self(this);
@@ -316,8 +297,7 @@ void RegistrationPhoneUI::OnEditProfileResponse(const EditProfileResponse& respo
 }
 
 void RegistrationPhoneUI::OnEditProfileFailure(const std::string& error) {
-    Log::Info("{}", error);
-    Popup("Error", "Error updating profile.  Please try again.");
+    EditProfileFailed(error);
 }
 
 void RegistrationPhoneUI::RemapReferences(const engine::CloneMap& map) {

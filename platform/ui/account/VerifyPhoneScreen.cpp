@@ -79,11 +79,7 @@ void VerifyPhoneWindowUI::OnVerifyPhoneResponse(const LoginResponse& response) {
         Popup("ERROR", WithServerMessage("Invalid OTP.", response.message));
         return;
     }
-    const auto& d = *response.data;
-    QuorvixPrefs::SetUserId(d.id);
-    QuorvixPrefs::SetProfilePicUrl(d.image);
-    QuorvixPrefs::SetAccessToken(d.token);
-    QuorvixPrefs::SetRefreshToken(d.refresh);
+    KeepSignIn(*response.data);
     if (IsLinking()) {
         if (auto* ui = QuorvixUI::Instance()) ui->BackFromVerifyOTP();
     } else {
