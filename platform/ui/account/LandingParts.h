@@ -63,8 +63,9 @@ inline void ReportRegistered() {
 // Shows the e-mail or the phone section of a window that offers both; the chosen section's tab is
 // underlined and bright, the other dimmed.
 inline void ShowEmailOrPhone(const engine::Ref<engine::GameObject>& emailSection,
-                             const engine::Ref<engine::GameObject>& phoneSection, const engine::Ref<ShellButton>& email,
-                             const engine::Ref<ShellButton>& phone, bool emailShown) {
+                             const engine::Ref<engine::GameObject>& phoneSection,
+                             const engine::Ref<ShellButton>& email, const engine::Ref<ShellButton>& phone,
+                             bool emailShown) {
     SetActive(phoneSection, !emailShown);
     SetActive(emailSection, emailShown);
     for (auto [button, on] : {std::pair{email.get(), emailShown}, std::pair{phone.get(), !emailShown}})

@@ -115,7 +115,8 @@ void RightHalf(engine::GameObject& go) {
 // ---- rows ----
 
 // A row's cells side by side, each at its preferred width, centred in the row's height.
-engine::ui::HorizontalLayoutGroup& RowCells(engine::GameObject& root, engine::ui::Padding padding, float spacing) {
+engine::ui::HorizontalLayoutGroup& RowCells(engine::GameObject& root, engine::ui::Padding padding,
+                                            float spacing) {
     auto& g = root.AddComponent<engine::ui::HorizontalLayoutGroup>();
     g.padding = padding;
     g.spacing = spacing;

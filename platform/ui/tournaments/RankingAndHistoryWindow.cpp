@@ -9,7 +9,6 @@
 #include "platform/ui/shell/ScreenKit.h"
 #include "platform/ui/shell/ShellCalls.h"
 
-
 namespace platform {
 
 using kit::Bind;
