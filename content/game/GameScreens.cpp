@@ -258,10 +258,7 @@ class ShowWithAny : public ComponentT<ShowWithAny> {
 class ChooserArrows : public ComponentT<ChooserArrows> {
   public:
     Ref<GameObject> left, right;
-    void RemapReferences(const CloneMap& map) override {
-        left = map.Remap(left);
-        right = map.Remap(right);
-    }
+    void RemapReferences(const CloneMap& map) override { map.RemapAll(left, right); }
 
   protected:
     void LateUpdate() override {
@@ -453,10 +450,7 @@ class ShareCaption : public ComponentT<ShareCaption> {
   public:
     Ref<::game::ShareUIController> share;
     Ref<Text> text;
-    void RemapReferences(const CloneMap& map) override {
-        share = map.Remap(share);
-        text = map.Remap(text);
-    }
+    void RemapReferences(const CloneMap& map) override { map.RemapAll(share, text); }
 
   protected:
     void Update() override {

@@ -355,6 +355,17 @@ engine::GameObject& Card(engine::Transform& parent, const std::string& name, eng
     return go;
 }
 
+std::shared_ptr<engine::Template> CardTemplate(const std::string& name, engine::Color color) {
+    auto tpl = engine::Template::Create(name);
+    auto& root = tpl->root();
+    root.AddComponent<engine::ui::RectTransform>();
+    auto& bg = root.AddComponent<engine::ui::Image>();
+    bg.sprite = UiFactory::RoundedSprite();
+    bg.type = engine::ui::Image::Type::Sliced;
+    bg.color = color;
+    return tpl;
+}
+
 engine::GameObject& Spacer(engine::Transform& parent, float height) {
     auto& go = UiFactory::CreateObject(parent, "Spacer");
     SetHeight(go, height);

@@ -16,6 +16,7 @@
 #include "platform/ui/shell/ShellElements.h"
 #include "platform/ui/shell/Widgets.h"
 
+#include <memory>
 #include <string>
 
 namespace platform::kit {
@@ -133,6 +134,9 @@ engine::GameObject& Row(engine::Transform& parent, const std::string& name, floa
 // A rounded card with a vertical layout inside (padding 20); its height follows its content.
 engine::GameObject& Card(engine::Transform& parent, const std::string& name,
                          engine::Color color = kCard);
+// A template for the rows and cards a list copies: its root is a rounded card in `color`; the
+// caller gives it its layout and height.
+std::shared_ptr<engine::Template> CardTemplate(const std::string& name, engine::Color color = kCard);
 engine::GameObject& Spacer(engine::Transform& parent, float height);
 // A thin line across the column.
 engine::GameObject& Divider(engine::Transform& parent);
