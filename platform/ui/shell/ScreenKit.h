@@ -10,6 +10,7 @@
 // Screen components bind their buttons in Awake, on the live copy.
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/ui/ButtonStyle.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Palette.h"
 #include "engine/ui/Text.h"
@@ -23,14 +24,14 @@ namespace platform::kit {
 
 // ---- palette (the one palette of every screen, engine/ui/Palette.h) ----
 using namespace engine::ui::palette;
-inline constexpr engine::Color kFacebook = engine::Color::Hex(0x3B5998);
+inline constexpr engine::Color kFacebook = engine::ui::kFacebookBlue;
 
 // ---- type sizes and metrics (canvas units) ----
 inline constexpr float kTitleSize = 32;
 inline constexpr float kHeadingSize = 28;
 inline constexpr float kBodySize = 22;
 inline constexpr float kSmallSize = 18;
-inline constexpr float kButtonTextSize = 26;
+inline constexpr float kButtonTextSize = engine::ui::kButtonCaptionSize;
 inline constexpr float kTitleBarHeight = 96;
 inline constexpr float kButtonHeight = 76;
 inline constexpr float kFieldHeight = 68;
@@ -85,21 +86,11 @@ ShellText& TextIn(engine::Transform& parent, const std::string& name, const std:
 
 // ---- buttons: the toolkit's button with a ShellButton on the same object and the caption as a
 // ShellText on its child "Text" ----
-enum class ButtonStyle {
-    Primary,    // filled accent (a window's or a screen's main action)
-    Secondary,  // outlined, on the window
-    Facebook,   // filled Facebook blue
-    Danger,     // filled red
-    Link,       // accent text, no frame
-    Prize,      // filled gold, dark caption (a reward to take)
-};
-// The caption's inset from the frame, each side (canvas units).
-inline constexpr float kButtonInset = 12;
-// The one button style: gives a toolkit button (a framed Image with the caption Text on its child
-// "Text", as UiFactory::CreateButton makes it) the style's frame, caption colour and size, bold,
-// inset from the frame and stepping down to fit on one line; a Primary button is marked as the
-// main action. Used by Button below, by the dialogs and by the game's own screens. Sets no size.
-void StyleButton(engine::ui::Button& button, ButtonStyle style);
+// The one button style (engine/ui/ButtonStyle.h), used by Button below, by the dialogs and by the
+// game's own screens.
+using engine::ui::ButtonStyle;
+using engine::ui::StyleButton;
+inline constexpr float kButtonInset = engine::ui::kButtonCaptionInset;
 ShellButton& Button(engine::Transform& parent, const std::string& name, const std::string& caption,
                      ButtonStyle style = ButtonStyle::Primary, engine::Ref<ShellText>* captionOut = nullptr);
 // A square button with a glyph or a short word, for title bars and rows ("<", "X", "SHOW").
