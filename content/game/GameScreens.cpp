@@ -20,6 +20,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Animator.h"
+#include "engine/ui/ButtonStyle.h"
 #include "engine/ui/BackKey.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -31,7 +32,6 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
-#include "platform/ui/shell/ScreenKit.h"
 #include "game/run/CoinManager.h"
 #include "game/run/GameManager.h"
 #include "game/run/PlayerController.h"
@@ -144,7 +144,7 @@ Image& Icon(Transform& parent, const char* name, std::shared_ptr<Sprite> sprite,
     return img;
 }
 
-using Style = platform::kit::ButtonStyle;
+using Style = engine::ui::ButtonStyle;
 
 // A button with a click sound and an action of its own, in one of the screen kit's styles (the
 // one button style of the game's screens, the platform's windows and the dialogs).
@@ -152,7 +152,7 @@ Button& ActionButton(Transform& parent, const char* name, const std::string& lab
                      Vector2 anchor, Vector2 pos, Vector2 size, std::function<void()> action) {
     Button& b = UiFactory::CreateButton(parent, name, label);
     Rt(b).Place(anchor, pos, size);
-    platform::kit::StyleButton(b, style);
+    engine::ui::StyleButton(b, style);
     b.onClick.Add([action = std::move(action)] {
         ::game::Utilities::ButtonClickSound();
         action();
@@ -279,10 +279,7 @@ class ShowWithAny : public ComponentT<ShowWithAny> {
 class ChooserArrows : public ComponentT<ChooserArrows> {
   public:
     Ref<GameObject> left, right;
-    void RemapReferences(const CloneMap& map) override {
-        left = map.Remap(left);
-        right = map.Remap(right);
-    }
+    void RemapReferences(const CloneMap& map) override { map.RemapAll(left, right); }
 
   protected:
     void LateUpdate() override {
@@ -394,7 +391,7 @@ void BuildChooser(UIManager& ui, Ref<UIManager> uiRef) {
             Rt(b).Place({1, 0.5f}, {-20, -10}, {280, 80});
         else
             Rt(b).Place({0.5f, 0}, {0, 104}, {280, 80});
-        platform::kit::StyleButton(b, style);
+        engine::ui::StyleButton(b, style);
         b.onClick.Add([sref, act] {
             if (auto* s = sref.get(); s && act) (s->*act)();
         });
@@ -457,7 +454,7 @@ void BuildStore(Transform& root, UIManager& ui, Ref<UIManager> uiRef) {
         Rt(value).Place({0, 0.5f}, {56, 0}, {170, 44});
         Button& b = UiFactory::CreateButton(r.transform(), "Button", "");
         Rt(b).Place({1, 0.5f}, {-10, 0}, {150, 50});
-        platform::kit::StyleButton(b, Style::Primary);
+        engine::ui::StyleButton(b, Style::Primary);
         if (auto* old = b.gameObject().GetComponentInChildren<Text>()) old->gameObject().name = "PriceString";
         return t;
     }();
@@ -474,10 +471,7 @@ class ShareCaption : public ComponentT<ShareCaption> {
   public:
     Ref<::game::ShareUIController> share;
     Ref<Text> text;
-    void RemapReferences(const CloneMap& map) override {
-        share = map.Remap(share);
-        text = map.Remap(text);
-    }
+    void RemapReferences(const CloneMap& map) override { map.RemapAll(share, text); }
 
   protected:
     void Update() override {

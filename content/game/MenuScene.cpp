@@ -17,7 +17,7 @@
 #include "game/shell/CharacterManager.h"
 #include "game/shell/MainMenuController.h"
 #include "platform/facade/QuorvixHelper.h"
-#include "platform/ui/shell/ScreenKit.h"
+#include "engine/ui/ButtonStyle.h"
 
 namespace content {
 
@@ -125,7 +125,7 @@ void BuildMenuScreen(::game::MainMenuController& controller, GameObject& camera)
     Ref<::game::MainMenuController> ref(controller);
     Button& play = UiFactory::CreateButton(root, "Play", "PLAY");
     play.gameObject().AddComponent<QuitOnBack>();
-    platform::kit::StyleButton(play, platform::kit::ButtonStyle::Main);
+    engine::ui::StyleButton(play, engine::ui::ButtonStyle::Main);
     play.onClick.Add([ref] {
         if (auto* c = ref.get()) c->PlayButtonClicked();
     });

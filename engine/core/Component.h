@@ -121,6 +121,11 @@ class CloneMap {
         Object* mapped = Find(static_cast<const Object*>(t), &known);
         return known ? Ref<T>(static_cast<T*>(mapped)) : ref;
     }
+    // Remaps every reference given, in place: `map.RemapAll(a, b, c);`.
+    template <class... Refs>
+    void RemapAll(Refs&... refs) const {
+        ((refs = Remap(refs)), ...);
+    }
     // The copy of `original`; null for one left out of the copy (then *known is still true).
     Object* Find(const Object* original, bool* known = nullptr) const;
     void Add(const Object* original, Object* copy) { pairs_.emplace_back(original, copy); }

@@ -39,8 +39,7 @@ class InputField : public ComponentT<InputField, Selectable>,
 
     void RemapReferences(const CloneMap& map) override {
         Selectable::RemapReferences(map);
-        textComponent = map.Remap(textComponent);
-        placeholder = map.Remap(placeholder);
+        map.RemapAll(textComponent, placeholder);
     }
 
     std::string text() const;

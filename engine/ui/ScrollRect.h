@@ -57,10 +57,7 @@ class ScrollRect : public ComponentT<ScrollRect>,
     Vector2 OverscrollOffset() const { return CalculateOffset({}); }
 
     void RemapReferences(const CloneMap& map) override {
-        content = map.Remap(content);
-        viewport = map.Remap(viewport);
-        horizontalScrollbar = map.Remap(horizontalScrollbar);
-        verticalScrollbar = map.Remap(verticalScrollbar);
+        map.RemapAll(content, viewport, horizontalScrollbar, verticalScrollbar);
     }
 
     void OnBeginDrag(PointerEventData& e) override;

@@ -89,8 +89,7 @@ class Toggle : public ComponentT<Toggle, Selectable>, public IPointerClickHandle
 
     void RemapReferences(const CloneMap& map) override {
         Selectable::RemapReferences(map);
-        graphic = map.Remap(graphic);
-        group = map.Remap(group);
+        map.RemapAll(graphic, group);
     }
     bool isOn() const { return isOn_; }
     void SetIsOn(bool on);

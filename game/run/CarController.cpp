@@ -12,8 +12,7 @@ void CarController::OnCarStart() {
 }
 
 void CarController::RemapReferences(const engine::CloneMap& map) {
-    leftTrail = map.Remap(leftTrail);
-    rightTrail = map.Remap(rightTrail);
+    map.RemapAll(leftTrail, rightTrail);
 }
 
 void CarController::MoveTowards() {

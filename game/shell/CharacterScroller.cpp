@@ -26,14 +26,8 @@ void SetOn(const engine::Ref<engine::GameObject>& go, bool on) {
 }  // namespace
 
 void CharacterScroller::RemapReferences(const engine::CloneMap& map) {
-    characterScrollerCamera = map.Remap(characterScrollerCamera);
-    totalCoins = map.Remap(totalCoins);
-    priceText = map.Remap(priceText);
-    selectionIndex = map.Remap(selectionIndex);
-    priceImg = map.Remap(priceImg);
-    selectButon = map.Remap(selectButon);
-    unlockButton = map.Remap(unlockButton);
-    lockButton = map.Remap(lockButton);
+    map.RemapAll(characterScrollerCamera, totalCoins, priceText, selectionIndex, priceImg, selectButon,
+                 unlockButton, lockButton);
 }
 
 void CharacterScroller::Awake() {

@@ -20,11 +20,7 @@ bool WaitingOnTheOffer() {
 }  // namespace
 
 void RevivalUIController::RemapReferences(const engine::CloneMap& map) {
-    countdownText = map.Remap(countdownText);
-    priceText = map.Remap(priceText);
-    balanceText = map.Remap(balanceText);
-    countdownBar = map.Remap(countdownBar);
-    continueButton = map.Remap(continueButton);
+    map.RemapAll(countdownText, priceText, balanceText, countdownBar, continueButton);
 }
 
 bool RevivalUIController::OfferAvailable() {

@@ -10,11 +10,7 @@ namespace game {
 using engine::Vector3;
 
 void RewardUIController::RemapReferences(const engine::CloneMap& map) {
-    animatedGiftBox = map.Remap(animatedGiftBox);
-    congratsText = map.Remap(congratsText);
-    sunburst = map.Remap(sunburst);
-    reward = map.Remap(reward);
-    rewardText = map.Remap(rewardText);
+    map.RemapAll(animatedGiftBox, congratsText, sunburst, reward, rewardText);
 }
 
 void RewardUIController::Reward(int rewardValue) {

@@ -16,10 +16,7 @@ class RunStartCue : public engine::ComponentT<RunStartCue> {
     float goSeconds = 0.6f;  // how long "GO!" stays once the car moves
 
     bool IsLookOnly() const override { return true; }
-    void RemapReferences(const engine::CloneMap& map) override {
-        count = map.Remap(count);
-        controls = map.Remap(controls);
-    }
+    void RemapReferences(const engine::CloneMap& map) override { map.RemapAll(count, controls); }
 
   protected:
     void Start() override;

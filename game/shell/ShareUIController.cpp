@@ -30,12 +30,8 @@ void ReplaceAll(std::string& s, const std::string& what, const std::string& with
 }  // namespace
 
 void ShareUIController::RemapReferences(const engine::CloneMap& map) {
-    for (Obj* o : {&container, &modal, &noImageMsg, &clipPlayer, &noClipMsg, &toolbar, &statusbar, &gifButton,
-                   &pngButton, &logo1, &logo2})
-        *o = map.Remap(*o);
-    staticImage = map.Remap(staticImage);
-    gifImage_ = map.Remap(gifImage_);
-    pngImage_ = map.Remap(pngImage_);
+    map.RemapAll(container, modal, noImageMsg, clipPlayer, noClipMsg, toolbar, statusbar, gifButton,
+                 pngButton, logo1, logo2, staticImage, gifImage_, pngImage_);
 }
 
 void ShareUIController::Awake() {

@@ -32,9 +32,7 @@ void SoundManager::OnDestroy() {
 }
 
 void SoundManager::RemapReferences(const engine::CloneMap& map) {
-    bgmSource = map.Remap(bgmSource);
-    sfxSource = map.Remap(sfxSource);
-    specialSfxSource = map.Remap(specialSfxSource);
+    map.RemapAll(bgmSource, sfxSource, specialSfxSource);
 }
 
 void SoundManager::PlaySound(Sound& sound, bool isSpecialSound, bool autoScaleVolume, float maxVolumeScale) {

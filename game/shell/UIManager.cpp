@@ -20,21 +20,11 @@
 namespace game {
 
 void UIManager::RemapReferences(const engine::CloneMap& map) {
-    for (Obj* o : {&mainCanvas,    &characterSelectionUI,
-                   &header,        &title,
-                   &newBestScore,  &playBtn,
-                   &toMainMenuBtn, &restartBtn,
-                   &menuButtons,   &dailyRewardBtn,
-                   &rewardUI,      &settingsUI,
-                   &soundOnBtn,    &soundOffBtn,
-                   &musicOnBtn,    &musicOffBtn,
-                   &revivalUI,     &watchRewardedAdBtn,
-                   &shareBtn,      &storeUI,
-                   &shareUI})
-        *o = map.Remap(*o);
-    for (Txt* t : {&score, &bestScore, &coinText, &dailyRewardBtnText}) *t = map.Remap(*t);
+    map.RemapAll(mainCanvas, characterSelectionUI, header, title, newBestScore, playBtn, toMainMenuBtn,
+                 restartBtn, menuButtons, dailyRewardBtn, rewardUI, settingsUI, soundOnBtn, soundOffBtn,
+                 musicOnBtn, musicOffBtn, revivalUI, watchRewardedAdBtn, shareBtn, storeUI, shareUI, score,
+                 bestScore, coinText, dailyRewardBtnText, shareUIController);
     for (Obj& h : hearts) h = map.Remap(h);
-    shareUIController = map.Remap(shareUIController);
 }
 
 void UIManager::OnEnable() {

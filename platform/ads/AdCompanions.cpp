@@ -51,8 +51,7 @@ void Refresh::DestroyCanvas() {
 }
 
 void Refresh::RemapReferences(const engine::CloneMap& map) {
-    redirectionButton = map.Remap(redirectionButton);
-    RefreshCanvas = map.Remap(RefreshCanvas);
+    map.RemapAll(redirectionButton, RefreshCanvas);
 }
 
 // ---- AdController ----

@@ -6,7 +6,6 @@
 #include "engine/ui/LayoutMarks.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/device/DeviceIdentity.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -495,13 +494,10 @@ engine::Task AdsManager::OwnAdRequest(Request kind, std::function<void(bool)> is
     const bool banner = kind == Request::Banner;
     const std::string url =
         adServerBaseUrl + (banner ? "direct_banner?appGameUid=" : "direct_fullscreen?appGameUid=") + gameUid;
-    auto* rt = engine::Runtime::TryCurrent();
-    if (!rt) co_return;
-    engine::net::HttpRequest req;
-    req.url = url;
-    HttpAwait exchange(HttpSystem::For(*rt), std::move(req));
-    co_await exchange.Wait();
-    const auto& res = exchange.response();
+    const auto exchange = HttpGet(url);
+    if (!exchange) co_return;
+    co_await exchange->Wait();
+    const auto& res = exchange->response();
     if (res.statusCode == 0) {
         engine::Log::Warning("{}: Error: {}", LastPart(url), res.error);
         co_return;
@@ -565,13 +561,10 @@ engine::Task AdsManager::OwnAdRequest(Request kind, std::function<void(bool)> is
 }
 
 engine::Task AdsManager::ShowStaticAd(Request kind, std::string url) {
-    auto* rt = engine::Runtime::TryCurrent();
-    if (!rt) co_return;
-    engine::net::HttpRequest req;
-    req.url = url;
-    HttpAwait exchange(HttpSystem::For(*rt), std::move(req));
-    co_await exchange.Wait();
-    const auto& res = exchange.response();
+    const auto exchange = HttpGet(url);
+    if (!exchange) co_return;
+    co_await exchange->Wait();
+    const auto& res = exchange->response();
     std::string why = res.error;
     std::shared_ptr<engine::render::Texture> texture;
     if (res.Ok()) {
@@ -613,18 +606,9 @@ engine::Task AdsManager::ShowStaticAd(Request kind, std::string url) {
 }
 
 void AdsManager::RemapReferences(const engine::CloneMap& map) {
-    redirectionButtonBanner = map.Remap(redirectionButtonBanner);
-    bannerSlot = map.Remap(bannerSlot);
-    bannerGifPlayer = map.Remap(bannerGifPlayer);
-    fullScreenGifPlayer = map.Remap(fullScreenGifPlayer);
-    adImage = map.Remap(adImage);
-    adImage1 = map.Remap(adImage1);
-    advideo = map.Remap(advideo);
-    adVideo1 = map.Remap(adVideo1);
-    background = map.Remap(background);
-    crossButtonState = map.Remap(crossButtonState);
-    fullScreenCountdown = map.Remap(fullScreenCountdown);
-    redirectionButtonVideo = map.Remap(redirectionButtonVideo);
+    map.RemapAll(redirectionButtonBanner, bannerSlot, bannerGifPlayer, fullScreenGifPlayer, adImage, adImage1,
+                 advideo, adVideo1, background, crossButtonState, fullScreenCountdown,
+                 redirectionButtonVideo);
 }
 
 }  // namespace platform

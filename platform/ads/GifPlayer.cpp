@@ -1,7 +1,6 @@
 #include "platform/ads/GifPlayer.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "platform/net/ImageCodec.h"
 #include "platform/net/QuorvixWebService.h"
@@ -27,13 +26,11 @@ std::optional<GifAnimation> DecodeGif(std::string_view bytes, std::string* error
 
 engine::Task GifPlayer::LoadFromUrl(std::string url, bool autoPlay) {
     url_ = url;
-    auto* rt = engine::Runtime::TryCurrent();
-    if (!rt || url.empty()) co_return;
-    engine::net::HttpRequest req;
-    req.url = url;
-    HttpAwait exchange(HttpSystem::For(*rt), std::move(req));
-    co_await exchange.Wait();
-    const auto& res = exchange.response();
+    if (url.empty()) co_return;
+    const auto exchange = HttpGet(url);
+    if (!exchange) co_return;
+    co_await exchange->Wait();
+    const auto& res = exchange->response();
     if (!res.Ok()) {
         engine::Log::Warning("GIF {}: Error: {}", url, res.error);
         co_return;

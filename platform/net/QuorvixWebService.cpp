@@ -75,6 +75,14 @@ engine::detail::WaitAwaiter HttpAwait::Wait() const {
     return engine::WaitUntil([state = state_] { return state->done; });
 }
 
+std::unique_ptr<HttpAwait> HttpGet(const std::string& url) {
+    auto* rt = engine::Runtime::TryCurrent();
+    if (!rt) return nullptr;
+    engine::net::HttpRequest req;
+    req.url = url;
+    return std::make_unique<HttpAwait>(HttpSystem::For(*rt), std::move(req));
+}
+
 // ---------------------------------------------------------------------------------------------
 
 QuorvixWebService::QuorvixWebService(const QuorvixWebService& o)

@@ -287,4 +287,8 @@ class HttpAwait {
     engine::net::HttpClient::RequestId id_ = 0;
 };
 
+// A GET of `url` (a picture, an own ad) on the running program's HTTP system, to `co_await
+// Wait()` on; none outside a running program.
+std::unique_ptr<HttpAwait> HttpGet(const std::string& url);
+
 }  // namespace platform

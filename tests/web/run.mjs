@@ -81,6 +81,8 @@ function noProblems(page) {
 
 // The platform's teal (TOURNAMENTS, the lobby's PLAY).
 const TEAL = [0x1f, 0xb5, 0xa6];
+// The accent's text colour (links, outlined buttons' captions, the pager's arrows).
+const ACCENT_TEXT = [0x5f, 0xe0, 0xd3];
 // The game's menu draws PLAY in the palette's accent (engine/ui/Palette.h); the probe page keeps its own green.
 const MENU_PLAY = [0x1f, 0xb5, 0xa8];
 
@@ -103,8 +105,10 @@ async function settledMenuPlay(page, dpr, timeout = 30000) {
 // Which card that is depends on the hour: the built-in hourly run, the first card, is shut for ten
 // minutes of every hour and would close under a run entered just before. The server's list, read
 // by a guest of the test's own, gives the card (the lobby shows the list in its order).
-async function openCardPlay(page, screen, server) {
-  const { width: w, height: h, dpr } = screen;
+// `listsBefore`: the server's count of answered lists before the lobby was asked for.
+async function openCardPlay(page, screen, server, listsBefore) {
+  const { dpr } = screen;
+  const lists = () => server.requests(/GET \/view_all_tournaments 200/).length;
   const api = async (method, route, body, token) => {
     const r = await fetch(server.url + route, {
       method,
@@ -119,19 +123,52 @@ async function openCardPlay(page, screen, server) {
   const list = await api('GET', '/view_all_tournaments?appGameUid=vanto', null, guest.token);
   const index = list.findIndex((t) => Number(t.entryFee) === 0 && !t.askPassword && t.secondsLeft > 180);
   assert(index >= 0, `no free tournament open for three minutes: ${JSON.stringify(list.map((t) => [t.name, t.secondsLeft]))}`);
-  const cardPlay = async () => findColour((await screenshotStats(page)).img, TEAL, dpr, { tolerance: 12, rect: [0, 0.45, 0.62, 0.62] });
-  // The lobby is up once its FREE TOKENS button has been drawn for a second.
-  let drawn = 0;
-  await until('the lobby', async () => {
-    const { img } = await screenshotStats(page);
-    drawn = findColour(img, TEAL, dpr, { tolerance: 12, rect: [0.5, 0.8, 1, 0.88] }) ? drawn + 1 : 0;
-    return drawn >= 4;
-  }, 15000, 250);
+  // The lobby has its list (the page's request and this guest's) and has stopped moving.
+  await until('the lobby with its list', () => lists() >= listsBefore + 2, 15000, 100);
+  const settled = async () => {
+    let last = null;
+    return until('the lobby settled', async () => {
+      const { img } = await screenshotStats(page);
+      const still = last && changed(last, img) < 0.01;
+      last = img;
+      return still && img;
+    }, 10000, 250);
+  };
+  // The card's PLAY: the accent fill over the card's foot, left of DETAILS.
+  const playOn = (img) => findColour(img, TEAL, dpr, { tolerance: 12, rect: [0, 0.3, 0.62, 0.8] });
   for (let i = 0; i < index; ++i) {
-    await page.touch([[w * 0.89, h * 0.635]], 80); // ">"
+    const img = await settled();
+    const next = pagerNext(img, dpr);
+    assert(next, 'no ">" under the lobby\'s card');
+    await page.touch([[next.x, next.y]], 80);
     await sleep(800);
   }
-  return until(`PLAY on card ${index + 1} (${list[index].name})`, cardPlay, 10000, 250);
+  return until(`PLAY on card ${index + 1} (${list[index].name})`, async () => playOn(await settled()), 10000, 250);
+}
+
+// The pager's ">" on a lobby screenshot: the first run of rows of accent text at the screen's
+// right edge, below the title bar, with no wide accent fill beside it (DETAILS sits beside the
+// card's PLAY, ">" on its own row under the card).
+function pagerNext(img, dpr) {
+  const near = (o, c) => Math.abs(img.pixels[o] - c[0]) <= 12 && Math.abs(img.pixels[o + 1] - c[1]) <= 12 &&
+    Math.abs(img.pixels[o + 2] - c[2]) <= 12;
+  // How many pixels of colour `c` row `y` has between x0 and x1 (fractions of the width).
+  const inRow = (y, x0, x1, c) => {
+    let n = 0;
+    for (let x = Math.round(x0 * img.width); x < Math.round(x1 * img.width); ++x) if (near((y * img.width + x) * 4, c)) ++n;
+    return n;
+  };
+  const rowHas = (y, x0, x1, c) => inRow(y, x0, x1, c) > 0;
+  for (let y = Math.round(img.height * 0.3); y < img.height; ++y) {
+    if (!rowHas(y, 0.8, 1, ACCENT_TEXT)) continue;
+    let y1 = y;
+    while (y1 < img.height && rowHas(y1, 0.8, 1, ACCENT_TEXT)) ++y1;
+    const mid = Math.round((y + y1) / 2);
+    // (the pager's current dot, on the arrows' row, is a small accent fill: PLAY is a wide one)
+    if (inRow(mid, 0.05, 0.6, TEAL) < img.width * 0.2) return findColour(img, ACCENT_TEXT, dpr, { tolerance: 12, minPixels: 100, rect: [0.8, y / img.height, 1, y1 / img.height] });
+    y = y1;
+  }
+  return null;
 }
 
 // The game's stored settings (the SQLite file in the page's data folder, read out of its file
@@ -342,8 +379,9 @@ try {
       await page.touch([[w * 0.9, h * 0.045]], 80); // the tutorial's X
       const tournaments = await until('the start screen with TOURNAMENTS', async () =>
         findColour((await screenshotStats(page)).img, TEAL, dpr, { tolerance: 12, rect: [0, 0.8, 1, 0.95] }), 15000, 250);
+      const listsBefore = server.requests(/GET \/view_all_tournaments 200/).length;
       await page.touch([[tournaments.x, tournaments.y]], 80);
-      const card = await openCardPlay(page, screen, server);
+      const card = await openCardPlay(page, screen, server, listsBefore);
       const entries = server.requests(/GET \/enter_tournament 200/).length;
       const saves = server.requests(/POST \/save_game_scores/).length;
       await page.touch([[card.x, card.y]], 80);

@@ -1,9 +1,12 @@
 #pragma once
 // What the landing container's screens share (LandingScreens.cpp, LoginScreens.cpp,
 // RegistrationScreens.cpp, VerifyPhoneScreen.cpp): the service and the shell's popups, the
-// refusal texts, and telling the platform that the player logged in or registered.
+// refusal texts, the checks of what was entered, keeping a sign-in, and telling the platform that
+// the player logged in or registered.
+#include "engine/core/Log.h"
 #include "platform/facade/Quorvix.h"
 #include "platform/core/QuorvixPrefs.h"
+#include "platform/core/QuorvixUtils.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/ScreenKit.h"
 #include "platform/ui/shell/ShellCalls.h"
@@ -57,8 +60,14 @@ inline void ReportRegistered() {
     if (auto* q = Quorvix::Instance()) q->ReportUserRegistered(StoredUserId());
 }
 
-// The chosen section's tab is underlined and bright, the other dimmed.
-inline void SelectTabs(const engine::Ref<ShellButton>& email, const engine::Ref<ShellButton>& phone, bool emailShown) {
+// Shows the e-mail or the phone section of a window that offers both; the chosen section's tab is
+// underlined and bright, the other dimmed.
+inline void ShowEmailOrPhone(const engine::Ref<engine::GameObject>& emailSection,
+                             const engine::Ref<engine::GameObject>& phoneSection,
+                             const engine::Ref<ShellButton>& email, const engine::Ref<ShellButton>& phone,
+                             bool emailShown) {
+    SetActive(phoneSection, !emailShown);
+    SetActive(emailSection, emailShown);
     for (auto [button, on] : {std::pair{email.get(), emailShown}, std::pair{phone.get(), !emailShown}})
         if (button)
             if (auto* tab = button->gameObject().GetComponent<CustomButton>()) {
@@ -67,6 +76,56 @@ inline void SelectTabs(const engine::Ref<ShellButton>& email, const engine::Ref<
                 else
                     tab->DeselectBtn();
             }
+}
+
+// An e-mail address and password fit to send; otherwise false, after a popup that says which is not.
+inline bool CheckEmailAndPassword(const std::string& email, const std::string& password) {
+    if (!QuorvixUtils::IsEmailValid(email)) {
+        Popup("ERROR", "Please enter a valid email address.");
+        return false;
+    }
+    if (!QuorvixUtils::IsPasswordValid(password)) {
+        Popup("ERROR", "Password must be at least 8 characters long.");
+        return false;
+    }
+    return true;
+}
+
+// The phone number entered (`digits`) with its country code; empty, after a popup asking for one,
+// when it is not a number.
+inline std::string EnteredPhoneNumber(const std::string& digits) {
+    if (!QuorvixUtils::IsPhoneNumberValid(digits)) {
+        Popup("ERROR", "Please enter your phone number.");
+        return {};
+    }
+    return "+1" + digits;
+}
+
+// Keeps the account a sign-in was answered with: its id, picture and tokens.
+inline void KeepSignIn(const LoginResponseData& d) {
+    QuorvixPrefs::SetUserId(d.id);
+    QuorvixPrefs::SetProfilePicUrl(d.image);
+    QuorvixPrefs::SetAccessToken(d.token);
+    QuorvixPrefs::SetRefreshToken(d.refresh);
+}
+
+// A Facebook sign-up refused (`reason` logged, `shown` in a popup): what the sign-in stored before
+// sending belongs to no account.
+inline void FBSignUpRefused(const std::string& reason, const std::string& shown) {
+    engine::Log::Info("{}", reason);
+    Popup("ERROR", shown);
+    QuorvixPrefs::SetEmail("");
+    QuorvixPrefs::SetUsername("");
+}
+
+// A change of the profile (a sign-in method linked) refused by the server, or not answered.
+inline void EditProfileRefused(const std::string& message) {
+    Popup("ERROR", message.empty() ? "Failed to save changes." : message);
+}
+
+inline void EditProfileFailed(const std::string& error) {
+    engine::Log::Info("{}", error);
+    Popup("Error", "Error updating profile.  Please try again.");
 }
 
 // A reply that claims success but carries no data cannot be acted upon: it is reported as a

@@ -121,12 +121,8 @@ void LandingWindowUI::OnLoginFBResponse(const LoginResponse& response) {
         Popup("ERROR", "There was an error: " + response.message);
         return;
     }
-    const auto& d = *response.data;
-    QuorvixPrefs::SetUserId(d.id);
-    QuorvixPrefs::SetProfilePicUrl(d.image);
-    QuorvixPrefs::SetEmail(d.email);
-    QuorvixPrefs::SetAccessToken(d.token);
-    QuorvixPrefs::SetRefreshToken(d.refresh);
+    KeepSignIn(*response.data);
+    QuorvixPrefs::SetEmail(response.data->email);
     ReportLoggedIn();
 }
 
@@ -138,10 +134,7 @@ void LandingWindowUI::OnLoginFBFailure(const std::string& error) {
 void LandingWindowUI::OnRegisterFBResponse(const RegisterResponse& response) {
     HideLoadingBar();
     if (!Succeeded(response)) {
-        Log::Info("{}", response.message);
-        Popup("ERROR", "There was an error: " + response.message);
-        QuorvixPrefs::SetEmail("");
-        QuorvixPrefs::SetUsername("");
+        FBSignUpRefused(response.message, "There was an error: " + response.message);
         return;
     }
     QuorvixPrefs::SetUserId(response.data->id);
@@ -161,10 +154,7 @@ void LandingWindowUI::OnRegisterFBResponse(const RegisterResponse& response) {
 
 void LandingWindowUI::OnRegisterFBFailure(const std::string& error) {
     HideLoadingBar();
-    Log::Info("{}", error);
-    Popup("ERROR", error);
-    QuorvixPrefs::SetEmail("");
-    QuorvixPrefs::SetUsername("");
+    FBSignUpRefused(error, error);
 }
 
 void LandingWindowUI::OnEditProfileResponse(const EditProfileResponse& response) {
@@ -177,18 +167,9 @@ void LandingWindowUI::OnEditProfileResponse(const EditProfileResponse& response)
 }
 
 void LandingWindowUI::RemapReferences(const engine::CloneMap& map) {
-    withFacebookBtn = map.Remap(withFacebookBtn);
-    withEmailBtn = map.Remap(withEmailBtn);
-    withPhoneBtn = map.Remap(withPhoneBtn);
-    loginOrSignUpInsteadBtn = map.Remap(loginOrSignUpInsteadBtn);
-    closeBtn = map.Remap(closeBtn);
-    withFacebookTextLabel = map.Remap(withFacebookTextLabel);
-    withEmailTextLabel = map.Remap(withEmailTextLabel);
-    withPhoneTextLabel = map.Remap(withPhoneTextLabel);
-    registerOrLoginTextLabel = map.Remap(registerOrLoginTextLabel);
-    registerOrLoginActionTextLabel = map.Remap(registerOrLoginActionTextLabel);
-    landingWindowDescriptionText = map.Remap(landingWindowDescriptionText);
-    smsRegistrationOption = map.Remap(smsRegistrationOption);
+    map.RemapAll(withFacebookBtn, withEmailBtn, withPhoneBtn, loginOrSignUpInsteadBtn, closeBtn,
+                 withFacebookTextLabel, withEmailTextLabel, withPhoneTextLabel, registerOrLoginTextLabel,
+                 registerOrLoginActionTextLabel, landingWindowDescriptionText, smsRegistrationOption);
 }
 
 }  // namespace platform

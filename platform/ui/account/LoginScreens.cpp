@@ -30,9 +30,7 @@ void LoginWindowUI::OnEnable() {
 }
 
 void LoginWindowUI::ShowSection(bool email) {
-    SetActive(phoneSection, !email);
-    SetActive(emailSection, email);
-    SelectTabs(emailBtn, phoneBtn, email);
+    ShowEmailOrPhone(emailSection, phoneSection, emailBtn, phoneBtn, email);
 }
 
 void LoginWindowUI::FBBtn_OnClick() {
@@ -52,12 +50,7 @@ void LoginWindowUI::BackBtn_OnClick() {
 }
 
 void LoginWindowUI::RemapReferences(const engine::CloneMap& map) {
-    emailSection = map.Remap(emailSection);
-    phoneSection = map.Remap(phoneSection);
-    fbBtn = map.Remap(fbBtn);
-    emailBtn = map.Remap(emailBtn);
-    phoneBtn = map.Remap(phoneBtn);
-    backBtn = map.Remap(backBtn);
+    map.RemapAll(emailSection, phoneSection, fbBtn, emailBtn, phoneBtn, backBtn);
 }
 
 // ---- e-mail section ----
@@ -106,14 +99,7 @@ void LoginEmailUI::ShowPasswordBtn_OnClick() {
 
 void LoginEmailUI::LoginBtn_OnClick() {
     const std::string email = TextOf(emailField), password = TextOf(passwordField);
-    if (!QuorvixUtils::IsEmailValid(email)) {
-        Popup("ERROR", "Please enter a valid email address.");
-        return;
-    }
-    if (!QuorvixUtils::IsPasswordValid(password)) {
-        Popup("ERROR", "Password must be at least 8 characters long.");
-        return;
-    }
+    if (!CheckEmailAndPassword(email, password)) return;
     auto* ws = WS();
     if (!ws) return;
     engine::Ref<LoginEmailUI> self(this);
@@ -134,11 +120,7 @@ void LoginEmailUI::OnLoginEmailResponse(const LoginResponse& response) {
         Popup("ERROR", response.message);
         return;
     }
-    const auto& d = *response.data;
-    QuorvixPrefs::SetUserId(d.id);
-    QuorvixPrefs::SetAccessToken(d.token);
-    QuorvixPrefs::SetRefreshToken(d.refresh);
-    QuorvixPrefs::SetProfilePicUrl(d.image);
+    KeepSignIn(*response.data);
     ReportLoggedIn();
 }
 
@@ -175,11 +157,7 @@ void LoginEmailUI::OnResetPasswordFailure(const std::string& error) {
 }
 
 void LoginEmailUI::RemapReferences(const engine::CloneMap& map) {
-    emailField = map.Remap(emailField);
-    passwordField = map.Remap(passwordField);
-    loginBtn = map.Remap(loginBtn);
-    showPasswordBtn = map.Remap(showPasswordBtn);
-    resetPasswordBtn = map.Remap(resetPasswordBtn);
+    map.RemapAll(emailField, passwordField, loginBtn, showPasswordBtn, resetPasswordBtn);
 }
 
 // ---- phone section ----
@@ -208,11 +186,9 @@ void LoginPhoneUI::PhoneNumberPrefixField_OnValueChanged() {
 }
 
 void LoginPhoneUI::ContinueBtn_OnClick() {
-    if (!IsFormValid()) {
-        Popup("ERROR", "Please enter your phone number.");
-        return;
-    }
-    QuorvixPrefs::SetPhoneNumber("+1" + TextOf(phoneNumberField));
+    const std::string number = EnteredPhoneNumber(TextOf(phoneNumberField));
+    if (number.empty()) return;
+    QuorvixPrefs::SetPhoneNumber(number);
     auto* ws = WS();
     if (!ws) return;
     engine::Ref<LoginPhoneUI> self(this);
@@ -242,8 +218,7 @@ void LoginPhoneUI::OnLoginPhoneFailure(const std::string& error) {
 }
 
 void LoginPhoneUI::RemapReferences(const engine::CloneMap& map) {
-    phoneNumberField = map.Remap(phoneNumberField);
-    loginBtn = map.Remap(loginBtn);
+    map.RemapAll(phoneNumberField, loginBtn);
 }
 
 }  // namespace platform

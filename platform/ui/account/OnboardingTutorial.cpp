@@ -140,10 +140,7 @@ void OnboardingTutorialStartUI::OnRegisterNewUserFailed(const std::string& error
 }
 
 void OnboardingTutorialStartUI::RemapReferences(const engine::CloneMap& map) {
-    gameDescriptionLabel = map.Remap(gameDescriptionLabel);
-    startBtn = map.Remap(startBtn);
-    closeBtn = map.Remap(closeBtn);
-    loginBtn = map.Remap(loginBtn);
+    map.RemapAll(gameDescriptionLabel, startBtn, closeBtn, loginBtn);
 }
 
 // ---- timed pages ----
@@ -157,8 +154,7 @@ void OnboardingTimedPage::Awake() {
 }
 
 void OnboardingTimedPage::RemapReferences(const engine::CloneMap& map) {
-    nextBtn = map.Remap(nextBtn);
-    closeBtn = map.Remap(closeBtn);
+    map.RemapAll(nextBtn, closeBtn);
 }
 
 void OnboardingHowTutorialWindowUI::NextBtn_OnClick() {
@@ -320,13 +316,7 @@ void OnboardingDetailsTutorialWindowUI::NoTournament(bool afterRename) {
 }
 
 void OnboardingDetailsTutorialWindowUI::RemapReferences(const engine::CloneMap& map) {
-    usernameField = map.Remap(usernameField);
-    isValidUserName = map.Remap(isValidUserName);
-    matchAssistant = map.Remap(matchAssistant);
-    playBtn = map.Remap(playBtn);
-    backBtn = map.Remap(backBtn);
-    loginBtn = map.Remap(loginBtn);
-    closeBtn = map.Remap(closeBtn);
+    map.RemapAll(usernameField, isValidUserName, matchAssistant, playBtn, backBtn, loginBtn, closeBtn);
     boundTo_ = {};
     changeHandle_ = 0;
 }
@@ -350,9 +340,7 @@ void OnboardingRegisterNowWindowUI::SignUpBtn_OnClick() {
 }
 
 void OnboardingRegisterNowWindowUI::RemapReferences(const engine::CloneMap& map) {
-    gameDescriptionLabel = map.Remap(gameDescriptionLabel);
-    signUpBtn = map.Remap(signUpBtn);
-    closeBtn = map.Remap(closeBtn);
+    map.RemapAll(gameDescriptionLabel, signUpBtn, closeBtn);
 }
 
 }  // namespace platform

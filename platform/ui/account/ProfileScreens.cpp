@@ -129,12 +129,7 @@ engine::Task ImagePicker::Load(std::string path, bool fromPanel) {
 }
 
 void ImagePicker::RemapReferences(const engine::CloneMap& map) {
-    pathPanel = map.Remap(pathPanel);
-    pathTitleTxt = map.Remap(pathTitleTxt);
-    pathMessageTxt = map.Remap(pathMessageTxt);
-    pathField = map.Remap(pathField);
-    chooseBtn = map.Remap(chooseBtn);
-    cancelBtn = map.Remap(cancelBtn);
+    map.RemapAll(pathPanel, pathTitleTxt, pathMessageTxt, pathField, chooseBtn, cancelBtn);
 }
 
 // ---- My Account ----
@@ -357,21 +352,9 @@ void MyAccountWindowUI::OnLogoutResponse(const std::string& sessionAtLogout) {
 }
 
 void MyAccountWindowUI::RemapReferences(const engine::CloneMap& map) {
-    userTokensTxt = map.Remap(userTokensTxt);
-    userNameLabel = map.Remap(userNameLabel);
-    profilePicImg = map.Remap(profilePicImg);
-    loginBtn = map.Remap(loginBtn);
-    logoutBtn = map.Remap(logoutBtn);
-    imagePicker = map.Remap(imagePicker);
-    backBtn = map.Remap(backBtn);
-    profilePicBtn = map.Remap(profilePicBtn);
-    removePicBtn = map.Remap(removePicBtn);
-    editAccountBtn = map.Remap(editAccountBtn);
-    linkAccountBtn = map.Remap(linkAccountBtn);
-    updatePasswordBtn = map.Remap(updatePasswordBtn);
-    termsBtn = map.Remap(termsBtn);
-    saveAcctBtn = map.Remap(saveAcctBtn);
-    withdrawBtn = map.Remap(withdrawBtn);
+    map.RemapAll(userTokensTxt, userNameLabel, profilePicImg, loginBtn, logoutBtn, imagePicker, backBtn,
+                 profilePicBtn, removePicBtn, editAccountBtn, linkAccountBtn, updatePasswordBtn, termsBtn,
+                 saveAcctBtn, withdrawBtn);
 }
 
 // ---- Edit Profile ----
@@ -488,14 +471,8 @@ void EditProfileWindowUI::BackBtn_OnClick() {
 }
 
 void EditProfileWindowUI::RemapReferences(const engine::CloneMap& map) {
-    userTokensTxt = map.Remap(userTokensTxt);
-    nameField = map.Remap(nameField);
-    saveAccountBtn = map.Remap(saveAccountBtn);
-    backBtn = map.Remap(backBtn);
-    saveBtn = map.Remap(saveBtn);
-    updatePasswordBtn = map.Remap(updatePasswordBtn);
-    linkFBBtn = map.Remap(linkFBBtn);
-    logoutBtn = map.Remap(logoutBtn);
+    map.RemapAll(userTokensTxt, nameField, saveAccountBtn, backBtn, saveBtn, updatePasswordBtn, linkFBBtn,
+                 logoutBtn);
 }
 
 // ---- Update Password ----
@@ -584,15 +561,9 @@ void UpdatePasswordWindowUI::BackBtn_OnClick() {
 }
 
 void UpdatePasswordWindowUI::RemapReferences(const engine::CloneMap& map) {
-    userTokensTxt = map.Remap(userTokensTxt);
-    oldPasswordField = map.Remap(oldPasswordField);
-    newPasswordField = map.Remap(newPasswordField);
-    newPasswordConfirmField = map.Remap(newPasswordConfirmField);
-    showCurrentPasswordBtn = map.Remap(showCurrentPasswordBtn);
-    showNewPasswordBtn = map.Remap(showNewPasswordBtn);
-    showConfirmPasswordBtn = map.Remap(showConfirmPasswordBtn);
-    savePasswordBtn = map.Remap(savePasswordBtn);
-    backBtn = map.Remap(backBtn);
+    map.RemapAll(userTokensTxt, oldPasswordField, newPasswordField, newPasswordConfirmField,
+                 showCurrentPasswordBtn, showNewPasswordBtn, showConfirmPasswordBtn, savePasswordBtn,
+                 backBtn);
 }
 
 // ---- profile view ----
@@ -729,22 +700,10 @@ void ViewProfileWindowUI::BackBtn_OnClick() {
 }
 
 void ViewProfileWindowUI::RemapReferences(const engine::CloneMap& map) {
-    rowTemplate = map.Remap(rowTemplate);
-    userNameTxt = map.Remap(userNameTxt);
-    profileWinCount = map.Remap(profileWinCount);
-    profileTournamentCount = map.Remap(profileTournamentCount);
-    profileHighestScore = map.Remap(profileHighestScore);
-    profileTournamentType = map.Remap(profileTournamentType);
-    profilePicImg = map.Remap(profilePicImg);
-    countryFlagImg = map.Remap(countryFlagImg);
-    tournamentsBtn = map.Remap(tournamentsBtn);
-    practiceBtn = map.Remap(practiceBtn);
-    listBox = map.Remap(listBox);
+    map.RemapAll(rowTemplate, userNameTxt, profileWinCount, profileTournamentCount, profileHighestScore,
+                 profileTournamentType, profilePicImg, countryFlagImg, tournamentsBtn, practiceBtn, listBox);
     for (auto& b : gameTypeOptionBtns) b = map.Remap(b);
-    backBtn = map.Remap(backBtn);
-    tournamentsTab = map.Remap(tournamentsTab);
-    practiceTab = map.Remap(practiceTab);
-    noScoresTxt = map.Remap(noScoresTxt);
+    map.RemapAll(backBtn, tournamentsTab, practiceTab, noScoresTxt);
 }
 
 }  // namespace platform

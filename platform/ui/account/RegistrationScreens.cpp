@@ -56,9 +56,7 @@ void RegistrationWindowUI::OnEnable() {
 }
 
 void RegistrationWindowUI::ShowSection(bool email) {
-    SetActive(phoneSection, !email);
-    SetActive(emailSection, email);
-    SelectTabs(emailBtn, phoneBtn, email);
+    ShowEmailOrPhone(emailSection, phoneSection, emailBtn, phoneBtn, email);
     // The log-in link of the section shown.
     if (auto* b = loginBtnEmail.get()) b->gameObject().SetActive(email && !IsLinking());
     if (auto* b = loginBtnPhone.get()) b->gameObject().SetActive(!email && !IsLinking());
@@ -103,11 +101,7 @@ void RegistrationWindowUI::LoginBtn_OnClickPhone() {
 
 void RegistrationWindowUI::OnRegisterFBResponse(const RegisterResponse& response) {
     if (!Succeeded(response)) {
-        Log::Info("{}", response.message);
-        Popup("ERROR", "There was an error: " + response.message);
-        // What the sign-in stored before sending belongs to no account.
-        QuorvixPrefs::SetEmail("");
-        QuorvixPrefs::SetUsername("");
+        FBSignUpRefused(response.message, "There was an error: " + response.message);
         return;
     }
     QuorvixPrefs::SetUserId(response.data->id);
@@ -118,29 +112,13 @@ void RegistrationWindowUI::OnRegisterFBResponse(const RegisterResponse& response
 }
 
 void RegistrationWindowUI::OnRegisterFBFailure(const std::string& error) {
-    Log::Info("{}", error);
-    Popup("ERROR", error);
-    QuorvixPrefs::SetEmail("");
-    QuorvixPrefs::SetUsername("");
+    FBSignUpRefused(error, error);
 }
 
 void RegistrationWindowUI::RemapReferences(const engine::CloneMap& map) {
-    titleText = map.Remap(titleText);
-    emailSection = map.Remap(emailSection);
-    phoneSection = map.Remap(phoneSection);
-    agreementCheckboxPhone = map.Remap(agreementCheckboxPhone);
-    agreementCheckboxEmail = map.Remap(agreementCheckboxEmail);
-    fbBtn = map.Remap(fbBtn);
-    emailBtn = map.Remap(emailBtn);
-    phoneBtn = map.Remap(phoneBtn);
-    backBtn = map.Remap(backBtn);
-    learnMoreBtn = map.Remap(learnMoreBtn);
-    termsOfUseBtnEmail = map.Remap(termsOfUseBtnEmail);
-    privacyPolicyBtnEmail = map.Remap(privacyPolicyBtnEmail);
-    termsOfUseBtnPhone = map.Remap(termsOfUseBtnPhone);
-    privacyPolicyBtnPhone = map.Remap(privacyPolicyBtnPhone);
-    loginBtnEmail = map.Remap(loginBtnEmail);
-    loginBtnPhone = map.Remap(loginBtnPhone);
+    map.RemapAll(titleText, emailSection, phoneSection, agreementCheckboxPhone, agreementCheckboxEmail, fbBtn,
+                 emailBtn, phoneBtn, backBtn, learnMoreBtn, termsOfUseBtnEmail, privacyPolicyBtnEmail,
+                 termsOfUseBtnPhone, privacyPolicyBtnPhone, loginBtnEmail, loginBtnPhone);
 }
 
 // ---- e-mail section ----
@@ -179,14 +157,7 @@ void RegistrationEmailUI::onPasswordInputChange() {
 void RegistrationEmailUI::ContinueBtn_OnClick() {
     const std::string email = TextOf(emailField), password = TextOf(passwordField);
     const bool linking = Linking(mainRegistrationUI);
-    if (!QuorvixUtils::IsEmailValid(email)) {
-        Popup("ERROR", "Please enter a valid email address.");
-        return;
-    }
-    if (!QuorvixUtils::IsPasswordValid(password)) {
-        Popup("ERROR", "Password must be at least 8 characters long.");
-        return;
-    }
+    if (!CheckEmailAndPassword(email, password)) return;
     auto* main = mainRegistrationUI.get();
     if (!linking && !(main && main->IsAgreementAcceptedEmail())) {
         Popup("ERROR", "Please accept our Terms of Use and Privacy Policy.");
@@ -243,7 +214,7 @@ void RegistrationEmailUI::OnRegisterEmailFailure(const std::string& error) {
 
 void RegistrationEmailUI::OnEditProfileResponse(const EditProfileResponse& response) {
     if (!response.IsSuccess()) {
-        Popup("ERROR", response.message.empty() ? "Failed to save changes." : response.message);
+        EditProfileRefused(response.message);
         return;
     }
     QuorvixPrefs::SetEmail(sentEmail_);
@@ -251,19 +222,12 @@ void RegistrationEmailUI::OnEditProfileResponse(const EditProfileResponse& respo
 }
 
 void RegistrationEmailUI::OnEditProfileFailure(const std::string& error) {
-    Log::Info("{}", error);
-    Popup("Error", "Error updating profile.  Please try again.");
+    EditProfileFailed(error);
 }
 
 void RegistrationEmailUI::RemapReferences(const engine::CloneMap& map) {
-    saveBtnText = map.Remap(saveBtnText);
-    termsAndConditionsView = map.Remap(termsAndConditionsView);
-    isValidEmail = map.Remap(isValidEmail);
-    isValidPassword = map.Remap(isValidPassword);
-    emailField = map.Remap(emailField);
-    passwordField = map.Remap(passwordField);
-    continueBtn = map.Remap(continueBtn);
-    mainRegistrationUI = map.Remap(mainRegistrationUI);
+    map.RemapAll(saveBtnText, termsAndConditionsView, isValidEmail, isValidPassword, emailField,
+                 passwordField, continueBtn, mainRegistrationUI);
 }
 
 // ---- phone section ----
@@ -295,11 +259,9 @@ void RegistrationPhoneUI::onPhoneNumberInputChange() {
 }
 
 void RegistrationPhoneUI::ContinueBtn_OnClick() {
-    if (!IsFormValid()) {
-        Popup("ERROR", "Please enter your phone number.");
-        return;
-    }
-    combinedCountryCodeAndPhoneNumber = "+1" + TextOf(phoneNumberField);
+    const std::string number = EnteredPhoneNumber(TextOf(phoneNumberField));
+    if (number.empty()) return;
+    combinedCountryCodeAndPhoneNumber = number;
     QuorvixPrefs::SetPhoneNumber(combinedCountryCodeAndPhoneNumber);
     auto* main = mainRegistrationUI.get();
     if (!Linking(mainRegistrationUI) && !(main && main->IsAgreementAcceptedPhone())) {
@@ -321,7 +283,7 @@ void RegistrationPhoneUI::ContinueBtn_OnClick() {
 
 void RegistrationPhoneUI::OnEditProfileResponse(const EditProfileResponse& response) {
     if (!response.IsSuccess()) {
-        Popup("ERROR", response.message.empty() ? "Failed to save changes." : response.message);
+        EditProfileRefused(response.message);
         return;
     }
     engine::Ref<RegistrationPhoneUI> self(this);
@@ -335,19 +297,12 @@ void RegistrationPhoneUI::OnEditProfileResponse(const EditProfileResponse& respo
 }
 
 void RegistrationPhoneUI::OnEditProfileFailure(const std::string& error) {
-    Log::Info("{}", error);
-    Popup("Error", "Error updating profile.  Please try again.");
+    EditProfileFailed(error);
 }
 
 void RegistrationPhoneUI::RemapReferences(const engine::CloneMap& map) {
-    saveBtnText = map.Remap(saveBtnText);
-    termsAndConditionsView = map.Remap(termsAndConditionsView);
-    isValidPrefixImage = map.Remap(isValidPrefixImage);
-    isValidPhoneNumberImage = map.Remap(isValidPhoneNumberImage);
-    phoneNumberField = map.Remap(phoneNumberField);
-    phoneNumberPrefixField = map.Remap(phoneNumberPrefixField);
-    continueBtn = map.Remap(continueBtn);
-    mainRegistrationUI = map.Remap(mainRegistrationUI);
+    map.RemapAll(saveBtnText, termsAndConditionsView, isValidPrefixImage, isValidPhoneNumberImage,
+                 phoneNumberField, phoneNumberPrefixField, continueBtn, mainRegistrationUI);
 }
 
 // =============================================================================================
@@ -392,9 +347,7 @@ void RegistrationSuccessUI::ContinueBtn_OnClick() {
 }
 
 void RegistrationSuccessUI::RemapReferences(const engine::CloneMap& map) {
-    resendEmailButton = map.Remap(resendEmailButton);
-    continueBtn = map.Remap(continueBtn);
-    emailInstructions = map.Remap(emailInstructions);
+    map.RemapAll(resendEmailButton, continueBtn, emailInstructions);
 }
 
 }  // namespace platform

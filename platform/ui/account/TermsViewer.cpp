@@ -306,11 +306,7 @@ engine::Task TermsOfUseAndRulesWindow::ScrollToTop() {
 }
 
 void TermsOfUseAndRulesWindow::RemapReferences(const engine::CloneMap& map) {
-    headerLabelTxt = map.Remap(headerLabelTxt);
-    backToGameBtn = map.Remap(backToGameBtn);
-    scrollbarForText = map.Remap(scrollbarForText);
-    contentHolderForText = map.Remap(contentHolderForText);
-    lineTemplate = map.Remap(lineTemplate);
+    map.RemapAll(headerLabelTxt, backToGameBtn, scrollbarForText, contentHolderForText, lineTemplate);
     for (auto& b : textBoxes) b = map.Remap(b);
 }
 

@@ -73,8 +73,7 @@ class ExpandableHeaderItem : public engine::ComponentT<ExpandableHeaderItem> {
         if (auto* t = textLabel.get()) t->text = text;
     }
     void RemapReferences(const engine::CloneMap& map) override {
-        textLabel = map.Remap(textLabel);
-        toggleAccordianBtn = map.Remap(toggleAccordianBtn);
+        map.RemapAll(textLabel, toggleAccordianBtn);
     }
 };
 
@@ -91,9 +90,7 @@ class ExpandableTextItem : public engine::ComponentT<ExpandableTextItem> {
         if (auto* img = openOrClosedToggleLabel.get()) img->texture = isOn ? closeArrow : openArrow;
     }
     void RemapReferences(const engine::CloneMap& map) override {
-        headerLabel = map.Remap(headerLabel);
-        textLabel = map.Remap(textLabel);
-        openOrClosedToggleLabel = map.Remap(openOrClosedToggleLabel);
+        map.RemapAll(headerLabel, textLabel, openOrClosedToggleLabel);
     }
 };
 

@@ -79,11 +79,7 @@ void VerifyPhoneWindowUI::OnVerifyPhoneResponse(const LoginResponse& response) {
         Popup("ERROR", WithServerMessage("Invalid OTP.", response.message));
         return;
     }
-    const auto& d = *response.data;
-    QuorvixPrefs::SetUserId(d.id);
-    QuorvixPrefs::SetProfilePicUrl(d.image);
-    QuorvixPrefs::SetAccessToken(d.token);
-    QuorvixPrefs::SetRefreshToken(d.refresh);
+    KeepSignIn(*response.data);
     if (IsLinking()) {
         if (auto* ui = QuorvixUI::Instance()) ui->BackFromVerifyOTP();
     } else {
@@ -110,11 +106,7 @@ void VerifyPhoneWindowUI::ResendBtn_OnClick() {
 }
 
 void VerifyPhoneWindowUI::RemapReferences(const engine::CloneMap& map) {
-    otpField = map.Remap(otpField);
-    backBtn = map.Remap(backBtn);
-    verifyBtn = map.Remap(verifyBtn);
-    resendBtn = map.Remap(resendBtn);
-    phoneNumberText = map.Remap(phoneNumberText);
+    map.RemapAll(otpField, backBtn, verifyBtn, resendBtn, phoneNumberText);
 }
 
 }  // namespace platform

@@ -75,9 +75,7 @@ bool PopupHandler::IsShown() const {
 }
 
 void PopupHandler::RemapReferences(const engine::CloneMap& map) {
-    headingTxt = map.Remap(headingTxt);
-    messageTxt = map.Remap(messageTxt);
-    okBtn = map.Remap(okBtn);
+    map.RemapAll(headingTxt, messageTxt, okBtn);
 }
 
 // ---- alert dialog ----
@@ -140,14 +138,8 @@ bool AlertDialogHandler::IsShown() const {
 }
 
 void AlertDialogHandler::RemapReferences(const engine::CloneMap& map) {
-    icon = map.Remap(icon);
-    headingTxt = map.Remap(headingTxt);
-    messageTxt = map.Remap(messageTxt);
-    positiveBtn = map.Remap(positiveBtn);
-    negativeBtn = map.Remap(negativeBtn);
-    closeBtn = map.Remap(closeBtn);
-    positiveBtnTxt = map.Remap(positiveBtnTxt);
-    negativeBtnTxt = map.Remap(negativeBtnTxt);
+    map.RemapAll(icon, headingTxt, messageTxt, positiveBtn, negativeBtn, closeBtn, positiveBtnTxt,
+                 negativeBtnTxt);
 }
 
 // ---- loading bar ----

@@ -49,11 +49,7 @@ void CompactWhenShort::LateUpdate() {
 // ---- two columns when wide ----
 
 void TwoColumnsWhenWide::RemapReferences(const engine::CloneMap& map) {
-    tallBody = map.Remap(tallBody);
-    tallContent = map.Remap(tallContent);
-    wideBody = map.Remap(wideBody);
-    wideLeft = map.Remap(wideLeft);
-    wideRight = map.Remap(wideRight);
+    map.RemapAll(tallBody, tallContent, wideBody, wideLeft, wideRight);
     for (auto& g : groups) g.object = map.Remap(g.object);
 }
 
@@ -141,10 +137,7 @@ void SpreadWhenTallPage(const Page& page) {
 // ---- a page of an illustration and its text ----
 
 void ArtPageLayout::RemapReferences(const engine::CloneMap& map) {
-    art = map.Remap(art);
-    artScene = map.Remap(artScene);
-    body = map.Remap(body);
-    actions = map.Remap(actions);
+    map.RemapAll(art, artScene, body, actions);
 }
 
 void ArtPageLayout::Apply() {

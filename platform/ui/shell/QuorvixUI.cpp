@@ -511,15 +511,8 @@ void QuorvixUI::OpenIntercom() {
 }
 
 void QuorvixUI::RemapReferences(const engine::CloneMap& map) {
-    uiParent = map.Remap(uiParent);
-    onboardingTutorialUI = map.Remap(onboardingTutorialUI);
-    landingScreenUI = map.Remap(landingScreenUI);
-    tournamentLobbyScreenUI = map.Remap(tournamentLobbyScreenUI);
-    alertDialogHandler = map.Remap(alertDialogHandler);
-    popupHandler = map.Remap(popupHandler);
-    loadingBar = map.Remap(loadingBar);
-    tokenPurchaseSuccessWindow = map.Remap(tokenPurchaseSuccessWindow);
-    freeTokensUI = map.Remap(freeTokensUI);
+    map.RemapAll(uiParent, onboardingTutorialUI, landingScreenUI, tournamentLobbyScreenUI, alertDialogHandler,
+                 popupHandler, loadingBar, tokenPurchaseSuccessWindow, freeTokensUI);
 }
 
 }  // namespace platform

@@ -231,55 +231,6 @@ ShellText& TextIn(engine::Transform& parent, const std::string& name, const std:
 
 // ---- buttons ----
 
-void StyleButton(engine::ui::Button& b, ButtonStyle style) {
-    auto& go = b.gameObject();
-    auto* img = go.GetComponent<engine::ui::Image>();
-    engine::Transform* captionT = go.transform().Find("Text");
-    auto* text = captionT ? captionT->gameObject().GetComponent<engine::ui::Text>() : nullptr;
-    if (!img || !text) return;
-    text->fontSize = kButtonTextSize;
-    text->fontStyle = engine::ui::FontStyle::Bold;
-    text->color = kText;
-    switch (style) {
-        case ButtonStyle::Main:
-            text->fontSize = kMainButtonTextSize;
-            [[fallthrough]];
-        case ButtonStyle::Primary:
-            img->color = kAccent;
-            if (!go.GetComponent<engine::ui::PrimaryAction>()) go.AddComponent<engine::ui::PrimaryAction>();
-            break;
-        case ButtonStyle::Secondary: {
-            img->color = kOutline;
-            // The outline: an inner panel in the window colour, under the caption.
-            auto& inner = UiFactory::CreatePanel(go.transform(), "Inner", kWindow, true);
-            inner.raycastTarget = false;
-            Rect(inner.gameObject()).Stretch(2, 2, 2, 2);
-            text->gameObject().transform().SetAsLastSibling();
-            text->color = kAccentText;
-            break;
-        }
-        case ButtonStyle::Facebook:
-            img->color = kFacebook;
-            break;
-        case ButtonStyle::Danger:
-            img->color = kDanger;
-            break;
-        case ButtonStyle::Link:
-            img->color = engine::Color::clear();
-            text->color = kAccentText;
-            text->fontSize = kBodySize;
-            break;
-        case ButtonStyle::Prize:
-            img->color = kGold;
-            text->color = kBackground;
-            break;
-    }
-    // One line, clear of the frame: a long caption on a narrow button gets smaller, not wrapped.
-    if (style != ButtonStyle::Link) Rect(text->gameObject()).Stretch(kButtonInset, 0, kButtonInset, 0);
-    if (!text->gameObject().GetComponent<engine::ui::FitTextToWidth>())
-        text->gameObject().AddComponent<engine::ui::FitTextToWidth>().minFontSize = 14;
-}
-
 ShellButton& Button(engine::Transform& parent, const std::string& name, const std::string& caption,
                      ButtonStyle style, engine::Ref<ShellText>* captionOut) {
     auto& b = UiFactory::CreateButton(parent, name, caption);
@@ -356,6 +307,17 @@ engine::GameObject& Card(engine::Transform& parent, const std::string& name, eng
     g.childControlHeight = true;
     g.childForceExpandWidth = true;
     return go;
+}
+
+std::shared_ptr<engine::Template> CardTemplate(const std::string& name, engine::Color color) {
+    auto tpl = engine::Template::Create(name);
+    auto& root = tpl->root();
+    root.AddComponent<engine::ui::RectTransform>();
+    auto& bg = root.AddComponent<engine::ui::Image>();
+    bg.sprite = UiFactory::RoundedSprite();
+    bg.type = engine::ui::Image::Type::Sliced;
+    bg.color = color;
+    return tpl;
 }
 
 engine::GameObject& Spacer(engine::Transform& parent, float height) {

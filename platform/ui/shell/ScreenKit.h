@@ -10,27 +10,29 @@
 // Screen components bind their buttons in Awake, on the live copy.
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/ui/ButtonStyle.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Palette.h"
 #include "engine/ui/Text.h"
 #include "platform/ui/shell/ShellElements.h"
 #include "platform/ui/shell/Widgets.h"
 
+#include <memory>
 #include <string>
 
 namespace platform::kit {
 
 // ---- palette (the one palette of every screen, engine/ui/Palette.h) ----
 using namespace engine::ui::palette;
-inline constexpr engine::Color kFacebook = engine::Color::Hex(0x3B5998);
+inline constexpr engine::Color kFacebook = engine::ui::kFacebookBlue;
 
 // ---- type sizes and metrics (canvas units) ----
 inline constexpr float kTitleSize = 32;
 inline constexpr float kHeadingSize = 28;
 inline constexpr float kBodySize = 22;
 inline constexpr float kSmallSize = 18;
-inline constexpr float kButtonTextSize = 26;
-inline constexpr float kMainButtonTextSize = 44;  // the Main style's caption
+inline constexpr float kButtonTextSize = engine::ui::kButtonCaptionSize;
+inline constexpr float kMainButtonTextSize = engine::ui::kMainCaptionSize;
 inline constexpr float kTitleBarHeight = 96;
 inline constexpr float kButtonHeight = 76;
 inline constexpr float kFieldHeight = 68;
@@ -85,22 +87,11 @@ ShellText& TextIn(engine::Transform& parent, const std::string& name, const std:
 
 // ---- buttons: the toolkit's button with a ShellButton on the same object and the caption as a
 // ShellText on its child "Text" ----
-enum class ButtonStyle {
-    Primary,    // filled accent (a window's or a screen's main action)
-    Main,       // Primary with a large caption: a screen's one main action under no title bar (PLAY)
-    Secondary,  // outlined, on the window
-    Facebook,   // filled Facebook blue
-    Danger,     // filled red
-    Link,       // accent text, no frame
-    Prize,      // filled gold, dark caption (a reward to take)
-};
-// The caption's inset from the frame, each side (canvas units).
-inline constexpr float kButtonInset = 12;
-// The one button style: gives a toolkit button (a framed Image with the caption Text on its child
-// "Text", as UiFactory::CreateButton makes it) the style's frame, caption colour and size, bold,
-// inset from the frame and stepping down to fit on one line; a Primary button is marked as the
-// main action. Used by Button below, by the dialogs and by the game's own screens. Sets no size.
-void StyleButton(engine::ui::Button& button, ButtonStyle style);
+// The one button style (engine/ui/ButtonStyle.h), used by Button below, by the dialogs and by the
+// game's own screens.
+using engine::ui::ButtonStyle;
+using engine::ui::StyleButton;
+inline constexpr float kButtonInset = engine::ui::kButtonCaptionInset;
 ShellButton& Button(engine::Transform& parent, const std::string& name, const std::string& caption,
                      ButtonStyle style = ButtonStyle::Primary, engine::Ref<ShellText>* captionOut = nullptr);
 // A square button with a glyph or a short word, for title bars and rows ("<", "X", "SHOW").
@@ -135,6 +126,9 @@ engine::GameObject& Row(engine::Transform& parent, const std::string& name, floa
 // A rounded card with a vertical layout inside (padding 20); its height follows its content.
 engine::GameObject& Card(engine::Transform& parent, const std::string& name,
                          engine::Color color = kCard);
+// A template for the rows and cards a list copies: its root is a rounded card in `color`; the
+// caller gives it its layout and height.
+std::shared_ptr<engine::Template> CardTemplate(const std::string& name, engine::Color color = kCard);
 engine::GameObject& Spacer(engine::Transform& parent, float height);
 // A thin line across the column.
 engine::GameObject& Divider(engine::Transform& parent);

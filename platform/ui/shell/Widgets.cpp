@@ -68,15 +68,8 @@ void CountdownTimer::Update() {
 }
 
 void CountdownTimer::RemapReferences(const engine::CloneMap& map) {
-    daysTextLabel = map.Remap(daysTextLabel);
-    hoursTextLabel = map.Remap(hoursTextLabel);
-    minutesTextLabel = map.Remap(minutesTextLabel);
-    secondsTextLabel = map.Remap(secondsTextLabel);
-    daysDisplayTextLabel = map.Remap(daysDisplayTextLabel);
-    hoursDisplayTextLabel = map.Remap(hoursDisplayTextLabel);
-    minutesDisplayTextLabel = map.Remap(minutesDisplayTextLabel);
-    secondsDisplayTextLabel = map.Remap(secondsDisplayTextLabel);
-    secondsTextLabelBG = map.Remap(secondsTextLabelBG);
+    map.RemapAll(daysTextLabel, hoursTextLabel, minutesTextLabel, secondsTextLabel, daysDisplayTextLabel,
+                 hoursDisplayTextLabel, minutesDisplayTextLabel, secondsDisplayTextLabel, secondsTextLabelBG);
 }
 
 // ---- list ----
@@ -200,11 +193,7 @@ void ListBox::Update() {
 }
 
 void ListBox::RemapReferences(const engine::CloneMap& map) {
-    listItemsHolder = map.Remap(listItemsHolder);
-    header = map.Remap(header);
-    footer = map.Remap(footer);
-    scrollRect = map.Remap(scrollRect);
-    scroll = map.Remap(scroll);
+    map.RemapAll(listItemsHolder, header, footer, scrollRect, scroll);
 }
 
 // ---- input and tab button ----
@@ -257,11 +246,7 @@ void CustomInput::OnDisable() {
 }
 
 void CustomInput::RemapReferences(const engine::CloneMap& map) {
-    highlightedImage = map.Remap(highlightedImage);
-    unhighlightedImage = map.Remap(unhighlightedImage);
-    isValidImage = map.Remap(isValidImage);
-    textInput = map.Remap(textInput);
-    isVerifying = map.Remap(isVerifying);
+    map.RemapAll(highlightedImage, unhighlightedImage, isValidImage, textInput, isVerifying);
 }
 
 CustomInput& CreateCustomInput(engine::Transform& parent, const std::string& name,
@@ -311,8 +296,7 @@ void CustomButton::DeselectBtn() {
 }
 
 void CustomButton::RemapReferences(const engine::CloneMap& map) {
-    btnTxt = map.Remap(btnTxt);
-    underline = map.Remap(underline);
+    map.RemapAll(btnTxt, underline);
 }
 
 }  // namespace platform

@@ -99,11 +99,7 @@ void FreeTokensUI::OpenOfferWall() {
 }
 
 void FreeTokensUI::RemapReferences(const engine::CloneMap& map) {
-    m_TokensCountToAdd = map.Remap(m_TokensCountToAdd);
-    userTokensTxt = map.Remap(userTokensTxt);
-    watchVideoBtn = map.Remap(watchVideoBtn);
-    offerwallBtn = map.Remap(offerwallBtn);
-    closeBtn = map.Remap(closeBtn);
+    map.RemapAll(m_TokensCountToAdd, userTokensTxt, watchVideoBtn, offerwallBtn, closeBtn);
 }
 
 // ---- the window ----

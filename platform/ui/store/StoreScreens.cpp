@@ -48,9 +48,7 @@ void StoreItem::SetValues(std::function<void()> buyBtnAction) {
 }
 
 void StoreItem::RemapReferences(const engine::CloneMap& map) {
-    qtyTxt = map.Remap(qtyTxt);
-    priceTxt = map.Remap(priceTxt);
-    buyBtn = map.Remap(buyBtn);
+    map.RemapAll(qtyTxt, priceTxt, buyBtn);
 }
 
 // ---- StoreWindowUI ----
@@ -179,14 +177,8 @@ engine::Task StoreWindowUI::FillList() {
 }
 
 void StoreWindowUI::RemapReferences(const engine::CloneMap& map) {
-    userTokensTxt = map.Remap(userTokensTxt);
-    listBox = map.Remap(listBox);
-    messageTxt = map.Remap(messageTxt);
-    confirmationIcon = map.Remap(confirmationIcon);
-    storeItemPrefab = map.Remap(storeItemPrefab);
-    storeItemBestDealPrefab = map.Remap(storeItemBestDealPrefab);
-    storeItemFree = map.Remap(storeItemFree);
-    backBtn = map.Remap(backBtn);
+    map.RemapAll(userTokensTxt, listBox, messageTxt, confirmationIcon, storeItemPrefab,
+                 storeItemBestDealPrefab, storeItemFree, backBtn);
 }
 
 // ---- BuyCoinsSuccessScreen ----
@@ -226,9 +218,7 @@ void BuyCoinsSuccessScreen::HideBuyCoinsSuccessScreen() {
 }
 
 void BuyCoinsSuccessScreen::RemapReferences(const engine::CloneMap& map) {
-    descriptionText = map.Remap(descriptionText);
-    amountText = map.Remap(amountText);
-    continueBtn = map.Remap(continueBtn);
+    map.RemapAll(descriptionText, amountText, continueBtn);
 }
 
 }  // namespace platform

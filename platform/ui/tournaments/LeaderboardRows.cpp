@@ -9,6 +9,7 @@
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextLayout.h"
+#include "platform/facade/Quorvix.h"
 #include "platform/net/QuorvixWebService.h"
 #include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/shell/ScreenContainers.h"
@@ -98,18 +99,8 @@ void LeaderboardItem::MarkAsOwn() {
 }
 
 void LeaderboardItem::RemapReferences(const engine::CloneMap& map) {
-    rankTxt = map.Remap(rankTxt);
-    userNameTxt = map.Remap(userNameTxt);
-    scoreTxt = map.Remap(scoreTxt);
-    prizeTxt = map.Remap(prizeTxt);
-    avatarPic = map.Remap(avatarPic);
-    flagPic = map.Remap(flagPic);
-    cashIcon = map.Remap(cashIcon);
-    tokenIcon = map.Remap(tokenIcon);
-    PrizeIcon = map.Remap(PrizeIcon);
-    keyBG = map.Remap(keyBG);
-    valueBG = map.Remap(valueBG);
-    avatarInitialTxt = map.Remap(avatarInitialTxt);
+    map.RemapAll(rankTxt, userNameTxt, scoreTxt, prizeTxt, avatarPic, flagPic, cashIcon, tokenIcon, PrizeIcon,
+                 keyBG, valueBG, avatarInitialTxt);
 }
 
 void HistoryItem::SetValues(const std::string& score, const std::string& position, const std::string& date,
@@ -121,10 +112,7 @@ void HistoryItem::SetValues(const std::string& score, const std::string& positio
 }
 
 void HistoryItem::RemapReferences(const engine::CloneMap& map) {
-    scoreTxt = map.Remap(scoreTxt);
-    positionTxt = map.Remap(positionTxt);
-    dateTxt = map.Remap(dateTxt);
-    trounamentNameTxt = map.Remap(trounamentNameTxt);
+    map.RemapAll(scoreTxt, positionTxt, dateTxt, trounamentNameTxt);
 }
 
 void FillStandings(const LeaderboardResponseData& data, const engine::Template& rowTemplate,
@@ -147,6 +135,22 @@ void FillStandings(const LeaderboardResponseData& data, const engine::Template& 
         addRow(e, isMe);
     }
     if (ownRowBelow && data.me && data.me->position > 0 && !meListed) addRow(*data.me, true);
+}
+
+bool standings_detail::Ask(GameType gameType, const std::function<void()>& asking,
+                           std::function<void(const ViewLeaderboardResponse&)> onReply,
+                           std::function<bool()> failed) {
+    auto* ws = QuorvixWebService::Instance();
+    auto* f = Quorvix::Instance();
+    if (!ws || !f) return false;
+    const auto current = f->GetCurrentTournamentData();
+    const int tournamentId = current ? current->id : f->CurrentTournamentId;
+    asking();
+    ws->ViewLeaderboard(f->GameUID(), tournamentId, "", "", gameType, std::move(onReply),
+                        [failed = std::move(failed)](const std::string& error) {
+                            if (failed()) engine::Log::Error("Leaderboard not loaded: {}", error);
+                        });
+    return true;
 }
 
 namespace {

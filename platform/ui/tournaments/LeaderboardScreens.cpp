@@ -12,17 +12,16 @@
 #include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/shell/ScreenContainers.h"
 #include "platform/ui/shell/ScreenKit.h"
+#include "platform/ui/shell/ShellCalls.h"
 
 #include <algorithm>
 #include <charconv>
-#include "platform/ui/tournaments/LeaderboardParts.h"
 
 namespace platform {
 
 using kit::Bind;
 using kit::SetActive;
 using kit::SetText;
-using namespace leaderboard;
 
 namespace {
 
@@ -74,11 +73,11 @@ void LeaderboardWindowUI::Awake() {
 void LeaderboardWindowUI::OnEnable() {
     ShowHeader();
     TakeRequest();
-    balanceHandler_ = FollowBalance(this);
+    balanceHandler_ = kit::FollowBalance(this);
 }
 
 void LeaderboardWindowUI::OnDisable() {
-    StopFollowingBalance(balanceHandler_);
+    kit::StopFollowingBalance(balanceHandler_);
 }
 
 void LeaderboardWindowUI::Update() {
@@ -166,50 +165,33 @@ void LeaderboardWindowUI::RequestLeaderboard(GameType gameType_, LeaderboardType
     leaderboardType = leaderboardType_;
     rankingType = rankingType_;
     if (rankingType == RankingType::HISTORY) return;
-    auto* ws = QuorvixWebService::Instance();
-    auto* f = Quorvix::Instance();
-    if (!ws || !f) return;
-    SetActive(loadingView, true);
-    const auto current = f->GetCurrentTournamentData();
-    // A tournament the list does not name is still the one that was played.
-    const int tournamentId = current ? current->id : f->CurrentTournamentId;
-    const int request = ++standingsRequest_;
-    engine::Ref<LeaderboardWindowUI> self(this);
-    ws->ViewLeaderboard(
-        f->GameUID(), tournamentId, "", "", gameType,
-        [self, request](const ViewLeaderboardResponse& reply) {
-            auto* s = self.get();
-            if (!s || request != s->standingsRequest_) return;  // a newer request is on its way
+    RequestCurrentStandings<LeaderboardWindowUI>(
+        *this, &LeaderboardWindowUI::standingsRequest_, gameType,
+        [](LeaderboardWindowUI& s, const ViewLeaderboardResponse& reply) {
             if (reply.IsSuccess() && reply.data) {
-                if (auto* rows = s->HighScoreView.get(); rows && s->leaderboardItemPrefab)
-                {
-                    FillStandings(*reply.data, *s->leaderboardItemPrefab, [rows](engine::GameObject& row) {
+                if (auto* rows = s.HighScoreView.get(); rows && s.leaderboardItemPrefab) {
+                    FillStandings(*reply.data, *s.leaderboardItemPrefab, [rows](engine::GameObject& row) {
                         row.transform().SetParent(&rows->transform(), false);
                     });
-                    FitScoreColumn(*rows, s->columnCaptions.get());
+                    FitScoreColumn(*rows, s.columnCaptions.get());
                     ShowOwnRow(*rows);
                 }
                 const auto& me = reply.data->me;
-                s->m_CurrentHighscore = me && me->score ? std::to_string(*me->score) : std::string();
-                if (me) s->ShowHeader(me->position);
+                s.m_CurrentHighscore = me && me->score ? std::to_string(*me->score) : std::string();
+                if (me) s.ShowHeader(me->position);
             }
-            SetActive(s->loadingView, false);
-            s->RewardMultiplierLogic(s->m_CurrentScore);
-            if (s->hasWatchedDoublePoints) {
-                SetActive(s->GameOverScreen, false);
-                SetActive(s->LeaderboardScreen, true);
-                if (auto* rows = s->HighScoreView.get()) ShowOwnRow(*rows);
+            s.RewardMultiplierLogic(s.m_CurrentScore);
+            if (s.hasWatchedDoublePoints) {
+                SetActive(s.GameOverScreen, false);
+                SetActive(s.LeaderboardScreen, true);
+                if (auto* rows = s.HighScoreView.get()) ShowOwnRow(*rows);
             }
         },
-        [self, request](const std::string& error) {
-            auto* s = self.get();
-            if (!s || request != s->standingsRequest_) return;
-            s->HideRewardButtonsAndResetMultiplier();
-            SetActive(s->loadingView, false);
+        [](LeaderboardWindowUI& s) {
+            s.HideRewardButtonsAndResetMultiplier();
             // After a watched video the game-over panel stays closed: the standings panel keeps
             // the player's way on (play again, lobby).
-            if (s->hasWatchedDoublePoints) SetActive(s->LeaderboardScreen, true);
-            engine::Log::Error("Leaderboard not loaded: {}", error);
+            if (s.hasWatchedDoublePoints) SetActive(s.LeaderboardScreen, true);
         });
 }
 
@@ -333,28 +315,14 @@ void LeaderboardWindowUI::BackBtn_OnClick() {
 }
 
 void LeaderboardWindowUI::UpdateCreditUI() {
-    SetText(userTokensValueTxt, FormatBalance());
+    SetText(userTokensValueTxt, kit::BalanceText());
 }
 
 void LeaderboardWindowUI::RemapReferences(const engine::CloneMap& map) {
-    userTokensValueTxt = map.Remap(userTokensValueTxt);
-    scoreValueText = map.Remap(scoreValueText);
-    leaderboardPanelScoreValueText = map.Remap(leaderboardPanelScoreValueText);
-    loadingView = map.Remap(loadingView);
-    GameOverScreen = map.Remap(GameOverScreen);
-    LeaderboardScreen = map.Remap(LeaderboardScreen);
-    HighScoreView = map.Remap(HighScoreView);
-    DoublePointsWithAd = map.Remap(DoublePointsWithAd);
-    HasNotWatchedDoublerAd = map.Remap(HasNotWatchedDoublerAd);
-    WatchedDoublerAd = map.Remap(WatchedDoublerAd);
-    continueBtn = map.Remap(continueBtn);
-    playAgainBtn = map.Remap(playAgainBtn);
-    doubleBtn = map.Remap(doubleBtn);
-    backBtn = map.Remap(backBtn);
-    lobbyBtn = map.Remap(lobbyBtn);
-    tournamentNameTxt = map.Remap(tournamentNameTxt);
-    columnCaptions = map.Remap(columnCaptions);
-    matchAssistant = map.Remap(matchAssistant);
+    map.RemapAll(userTokensValueTxt, scoreValueText, leaderboardPanelScoreValueText, loadingView,
+                 GameOverScreen, LeaderboardScreen, HighScoreView, DoublePointsWithAd, HasNotWatchedDoublerAd,
+                 WatchedDoublerAd, continueBtn, playAgainBtn, doubleBtn, backBtn, lobbyBtn, tournamentNameTxt,
+                 columnCaptions, matchAssistant);
 }
 
 }  // namespace platform

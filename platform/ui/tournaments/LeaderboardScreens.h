@@ -18,6 +18,7 @@
 #include "platform/ui/shell/Widgets.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,45 @@ std::shared_ptr<engine::Template> StandingsRowTemplate();
 // row when the player has a position but is not listed. `add` places each new row.
 void FillStandings(const LeaderboardResponseData& data, const engine::Template& rowTemplate,
                    const std::function<void(engine::GameObject&)>& add, bool ownRowBelow = true);
+
+namespace standings_detail {
+// Asks for the standings of the tournament being played (one the list no longer names is still
+// the one last entered): `asking` runs just before the request goes out; a failure is logged when
+// `failed` says the reply was still wanted. False when there is no service to ask.
+bool Ask(GameType gameType, const std::function<void()>& asking,
+         std::function<void(const ViewLeaderboardResponse&)> onReply, std::function<bool()> failed);
+}  // namespace standings_detail
+
+// Asks for the standings of the tournament being played for a window with a `loadingView`, shown
+// while the request runs. The window counts its requests in `latest`: a reply to an older one, or
+// one that comes after the window is gone, is dropped; `onReply` and `onFailure` get the window.
+template <class Window>
+void RequestCurrentStandings(Window& window, int Window::*latest, GameType gameType,
+                             std::function<void(Window&, const ViewLeaderboardResponse&)> onReply,
+                             std::function<void(Window&)> onFailure = {}) {
+    const int request = window.*latest + 1;
+    engine::Ref<Window> self(&window);
+    auto wanted = [self, latest, request]() -> Window* {
+        Window* w = self.get();
+        if (!w || w->*latest != request) return nullptr;
+        if (auto* v = w->loadingView.get()) v->SetActive(false);
+        return w;
+    };
+    standings_detail::Ask(
+        gameType,
+        [&window, latest, request] {
+            if (auto* v = window.loadingView.get()) v->SetActive(true);
+            window.*latest = request;
+        },
+        [wanted, onReply = std::move(onReply)](const ViewLeaderboardResponse& reply) {
+            if (auto* w = wanted()) onReply(*w, reply);
+        },
+        [wanted, onFailure = std::move(onFailure)] {
+            auto* w = wanted();
+            if (w && onFailure) onFailure(*w);
+            return w != nullptr;
+        });
+}
 
 // Sizes the score and prize columns of a list of standings rows (and of its captions, when given)
 // to the widest score and prize listed, no narrower than their captions: the name keeps the rest

@@ -114,6 +114,29 @@ void RightHalf(engine::GameObject& go) {
 
 // ---- rows ----
 
+// A row's cells side by side, each at its preferred width, centred in the row's height.
+engine::ui::HorizontalLayoutGroup& RowCells(engine::GameObject& root, engine::ui::Padding padding,
+                                            float spacing) {
+    auto& g = root.AddComponent<engine::ui::HorizontalLayoutGroup>();
+    g.padding = padding;
+    g.spacing = spacing;
+    g.childAlignment = TextAnchor::MiddleLeft;
+    g.childControlWidth = true;
+    g.childControlHeight = true;
+    return g;
+}
+
+// The highlighted cell at a row's left (rank, position) and the value in it.
+ShellText& KeyCell(engine::GameObject& root, const std::string& name, float width) {
+    auto& key = UiFactory::CreatePanel(root.transform(), name, k::kCardHighlight, true);
+    key.raycastTarget = false;
+    k::SetWidth(key.gameObject(), width);
+    k::SetHeight(key.gameObject(), 48);
+    auto& value = Text(key.transform(), "Value", "", k::kBodySize, k::kText, TextAnchor::MiddleCenter, true);
+    k::Rect(value.gameObject()).Stretch();
+    return value;
+}
+
 // The standings' columns, shared by the rows and their captions: the score column is as wide as
 // the widest score the row shows (nine digits; the font's digits are all one width).
 constexpr float kRankWidth = 42, kAvatarSize = 38, kPrizeWidth = 78, kCellSpacing = 8;
@@ -132,31 +155,15 @@ float ScoreWidth() {
 }  // namespace
 
 std::shared_ptr<engine::Template> StandingsRowTemplate() {
-    auto tpl = engine::Template::Create("LeaderboardItem");
+    auto tpl = k::CardTemplate("LeaderboardItem");
     auto& root = tpl->root();
-    root.AddComponent<engine::ui::RectTransform>();
-    auto& bg = root.AddComponent<engine::ui::Image>();
-    bg.sprite = UiFactory::RoundedSprite();
-    bg.type = engine::ui::Image::Type::Sliced;
-    bg.color = k::kCard;
-    auto& g = root.AddComponent<engine::ui::HorizontalLayoutGroup>();
-    g.padding = {8, 12, 8, 8};
-    g.spacing = kCellSpacing;
-    g.childAlignment = TextAnchor::MiddleLeft;
-    g.childControlWidth = true;
-    g.childControlHeight = true;
-    g.childForceExpandHeight = false;
+    RowCells(root, {8, 12, 8, 8}, kCellSpacing).childForceExpandHeight = false;
     k::SetHeight(root, 64);
     auto& item = root.AddComponent<LeaderboardItem>();
     item.valueBG = root;
 
-    auto& key = UiFactory::CreatePanel(root.transform(), "Rank", k::kCardHighlight, true);
-    key.raycastTarget = false;
-    k::SetWidth(key.gameObject(), kRankWidth);
-    k::SetHeight(key.gameObject(), 48);
-    item.keyBG = key.gameObject();
-    auto& rank = Text(key.transform(), "Value", "", k::kBodySize, k::kText, TextAnchor::MiddleCenter, true);
-    k::Rect(rank.gameObject()).Stretch();
+    auto& rank = KeyCell(root, "Rank", kRankWidth);
+    item.keyBG = rank.transform().parent()->gameObject();
     item.rankTxt = rank;
 
     auto& avatar = k::Picture(root.transform(), "Avatar", {kAvatarSize, kAvatarSize}, true);
@@ -212,29 +219,13 @@ std::shared_ptr<engine::Template> StandingsRowTemplate() {
 namespace {
 
 std::shared_ptr<engine::Template> HistoryRowTemplate() {
-    auto tpl = engine::Template::Create("HistoryItem");
+    auto tpl = k::CardTemplate("HistoryItem");
     auto& root = tpl->root();
-    root.AddComponent<engine::ui::RectTransform>();
-    auto& bg = root.AddComponent<engine::ui::Image>();
-    bg.sprite = UiFactory::RoundedSprite();
-    bg.type = engine::ui::Image::Type::Sliced;
-    bg.color = k::kCard;
-    auto& g = root.AddComponent<engine::ui::HorizontalLayoutGroup>();
-    g.padding = {8, 14, 8, 8};
-    g.spacing = 12;
-    g.childAlignment = TextAnchor::MiddleLeft;
-    g.childControlWidth = true;
-    g.childControlHeight = true;
+    RowCells(root, {8, 14, 8, 8}, 12);
     k::SetHeight(root, 72);
     auto& item = root.AddComponent<HistoryItem>();
 
-    auto& key = UiFactory::CreatePanel(root.transform(), "Position", k::kCardHighlight, true);
-    key.raycastTarget = false;
-    k::SetWidth(key.gameObject(), 48);
-    k::SetHeight(key.gameObject(), 48);
-    auto& pos = Text(key.transform(), "Value", "", k::kBodySize, k::kText, TextAnchor::MiddleCenter, true);
-    k::Rect(pos.gameObject()).Stretch();
-    item.positionTxt = pos;
+    item.positionTxt = KeyCell(root, "Position", 48);
 
     auto& middle = UiFactory::CreateObject(root.transform(), "Details");
     Vertical(middle, 2, TextAnchor::MiddleLeft);

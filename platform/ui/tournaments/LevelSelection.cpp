@@ -45,9 +45,7 @@ void LevelItem::SetValues(const std::string& title, float tokensRequired, ShellB
 }
 
 void LevelItem::RemapReferences(const engine::CloneMap& map) {
-    titleTxt = map.Remap(titleTxt);
-    tokensTxt = map.Remap(tokensTxt);
-    selectBtn = map.Remap(selectBtn);
+    map.RemapAll(titleTxt, tokensTxt, selectBtn);
 }
 
 void LevelSelectionWindowUI::Awake() {
@@ -157,12 +155,7 @@ void LevelSelectionWindowUI::BackBtn_OnClick() {
 }
 
 void LevelSelectionWindowUI::RemapReferences(const engine::CloneMap& map) {
-    userTokensTxt = map.Remap(userTokensTxt);
-    messageTxt = map.Remap(messageTxt);
-    listBox = map.Remap(listBox);
-    matchAssistant = map.Remap(matchAssistant);
-    buyBtn = map.Remap(buyBtn);
-    backBtn = map.Remap(backBtn);
+    map.RemapAll(userTokensTxt, messageTxt, listBox, matchAssistant, buyBtn, backBtn);
 }
 
 }  // namespace platform

@@ -343,11 +343,7 @@ void BuildLobby(GameObject& window, const PlatformCanvasLayout& layout) {
     lobby.offerWallBtn = action(row3, "FreeTokensButton", "FREE TOKENS", 1, kit::ButtonStyle::Primary);
 
     // The card template.
-    auto tmpl = engine::Template::Create("TournamentCardItem");
-    tmpl->root().AddComponent<engine::ui::RectTransform>();
-    auto& cardImg = tmpl->root().AddComponent<engine::ui::Image>();
-    cardImg.sprite = UiFactory::RoundedSprite();
-    cardImg.type = engine::ui::Image::Type::Sliced;
+    auto tmpl = kit::CardTemplate("TournamentCardItem");
     kit::SetHeight(tmpl->root(), cardHeight);
     BuildCard(tmpl->root(), {land, true});
     lobby.tournamentCardItemPrefab = tmpl;
@@ -527,13 +523,8 @@ void BuildLevelSelection(GameObject& window, const PlatformCanvasLayout&) {
     box.listItemsHolder = list;
     w.listBox = box;
 
-    auto item = engine::Template::Create("LevelItem");
+    auto item = kit::CardTemplate("LevelItem");
     auto& root = item->root();
-    root.AddComponent<engine::ui::RectTransform>();
-    auto& img = root.AddComponent<engine::ui::Image>();
-    img.sprite = UiFactory::RoundedSprite();
-    img.type = engine::ui::Image::Type::Sliced;
-    img.color = kit::kCard;
     kit::SetHeight(root, 84);
     auto& li = root.AddComponent<LevelItem>();
     auto& title = Text(root.transform(), "Title", "", 22, TextAnchor::MiddleLeft, kit::kText, true);

@@ -7,15 +7,13 @@
 #include "platform/ui/shell/QuorvixUI.h"
 #include "platform/ui/shell/ScreenContainers.h"
 #include "platform/ui/shell/ScreenKit.h"
-
-#include "platform/ui/tournaments/LeaderboardParts.h"
+#include "platform/ui/shell/ShellCalls.h"
 
 namespace platform {
 
 using kit::Bind;
 using kit::SetActive;
 using kit::SetText;
-using namespace leaderboard;
 
 // ---- rankings and history ----
 
@@ -35,11 +33,11 @@ void TournamentRankingAndHistoryWindowUI::OnEnable() {
     }
     UpdateCreditUI();
     TakeRequest();
-    balanceHandler_ = FollowBalance(this);
+    balanceHandler_ = kit::FollowBalance(this);
 }
 
 void TournamentRankingAndHistoryWindowUI::OnDisable() {
-    StopFollowingBalance(balanceHandler_);
+    kit::StopFollowingBalance(balanceHandler_);
 }
 
 void TournamentRankingAndHistoryWindowUI::Update() {
@@ -141,38 +139,21 @@ void TournamentRankingAndHistoryWindowUI::RequestLeaderboard(GameType gameType_,
 }
 
 void TournamentRankingAndHistoryWindowUI::RequestStandings() {
-    auto* ws = QuorvixWebService::Instance();
-    auto* f = Quorvix::Instance();
-    if (!ws || !f) return;
-    SetActive(loadingView, true);
-    const auto current = f->GetCurrentTournamentData();
-    const int tournamentId = current ? current->id : f->CurrentTournamentId;
-    const int request = ++listRequest_;
-    engine::Ref<TournamentRankingAndHistoryWindowUI> self(this);
-    ws->ViewLeaderboard(
-        f->GameUID(), tournamentId, "", "", gameType,
-        [self, request](const ViewLeaderboardResponse& reply) {
-            auto* s = self.get();
-            if (!s || request != s->listRequest_) return;
-            SetActive(s->loadingView, false);
+    RequestCurrentStandings<TournamentRankingAndHistoryWindowUI>(
+        *this, &TournamentRankingAndHistoryWindowUI::listRequest_, gameType,
+        [](TournamentRankingAndHistoryWindowUI& s, const ViewLeaderboardResponse& reply) {
             if (!reply.IsSuccess() || !reply.data) return;
-            auto* list = s->rankingListBox.get();
-            if (list && s->leaderboardItemPrefab) {
-                FillStandings(*reply.data, *s->leaderboardItemPrefab,
+            auto* list = s.rankingListBox.get();
+            if (list && s.leaderboardItemPrefab) {
+                FillStandings(*reply.data, *s.leaderboardItemPrefab,
                               [list](engine::GameObject& row) { list->AddItem(row); });
                 if (auto* rows = list->GetItem()) {
-                    FitScoreColumn(*rows, s->columnCaptions.get());
+                    FitScoreColumn(*rows, s.columnCaptions.get());
                     ShowOwnRow(*rows);
                 }
             }
-            s->ShowEmpty(reply.data->players.empty() && !(reply.data->me && reply.data->me->position > 0),
-                         "No scores yet. Be the first!");
-        },
-        [self, request](const std::string& error) {
-            auto* s = self.get();
-            if (!s || request != s->listRequest_) return;
-            SetActive(s->loadingView, false);
-            engine::Log::Error("Leaderboard not loaded: {}", error);
+            s.ShowEmpty(reply.data->players.empty() && !(reply.data->me && reply.data->me->position > 0),
+                        "No scores yet. Be the first!");
         });
 }
 
@@ -246,23 +227,13 @@ void TournamentRankingAndHistoryWindowUI::BackBtn_OnClick() {
 }
 
 void TournamentRankingAndHistoryWindowUI::UpdateCreditUI() {
-    SetText(userTokensValueTxt, FormatBalance());
+    SetText(userTokensValueTxt, kit::BalanceText());
 }
 
 void TournamentRankingAndHistoryWindowUI::RemapReferences(const engine::CloneMap& map) {
-    userTokensValueTxt = map.Remap(userTokensValueTxt);
-    leaderboardTitleTxt = map.Remap(leaderboardTitleTxt);
-    panelTitleTxt = map.Remap(panelTitleTxt);
-    rankingListBox = map.Remap(rankingListBox);
-    historyListBox = map.Remap(historyListBox);
-    verifyAcctView = map.Remap(verifyAcctView);
-    loadingView = map.Remap(loadingView);
-    verifyAcctViewTextLabel = map.Remap(verifyAcctViewTextLabel);
-    verifyAcctViewButtonTextLabel = map.Remap(verifyAcctViewButtonTextLabel);
-    verifyAcctBtn = map.Remap(verifyAcctBtn);
-    backBtn = map.Remap(backBtn);
-    emptyTxt = map.Remap(emptyTxt);
-    columnCaptions = map.Remap(columnCaptions);
+    map.RemapAll(userTokensValueTxt, leaderboardTitleTxt, panelTitleTxt, rankingListBox, historyListBox,
+                 verifyAcctView, loadingView, verifyAcctViewTextLabel, verifyAcctViewButtonTextLabel,
+                 verifyAcctBtn, backBtn, emptyTxt, columnCaptions);
 }
 
 }  // namespace platform

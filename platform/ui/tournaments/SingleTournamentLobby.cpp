@@ -133,13 +133,8 @@ void SingleTournamentLobbyWindow::BackBtn_OnClick() {
 }
 
 void SingleTournamentLobbyWindow::RemapReferences(const engine::CloneMap& map) {
-    userTokensValueTxt = map.Remap(userTokensValueTxt);
-    youCouldWinValueTxt = map.Remap(youCouldWinValueTxt);
-    entryFeeValueTxt = map.Remap(entryFeeValueTxt);
-    tournamentCard = map.Remap(tournamentCard);
-    matchAssistant = map.Remap(matchAssistant);
-    payoutList = map.Remap(payoutList);
-    for (auto* b : {&playBtn, &leaderboardBtn, &scoresBtn, &rulesBtn, &tokenBalanceBtn, &backBtn}) *b = map.Remap(*b);
+    map.RemapAll(userTokensValueTxt, youCouldWinValueTxt, entryFeeValueTxt, tournamentCard, matchAssistant,
+                 payoutList, playBtn, leaderboardBtn, scoresBtn, rulesBtn, tokenBalanceBtn, backBtn);
 }
 
 }  // namespace platform

@@ -193,11 +193,7 @@ void TournamentPager::OnDisable() {
 }
 
 void TournamentPager::RemapReferences(const engine::CloneMap& map) {
-    list = map.Remap(list);
-    scrollRect = map.Remap(scrollRect);
-    position = map.Remap(position);
-    dots = map.Remap(dots);
-    lobby = map.Remap(lobby);
+    map.RemapAll(list, scrollRect, position, dots, lobby);
 }
 
 // ---- one card ----
@@ -321,17 +317,8 @@ void TournamentCardItem::OnEnable() {
 void TournamentCardItem::OnDisable() {}
 
 void TournamentCardItem::RemapReferences(const engine::CloneMap& map) {
-    titleTxt = map.Remap(titleTxt);
-    countdownTimer = map.Remap(countdownTimer);
-    unlockCountdownTimer = map.Remap(unlockCountdownTimer);
-    lockPanel = map.Remap(lockPanel);
-    passwordLock = map.Remap(passwordLock);
-    tournamentPicImg = map.Remap(tournamentPicImg);
-    prizeValueTxt = map.Remap(prizeValueTxt);
-    winnersFeeValueTxt = map.Remap(winnersFeeValueTxt);
-    entryFeeValueTxt = map.Remap(entryFeeValueTxt);
-    joinTournamentButton = map.Remap(joinTournamentButton);
-    detailsButton = map.Remap(detailsButton);
+    map.RemapAll(titleTxt, countdownTimer, unlockCountdownTimer, lockPanel, passwordLock, tournamentPicImg,
+                 prizeValueTxt, winnersFeeValueTxt, entryFeeValueTxt, joinTournamentButton, detailsButton);
     bound_ = false;
 }
 

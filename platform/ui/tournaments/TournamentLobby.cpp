@@ -387,18 +387,10 @@ void TournamentLobbyUI::ShowUnregisteredUserWarning() {
 }
 
 void TournamentLobbyUI::RemapReferences(const engine::CloneMap& map) {
-    userTokensValueTxt = map.Remap(userTokensValueTxt);
-    userNameTxt = map.Remap(userNameTxt);
-    emptyListTxt = map.Remap(emptyListTxt);
-    profilePicImg = map.Remap(profilePicImg);
-    m_TournamentList = map.Remap(m_TournamentList);
-    lastTournamentListBox = map.Remap(lastTournamentListBox);
-    lastTournamentNameTxt = map.Remap(lastTournamentNameTxt);
-    matchAssistant = map.Remap(matchAssistant);
-    for (auto* b : {&closeBtn, &profilePicBtn, &storeBtn, &nextBtn, &backBtn, &leaderboardBtn, &scoresBtn,
-                    &rulesBtn, &practiceLeaderboardBtn, &practiceScoresBtn, &myAccountBtn, &offerWallBtn,
-                    &allTournamentsBtn, &closeLastTournamentBtn})
-        *b = map.Remap(*b);
+    map.RemapAll(userTokensValueTxt, userNameTxt, emptyListTxt, profilePicImg, m_TournamentList,
+                 lastTournamentListBox, lastTournamentNameTxt, matchAssistant, closeBtn, profilePicBtn,
+                 storeBtn, nextBtn, backBtn, leaderboardBtn, scoresBtn, rulesBtn, practiceLeaderboardBtn,
+                 practiceScoresBtn, myAccountBtn, offerWallBtn, allTournamentsBtn, closeLastTournamentBtn);
 }
 
 }  // namespace platform

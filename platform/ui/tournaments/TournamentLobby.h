@@ -218,10 +218,7 @@ class PayoutItem : public engine::ComponentT<PayoutItem> {
     // The place and the amount in columns of their own, so that the amounts line up.
     engine::Ref<ShellText> placeTxt, valueTxt;
     void SetText(const std::string& place, const std::string& amount);
-    void RemapReferences(const engine::CloneMap& map) override {
-        placeTxt = map.Remap(placeTxt);
-        valueTxt = map.Remap(valueTxt);
-    }
+    void RemapReferences(const engine::CloneMap& map) override { map.RemapAll(placeTxt, valueTxt); }
 };
 
 // The detail window of one tournament.

@@ -68,10 +68,7 @@ void TournamentPasswordUI::HideWrongPassword() {
 }
 
 void TournamentPasswordUI::RemapReferences(const engine::CloneMap& map) {
-    passwordInput = map.Remap(passwordInput);
-    wrongPassword = map.Remap(wrongPassword);
-    confirmBtn = map.Remap(confirmBtn);
-    backBtn = map.Remap(backBtn);
+    map.RemapAll(passwordInput, wrongPassword, confirmBtn, backBtn);
 }
 
 }  // namespace platform
