@@ -101,14 +101,9 @@ async function settledMenuPlay(page, dpr, timeout = 30000) {
   }, timeout, 250);
 }
 
-// The lobby's card of a free tournament that stays open for the whole run, paged to with ">".
-// Which card that is depends on the hour: the built-in hourly run, the first card, is shut for ten
-// minutes of every hour and would close under a run entered just before. The server's list, read
-// by a guest of the test's own, gives the card (the lobby shows the list in its order).
-// `listsBefore`: the server's count of answered lists before the lobby was asked for.
-async function openCardPlay(page, screen, server, listsBefore) {
-  const { dpr } = screen;
-  const lists = () => server.requests(/GET \/view_all_tournaments 200/).length;
+// The built-in tournaments as a guest of the test's own reads them, and the first free one (no
+// password) that stays open for `seconds` more.
+async function freeTournament(server, seconds) {
   const api = async (method, route, body, token) => {
     const r = await fetch(server.url + route, {
       method,
@@ -121,7 +116,32 @@ async function openCardPlay(page, screen, server, listsBefore) {
   };
   const guest = await api('POST', '/register_newuser?appGameUid=vanto', { device_token: `web-test-${Date.now()}`, device_type: 'web' });
   const list = await api('GET', '/view_all_tournaments?appGameUid=vanto', null, guest.token);
-  const index = list.findIndex((t) => Number(t.entryFee) === 0 && !t.askPassword && t.secondsLeft > 180);
+  const free = (t) => Number(t.entryFee) === 0 && !t.askPassword;
+  const index = list.findIndex((t) => free(t) && t.secondsLeft > seconds);
+  // Seconds until a free one opens again, when none is open long enough (the daily one ends at
+  // midnight while the hourly one is shut).
+  const reopens = Math.min(...list.filter(free).map((t) => (t.secondsLeft > 0 ? t.secondsLeft : t.secondsToStart)));
+  return { list, index, reopens };
+}
+
+// Waits, when it must, until a free tournament is open for the `seconds` a match needs.
+async function untilAFreeTournamentIsOpen(server, seconds) {
+  const { index, reopens } = await freeTournament(server, seconds);
+  if (index >= 0) return;
+  assert(reopens < 600, `no free tournament opens within ten minutes (${reopens} s)`);
+  console.log(`     (no free tournament is open for ${seconds} s more: waiting ${reopens + 2} s for one)`);
+  await sleep((reopens + 2) * 1000);
+}
+
+// The lobby's card of a free tournament that stays open for the whole run, paged to with ">".
+// Which card that is depends on the hour: the built-in hourly run, the first card, is shut for ten
+// minutes of every hour and would close under a run entered just before. The server's list, read
+// by a guest of the test's own, gives the card (the lobby shows the list in its order).
+// `listsBefore`: the server's count of answered lists before the lobby was asked for.
+async function openCardPlay(page, screen, server, listsBefore) {
+  const { dpr } = screen;
+  const lists = () => server.requests(/GET \/view_all_tournaments 200/).length;
+  const { list, index } = await freeTournament(server, 180);
   assert(index >= 0, `no free tournament open for three minutes: ${JSON.stringify(list.map((t) => [t.name, t.secondsLeft]))}`);
   // The lobby has its list (the page's request and this guest's) and has stopped moving.
   await until('the lobby with its list', () => lists() >= listsBefore + 2, 15000, 100);
@@ -367,6 +387,7 @@ try {
     // card; then the run, steered by holds on the halves of the screen until the pursuers end it.
     let played = null;
     await test('bundle: a run steered with touch holds saves its score exactly once', async () => {
+      await untilAFreeTournamentIsOpen(server, 300);
       const screen = PORTRAIT;
       const { width: w, height: h, dpr } = screen;
       const page = await phonePage(browser, screen);
