@@ -233,6 +233,7 @@ class FollowTurns : public ComponentT<FollowTurns> {
 class TextShadow : public ComponentT<TextShadow> {
   public:
     Ref<Text> source;
+    Vector2 offset;  // from the text's place, in canvas units
     bool IsLookOnly() const override { return true; }
     void RemapReferences(const CloneMap& map) override { source = map.Remap(source); }
 
@@ -246,6 +247,12 @@ class TextShadow : public ComponentT<TextShadow> {
         if (own->enabled() != shown) own->SetEnabled(shown);
         if (own->text() != src->text()) own->SetText(src->text());
         transform().SetLocalScale(src->transform().localScale());
+        // Where its text is placed (placed again when the phone turns during a run).
+        RectTransform& from = Rt(*src);
+        RectTransform& to = Rt(*own);
+        to.anchorMin = from.anchorMin, to.anchorMax = from.anchorMax, to.pivot = from.pivot;
+        to.sizeDelta = from.sizeDelta;
+        to.anchoredPosition = from.anchoredPosition + offset;
     }
 };
 
@@ -257,7 +264,9 @@ Text& ShadowFor(Transform& parent, Text& source, Vector2 offset) {
     to.sizeDelta = from.sizeDelta;
     to.anchoredPosition = from.anchoredPosition + offset;
     shadow.raycastTarget = false;
-    shadow.gameObject().AddComponent<TextShadow>().source = source;
+    auto& follow = shadow.gameObject().AddComponent<TextShadow>();
+    follow.source = source;
+    follow.offset = offset;
     // Drawn first: parents and earlier siblings draw under later ones.
     shadow.transform().SetSiblingIndex(source.transform().GetSiblingIndex());
     return shadow;

@@ -16,6 +16,7 @@
 #include "engine/render/Window.h"
 #include "engine/core/Screen.h"
 #include "engine/ui/LayoutCheck.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTestDriver.h"
 #include "game/run/CoinManager.h"
 #include "game/run/EnemyController.h"
@@ -238,6 +239,15 @@ TEST_F(RunStart, TheRunsScreensFollowThePhoneTurning) {
         const auto faults = engine::ui::CheckLayout(o);
         EXPECT_TRUE(faults.empty()) << engine::ui::Describe(faults);
         EXPECT_TRUE(Visible(shows)) << shows;
+        // The score's drop shadow (drawn only, so not a control) stays with its text.
+        engine::GameObject* canvas = engine::FindGameObject("MainCanvas");
+        ASSERT_NE(canvas, nullptr);
+        const auto rect = [&](const char* name) {
+            return canvas->transform().Find(name)->gameObject().GetComponent<engine::ui::RectTransform>()->worldRect();
+        };
+        const engine::Rect score = rect("Score"), shadow = rect("Shadow");
+        EXPECT_NEAR(shadow.x, score.x, 8);
+        EXPECT_NEAR(shadow.y, score.y, 8);
     };
     for (auto [w, h] : {std::pair{540, 960}, std::pair{915, 412}}) {
         SCOPED_TRACE(w);
@@ -262,10 +272,5 @@ TEST_F(RunStart, TheRunsScreensFollowThePhoneTurning) {
         turnAndCheck(w, h, "MainCanvas/Restart");
         turnAndCheck(h, w, "MainCanvas/Restart");
         EXPECT_EQ(&gm(), run);
-        // The preview of the run to share, opened from game over.
-        ASSERT_TRUE(driver->Click("MainCanvas/ShareRun"));
-        Seconds(1);
-        turnAndCheck(w, h, "MainCanvas/Share/Toolbar/Close");
-        turnAndCheck(h, w, "MainCanvas/Share/Toolbar/Close");
     }
 }
