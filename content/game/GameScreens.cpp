@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
@@ -200,19 +201,27 @@ class BackToMenu : public ComponentT<BackToMenu>, public IBackHandler {
 
 // A text's drop shadow: the same text a little lower and to the right, drawn before it, following
 // its text and its animation's scale.
+void LayOutRunScreens(Transform& root, bool wide);
+
 // The game's screens are laid out for the shape the window had when they were made. When the
 // phone turns on the start screen (the run not begun), the scene is made again, in the new shape;
-// a run, the revival and the game over keep their screens to the end.
+// during a run, on the revival and on game over the scene and the run go on, and the screens a run
+// shows (the score, game over and its buttons, the menu row) are placed again for the new shape.
 class FollowTurns : public ComponentT<FollowTurns> {
   public:
     bool builtWide = false;
 
   protected:
     void LateUpdate() override {
-        if (Screen::isLandscape() == builtWide || reloading_) return;
-        if (::game::GameManager::CurrentState() != ::game::GameState::Prepare) return;
+        const bool wide = Screen::isLandscape();
+        if (wide == builtWide || reloading_) return;
         auto* gm = ::game::GameManager::Instance();
         if (!gm) return;
+        if (::game::GameManager::CurrentState() != ::game::GameState::Prepare) {
+            LayOutRunScreens(gameObject().transform(), wide);
+            builtWide = wide;
+            return;
+        }
         reloading_ = true;
         gm->GoToMainScreen();
     }
@@ -224,6 +233,7 @@ class FollowTurns : public ComponentT<FollowTurns> {
 class TextShadow : public ComponentT<TextShadow> {
   public:
     Ref<Text> source;
+    Vector2 offset;  // from the text's place, in canvas units
     bool IsLookOnly() const override { return true; }
     void RemapReferences(const CloneMap& map) override { source = map.Remap(source); }
 
@@ -237,6 +247,12 @@ class TextShadow : public ComponentT<TextShadow> {
         if (own->enabled() != shown) own->SetEnabled(shown);
         if (own->text() != src->text()) own->SetText(src->text());
         transform().SetLocalScale(src->transform().localScale());
+        // Where its text is placed (placed again when the phone turns during a run).
+        RectTransform& from = Rt(*src);
+        RectTransform& to = Rt(*own);
+        to.anchorMin = from.anchorMin, to.anchorMax = from.anchorMax, to.pivot = from.pivot;
+        to.sizeDelta = from.sizeDelta;
+        to.anchoredPosition = from.anchoredPosition + offset;
     }
 };
 
@@ -248,7 +264,9 @@ Text& ShadowFor(Transform& parent, Text& source, Vector2 offset) {
     to.sizeDelta = from.sizeDelta;
     to.anchoredPosition = from.anchoredPosition + offset;
     shadow.raycastTarget = false;
-    shadow.gameObject().AddComponent<TextShadow>().source = source;
+    auto& follow = shadow.gameObject().AddComponent<TextShadow>();
+    follow.source = source;
+    follow.offset = offset;
     // Drawn first: parents and earlier siblings draw under later ones.
     shadow.transform().SetSiblingIndex(source.transform().GetSiblingIndex());
     return shadow;
@@ -756,6 +774,34 @@ class ScreenStaging : public ComponentT<ScreenStaging> {
     int frame_ = 0;
 };
 
+// Places what a run shows (the score, game over, its buttons and the menu row) for the window's
+// shape: made with the scene, and again when the phone turns during a run.
+void LayOutRunScreens(Transform& root, bool wide) {
+    const auto rt = [&root](std::string_view path) -> RectTransform* {
+        Transform* t = root.Find(path);
+        return t ? t->gameObject().GetComponent<RectTransform>() : nullptr;
+    };
+    if (auto* r = rt("Score")) r->anchoredPosition = {0, wide ? -18.0f : -110.0f};
+    // In portrait the caption sits under the score and the heading under the caption.
+    if (auto* r = rt("GameOver/Heading")) r->anchoredPosition = {0, wide ? -150.0f : -248.0f};
+    if (auto* r = rt("GameOver/ScoreCaption")) r->anchoredPosition = {0, wide ? -118.0f : -210.0f};
+    // The game-over buttons take PLAY's place; SHARE goes under them (beside them in landscape).
+    for (const char* name : {"Restart", "MainMenu"})
+        if (auto* r = rt(name)) r->anchoredPosition = wide ? Vector2{-130, 110} : Vector2{0, 268};
+    if (auto* r = rt("ShareRun")) r->anchoredPosition = wide ? Vector2{180, 122} : Vector2{0, 176};
+    if (auto* r = rt("NewBest")) r->anchoredPosition = {0, wide ? -214.0f : -320.0f};
+
+    // The menu row: in portrait the tournaments control is a row of its own above it, in landscape
+    // the row's fourth and widest button (the longest label), with a gap for the car.
+    if (auto* r = rt("MenuButtons")) r->sizeDelta = {wide ? -96.0f : -32.0f, 60};
+    if (Transform* gap = root.Find("MenuButtons/Gap")) gap->gameObject().SetActive(wide);
+    if (auto* r = rt("MenuButtons/Tournaments")) {
+        auto* le = r->gameObject().GetComponent<LayoutElement>();
+        if (le) le->ignoreLayout = !wide, le->flexibleWidth = 1.6f;
+        if (!wide) r->Place({0.5f, 1}, {0, 72}, {330, 60});
+    }
+}
+
 }  // namespace
 
 void BuildGameScreens() {
@@ -803,7 +849,7 @@ void BuildGameScreens() {
     // The score, over the top of the play area (the car drives below it), with a shadow so that
     // it reads on every ground.
     Text& score = Label(root, "Score", "0", 84, kInk);
-    Rt(score).Place({0.5f, 1}, {0, wide ? -18.0f : -110.0f}, {360, 100});
+    Rt(score).Place({0.5f, 1}, {0, -110}, {360, 100});
     auto& anim = score.gameObject().AddComponent<Animator>();
     anim.AddState(AnimationClip::Hold("Idle"));
     anim.AddState(AnimationClip::ScalePulse("NewScore", 1.18f, 0.25f), "Idle");
@@ -815,11 +861,9 @@ void BuildGameScreens() {
     GameObject& over = UiFactory::CreateObject(root, "GameOver");
     Rt(over).Stretch();
     Text& overHeading = Label(over.transform(), "Heading", "GAME OVER", 46, kRed);
-    Rt(overHeading).Place({0.5f, 1}, {0, wide ? -150.0f : -224.0f}, {440, 60});
+    Rt(overHeading).Place({0.5f, 1}, {0, -248}, {440, 60});
     Text& scoreCaption = Label(over.transform(), "ScoreCaption", "SCORE", 18, Color(1, 1, 1, 0.75f));
-    Rt(scoreCaption).Place({0.5f, 1}, {0, wide ? -118.0f : -210.0f}, {200, 26});
-    // In portrait the caption sits under the score and the heading under the caption.
-    if (!wide) Rt(overHeading).anchoredPosition = {0, -248};
+    Rt(scoreCaption).Place({0.5f, 1}, {0, -210}, {200, 26});
 
     Text& title = Label(root, "Title", "VANTO", 96, kInk);
     Rt(title).Place({0.5f, 1}, {0, wide ? -70.0f : -150.0f}, {440, 116});
@@ -834,12 +878,10 @@ void BuildGameScreens() {
     ui.playBtn = MakeButton(root, "Play", "PLAY", Style::Main, playAnchor, playPos, {300, 100}, uiRef,
                             &UIManager::StartGame)
                      .gameObject();
-    const Vector2 againAnchor = wide ? Vector2{0.5f, 0} : Vector2{0.5f, 0};
-    const Vector2 againPos = wide ? Vector2{-130, 110} : Vector2{0, 268};
-    ui.restartBtn = MakeButton(root, "Restart", "PLAY AGAIN", Style::Primary, againAnchor, againPos, {300, 88}, uiRef,
+    ui.restartBtn = MakeButton(root, "Restart", "PLAY AGAIN", Style::Primary, {0.5f, 0}, {0, 268}, {300, 88}, uiRef,
                                &UIManager::RestartGame)
                         .gameObject();
-    ui.toMainMenuBtn = MakeButton(root, "MainMenu", "MAIN MENU", Style::Secondary, againAnchor, againPos, {300, 88},
+    ui.toMainMenuBtn = MakeButton(root, "MainMenu", "MAIN MENU", Style::Secondary, {0.5f, 0}, {0, 268}, {300, 88},
                                   uiRef, &UIManager::GotoMainScreen)
                            .gameObject();
     auto& overShown = root.gameObject().AddComponent<ShowWithAny>();
@@ -869,7 +911,7 @@ void BuildGameScreens() {
     Rt(menu).SetAnchors({0, 0}, {1, 0});
     Rt(menu).pivot = {0.5f, 0};
     Rt(menu).anchoredPosition = {0, 24};
-    Rt(menu).sizeDelta = {wide ? -96.0f : -32.0f, 60};
+    Rt(menu).sizeDelta = {-32, 60};
     ui.menuButtons = menu;
     auto& rowGroup = menu.AddComponent<HorizontalLayoutGroup>();
     rowGroup.spacing = 10;
@@ -883,32 +925,21 @@ void BuildGameScreens() {
     };
     rowButton("Settings", "SETTINGS", Style::Secondary, &UIManager::ShowSettingsUI);
     rowButton("Cars", "CARS", Style::Secondary, &UIManager::ShowCharacterSelectionScene);
-    if (wide) {
-        // The car stands in the middle of the window: the row leaves it a gap.
-        GameObject& gap = UiFactory::CreateObject(menu.transform(), "Gap");
-        auto& le = gap.AddComponent<LayoutElement>();
-        le.minWidth = le.preferredWidth = 110, le.flexibleWidth = 0;
-    }
+    // Landscape only: the car stands in the middle of the window, the row leaves it a gap.
+    GameObject& gap = UiFactory::CreateObject(menu.transform(), "Gap");
+    auto& gapSize = gap.AddComponent<LayoutElement>();
+    gapSize.minWidth = gapSize.preferredWidth = 110, gapSize.flexibleWidth = 0;
     rowButton("Store", "STORE", Style::Secondary, &UIManager::ShowStoreUI);
-    if (wide) {
-        // The longest label gets the widest button.
-        rowButton("Tournaments", "TOURNAMENTS", Style::Primary, &UIManager::OpenQuorvix)
-            ->gameObject()
-            .GetComponent<LayoutElement>()
-            ->flexibleWidth = 1.6f;
-    } else {
-        Button& t = MakeButton(menu.transform(), "Tournaments", "TOURNAMENTS", Style::Primary, {0.5f, 1}, {0, 72}, {330, 60},
-                               uiRef, &UIManager::OpenQuorvix);
-        t.gameObject().AddComponent<LayoutElement>().ignoreLayout = true;
-    }
+    rowButton("Tournaments", "TOURNAMENTS", Style::Primary, &UIManager::OpenQuorvix);
 
-    ui.shareBtn = MakeButton(root, "ShareRun", "SHARE", Style::Secondary, {0.5f, 0}, wide ? Vector2{180, 122} : Vector2{0, 176},
-                             {220, 64}, uiRef, &UIManager::ShowShareUI)
+    ui.shareBtn = MakeButton(root, "ShareRun", "SHARE", Style::Secondary, {0.5f, 0}, {0, 176}, {220, 64}, uiRef,
+                             &UIManager::ShowShareUI)
                       .gameObject();
 
     Text& newBest = Label(root, "NewBest", "NEW BEST!", 34, kGold);
-    Rt(newBest).Place({0.5f, 1}, {0, wide ? -214.0f : -320.0f}, {400, 50});
+    Rt(newBest).Place({0.5f, 1}, {0, -320}, {400, 50});
     ui.newBestScore = newBest.gameObject();
+    LayOutRunScreens(root, wide);
 
     // The start of a run: the countdown's seconds over the road ahead of the car and, on a new
     // player's first run, the controls: each half of the screen with what holding it does. Drawn

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "content/Scenes.h"
 #include "content/game/GameScenes.h"
@@ -15,7 +16,9 @@
 #include "engine/render/Window.h"
 #include "engine/core/Screen.h"
 #include "engine/ui/LayoutCheck.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTestDriver.h"
+#include "game/run/CoinManager.h"
 #include "game/run/EnemyController.h"
 #include "game/run/GameManager.h"
 #include "game/run/Obstacle.h"
@@ -219,5 +222,55 @@ TEST_F(RunStart, TheStartScreenFollowsThePhoneTurning) {
         const auto faults = engine::ui::CheckLayout(o);
         EXPECT_TRUE(faults.empty()) << engine::ui::Describe(faults);
         EXPECT_TRUE(Visible("MainCanvas/Play"));
+    }
+}
+
+// Turned during a run, on the revival offer and on game over, the screens showing are laid out in
+// the new shape: every control inside the window and none on another. The run goes on untouched.
+TEST_F(RunStart, TheRunsScreensFollowThePhoneTurning) {
+    const auto turnAndCheck = [&](int w, int h, const char* shows) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        engine::Screen::Set(w, h);
+        rt->RunFrames(3);
+        driver = std::make_unique<engine::ui::UiTestDriver>();
+        engine::ui::LayoutCheckOptions o;
+        o.width = w;
+        o.height = h;
+        const auto faults = engine::ui::CheckLayout(o);
+        EXPECT_TRUE(faults.empty()) << engine::ui::Describe(faults);
+        EXPECT_TRUE(Visible(shows)) << shows;
+        // The score's drop shadow (drawn only, so not a control) stays with its text.
+        engine::GameObject* canvas = engine::FindGameObject("MainCanvas");
+        ASSERT_NE(canvas, nullptr);
+        const auto rect = [&](const char* name) {
+            return canvas->transform().Find(name)->gameObject().GetComponent<engine::ui::RectTransform>()->worldRect();
+        };
+        const engine::Rect score = rect("Score"), shadow = rect("Shadow");
+        EXPECT_NEAR(shadow.x, score.x, 8);
+        EXPECT_NEAR(shadow.y, score.y, 8);
+    };
+    for (auto [w, h] : {std::pair{540, 960}, std::pair{915, 412}}) {
+        SCOPED_TRACE(w);
+        engine::Screen::Set(w, h);
+        Load();
+        ASSERT_TRUE(driver->Click("MainCanvas/Play"));
+        Seconds(4);
+        ASSERT_EQ(gm().State(), GameState::Playing);
+        GameManager* const run = &gm();
+        game::CoinManager::Instance()->AddCoins(50);  // the revival is offered
+        turnAndCheck(h, w, "MainCanvas/Score");
+        EXPECT_EQ(&gm(), run);  // the same run, not a new scene
+        EXPECT_EQ(gm().State(), GameState::Playing);
+        car().TakeDamage(car().currentHealth);
+        ASSERT_EQ(gm().State(), GameState::PreGameOver);
+        Seconds(3);
+        turnAndCheck(w, h, "MainCanvas/Revival/Card/Continue");
+        turnAndCheck(h, w, "MainCanvas/Revival/Card/Continue");
+        ASSERT_TRUE(driver->Click("MainCanvas/Revival/Card/NoThanks"));
+        Seconds(3);
+        ASSERT_EQ(gm().State(), GameState::GameOver);
+        turnAndCheck(w, h, "MainCanvas/Restart");
+        turnAndCheck(h, w, "MainCanvas/Restart");
+        EXPECT_EQ(&gm(), run);
     }
 }
