@@ -221,10 +221,7 @@ bool HttpClient::Cancel(RequestId id) {
         active_.erase(it);
         return true;
     }
-    auto it = std::find_if(ready_.begin(), ready_.end(), [&](const Done& d) { return d.id == id; });
-    if (it == ready_.end()) return false;
-    ready_.erase(it);
-    return true;
+    return CancelReady(id);
 }
 
 void HttpClient::Finish(Transfer& t, int code) {

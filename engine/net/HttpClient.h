@@ -67,6 +67,8 @@ class HttpClient {
     void Collect();
     // Runs the callbacks of the finished requests in the order they finished (both transports).
     void DeliverReady();
+    // Cancels a request that has finished but whose callback has not run yet (both transports).
+    bool CancelReady(RequestId id);
     void Finish(Transfer& t, int curlCode);
 
     HttpClientSettings settings_;

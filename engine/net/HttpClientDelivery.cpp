@@ -4,6 +4,8 @@
 
 #include "engine/core/Log.h"
 
+#include <algorithm>
+
 namespace engine::net {
 
 void HttpClient::DeliverReady() {
@@ -19,6 +21,13 @@ void HttpClient::DeliverReady() {
             Log::Error("http: completion callback failed");
         }
     }
+}
+
+bool HttpClient::CancelReady(RequestId id) {
+    auto it = std::find_if(ready_.begin(), ready_.end(), [&](const Done& d) { return d.id == id; });
+    if (it == ready_.end()) return false;
+    ready_.erase(it);
+    return true;
 }
 
 std::size_t HttpClient::InFlight() const {

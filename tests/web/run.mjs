@@ -114,8 +114,9 @@ async function freeTournament(server, seconds) {
     assert(r.ok && j.success === 'true', `${route}: ${r.status} ${JSON.stringify(j)}`);
     return j.data;
   };
-  const guest = await api('POST', '/register_newuser?appGameUid=vanto', { device_token: `web-test-${Date.now()}`, device_type: 'web' });
-  const list = await api('GET', '/view_all_tournaments?appGameUid=vanto', null, guest.token);
+  // One guest of the test's own per server, registered the first time.
+  server.testGuest ??= await api('POST', '/register_newuser?appGameUid=vanto', { device_token: `web-test-${Date.now()}`, device_type: 'web' });
+  const list = await api('GET', '/view_all_tournaments?appGameUid=vanto', null, server.testGuest.token);
   const free = (t) => Number(t.entryFee) === 0 && !t.askPassword;
   const index = list.findIndex((t) => free(t) && t.secondsLeft > seconds);
   // Seconds until a free one opens again, when none is open long enough (the daily one ends at
